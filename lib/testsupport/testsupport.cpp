@@ -1,0 +1,58 @@
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+QString MakeTestFolder(const QString& name)
+{
+    const QString path = TestHomeFolder() + QStringLiteral("/work/") + name;
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+QString TestOutputFolder()
+{
+    QString dir = qEnvironmentVariable("TAVIO_TEST_OUTPUT_DIR");
+    if (dir.isEmpty())
+        dir = TestHomeFolder() + QStringLiteral("/output");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void WriteTestFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadTestFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QByteArray Gbk(const char* utf8)
+{
+    // Independent of the code under test on purpose: glibc's converter straight.
+    iconv_t cd = iconv_open("CP936", "UTF-8");
+    QByteArray in(utf8);
+    QByteArray out(in.size() * 2 + 4, '\0');
+    char* inPtr = in.data();
+    size_t inLeft = size_t(in.size());
+    char* outPtr = out.data();
+    size_t outLeft = size_t(out.size());
+    iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}

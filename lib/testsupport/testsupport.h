@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The temporary folder that stands in for HOME in this test process; XDG_CONFIG_HOME,
+// XDG_DATA_HOME, XDG_RUNTIME_DIR and the documents folder lie inside it.
+QString TestHomeFolder();
+
+// A fresh empty folder inside the test's home, removed with it when the process ends.
+QString MakeTestFolder(const QString& name);
+
+// Where a test may leave pictures worth a look (TAVIO_TEST_OUTPUT_DIR, else the test home).
+QString TestOutputFolder();
+
+// Small file helpers for fixtures.
+void WriteTestFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadTestFile(const QString& path);
+
+// GBK bytes of a UTF-8 literal, for fixtures written in source as Chinese text.
+QByteArray Gbk(const char* utf8);
