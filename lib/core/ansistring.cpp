@@ -9,7 +9,10 @@ namespace {
 class Converter
 {
 public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from)
+        : m_cd(iconv_open(to, from))
+    {
+    }
     ~Converter()
     {
         if (m_cd != iconv_t(-1))
@@ -144,11 +147,11 @@ AnsiString Utf8ToAnsi(const QByteArray& utf8, bool* ok)
     }
     AnsiString out;
     // Input is valid UTF-8, so an error is always a character GBK lacks: skip that one character.
-    const bool converted = Utf8ToGbk().convert(utf8.constData(), utf8.size(), out, "?",
-                                               [](const unsigned char* p, qsizetype left) {
-                                                   const qsizetype n = Utf8SequenceLength(p, left);
-                                                   return n > 0 ? n : qsizetype(1);
-                                               });
+    const bool converted = Utf8ToGbk().convert(
+        utf8.constData(), utf8.size(), out, "?", [](const unsigned char* p, qsizetype left) {
+            const qsizetype n = Utf8SequenceLength(p, left);
+            return n > 0 ? n : qsizetype(1);
+        });
     if (ok)
         *ok = converted;
     return out;
@@ -169,9 +172,8 @@ QString FromAnsi(const char* data, qsizetype size)
     QByteArray utf8;
     // A malformed pair is replaced by U+FFFD and only its lead byte is skipped, so the next
     // byte gets its own chance to start a character.
-    GbkToUtf8().convert(data, size, utf8, "\xEF\xBF\xBD", [](const unsigned char*, qsizetype) {
-        return qsizetype(1);
-    });
+    GbkToUtf8().convert(
+        data, size, utf8, "\xEF\xBF\xBD", [](const unsigned char*, qsizetype) { return qsizetype(1); });
     return QString::fromUtf8(utf8);
 }
 
@@ -185,10 +187,11 @@ bool HasAnsiForm(const QString& text)
     bool ok = true;
     const QByteArray utf8 = text.toUtf8();
     AnsiString out;
-    Utf8ToGbk().convert(utf8.constData(), utf8.size(), out, "?", [&ok](const unsigned char* p, qsizetype left) {
-        ok = false;
-        const qsizetype n = Utf8SequenceLength(p, left);
-        return n > 0 ? n : qsizetype(1);
-    });
+    Utf8ToGbk().convert(
+        utf8.constData(), utf8.size(), out, "?", [&ok](const unsigned char* p, qsizetype left) {
+            ok = false;
+            const qsizetype n = Utf8SequenceLength(p, left);
+            return n > 0 ? n : qsizetype(1);
+        });
     return ok;
 }

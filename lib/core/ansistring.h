@@ -21,10 +21,16 @@ AnsiString Utf8ToAnsi(const QByteArray& utf8, bool* ok = nullptr);
 
 // True when every byte sequence is well-formed UTF-8 (no overlongs, no surrogates).
 bool IsValidUtf8(const char* data, qsizetype size);
-inline bool IsValidUtf8(const QByteArray& bytes) { return IsValidUtf8(bytes.constData(), bytes.size()); }
+inline bool IsValidUtf8(const QByteArray& bytes)
+{
+    return IsValidUtf8(bytes.constData(), bytes.size());
+}
 
 // True when the text has a GBK form without any "?" replacement.
 bool HasAnsiForm(const QString& text);
 
 // Shorthand for literals in source, written in UTF-8: A("第") is the GBK bytes of 第.
-inline AnsiString A(const char* utf8) { return Utf8ToAnsi(QByteArray(utf8)); }
+inline AnsiString A(const char* utf8)
+{
+    return Utf8ToAnsi(QByteArray(utf8));
+}

@@ -1,8 +1,12 @@
 #include "gbkscan.h"
 
-GbkScan::GbkScan(const AnsiString& text) : GbkScan(text.constData(), text.size()) {}
+GbkScan::GbkScan(const AnsiString& text)
+    : GbkScan(text.constData(), text.size())
+{
+}
 
-GbkScan::GbkScan(const char* data, qsizetype size) : m_kinds(size_t(size), Single)
+GbkScan::GbkScan(const char* data, qsizetype size)
+    : m_kinds(size_t(size), Single)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     for (qsizetype i = 0; i < size; ++i) {
@@ -34,8 +38,7 @@ char FoldUpper(char c)
     return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
 }
 
-template <typename Fold>
-AnsiString FoldSingles(const AnsiString& text, Fold fold)
+template <typename Fold> AnsiString FoldSingles(const AnsiString& text, Fold fold)
 {
     AnsiString out = text;
     char* p = out.data();

@@ -14,8 +14,8 @@ class GbkScan
 public:
     enum Kind : std::uint8_t {
         Single, // a one-byte character (ASCII, 0x80 or 0xFF)
-        Lead,   // first byte of a double-byte character; also a lone lead byte at the end
-        Trail,  // second byte of a double-byte character
+        Lead, // first byte of a double-byte character; also a lone lead byte at the end
+        Trail, // second byte of a double-byte character
     };
 
     GbkScan() = default;
@@ -32,10 +32,7 @@ public:
     // Index of the first byte of the character holding byte i.
     qsizetype charStart(qsizetype i) const { return isTrail(i) ? i - 1 : i; }
     // Bytes of the character starting at i (1 for a lone lead byte at the end).
-    qsizetype charLength(qsizetype i) const
-    {
-        return isLead(i) && i + 1 < size() && isTrail(i + 1) ? 2 : 1;
-    }
+    qsizetype charLength(qsizetype i) const { return isLead(i) && i + 1 < size() && isTrail(i + 1) ? 2 : 1; }
 
     // True when byte value b opens a double-byte character in the single-byte state.
     static bool isLeadValue(unsigned char b) { return b >= 0x81 && b <= 0xFE; }

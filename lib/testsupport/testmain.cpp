@@ -28,8 +28,8 @@ void PointUserFoldersAt(const QString& home)
     set("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
     set("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
     set("XDG_RUNTIME_DIR", home + QStringLiteral("/runtime"));
-    QFile::setPermissions(home + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(
+        home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkpath(home + QStringLiteral("/Documents"));
 }
 } // namespace
