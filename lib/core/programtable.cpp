@@ -1,0 +1,174 @@
+#include "programtable.h"
+
+#include <QFileInfo>
+#include <QUuid>
+
+const std::array<ProgramRow, kProgramCount> ProgramTable = { {
+    { "Tavio", "TFrm_main", "Tavio", "2.799" },
+    { "Pembry", "TFrm_shellmain", "Tavio", "2.799" },
+    { "Bindra", "TFrm_makermain", "Bindra", "1.72" },
+    { "Glenta", "TFrm_Textermain", "Glenta", "1.63" },
+    { "Plaito", "Tfrm_Combinermain", "Plaito", "1.63" },
+    { "Sorvik", "TFrm_ReadTool", "Sorvik", "1.02" },
+    { "Vocami", "TFrm_Dicter", "Vocami", "1.00" },
+    { "Morzel", "TFrm_Pintu", "Morzel", "1.00" },
+} };
+
+QString ProgramName(int k)
+{
+    return IsProgramIndex(k) ? QString::fromLatin1(ProgramTable[size_t(k)].Name) : QString();
+}
+
+namespace {
+// Case-blind for ASCII letters only: no Unicode folding may make a foreign name match a row.
+bool SameAsciiName(QStringView name, const char* rowName)
+{
+    const qsizetype length = qsizetype(qstrlen(rowName));
+    if (name.size() != length)
+        return false;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t c = name[i].unicode();
+        if (c > 0x7F)
+            return false;
+        const auto lower = [](char16_t ch) { return ch >= 'A' && ch <= 'Z' ? char16_t(ch + 32) : ch; };
+        if (lower(c) != lower(char16_t(rowName[i])))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+int IndexOfProgram(const QString& name)
+{
+    for (int k = 0; k < kProgramCount; ++k) {
+        if (SameAsciiName(name, ProgramTable[size_t(k)].Name))
+            return k;
+    }
+    return -1;
+}
+
+int IndexOfProgram(const AnsiString& name)
+{
+    // Bytes above 0x7F never match an ASCII row, so Latin-1 reading is exact here.
+    return IndexOfProgram(QString::fromLatin1(name));
+}
+
+QString ProgramExecutablePath(int k, const QString& appFolder)
+{
+    if (!IsProgramIndex(k))
+        return {};
+    QString folder = appFolder;
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    return folder + ProgramName(k) + QLatin1String(kExeSuffix);
+}
+
+AnsiString NewGuidString()
+{
+    return QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
+}
+
+bool IsBookFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return false;
+    const QStringView ext = QStringView(name).mid(dot);
+    return SameAsciiName(ext, ".pfq") || SameAsciiName(ext, ".lhh");
+}
+
+QStringList SplitCommandLine(const QString& commandLine)
+{
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    bool inQuotes = false;
+    const qsizetype n = commandLine.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = commandLine[i];
+        if (!inQuotes && (c == u' ' || c == u'\t')) {
+            if (inArgument) {
+                arguments.append(current);
+                current.clear();
+                inArgument = false;
+            }
+            ++i;
+            continue;
+        }
+        inArgument = true;
+        if (c == u'\\') {
+            qsizetype slashes = 0;
+            while (i < n && commandLine[i] == u'\\') {
+                ++slashes;
+                ++i;
+            }
+            if (i < n && commandLine[i] == u'"') {
+                current += QString(slashes / 2, u'\\');
+                if (slashes % 2 == 1) {
+                    current += u'"';
+                    ++i;
+                }
+                // An even count leaves the quote for the next round, where it toggles quoting.
+            } else {
+                current += QString(slashes, u'\\');
+            }
+            continue;
+        }
+        if (c == u'"') {
+            if (inQuotes && i + 1 < n && commandLine[i + 1] == u'"') {
+                current += u'"';
+                i += 2;
+                continue;
+            }
+            inQuotes = !inQuotes;
+            ++i;
+            continue;
+        }
+        current += c;
+        ++i;
+    }
+    if (inArgument)
+        arguments.append(current);
+    return arguments;
+}
+
+QString JoinCommandLine(const QStringList& arguments)
+{
+    QString line;
+    for (const QString& argument : arguments) {
+        if (!line.isEmpty())
+            line += u' ';
+        const bool needsQuotes = argument.isEmpty() || argument.contains(u' ') || argument.contains(u'\t')
+            || argument.contains(u'"');
+        if (!needsQuotes) {
+            line += argument;
+            continue;
+        }
+        line += u'"';
+        qsizetype slashes = 0;
+        for (const QChar c : argument) {
+            if (c == u'\\') {
+                ++slashes;
+                continue;
+            }
+            if (c == u'"') {
+                // Backslashes before a quote are doubled, and the quote itself escaped.
+                line += QString(slashes * 2 + 1, u'\\');
+                line += u'"';
+            } else {
+                line += QString(slashes, u'\\');
+                line += c;
+            }
+            slashes = 0;
+        }
+        // Trailing backslashes stand before the closing quote: double them.
+        line += QString(slashes * 2, u'\\');
+        line += u'"';
+    }
+    return line;
+}

@@ -1,0 +1,167 @@
+#include "programtable.h"
+
+#include "testsupport.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+} // namespace
+
+TEST(ProgramTable, Rows_keepTheirIndexesNamesClassesAndVersions)
+{
+    struct Row
+    {
+        int index;
+        const char* name;
+        const char* windowClass;
+        const char* display;
+        const char* version;
+    };
+    const Row rows[] = {
+        { kProgramReader, "Tavio", "TFrm_main", "Tavio", "2.799" },
+        { kProgramShell, "Pembry", "TFrm_shellmain", "Tavio", "2.799" },
+        { kProgramMaker, "Bindra", "TFrm_makermain", "Bindra", "1.72" },
+        { kProgramTextTool, "Glenta", "TFrm_Textermain", "Glenta", "1.63" },
+        { kProgramCombiner, "Plaito", "Tfrm_Combinermain", "Plaito", "1.63" },
+        { kProgramReaderTool, "Sorvik", "TFrm_ReadTool", "Sorvik", "1.02" },
+        { kProgramDictionary, "Vocami", "TFrm_Dicter", "Vocami", "1.00" },
+        { kProgramJigsaw, "Morzel", "TFrm_Pintu", "Morzel", "1.00" },
+    };
+    ASSERT_EQ(kProgramCount, 8);
+    for (const Row& row : rows) {
+        const ProgramRow& actual = ProgramTable[size_t(row.index)];
+        EXPECT_STREQ(actual.Name, row.name);
+        EXPECT_STREQ(actual.WindowClass, row.windowClass);
+        EXPECT_STREQ(actual.DisplayName, row.display);
+        EXPECT_STREQ(actual.Version, row.version);
+    }
+}
+
+TEST(ProgramTable, IndexOfProgram_findsNamesCaseBlindAndRefusesOthers)
+{
+    struct Case
+    {
+        const char* name;
+        int expected;
+    };
+    const Case cases[] = {
+        { "Tavio", 0 },
+        { "pembry", 1 },
+        { "PEMBRY", 1 },
+        { "bInDrA", 2 },
+        { "Morzel", 7 },
+        { "Snipra", -1 },
+        { "Renvo", -1 },
+        { "", -1 },
+        { "Tavio ", -1 },
+        { "Tav", -1 },
+        { "Tavio.exe", -1 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IndexOfProgram(S(c.name)), c.expected) << c.name;
+        EXPECT_EQ(IndexOfProgram(AnsiString(c.name)), c.expected) << c.name;
+    }
+    // No Unicode case folding: the Kelvin sign folds to "k" elsewhere, never here.
+    EXPECT_EQ(IndexOfProgram(S("Vocam\xc4\xb1")), -1); // dotless i
+    EXPECT_EQ(IndexOfProgram(S("Sorv\xc4\xb0k")), -1); // dotted capital I
+}
+
+TEST(ProgramTable, ProgramExecutablePath_joinsFolderAndNameWithOneSlash)
+{
+    EXPECT_EQ(ProgramExecutablePath(kProgramReaderTool, S("/opt/my app/")), S("/opt/my app/Sorvik"));
+    EXPECT_EQ(ProgramExecutablePath(kProgramReaderTool, S("/opt/my app")), S("/opt/my app/Sorvik"));
+    EXPECT_TRUE(ProgramExecutablePath(8, S("/opt")).isEmpty());
+    EXPECT_TRUE(ProgramExecutablePath(-1, S("/opt")).isEmpty());
+}
+
+TEST(ProgramTable, NewGuidString_isUpperCaseRegistryFormWithoutBraces)
+{
+    const QRegularExpression form(S("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    QSet<AnsiString> seen;
+    for (int i = 0; i < 50; ++i) {
+        const AnsiString guid = NewGuidString();
+        ASSERT_EQ(guid.size(), 36);
+        EXPECT_TRUE(form.match(QString::fromLatin1(guid)).hasMatch()) << guid.constData();
+        seen.insert(guid);
+    }
+    EXPECT_EQ(seen.size(), 50);
+}
+
+TEST(ProgramTable, IsBookFile_needsAnExistingFileWithABookExtension)
+{
+    const QString folder = MakeTestFolder(S("isbookfile"));
+    for (const char* name : { "a.pfq", "b.PFQ", "c.Lhh", "d.lhp", "e.pfq.txt", "noext", "书.pfq" })
+        WriteTestFile(folder + u'/' + S(name), QByteArray("x"));
+    QDir().mkpath(folder + S("/folder.pfq"));
+
+    struct Case
+    {
+        const char* name;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "a.pfq", true },
+        { "b.PFQ", true },
+        { "c.Lhh", true },
+        { "书.pfq", true },
+        { "missing.pfq", false },
+        { "d.lhp", false },
+        { "e.pfq.txt", false },
+        { "noext", false },
+        { "folder.pfq", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsBookFile(folder + u'/' + S(c.name)), c.expected) << c.name;
+    EXPECT_FALSE(IsBookFile(QString()));
+}
+
+TEST(ProgramTable, SplitCommandLine_followsWindowsQuotingRules)
+{
+    struct Case
+    {
+        const char* line;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "", {} },
+        { "   \t ", {} },
+        { "a b  c", { S("a"), S("b"), S("c") } },
+        { "\"/opt/my app/Sorvik\" \"/home/u/书 1.pfq\" v",
+            { S("/opt/my app/Sorvik"), S("/home/u/书 1.pfq"), S("v") } },
+        { "\"/a b/x.txt\" noshowapp", { S("/a b/x.txt"), S("noshowapp") } },
+        { "\"\"", { QString() } },
+        { "a\"b c\"d", { S("ab cd") } },
+        { "\"unterminated arg", { S("unterminated arg") } },
+        { "a\\\\b", { S("a\\\\b") } },
+        { "a\\\"b", { S("a\"b") } },
+        { "\"a\\\\\" b", { S("a\\"), S("b") } },
+        { "\"a\\\\\\\"b\"", { S("a\\\"b") } },
+        { "\"say \"\"hi\"\"\"", { S("say \"hi\"") } },
+        { "\"Tavio,Pembry\" \"2.800,2.800\"", { S("Tavio,Pembry"), S("2.800,2.800") } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitCommandLine(S(c.line)), c.expected) << c.line;
+}
+
+TEST(ProgramTable, JoinCommandLine_roundTripsThroughSplit)
+{
+    const QList<QStringList> lists = {
+        { S("/opt/my app/Sorvik"), S("/home/u/书 1.pfq"), S("e") },
+        { S("plain"), QString(), S("two words") },
+        { S("quote\"inside"), S("trailing slash\\"), S("slash\\\"quote"), S("tab\there") },
+        { S("\\\\server\\share\\"), S("a\\\\\"b") },
+    };
+    for (const QStringList& list : lists) {
+        const QString line = JoinCommandLine(list);
+        EXPECT_EQ(SplitCommandLine(line), list) << line.toStdString();
+    }
+    EXPECT_EQ(JoinCommandLine({ S("/a b/c.txt"), S("noshowapp") }), S("\"/a b/c.txt\" noshowapp"));
+}
