@@ -1,0 +1,426 @@
+#include "inifile.h"
+
+#include "gbkscan.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
+
+// Index of the first single-byte occurrence of c (not a trail byte of a double-byte
+// character: GBK trails include 0x5D "]"), or -1.
+qsizetype FindSingleByte(const AnsiString& text, char c, qsizetype from = 0)
+{
+    const char* p = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (GbkScan::isLeadValue(static_cast<unsigned char>(p[i]))) {
+            ++i;
+            continue;
+        }
+        if (i >= from && p[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+// Line breaks and NULs in a written text would start a new line of the file when read back.
+AnsiString OneLine(const AnsiString& text)
+{
+    AnsiString out = text;
+    for (char& c : out) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+    }
+    return out;
+}
+
+AnsiString CleanKey(const AnsiString& key)
+{
+    AnsiString out = OneLine(key);
+    const qsizetype eq = FindSingleByte(out, '=');
+    if (eq >= 0)
+        out.truncate(eq);
+    return out.trimmed();
+}
+
+AnsiString CleanSectionName(const AnsiString& name)
+{
+    AnsiString out = OneLine(name);
+    const qsizetype close = FindSingleByte(out, ']');
+    if (close >= 0)
+        out.truncate(close);
+    return out.trimmed();
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+IniFile::IniFile(const QString& fileName)
+{
+    load(fileName);
+    m_fileName = fileName;
+}
+
+bool IniFile::load(const QString& fileName)
+{
+    clear();
+    m_fileName = fileName;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() > kMaxFileSize)
+        return false;
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (bytes.size() > kMaxFileSize || file.error() != QFileDevice::NoError)
+        return false;
+    loadFromBytes(bytes);
+    return true;
+}
+
+void IniFile::loadFromBytes(const QByteArray& input)
+{
+    clear();
+    m_loaded = true;
+    QByteArray bytes = input;
+    // A file saved by a UTF-8 editor with a byte-order mark: its texts become GBK like the rest.
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bool ok = false;
+        const AnsiString converted = Utf8ToAnsi(bytes.mid(3), &ok);
+        bytes = ok ? converted : bytes.mid(3);
+    }
+
+    Section* current = nullptr;
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        const AnsiString raw = bytes.mid(start, end - start);
+        if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
+            start = end + 2;
+        else
+            start = end + 1;
+
+        const AnsiString line = raw.trimmed();
+        if (line.startsWith('[')) {
+            const qsizetype close = FindSingleByte(line, ']', 1);
+            const AnsiString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            // Duplicate sections merge into the first: readers only ever see the first anyway.
+            current = findSection(name);
+            if (!current) {
+                m_sections.push_back(Section { name, false, {} });
+                current = &m_sections.back();
+            }
+            continue;
+        }
+        if (!current) {
+            m_sections.push_back(Section { {}, true, {} });
+            current = &m_sections.back();
+        }
+        const qsizetype eq = line.indexOf('='); // '=' is never a GBK trail byte
+        if (current->isPreamble || line.startsWith(';') || eq <= 0 || line.left(eq).trimmed().isEmpty()) {
+            current->lines.push_back(Line { false, {}, raw });
+            continue;
+        }
+        current->lines.push_back(Line { true, line.left(eq).trimmed(), line.mid(eq + 1).trimmed() });
+    }
+}
+
+QByteArray IniFile::toBytes() const
+{
+    QByteArray out;
+    for (const Section& section : m_sections) {
+        if (!section.isPreamble)
+            out += '[' + section.name + ']' + kLineEnd;
+        for (const Line& line : section.lines) {
+            if (line.isEntry)
+                out += line.key + '=' + line.value + kLineEnd;
+            else
+                out += line.value + kLineEnd;
+        }
+    }
+    return out;
+}
+
+bool IniFile::save(const QString& fileName) const
+{
+    if (fileName.isEmpty())
+        return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = toBytes();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+const IniFile::Section* IniFile::findSection(const AnsiString& name) const
+{
+    for (const Section& section : m_sections) {
+        if (!section.isPreamble && AnsiSameText(section.name, name))
+            return &section;
+    }
+    return nullptr;
+}
+
+IniFile::Section* IniFile::findSection(const AnsiString& name)
+{
+    return const_cast<Section*>(static_cast<const IniFile*>(this)->findSection(name));
+}
+
+const IniFile::Line* IniFile::findEntry(const AnsiString& section, const AnsiString& key) const
+{
+    const Section* found = findSection(section);
+    if (!found)
+        return nullptr;
+    for (const Line& line : found->lines) {
+        if (line.isEntry && AnsiSameText(line.key, key))
+            return &line;
+    }
+    return nullptr;
+}
+
+bool IniFile::sectionExists(const AnsiString& section) const
+{
+    return findSection(section) != nullptr;
+}
+
+bool IniFile::valueExists(const AnsiString& section, const AnsiString& key) const
+{
+    return findEntry(section, key) != nullptr;
+}
+
+QList<AnsiString> IniFile::sections() const
+{
+    QList<AnsiString> names;
+    for (const Section& section : m_sections) {
+        if (!section.isPreamble)
+            names.append(section.name);
+    }
+    return names;
+}
+
+QList<AnsiString> IniFile::keys(const AnsiString& section) const
+{
+    QList<AnsiString> names;
+    if (const Section* found = findSection(section)) {
+        for (const Line& line : found->lines) {
+            if (!line.isEntry)
+                continue;
+            bool seen = false;
+            for (const AnsiString& name : names)
+                seen = seen || AnsiSameText(name, line.key);
+            if (!seen)
+                names.append(line.key);
+        }
+    }
+    return names;
+}
+
+AnsiString IniFile::readString(
+    const AnsiString& section, const AnsiString& key, const AnsiString& defaultValue) const
+{
+    const Line* entry = findEntry(section, key);
+    return entry ? entry->value : defaultValue;
+}
+
+qint32 IniFile::readInteger(const AnsiString& section, const AnsiString& key, qint32 defaultValue) const
+{
+    const Line* entry = findEntry(section, key);
+    qint32 value = 0;
+    return entry && parseInteger(entry->value, value) ? value : defaultValue;
+}
+
+bool IniFile::readBool(const AnsiString& section, const AnsiString& key, bool defaultValue) const
+{
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+quint8 IniFile::readByte(const AnsiString& section, const AnsiString& key, quint8 defaultValue) const
+{
+    return quint8(quint32(readInteger(section, key, defaultValue)) & 0xFFu);
+}
+
+QTime IniFile::readTime(const AnsiString& section, const AnsiString& key, const QTime& defaultValue) const
+{
+    const Line* entry = findEntry(section, key);
+    QTime value;
+    return entry && parseTime(entry->value, value) ? value : defaultValue;
+}
+
+void IniFile::writeString(const AnsiString& section, const AnsiString& key, const AnsiString& value)
+{
+    const AnsiString cleanKey = CleanKey(key);
+    const AnsiString cleanSection = CleanSectionName(section);
+    if (cleanKey.isEmpty() || cleanKey.startsWith(';') || cleanKey.startsWith('['))
+        return;
+    // Blanks around a value are lost on reading anyway; line breaks would forge lines.
+    const AnsiString cleanValue = OneLine(value).trimmed();
+    Section* target = findSection(cleanSection);
+    if (!target) {
+        if (!m_sections.empty()) {
+            std::vector<Line>& last = m_sections.back().lines;
+            if (!last.empty() && !(last.back().isEntry == false && last.back().value.trimmed().isEmpty()))
+                last.push_back(Line { false, {}, {} });
+        }
+        m_sections.push_back(Section { cleanSection, false, {} });
+        target = &m_sections.back();
+    }
+    for (Line& line : target->lines) {
+        if (line.isEntry && AnsiSameText(line.key, cleanKey)) {
+            line.value = cleanValue;
+            return;
+        }
+    }
+    // New keys go after the section's last entry, so blank separator lines stay at its end.
+    auto insertAt = target->lines.end();
+    while (insertAt != target->lines.begin()) {
+        const Line& previous = *(insertAt - 1);
+        if (previous.isEntry || !previous.value.trimmed().isEmpty())
+            break;
+        --insertAt;
+    }
+    target->lines.insert(insertAt, Line { true, cleanKey, cleanValue });
+}
+
+void IniFile::writeInteger(const AnsiString& section, const AnsiString& key, qint32 value)
+{
+    writeString(section, key, QByteArray::number(value));
+}
+
+void IniFile::writeBool(const AnsiString& section, const AnsiString& key, bool value)
+{
+    writeString(section, key, value ? QByteArrayLiteral("1") : QByteArrayLiteral("0"));
+}
+
+void IniFile::writeTime(const AnsiString& section, const AnsiString& key, const QTime& value)
+{
+    writeString(section, key, formatTime(value));
+}
+
+void IniFile::eraseSection(const AnsiString& section)
+{
+    for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
+        if (!it->isPreamble && AnsiSameText(it->name, section)) {
+            m_sections.erase(it);
+            return;
+        }
+    }
+}
+
+void IniFile::deleteKey(const AnsiString& section, const AnsiString& key)
+{
+    Section* found = findSection(section);
+    if (!found)
+        return;
+    auto& lines = found->lines;
+    for (auto it = lines.begin(); it != lines.end();) {
+        if (it->isEntry && AnsiSameText(it->key, key))
+            it = lines.erase(it);
+        else
+            ++it;
+    }
+}
+
+void IniFile::clear()
+{
+    m_sections.clear();
+    m_loaded = false;
+}
+
+bool IniFile::parseInteger(const AnsiString& input, qint32& value)
+{
+    const AnsiString text = input.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < text.size() && text[i] == '$') {
+        hex = true;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i >= text.size())
+        return false;
+    quint64 magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (digit < 0)
+            return false;
+        magnitude = magnitude * (hex ? 16 : 10) + quint64(digit);
+        if (magnitude > 0xFFFFFFFFull)
+            return false;
+    }
+    if (hex) {
+        // Hexadecimal spans the 32 bits: $FFFFFFFF is -1.
+        const qint32 bits = qint32(quint32(magnitude));
+        value = negative ? qint32(0u - quint32(bits)) : bits;
+        return true;
+    }
+    if (negative) {
+        if (magnitude > quint64(std::numeric_limits<qint32>::max()) + 1)
+            return false;
+        value = qint32(-qint64(magnitude));
+        return true;
+    }
+    if (magnitude > quint64(std::numeric_limits<qint32>::max()))
+        return false;
+    value = qint32(magnitude);
+    return true;
+}
+
+bool IniFile::parseTime(const AnsiString& input, QTime& value)
+{
+    const QList<QByteArray> parts = input.trimmed().split(':');
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    int fields[3] = { 0, 0, 0 };
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        const QByteArray& part = parts[k];
+        if (part.isEmpty() || part.size() > 2)
+            return false;
+        for (char c : part) {
+            if (c < '0' || c > '9')
+                return false;
+        }
+        fields[k] = part.toInt();
+    }
+    const QTime time(fields[0], fields[1], fields[2]);
+    if (!time.isValid())
+        return false;
+    value = time;
+    return true;
+}
+
+AnsiString IniFile::formatTime(const QTime& value)
+{
+    const QTime time = value.isValid() ? value : QTime(0, 0);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", time.hour(), time.minute(), time.second());
+    return AnsiString(buffer);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ansistring.h"
+
+#include <QList>
+#include <QString>
+#include <QTime>
+
+#include <vector>
+
+// An INI file held in memory, as the system's programs write them: GBK text, CR LF lines,
+// sections and keys matched case-blind (ASCII letters only), the first of duplicate keys wins.
+// Lines the class does not understand (comments, keys before any section) are kept as they stand.
+// Readers fall back to the default whenever a key is missing or its value is malformed.
+//
+// INI files come from outside (skins, templates, other programs): files larger than kMaxFileSize
+// are refused, and written keys and values lose the line breaks that would forge new lines.
+class IniFile
+{
+public:
+    static constexpr qsizetype kMaxFileSize = 16 * 1024 * 1024;
+
+    IniFile() = default;
+    // Loads fileName when it exists; load errors leave the object empty (see loaded()).
+    explicit IniFile(const QString& fileName);
+
+    // Replaces the content with the file's. False when it is missing, unreadable or too large.
+    bool load(const QString& fileName);
+    void loadFromBytes(const QByteArray& bytes);
+    bool loaded() const { return m_loaded; }
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString& fileName) { m_fileName = fileName; }
+
+    QByteArray toBytes() const;
+    // Writes a temporary file beside the target and renames it over the target.
+    bool save(const QString& fileName) const;
+    bool save() const { return save(m_fileName); }
+
+    bool sectionExists(const AnsiString& section) const;
+    bool valueExists(const AnsiString& section, const AnsiString& key) const;
+    QList<AnsiString> sections() const;
+    QList<AnsiString> keys(const AnsiString& section) const;
+
+    // The value with blanks around it removed.
+    AnsiString readString(
+        const AnsiString& section, const AnsiString& key, const AnsiString& defaultValue = {}) const;
+    // Decimal, or hexadecimal after "$" or "0x"; the default when malformed or beyond 32 bits.
+    qint32 readInteger(const AnsiString& section, const AnsiString& key, qint32 defaultValue) const;
+    // Any non-zero integer is true.
+    bool readBool(const AnsiString& section, const AnsiString& key, bool defaultValue) const;
+    // The low 8 bits of the integer.
+    quint8 readByte(const AnsiString& section, const AnsiString& key, quint8 defaultValue) const;
+    // "hh:mm:ss" (or "h:mm"); the default when malformed.
+    QTime readTime(const AnsiString& section, const AnsiString& key, const QTime& defaultValue) const;
+
+    void writeString(const AnsiString& section, const AnsiString& key, const AnsiString& value);
+    void writeInteger(const AnsiString& section, const AnsiString& key, qint32 value);
+    void writeBool(const AnsiString& section, const AnsiString& key, bool value); // "1" or "0"
+    void writeTime(const AnsiString& section, const AnsiString& key, const QTime& value);
+
+    void eraseSection(const AnsiString& section);
+    void deleteKey(const AnsiString& section, const AnsiString& key);
+    void clear();
+
+    // Parsers behind the readers, for values that come from elsewhere.
+    static bool parseInteger(const AnsiString& text, qint32& value);
+    static bool parseTime(const AnsiString& text, QTime& value);
+    static AnsiString formatTime(const QTime& value);
+
+private:
+    struct Line
+    {
+        bool isEntry = false; // false: a raw line kept as read (comment, blank, junk)
+        AnsiString key;
+        AnsiString value; // for raw lines: the whole line
+    };
+    struct Section
+    {
+        AnsiString name;
+        bool isPreamble = false; // lines before the first section header
+        std::vector<Line> lines;
+    };
+
+    const Section* findSection(const AnsiString& name) const;
+    Section* findSection(const AnsiString& name);
+    const Line* findEntry(const AnsiString& section, const AnsiString& key) const;
+
+    std::vector<Section> m_sections;
+    QString m_fileName;
+    bool m_loaded = false;
+};

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "ansistring.h"
+
+#include <QString>
+#include <QTime>
+
+#include <array>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+// The settings record every program shares, the file it lives in ("Tavio.ini" in the user data
+// folder), and the folder layout of the system.
+
+// A colour: low three bytes red, green, blue (0x00BBGGRR); negative values name system colours.
+using TColor = qint32;
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clBtnFace = -16777201;
+inline constexpr TColor clHighlight = -16777203;
+inline constexpr TColor clHighlightText = -16777202;
+inline constexpr TColor clWindow = -16777211;
+inline constexpr TColor clWindowText = -16777208;
+constexpr TColor RGBColor(int r, int g, int b)
+{
+    return TColor((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+
+// Settings groups: bit k of a group mask selects INI section k. A mask of 0 selects every group.
+inline constexpr std::uint8_t kGroupAll = 0x00;
+inline constexpr std::uint8_t kGroupReader = 0x01; // "inTavio"
+inline constexpr std::uint8_t kGroupShell = 0x02; // "inishell"
+inline constexpr std::uint8_t kGroupMaker = 0x04; // "inBindra"
+inline constexpr std::uint8_t kGroupGlenta = 0x08; // "inGlenta", no keys
+inline constexpr std::uint8_t kGroupPlaito = 0x10; // "inPlaito", no keys
+inline constexpr std::uint8_t kGroupMorzel = 0x20; // "inMorzel", the reader's jigsaw
+inline constexpr std::uint8_t kGroupCommon = 0x40; // "inipub"
+
+inline constexpr int kRecentFileCount = 8;
+
+// Texts are GBK bytes. A "text of N" field holds at most N bytes once loaded (cut at a character
+// boundary); the record itself does not enforce the limit while a program changes it.
+struct TTavioSet
+{
+    // Plain storage: the defaults live in SettingsTable(), applied by SetDefaultSettings().
+    // inipub
+    bool Runfirst {};
+    bool autoCheckUpdate {};
+    std::array<AnsiString, kRecentFileCount> Recentfile; // most recent first, paths kept exactly
+    AnsiString skinname; // 100
+    AnsiString MyBookFolder; // 255, with a trailing "/"
+    qint32 Previewpos {};
+
+    // inTavio
+    bool AutoCompact {};
+    qint32 autopagetime {};
+    AnsiString ClockPrompt; // 255
+    QTime ClockPrompttime;
+    bool ShowClock {};
+    qint32 Clockstyle {};
+    bool IsClockPrompt {};
+    bool FullScreen {};
+    bool playsound {}; // read, never written
+    bool AutoplayMedia {};
+    qint32 PageturnEffect {};
+    bool PromptCompact {};
+    bool ShowWallpaper {};
+    quint8 pageRollExpand {};
+    quint8 LampMode {};
+    quint8 TurnPageSpeed {};
+    bool TransParentBkmark {};
+    bool AnimateBkmark {};
+    bool AllSameWallpaper {};
+    qint32 PagePercent {};
+    qint32 MediaVolume {};
+    qint32 SpeechVolume {};
+    qint32 speechRate {};
+    AnsiString speecher;
+    bool PromptCheckSpeech {};
+    qint32 WebsiteAdHeight {};
+    qint32 WebsiteAdwidth {};
+    bool GotoLastRead {};
+    bool QueryClose {};
+    bool BossKey {};
+    quint8 SinglePageFitMode {};
+    bool SameBookedge {};
+    bool ShowBooksolid {};
+    bool ShowAssistLine {};
+    TColor AssistLinecolor {};
+    bool AssistLineBold {};
+    AnsiString recentBookMarkfile; // 255
+    AnsiString skinToolbar_Bottom; // 100
+    bool BookEdgeThickNess {};
+    bool TurnpageAvgSpeed {};
+    bool PageTurnGradually {};
+
+    // inMorzel
+    bool ShowThumbnail {};
+    qint32 rownum {};
+    qint32 colnum {};
+
+    // inishell
+    quint8 shellFormState {};
+    qint32 shellFormWidth {};
+    qint32 shellFormHeight {};
+    TColor EditorColor {};
+    TColor EditorFontColor {};
+    AnsiString EditorName;
+    qint32 EditorFontSize {};
+    quint8 EditorColorStyle {};
+    bool StartGOBBs {};
+    qint32 width_ColumnTitle {};
+
+    // inBindra
+    AnsiString recentCovertemplateName; // 255
+    quint8 MakerFormState {};
+    qint32 MakerFormWidth {};
+    qint32 MakerFormHeight {};
+    AnsiString MakerOtherEditor; // 255
+    bool MakerPreviewMedia {};
+    qint32 MakerBookType {};
+    bool MakerAutomakeindex {};
+    bool MakerParaRule {};
+    bool MakerAutoMakeCover2 {};
+    bool MakerAutoParaReset {};
+    bool MakerAutoClipPic {};
+    qint32 MakerPicShowStyle {};
+    bool MakerPicTurn {};
+    AnsiString MakerBookMaker; // 50
+    bool MakerDefaultpaper {};
+    AnsiString MakerPaper; // 255
+    AnsiString MakerWallpaper; // 255
+    bool MakerNoUseWallpaper {};
+    qint32 MakerPageHeaderShow {};
+    qint32 MakerPageNumberShow {};
+    qint32 MakerTextLineShow {};
+    TColor MakerTextLineColor {};
+    AnsiString MakerFontname; // 255
+    qint32 Makerfontsize {};
+    quint8 MakerLineju {};
+    quint8 MakerPx {};
+    quint8 MakerPy {};
+    quint8 MakerPr {};
+    qint32 MakerPW {};
+    qint32 MakerPH {};
+    TColor Makerfontcolor {};
+    qint32 MakerBookIndexStyle {};
+    bool Makerfontbold {};
+    bool MakerfontAntialias {};
+    bool MakerVertAlign {};
+    bool MakerRightTurn {};
+    bool MakerPlayMediaAutoStart {};
+    qint32 MakerPlayMediaMode {};
+    AnsiString MakerSaveBookPath; // 255
+    bool MakerActualFontPreview {};
+    AnsiString Mi_prefix; // 80
+    bool Mi_LLNumber {};
+    bool Mi_LNumber {};
+    bool Mi_SNumber {};
+    bool Mi_useSuffix {};
+    bool Mi_useSuffix2 {};
+    AnsiString Mi_Suffix; // 100
+    qint32 Mi_Case {};
+    bool Mi_ClearOldIndex {};
+};
+
+// The one record of this process. Filled by LibInit; programs change it and save their groups.
+extern TTavioSet TavioSet;
+
+// One row per key: drives loading, saving, the defaults and the tests.
+enum class SettingKind : std::uint8_t { Boolean, Byte, Int, Color, Text, Time };
+// Where a default comes from when it is not a fixed value.
+enum class SettingDefault : std::uint8_t {
+    Fixed, // number, or text (UTF-8 in the table)
+    DefaultBookFolder, // GetDefaultBookFolder()
+    AppFolderFile, // GetAppFolder() + text
+    UserName, // the login name of the user
+    MediaVolume, // 20 in the reader, 50 in every other program
+};
+using SettingFieldRef = std::variant<bool*, quint8*, qint32*, AnsiString*, QTime*>;
+struct SettingDescriptor
+{
+    std::uint8_t group;
+    const char* key; // the spelling written to the file
+    SettingKind kind;
+    int capacity; // bytes for texts; 0 for a text of any length
+    SettingFieldRef (*field)(TTavioSet&);
+    bool written; // false for keys that are read but never saved
+    qint32 number; // fixed default of Boolean, byte, int and colour rows
+    const char* text; // fixed default of text and time rows, or the AppFolderFile suffix
+    SettingDefault source;
+};
+const std::vector<SettingDescriptor>& SettingsTable();
+// The INI section of one group bit ("" for an unknown bit).
+const char* SettingsSectionName(std::uint8_t groupBit);
+
+// Reads the selected groups from the settings file; keys absent from the file, or malformed,
+// take their defaults. False (nothing read) when the file does not exist or cannot be read.
+bool LoadSettings(std::uint8_t mask);
+// Re-reads the file, replaces the keys of the selected groups and writes it atomically; every
+// other group and unknown key survives. Failures are swallowed.
+void SaveSettings(std::uint8_t mask);
+// Every field to its default (the recent list empty), with autopagetime 10. Touches no file.
+void SetDefaultSettings();
+// The default of one row, as the text written to the file (identity-dependent rows included).
+AnsiString SettingDefaultText(const SettingDescriptor& row);
+
+// When MyBookFolder does not exist: creates the default book folder (and its parents) and stores
+// it, saving group inipub, only once it exists. Then creates the missing data folders under the
+// application folder.
+void CreateDataFolders();
+// Puts the path, exactly as given, at the top of the recent list (exact duplicates removed,
+// eight kept) and saves group inipub. Empty paths and paths longer than 255 GBK bytes are ignored.
+void AddRecentFile(const AnsiString& path);
+void AddRecentFile(const QString& path);
+
+// Data folders under the application folder, in the order CreateDataFolders makes them.
+inline constexpr const char* kDataFolderNames[] = { "BkMark", "Wallpaper", "Cover", "paper", "temp", "Dict",
+    "skin", "Toolb", "Ver", "Recent", "txt", "notebook" };
+// The skin folder's name, the one spelling every program uses.
+inline constexpr const char* kSkinFolderName = "skin";
+
+// Folders. Every folder text ends in "/".
+// The folder of the running executable, unless SetAppFolder named another (tests, tools).
+QString GetAppFolder();
+// Overrides the application folder for this process; an empty path restores the default.
+void SetAppFolder(const QString& path);
+// The path with "/" appended when its last character is not "/" ("" gives "/").
+QString AddTrailingBackslash(const QString& path);
+AnsiString AddTrailingBackslash(const AnsiString& path);
+// "AppData" ($XDG_CONFIG_HOME), "Personal" (the XDG documents folder, created when missing, never
+// "/"), "Local AppData" ($XDG_DATA_HOME); empty for other names and when no usable folder exists.
+QString GetShellFolder(const QString& name);
+// GetShellFolder("AppData") + "Tavio/"; empty when there is no usable AppData folder.
+QString GetUserDataFolder();
+// Creates the user data folder when missing, then gives it + "Tavio.ini" (empty without one).
+QString GetSettingsFileName();
+// GetShellFolder("Personal") + "Tavio Books/"; empty when there is no usable Personal folder.
+QString GetDefaultBookFolder();
+
+// The program this process runs as: its ProgramTable index (0 reader, 1 shell, 2 maker, ...),
+// -1 for programs without a row. Decides identity-dependent defaults such as MediaVolume.
+int CurrentProgramIndex();
+void SetCurrentProgramIndex(int programIndex);
+
+// Shared colours, set by LibInit.
+extern TColor DarkBackgroundColor; // RGB(48, 48, 48)
+extern TColor GreyColor; // RGB(128, 128, 128)
+
+// Library start-up, once per program before its first window: the scrambler key, the identity,
+// the shared colours, then LoadSettings(0) or, when that fails, SetDefaultSettings().
+void LibInit(int programIndex);
