@@ -313,15 +313,27 @@ QString HomeFolder()
     return UsableFolder(qEnvironmentVariable("HOME"));
 }
 
+// An XDG base folder: the variable when it holds an absolute path, else a folder under the home
+// folder. Without a usable home nothing is offered, so nothing gets built on the root.
+QString XdgFolder(QStandardPaths::StandardLocation location, const char* variable)
+{
+    if (!QDir::isAbsolutePath(qEnvironmentVariable(variable)) && HomeFolder().isEmpty())
+        return {};
+    return UsableFolder(QStandardPaths::writableLocation(location));
+}
+
 QString DocumentsFolder()
 {
+    const QString home = HomeFolder();
+    if (home.isEmpty())
+        return {};
+    // Created when missing; a documents folder that is unset, the root, or cannot be made falls
+    // back to the home folder.
     const QString documents
         = UsableFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    // Created when missing; a documents folder that is unset, the root, or cannot be made falls
-    // back to the home folder (itself never the root).
     if (!documents.isEmpty() && (QFileInfo(documents).isDir() || QDir().mkpath(documents)))
         return documents;
-    return HomeFolder();
+    return home;
 }
 
 } // namespace
@@ -480,11 +492,11 @@ AnsiString AddTrailingBackslash(const AnsiString& path)
 QString GetShellFolder(const QString& name)
 {
     if (name.compare(QLatin1String("AppData"), Qt::CaseInsensitive) == 0)
-        return UsableFolder(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        return XdgFolder(QStandardPaths::GenericConfigLocation, "XDG_CONFIG_HOME");
     if (name.compare(QLatin1String("Personal"), Qt::CaseInsensitive) == 0)
         return DocumentsFolder();
     if (name.compare(QLatin1String("Local AppData"), Qt::CaseInsensitive) == 0)
-        return UsableFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+        return XdgFolder(QStandardPaths::GenericDataLocation, "XDG_DATA_HOME");
     return {};
 }
 
