@@ -1,0 +1,278 @@
+#include "paging.h"
+
+#include "gbkscan.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr char kAsciiClosers[] = ".,;:?!>]})";
+constexpr char kAsciiOpeners[] = "'\"<[{(";
+
+// GBK codes, lead byte high.
+constexpr std::uint16_t kCjkClosers[] = {
+    0xA1A3, // 。
+    0xA3AC, // ，
+    0xA1A2, // 、
+    0xA3BB, // ；
+    0xA3BA, // ：
+    0xA3BF, // ？
+    0xA3A1, // ！
+    0xA1AF, // ’
+    0xA1B1, // ”
+    0xA1C3, // ∶
+    0xA1B3, // 〕
+    0xA1B5, // 〉
+    0xA1B7, // 》
+    0xA1B9, // 」
+    0xA1BB, // 』
+    0xA3AE, // ．
+    0xA1BD, // 〗
+    0xA1BF, // 】
+    0xA3A9, // ）
+    0xA3DD, // ］
+    0xA3FD, // ｝
+    0xA1AD, // …
+};
+
+constexpr std::uint16_t kCjkOpeners[] = {
+    0xA1AA, // —
+    0xA1AE, // ‘
+    0xA1B0, // “
+    0xA1B2, // 〔
+    0xA1B4, // 〈
+    0xA1B6, // 《
+    0xA1B8, // 「
+    0xA1BA, // 『
+    0xA1BC, // 〖
+    0xA1BE, // 【
+    0xA3A8, // （
+    0xA3DB, // ［
+    0xA3FB, // ｛
+};
+
+bool InAscii(const char* table, char c)
+{
+    for (; *table; ++table) {
+        if (*table == c)
+            return true;
+    }
+    return false;
+}
+
+template <size_t Size> bool InCjk(const std::uint16_t (&table)[Size], char lead, char trail)
+{
+    const auto code = std::uint16_t(
+        (unsigned(static_cast<unsigned char>(lead)) << 8) | static_cast<unsigned char>(trail));
+    return std::find(std::begin(table), std::end(table), code) != std::end(table);
+}
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Copy of text in which every line end (CR LF, CR alone, LF alone) is CR LF and the last line is
+// ended. The breaker skips a CR together with the byte after it, so a lone CR would swallow the
+// next character and a lone LF would land inside a line the grid never counted.
+AnsiString WithCrLfLineEnds(const AnsiString& text)
+{
+    AnsiString out;
+    out.reserve(text.size() + text.size() / 32 + 2);
+    const char* p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        out.append(p + runStart, i - runStart);
+        out.append("\r\n", 2);
+        if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
+            ++i;
+        runStart = i + 1;
+    }
+    out.append(p + runStart, n - runStart);
+    if (!out.endsWith("\r\n"))
+        out.append("\r\n", 2);
+    return out;
+}
+
+// The finished lines, stored back to back in one buffer: a closing mark moved up always joins
+// the last finished line, which is the buffer's tail.
+class LineStore
+{
+public:
+    explicit LineStore(qsizetype expectedBytes) { m_bytes.reserve(expectedBytes); }
+
+    qsizetype count() const { return qsizetype(m_ends.size()); }
+    qsizetype lineStart(qsizetype i) const { return i == 0 ? 0 : m_ends[size_t(i - 1)]; }
+    qsizetype lineLength(qsizetype i) const { return m_ends[size_t(i)] - lineStart(i); }
+    const char* lineData(qsizetype i) const { return m_bytes.constData() + lineStart(i); }
+
+    void addLine(const char* data, qsizetype size)
+    {
+        m_bytes.append(data, size);
+        m_ends.push_back(m_bytes.size());
+    }
+    void appendToLastLine(const char* data, qsizetype size)
+    {
+        m_bytes.append(data, size);
+        m_ends.back() = m_bytes.size();
+    }
+
+private:
+    AnsiString m_bytes;
+    std::vector<qsizetype> m_ends;
+};
+
+void GroupLinesIntoPages(const LineStore& lines, QList<AnsiString>& pages, int linesPerPage)
+{
+    AnsiString page;
+    for (qsizetype i = 0; i < lines.count(); ++i) {
+        if (i % linesPerPage == 0 && !page.isEmpty()) {
+            pages.append(page);
+            page.clear();
+        }
+        // An empty line at the top of a page leaves the page text empty: it counts, but shows nothing.
+        if (!page.isEmpty())
+            page.append("\r\n", 2);
+        page.append(lines.lineData(i), lines.lineLength(i));
+    }
+    pages.append(page);
+}
+
+} // namespace
+
+bool IsAsciiCloser(const AnsiString& c)
+{
+    return c.size() == 1 && InAscii(kAsciiClosers, c[0]);
+}
+
+bool IsCjkCloser(const AnsiString& c)
+{
+    return c.size() == 2 && InCjk(kCjkClosers, c[0], c[1]);
+}
+
+bool IsAsciiOpener(const AnsiString& c)
+{
+    return c.size() == 1 && InAscii(kAsciiOpeners, c[0]);
+}
+
+bool IsCjkOpener(const AnsiString& c)
+{
+    return c.size() == 2 && InCjk(kCjkOpeners, c[0], c[1]);
+}
+
+void BreakLinesWithPunctuation(
+    const AnsiString& text, QList<AnsiString>& pages, int linesPerPage, int charsPerLine)
+{
+    const int L = std::max(linesPerPage, 1);
+    const qsizetype N = std::max(charsPerLine, 3);
+
+    const AnsiString t = WithCrLfLineEnds(text);
+    const char* b = t.constData();
+    const qsizetype len = t.size();
+    const GbkScan scan(t);
+
+    // The current line is always the run of curLen bytes just before pos: bytes are appended
+    // one by one from pos, and pos only skips ahead while the current line is empty.
+    LineStore lines(len);
+    qsizetype pos = 0; // 0-based index of the byte being looked at
+    qsizetype curLen = 0;
+    qsizetype n = 0; // step counter: 0 on the first line, 1 after every later break
+
+    auto append = [&] {
+        ++curLen;
+        ++pos;
+    };
+    auto breakLine = [&] {
+        lines.addLine(b + pos - curLen, curLen);
+        curLen = 0;
+        n = 0;
+    };
+    auto skipLineEndAtPos = [&] {
+        if (pos < len && b[pos] == '\r')
+            pos += 2; // every CR is followed by LF
+    };
+    auto isSingleLetter = [&](qsizetype i) { return scan.isSingle(i) && IsAsciiLetter(b[i]); };
+    auto isSingleDigit = [&](qsizetype i) { return scan.isSingle(i) && IsAsciiDigit(b[i]); };
+    // A word or number of fewer than N - 2 characters before pos moves to the next line; a longer
+    // one is split at the line end. Counting stops at N - 2, so each line costs at most N steps.
+    auto moveRunToNextLine = [&](auto isRunByte) {
+        qsizetype run = 0;
+        while (run < N - 2 && run < pos && isRunByte(pos - 1 - run))
+            ++run;
+        if (run > 0 && run < N - 2 && run <= curLen) {
+            curLen -= run;
+            pos -= run;
+        }
+    };
+
+    while (pos < len - 1) {
+        const char c = b[pos];
+        if (c == '\r') {
+            // Paragraph end.
+            const qsizetype finished = lines.count();
+            const bool afterExactlyFullLine = finished > 1 && n == 1 && lines.lineLength(finished - 1) == N;
+            if (!afterExactlyFullLine)
+                breakLine();
+            pos += 2;
+        } else if (n == 1) {
+            // First byte of a line after the first: an ASCII closer joins the line above, from the
+            // third line on.
+            if (lines.count() > 1 && scan.isSingle(pos) && InAscii(kAsciiClosers, c)) {
+                Q_ASSERT(curLen == 0);
+                lines.appendToLastLine(b + pos, 1);
+                ++pos;
+                skipLineEndAtPos();
+            } else {
+                append();
+            }
+        } else if (n == 2) {
+            // A full-width closer that started this line joins the line above.
+            if (pos > 0 && scan.isLead(pos - 1) && InCjk(kCjkClosers, b[pos - 1], c)) {
+                if (lines.count() > 0) {
+                    Q_ASSERT(curLen == 1);
+                    lines.appendToLastLine(b + pos - 1, 2);
+                    curLen = 0;
+                    ++pos;
+                    n -= 2;
+                    skipLineEndAtPos();
+                }
+                // On the first line nothing happens, and the counter still advances.
+            } else {
+                append();
+            }
+        } else if (n == N - 1) {
+            // A full-width opener at the last but one byte starts the next line.
+            if (pos + 1 < len && scan.isTrail(pos + 1) && InCjk(kCjkOpeners, c, b[pos + 1]))
+                breakLine();
+            else
+                append();
+        } else if (n == N) {
+            // The line is full.
+            if (isSingleLetter(pos)) {
+                moveRunToNextLine(isSingleLetter);
+            } else if (isSingleDigit(pos)) {
+                moveRunToNextLine(isSingleDigit);
+            } else if (!scan.isLead(pos) && !(scan.isSingle(pos) && InAscii(kAsciiOpeners, c))) {
+                // A blank, a closer or the trail of a character whose lead fitted hangs at the end.
+                append();
+            }
+            breakLine();
+        } else {
+            append();
+        }
+        ++n;
+    }
+
+    GroupLinesIntoPages(lines, pages, L);
+}
