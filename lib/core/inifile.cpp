@@ -77,17 +77,17 @@ IniFile::IniFile(const QString& fileName)
     m_fileName = fileName;
 }
 
-bool IniFile::load(const QString& fileName)
+bool IniFile::load(const QString& fileName, qsizetype maxSize)
 {
     clear();
     m_fileName = fileName;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    if (file.size() > kMaxFileSize)
+    if (file.size() > maxSize)
         return false;
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (bytes.size() > kMaxFileSize || file.error() != QFileDevice::NoError)
+    const QByteArray bytes = file.read(maxSize + 1);
+    if (bytes.size() > maxSize || file.error() != QFileDevice::NoError)
         return false;
     loadFromBytes(bytes);
     return true;

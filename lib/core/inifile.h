@@ -24,8 +24,9 @@ public:
     // Loads fileName when it exists; load errors leave the object empty (see loaded()).
     explicit IniFile(const QString& fileName);
 
-    // Replaces the content with the file's. False when it is missing, unreadable or too large.
-    bool load(const QString& fileName);
+    // Replaces the content with the file's. False when it is missing, unreadable or larger than
+    // maxSize bytes.
+    bool load(const QString& fileName, qsizetype maxSize = kMaxFileSize);
     void loadFromBytes(const QByteArray& bytes);
     bool loaded() const { return m_loaded; }
     QString fileName() const { return m_fileName; }
