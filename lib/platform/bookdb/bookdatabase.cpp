@@ -1,0 +1,562 @@
+#include "bookdatabase.h"
+
+#include "bookquery.h"
+#include "bookstatement.h"
+#include "jetsql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct TableColumn
+{
+    QByteArray name;
+    QByteArray type;
+    bool notNull = false;
+    QByteArray defaultValue; // SQL text of the default, empty for none
+    bool primaryKey = false;
+};
+
+std::vector<TableColumn> ReadTableColumns(sqlite3* db, const QByteArray& table)
+{
+    BookStatement info(db, "PRAGMA table_info(" + QuoteSqlName(table) + ")");
+    std::vector<TableColumn> columns;
+    while (info.step()) {
+        TableColumn c;
+        c.name = info.value(1).asUtf8();
+        c.type = info.value(2).asUtf8();
+        c.notNull = info.value(3).asInt() != 0;
+        c.defaultValue = info.value(4).isNull() ? QByteArray() : info.value(4).asUtf8();
+        c.primaryKey = info.value(5).asInt() != 0;
+        columns.push_back(c);
+    }
+    return columns;
+}
+
+void WipeBytes(QByteArray& bytes)
+{
+    volatile char* p = bytes.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        p[i] = 0;
+    bytes.clear();
+}
+
+void SyncPath(const QByteArray& nativePath, bool directory)
+{
+    const int fd
+        = ::open(nativePath.constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        throw BookDbError(BookDbError::Io, std::string("cannot open for sync: ") + std::strerror(errno));
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0 && !directory)
+        throw BookDbError(BookDbError::Io, std::string("fsync failed: ") + std::strerror(err));
+}
+
+} // namespace
+
+const char* BookOpenResultText(BookOpenResult result)
+{
+    switch (result) {
+    case BookOpenResult::Ok:
+        return "ok";
+    case BookOpenResult::Missing:
+        return "file not found";
+    case BookOpenResult::EmptyFile:
+        return "empty file";
+    case BookOpenResult::NotADatabase:
+        return "not a book database";
+    case BookOpenResult::WrongKey:
+        return "wrong password";
+    case BookOpenResult::InUse:
+        return "in use";
+    case BookOpenResult::IoError:
+        return "cannot read the file";
+    }
+    return "unknown";
+}
+
+BookDatabase::BookDatabase() = default;
+
+BookDatabase::~BookDatabase()
+{
+    close();
+    for (BookQuery* query : m_queries)
+        query->databaseGone();
+}
+
+BookOpenResult BookDatabase::open(const QString& path, BookKey key, BookOpenMode mode)
+{
+    return openConnection(path, key, mode, false);
+}
+
+BookOpenResult BookDatabase::create(const QString& path, BookKey key)
+{
+    return openConnection(path, key, BookOpenMode::Exclusive, true);
+}
+
+BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, BookOpenMode mode, bool create)
+{
+    close();
+    const QFileInfo info(path);
+    const QByteArray native = QFile::encodeName(info.absoluteFilePath());
+    int fd = -1;
+    if (create) {
+        if (!info.absoluteDir().exists())
+            return BookOpenResult::Missing;
+        fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return errno == EEXIST ? BookOpenResult::InUse : BookOpenResult::IoError;
+    } else {
+        if (!info.exists())
+            return BookOpenResult::Missing;
+        if (!info.isFile())
+            return BookOpenResult::NotADatabase;
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return BookOpenResult::IoError;
+    }
+    const int lockKind = create || mode == BookOpenMode::Exclusive ? LOCK_EX : LOCK_SH;
+    if (::flock(fd, lockKind | LOCK_NB) != 0) {
+        ::close(fd);
+        return BookOpenResult::InUse;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return BookOpenResult::IoError;
+    }
+    if (!create) {
+        if (st.st_size == 0) {
+            ::close(fd);
+            return BookOpenResult::EmptyFile;
+        }
+        char head[16] = {};
+        const ssize_t got = ::pread(fd, head, sizeof head, 0);
+        // An unencrypted SQLite file is a database, but not a book.
+        if (got == 16 && std::memcmp(head, "SQLite format 3", 16) == 0) {
+            ::close(fd);
+            return BookOpenResult::NotADatabase;
+        }
+    }
+
+    const int flags
+        = (mode == BookOpenMode::ReadOnly && !create ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
+        | (create ? SQLITE_OPEN_CREATE : 0);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(native.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        ::close(fd);
+        if (create)
+            ::unlink(native.constData());
+        return BookOpenResult::IoError;
+    }
+    QByteArray spec = BookRawKeySpec(key);
+    rc = sqlite3_key(db, spec.constData(), int(spec.size()));
+    WipeBytes(spec);
+    // Pinned before the first page is read; kdf_iter does not apply to a raw key but is pinned
+    // too, so a passphrase-keyed file of another build cannot pass as ours.
+    static const char* const pins[] = {
+        "PRAGMA cipher_page_size = 1024",
+        "PRAGMA cipher_use_hmac = ON",
+        "PRAGMA kdf_iter = 64000",
+    };
+    for (const char* pin : pins) {
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, pin, nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        ::close(fd);
+        if (create) {
+            ::unlink(native.constData());
+            return BookOpenResult::IoError;
+        }
+        if (rc == SQLITE_NOTADB) {
+            // Encrypted books are whole pages; anything else cannot be one with another key.
+            const bool pageShaped
+                = st.st_size >= 2 * kBookCipherPageSize && st.st_size % kBookCipherPageSize == 0;
+            return pageShaped ? BookOpenResult::WrongKey : BookOpenResult::NotADatabase;
+        }
+        return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? BookOpenResult::InUse : BookOpenResult::IoError;
+    }
+
+    m_db = db;
+    m_lockFd = fd;
+    m_path = info.absoluteFilePath();
+    m_key = key;
+    m_mode = create ? BookOpenMode::Exclusive : mode;
+    m_transactionDepth = 0;
+    try {
+        configureConnection();
+    } catch (const BookDbError&) {
+        close();
+        if (create)
+            ::unlink(native.constData());
+        return BookOpenResult::IoError;
+    }
+    return BookOpenResult::Ok;
+}
+
+void BookDatabase::configureConnection()
+{
+    sqlite3_busy_timeout(m_db, 3000);
+    // A book stays one file: no WAL side files. Temporary data (rebuilds, sorts) goes to files.
+    BookStatement(m_db, "PRAGMA journal_mode = DELETE").run();
+    BookStatement(m_db, "PRAGMA foreign_keys = OFF").run();
+    BookStatement(m_db, "PRAGMA temp_store = FILE").run();
+}
+
+void BookDatabase::close()
+{
+    for (BookQuery* query : m_queries)
+        query->close();
+    if (m_db) {
+        if (m_transactionDepth > 0)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd); // releases the flock
+        m_lockFd = -1;
+    }
+    m_transactionDepth = 0;
+    m_path.clear();
+}
+
+void BookDatabase::execute(const QByteArray& jetSql, const BookParams& params)
+{
+    if (!m_db)
+        throw BookDbError(BookDbError::State, "no open database");
+    const JetStatement statement = TranslateJetSql(jetSql);
+    if (statement.kind == JetStatement::AlterColumn) {
+        BookTransaction transaction(*this);
+        rebuildColumn(statement.table, statement.column, statement.declaration);
+        transaction.commit();
+        m_lastChanges = 0;
+        return;
+    }
+    BookStatement s(m_db, statement.sql);
+    s.bind(params);
+    s.run();
+    m_lastChanges = sqlite3_changes(m_db);
+}
+
+int BookDatabase::changes() const
+{
+    return m_lastChanges;
+}
+
+BookValue BookDatabase::scalar(const QByteArray& jetSql, const BookParams& params)
+{
+    if (!m_db)
+        throw BookDbError(BookDbError::State, "no open database");
+    const JetStatement statement = TranslateJetSql(jetSql);
+    if (statement.kind != JetStatement::Plain)
+        throw BookDbError(BookDbError::Sql, "not a query");
+    BookStatement s(m_db, statement.sql);
+    s.bind(params);
+    return s.step() ? s.value(0) : BookValue();
+}
+
+void BookDatabase::beginTransaction()
+{
+    if (!m_db)
+        throw BookDbError(BookDbError::State, "no open database");
+    if (m_transactionDepth == 0)
+        BookStatement(m_db, "BEGIN IMMEDIATE").run();
+    else
+        BookStatement(m_db, "SAVEPOINT tavio_sp" + QByteArray::number(m_transactionDepth)).run();
+    ++m_transactionDepth;
+}
+
+void BookDatabase::commit()
+{
+    if (!m_db || m_transactionDepth == 0)
+        throw BookDbError(BookDbError::State, "no transaction");
+    if (m_transactionDepth == 1)
+        BookStatement(m_db, "COMMIT").run();
+    else
+        BookStatement(m_db, "RELEASE tavio_sp" + QByteArray::number(m_transactionDepth - 1)).run();
+    --m_transactionDepth;
+}
+
+void BookDatabase::rollback()
+{
+    if (!m_db || m_transactionDepth == 0)
+        throw BookDbError(BookDbError::State, "no transaction");
+    --m_transactionDepth;
+    if (m_transactionDepth == 0) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        const QByteArray name = "tavio_sp" + QByteArray::number(m_transactionDepth);
+        sqlite3_exec(m_db, QByteArray("ROLLBACK TO " + name).constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, QByteArray("RELEASE " + name).constData(), nullptr, nullptr, nullptr);
+    }
+}
+
+QByteArray BookDatabase::canonicalTableName(const QByteArray& table)
+{
+    BookStatement s(m_db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    s.bind(1, BookValue::fromUtf8(table));
+    return s.step() ? s.value(0).asUtf8() : QByteArray();
+}
+
+bool BookDatabase::hasTable(const QByteArray& table)
+{
+    return !canonicalTableName(table).isEmpty();
+}
+
+bool BookDatabase::columnExists(const QByteArray& table, const QByteArray& column)
+{
+    if (!m_db)
+        throw BookDbError(BookDbError::State, "no open database");
+    const auto columns = ReadTableColumns(m_db, table);
+    return std::any_of(columns.begin(), columns.end(),
+        [&](const TableColumn& c) { return c.name.compare(column, Qt::CaseInsensitive) == 0; });
+}
+
+DaoType BookDatabase::columnType(const QByteArray& table, const QByteArray& column)
+{
+    if (!m_db)
+        throw BookDbError(BookDbError::State, "no open database");
+    for (const TableColumn& c : ReadTableColumns(m_db, table)) {
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return DaoTypeOfDeclaration(c.type);
+    }
+    return dbUnknown;
+}
+
+QList<QByteArray> BookDatabase::columnNames(const QByteArray& table)
+{
+    QList<QByteArray> names;
+    for (const TableColumn& c : ReadTableColumns(m_db, table))
+        names.append(c.name);
+    return names;
+}
+
+qint64 BookDatabase::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+void BookDatabase::rebuildColumn(
+    const QByteArray& tableName, const QByteArray& column, const QByteArray& declaration)
+{
+    const QByteArray table = canonicalTableName(tableName);
+    if (table.isEmpty())
+        throw BookDbError(BookDbError::Sql, "no such table: " + tableName.toStdString());
+    const std::vector<TableColumn> columns = ReadTableColumns(m_db, table);
+    const auto target = std::find_if(columns.begin(), columns.end(),
+        [&](const TableColumn& c) { return c.name.compare(column, Qt::CaseInsensitive) == 0; });
+    if (target == columns.end())
+        throw BookDbError(BookDbError::Sql, "no such column: " + column.toStdString());
+    if (target->primaryKey)
+        throw BookDbError(BookDbError::Sql, "cannot change the type of a key column");
+
+    BookStatement master(m_db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    master.bind(1, BookValue::fromUtf8(table));
+    const QByteArray createSql = master.step() ? master.value(0).asUtf8() : QByteArray();
+    const bool autoIncrement = createSql.toUpper().contains("AUTOINCREMENT");
+
+    std::vector<QByteArray> indexSql;
+    {
+        BookStatement indexes(m_db,
+            "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
+            "AND sql IS NOT NULL");
+        indexes.bind(1, BookValue::fromUtf8(table));
+        while (indexes.step())
+            indexSql.push_back(indexes.value(0).asUtf8());
+    }
+    BookValue sequence;
+    if (hasTable("sqlite_sequence")) {
+        BookStatement seq(m_db, "SELECT seq FROM sqlite_sequence WHERE name = ?1");
+        seq.bind(1, BookValue::fromUtf8(table));
+        if (seq.step())
+            sequence = seq.value(0);
+    }
+
+    const QByteArray scratch = table + "__rebuild";
+    QByteArray create = "CREATE TABLE " + QuoteSqlName(scratch) + " (";
+    QByteArray columnList;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const TableColumn& c = columns[i];
+        if (i) {
+            create += ", ";
+            columnList += ", ";
+        }
+        columnList += QuoteSqlName(c.name);
+        const bool isTarget = &c == &*target;
+        create += QuoteSqlName(c.name) + ' ' + (isTarget ? declaration : c.type);
+        if (c.primaryKey) {
+            create += " PRIMARY KEY";
+            if (autoIncrement)
+                create += " AUTOINCREMENT";
+        }
+        if (c.notNull)
+            create += " NOT NULL";
+        if (!c.defaultValue.isEmpty())
+            create += " DEFAULT " + c.defaultValue;
+    }
+    create += ')';
+
+    BookStatement(m_db, create).run();
+    BookStatement(m_db,
+        "INSERT INTO " + QuoteSqlName(scratch) + " (" + columnList + ") SELECT " + columnList + " FROM "
+            + QuoteSqlName(table))
+        .run();
+    BookStatement(m_db, "DROP TABLE " + QuoteSqlName(table)).run();
+    BookStatement(m_db, "ALTER TABLE " + QuoteSqlName(scratch) + " RENAME TO " + QuoteSqlName(table)).run();
+    for (const QByteArray& sql : indexSql)
+        BookStatement(m_db, sql).run();
+    if (!sequence.isNull()) {
+        // The copy set the counter to the highest id still present; deleted ids stay used.
+        BookStatement update(m_db, "UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2");
+        update.bind(1, sequence);
+        update.bind(2, BookValue::fromUtf8(table));
+        update.run();
+        if (sqlite3_changes(m_db) == 0) {
+            BookStatement insert(m_db, "INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)");
+            insert.bind(1, BookValue::fromUtf8(table));
+            insert.bind(2, sequence);
+            insert.run();
+        }
+    }
+}
+
+void BookDatabase::compact()
+{
+    if (!m_db || m_mode != BookOpenMode::Exclusive || m_transactionDepth > 0)
+        throw BookDbError(
+            BookDbError::State, "compaction needs an exclusive connection outside a transaction");
+    for (BookQuery* query : m_queries)
+        query->close();
+
+    const QFileInfo info(m_path);
+    const QString folder = info.absolutePath();
+    QString temporary;
+    for (int attempt = 0; attempt < 16 && temporary.isEmpty(); ++attempt) {
+        const QString candidate = folder + u"/." + info.fileName() + u".compact-"
+            + QString::number(QRandomGenerator::global()->generate64(), 16);
+        if (!QFileInfo::exists(candidate))
+            temporary = candidate;
+    }
+    if (temporary.isEmpty())
+        throw BookDbError(BookDbError::Io, "no free temporary name beside the book");
+    const QByteArray nativeTemp = QFile::encodeName(temporary);
+    const QByteArray nativeBook = QFile::encodeName(m_path);
+    const auto removeTemporary = [&] {
+        ::unlink(nativeTemp.constData());
+        ::unlink(QByteArray(nativeTemp + "-journal").constData());
+    };
+
+    bool attached = false;
+    try {
+        BookStatement attach(m_db, "ATTACH DATABASE ?1 AS tavio_compact KEY ?2");
+        attach.bind(1, BookValue::fromUtf8(nativeTemp));
+        QByteArray spec = BookRawKeySpec(m_key);
+        attach.bind(2, BookValue::fromUtf8(spec)); // bound, so the key never is SQL text
+        WipeBytes(spec);
+        attach.run();
+        attached = true;
+        BookStatement(m_db, "PRAGMA tavio_compact.cipher_page_size = 1024").run();
+        BookStatement(m_db, "PRAGMA tavio_compact.cipher_use_hmac = ON").run();
+        BookStatement(m_db, "PRAGMA tavio_compact.journal_mode = DELETE").run();
+        BookStatement(m_db, "SELECT sqlcipher_export('tavio_compact')").run();
+        BookStatement(m_db, "DETACH DATABASE tavio_compact").run();
+        attached = false;
+        SyncPath(nativeTemp, false);
+    } catch (...) {
+        if (attached)
+            sqlite3_exec(m_db, "DETACH DATABASE tavio_compact", nullptr, nullptr, nullptr);
+        removeTemporary();
+        throw;
+    }
+
+    // The lock stays on the old file until the new one is in place.
+    const QString path = m_path;
+    const BookKey key = m_key;
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    const bool renamed = ::rename(nativeTemp.constData(), nativeBook.constData()) == 0;
+    const int renameErrno = errno;
+    if (!renamed)
+        removeTemporary();
+    else
+        SyncPath(QFile::encodeName(folder), true);
+    ::close(m_lockFd);
+    m_lockFd = -1;
+    const BookOpenResult reopened = openConnection(path, key, BookOpenMode::Exclusive, false);
+    if (!renamed)
+        throw BookDbError(
+            BookDbError::Io, std::string("cannot replace the book: ") + std::strerror(renameErrno));
+    if (reopened != BookOpenResult::Ok)
+        throw BookDbError(BookDbError::Io,
+            std::string("cannot reopen the compacted book: ") + BookOpenResultText(reopened));
+}
+
+void BookDatabase::registerQuery(BookQuery* query)
+{
+    m_queries.push_back(query);
+}
+
+void BookDatabase::unregisterQuery(BookQuery* query)
+{
+    m_queries.erase(std::remove(m_queries.begin(), m_queries.end(), query), m_queries.end());
+}
+
+BookTransaction::~BookTransaction()
+{
+    if (!m_done && m_db.isOpen() && m_db.inTransaction())
+        m_db.rollback();
+}
+
+void BookTransaction::commit()
+{
+    m_db.commit();
+    m_done = true;
+}
+
+void BookTransaction::rollback()
+{
+    m_done = true;
+    m_db.rollback();
+}
+
+BookOpenResult OpenBookOrAlbum(BookDatabase& db, const QString& path, BookOpenMode mode, BookKey* usedKey)
+{
+    BookOpenResult result = db.open(path, BookKey::Book, mode);
+    if (result == BookOpenResult::Ok) {
+        if (usedKey)
+            *usedKey = BookKey::Book;
+        return result;
+    }
+    if (result != BookOpenResult::WrongKey)
+        return result;
+    if (db.open(path, BookKey::Album, mode) == BookOpenResult::Ok) {
+        if (usedKey)
+            *usedKey = BookKey::Album;
+        return BookOpenResult::Ok;
+    }
+    return result;
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "bookkeys.h"
+#include "bookvalue.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct sqlite3;
+class BookQuery;
+
+// How a book file is opened. Every mode holds an advisory flock on the file for the life of the
+// connection (SQLite itself holds no lock while idle): Shared and ReadOnly take a shared lock,
+// Exclusive an exclusive one, so an exclusive open fails while anyone has the book open, in this
+// process or another, and a shared open fails while a maker holds its work copy exclusively.
+enum class BookOpenMode {
+    Shared, // read and write, others may read too (reader, shell, reader tool)
+    Exclusive, // read and write, nobody else (maker's work copy, compaction, in-use test)
+    ReadOnly, // shared, and SQLite never writes: summary reads leave a book untouched
+};
+
+enum class BookOpenResult {
+    Ok,
+    Missing, // no such file; nothing is created
+    EmptyFile, // a 0-byte file (it would "open" with any key)
+    NotADatabase, // not an encrypted page file at all (a text, a plain SQLite file, a folder)
+    WrongKey, // whole pages of encrypted data that the key does not open
+    InUse, // the lock of the requested mode is held by another connection
+    IoError, // cannot read the file (permissions, I/O)
+};
+
+// Short English text of a result for internal messages.
+const char* BookOpenResultText(BookOpenResult result);
+
+// The cipher settings every book file is written with, pinned so that a change of SQLCipher's
+// defaults cannot silently make new books unreadable by older programs (the committed fixture
+// book catches it).
+inline constexpr int kBookCipherPageSize = 1024;
+
+// One connection to a book file (one per thread: the media thread opens its own).
+// Queries created on it are closed when it closes; a query must not outlive its database.
+class BookDatabase
+{
+public:
+    BookDatabase();
+    ~BookDatabase();
+    BookDatabase(const BookDatabase&) = delete;
+    BookDatabase& operator=(const BookDatabase&) = delete;
+
+    // Opens an existing file; a missing path is reported and never created. The key is checked
+    // by reading the schema, so Ok means the file decrypts with the key.
+    BookOpenResult open(const QString& path, BookKey key, BookOpenMode mode = BookOpenMode::Shared);
+    // Makes a new, empty encrypted database, opened Exclusive. Missing if the folder does not
+    // exist; InUse (and nothing touched) if a file of that name exists.
+    BookOpenResult create(const QString& path, BookKey key);
+    void close();
+
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    BookKey key() const { return m_key; }
+    BookOpenMode mode() const { return m_mode; }
+
+    // Runs one Jet SQL statement with the fail-on-error rule: any error throws BookDbError and
+    // leaves the database as it was before the statement. Values go in as :name parameters.
+    void execute(const QByteArray& jetSql, const BookParams& params = {});
+    // Rows changed by the last execute().
+    int changes() const;
+    // Runs a statement and returns the first column of its first row (NULL when no row).
+    BookValue scalar(const QByteArray& jetSql, const BookParams& params = {});
+
+    // Transactions nest (inner ones are savepoints). Prefer BookTransaction.
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_transactionDepth > 0; }
+
+    // Schema tests; names match case-blind.
+    bool hasTable(const QByteArray& table);
+    bool columnExists(const QByteArray& table, const QByteArray& column);
+    DaoType columnType(const QByteArray& table, const QByteArray& column);
+    QList<QByteArray> columnNames(const QByteArray& table);
+    // The name as the file spells it ("pages" for "PAGES"); empty when there is no such table.
+    QByteArray canonicalTableName(const QByteArray& table);
+
+    qint64 lastInsertRowId() const;
+
+    // Rewrites the file without free pages: exports into a new file beside it with the same key
+    // and cipher settings, syncs it, and renames it over the book. The connection must be open
+    // Exclusive and outside a transaction; it is reopened on the compacted file. On failure the
+    // book is unchanged and no stray file is left. Throws BookDbError(Io or Sql).
+    void compact();
+
+    // Internal to the layer.
+    sqlite3* handle() const { return m_db; }
+    void registerQuery(BookQuery* query);
+    void unregisterQuery(BookQuery* query);
+
+private:
+    BookOpenResult openConnection(const QString& path, BookKey key, BookOpenMode mode, bool create);
+    void configureConnection();
+    void rebuildColumn(const QByteArray& table, const QByteArray& column, const QByteArray& declaration);
+
+    sqlite3* m_db = nullptr;
+    int m_lockFd = -1;
+    QString m_path;
+    BookKey m_key = BookKey::Book;
+    BookOpenMode m_mode = BookOpenMode::Shared;
+    int m_transactionDepth = 0;
+    int m_lastChanges = 0;
+    std::vector<BookQuery*> m_queries;
+};
+
+// Commits on commit(), rolls back when destroyed without it (also during an exception).
+class BookTransaction
+{
+public:
+    explicit BookTransaction(BookDatabase& db)
+        : m_db(db)
+    {
+        m_db.beginTransaction();
+    }
+    ~BookTransaction();
+    BookTransaction(const BookTransaction&) = delete;
+    BookTransaction& operator=(const BookTransaction&) = delete;
+    void commit();
+    void rollback();
+
+private:
+    BookDatabase& m_db;
+    bool m_done = false;
+};
+
+// Opens path with the book password, and, when that fails, with the old album password.
+// The reader's connection rule: Ok with *usedKey set, or the first failure.
+BookOpenResult OpenBookOrAlbum(BookDatabase& db, const QString& path, BookOpenMode mode, BookKey* usedKey);

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "bookdatabase.h"
+#include "bookvalue.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class BookStatement;
+
+// A query on a book database with the behaviour of a DAO dynaset:
+// - "select <* or column names> from <table> [where ...] [order by ...]" is a dynaset: the set
+//   of rows is fixed when the query opens, but the current row is read fresh from the file, so a
+//   change written through another query (or execute()) on the same connection shows at once.
+//   Such a query can edit, append and delete rows.
+// - Any other select (joins, expressions, grouping) is a read-only snapshot.
+// Field names match case-blind ("FontCOlor" finds FontColor). Reading a NULL gives 0/""/false;
+// isNull() tells. Reading a field the query lacks throws BookDbError(NoSuchField), as DAO did.
+// Positions follow the data-set rules: open() stands on the first row; next() past the last row
+// sets eof() and stays on the last row; an empty query has eof() at once.
+//
+// Parameters are named (":id" is setParam("id", ...)); values the user typed must go in this
+// way, never into the SQL text.
+//
+// Master-detail: setMaster(&master, "id", "id") re-opens this query with its parameter set from
+// the master's field whenever the master's current row changes (also on open and close). The
+// master does not own its details; either may be destroyed first.
+class BookQuery
+{
+public:
+    enum State { Browse, Edit, Insert };
+
+    explicit BookQuery(BookDatabase& db);
+    BookQuery(BookDatabase& db, const QByteArray& jetSql);
+    ~BookQuery();
+    BookQuery(const BookQuery&) = delete;
+    BookQuery& operator=(const BookQuery&) = delete;
+
+    void setSql(const QByteArray& jetSql); // closes the query; parameters stay
+    QByteArray sql() const { return m_sql; }
+    void setParam(const QByteArray& name, const BookValue& value);
+    void setParam(const QByteArray& name, qint64 value) { setParam(name, BookValue::fromInt(value)); }
+    void clearParams();
+
+    void open(); // throws BookDbError
+    void close();
+    void reopen() { open(); } // the dynaset's row set is taken anew
+    bool isOpen() const { return m_open; }
+    bool isDynaset() const { return m_dynaset; }
+    QByteArray tableName() const { return m_table; }
+
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool moveTo(int index); // 0-based; false (position kept) when out of range
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const { return recordCount() == 0; }
+    int recordCount() const;
+    int recNo() const { return m_pos; } // 0-based; -1 when empty
+    // True when the current row of a dynaset was deleted since the query opened.
+    bool rowDeleted() const;
+
+    int fieldCount() const { return int(m_fieldNames.size()); }
+    QByteArray fieldName(int index) const { return m_fieldNames[size_t(index)]; }
+    bool hasField(const QByteArray& name) const { return fieldIndex(name) >= 0; }
+    // The DAO type code of a field (from its declared column type); dbUnknown for expressions.
+    DaoType fieldType(const QByteArray& name) const;
+
+    BookValue value(const QByteArray& name) const; // throws NoSuchField
+    bool isNull(const QByteArray& name) const { return value(name).isNull(); }
+    int asInt(const QByteArray& name) const { return value(name).asInt(); }
+    qint64 asInt64(const QByteArray& name) const { return value(name).asInt64(); }
+    double asDouble(const QByteArray& name) const { return value(name).asDouble(); }
+    bool asBool(const QByteArray& name) const { return value(name).asBool(); }
+    AnsiString asText(const QByteArray& name) const { return value(name).asText(); }
+    QByteArray asBytes(const QByteArray& name) const { return value(name).asBytes(); }
+    QDateTime asDateTime(const QByteArray& name) const { return value(name).asDateTime(); }
+
+    // Editing a dynaset: edit() or append(), set fields, post() (or cancel()).
+    // After posting an append the new row is current and its id readable (lastInsertId()).
+    // Values are checked against the declared Jet type: byte 0..255 and short -32768..32767 else
+    // BookDbError(Range); single is rounded through float as Jet stores it.
+    State state() const { return m_state; }
+    void edit();
+    void append();
+    void setValue(const QByteArray& name, const BookValue& value);
+    void setInt(const QByteArray& name, qint64 v) { setValue(name, BookValue::fromInt(v)); }
+    void setDouble(const QByteArray& name, double v) { setValue(name, BookValue::fromDouble(v)); }
+    void setBool(const QByteArray& name, bool v) { setValue(name, BookValue::fromBool(v)); }
+    void setText(const QByteArray& name, const AnsiString& v) { setValue(name, BookValue::fromText(v)); }
+    void setBytes(const QByteArray& name, const QByteArray& v) { setValue(name, BookValue::fromBytes(v)); }
+    void setDateTime(const QByteArray& name, const QDateTime& v)
+    {
+        setValue(name, BookValue::fromDateTime(v));
+    }
+    void setNull(const QByteArray& name) { setValue(name, BookValue()); }
+    void post();
+    void cancel();
+    void remove(); // deletes the current row; the next one becomes current
+    qint64 lastInsertId() const { return m_lastInsertId; }
+
+    void setMaster(BookQuery* master, const QByteArray& masterField, const QByteArray& param);
+    void detachMaster();
+    BookQuery* master() const { return m_master; }
+
+    // Internal to the layer.
+    void databaseGone();
+
+private:
+    int fieldIndex(const QByteArray& name) const;
+    void requireCurrentRow() const;
+    void fetchRow() const;
+    void readFieldNames(const BookStatement& statement);
+    void rowChanged();
+    void masterMoved();
+    BookValue checkedForColumn(int field, const BookValue& value) const;
+
+    BookDatabase* m_db;
+    QByteArray m_sql;
+    BookParams m_params;
+
+    bool m_open = false;
+    bool m_dynaset = false;
+    QByteArray m_table;
+    std::unique_ptr<BookStatement> m_fetch;
+    std::vector<qint64> m_keys;
+    std::vector<std::vector<BookValue>> m_snapshot;
+    std::vector<QByteArray> m_fieldNames;
+    std::vector<QByteArray> m_fieldTypes;
+    int m_pos = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+
+    mutable std::vector<BookValue> m_row;
+    mutable bool m_rowValid = false;
+    mutable bool m_rowMissing = false;
+    mutable qint64 m_rowStamp = -1;
+
+    State m_state = Browse;
+    std::vector<std::optional<BookValue>> m_pending;
+    qint64 m_lastInsertId = 0;
+
+    BookQuery* m_master = nullptr;
+    QByteArray m_masterField;
+    QByteArray m_masterParam;
+    std::vector<BookQuery*> m_details;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "bookvalue.h"
+
+#include <QByteArray>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Internal to the layer: one prepared SQLite statement, finalized with the object.
+// Binds are by name (":id" as "id"); columns are 0-based.
+class BookStatement
+{
+public:
+    BookStatement(sqlite3* db, const QByteArray& sql); // throws BookDbError(Sql)
+    ~BookStatement();
+    BookStatement(const BookStatement&) = delete;
+    BookStatement& operator=(const BookStatement&) = delete;
+
+    void bind(int index, const BookValue& value); // 1-based
+    // Unknown names are ignored: a query may carry parameters its current SQL does not use.
+    void bind(const BookParams& params);
+    void clearBindings();
+    void reset();
+    bool step(); // true while a row is there; throws on error
+    void run(); // steps to the end
+
+    int columnCount() const;
+    QByteArray columnName(int column) const;
+    QByteArray columnDeclaredType(int column) const;
+    BookValue value(int column) const;
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+[[noreturn]] void ThrowSqliteError(sqlite3* db, int rc);

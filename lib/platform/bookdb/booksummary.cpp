@@ -1,0 +1,223 @@
+#include "booksummary.h"
+
+#include "bookdatabase.h"
+#include "bookformat.h"
+#include "bookquery.h"
+#include "gbkscan.h"
+#include "pagekinds.h"
+#include "textutils.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QLocale>
+
+#include <array>
+
+namespace {
+
+AnsiString Cut(const AnsiString& text, qsizetype capacity)
+{
+    return AnsiCut(text, capacity);
+}
+
+AnsiString ShortDate(const QDateTime& when)
+{
+    if (!when.isValid())
+        return {};
+    return ToAnsi(QLocale().toString(when.date(), QLocale::ShortFormat));
+}
+
+AnsiString CategoryName(quint8 index)
+{
+    return index < kBookCategoryCount ? BookCategoryName(index) : AnsiString();
+}
+
+} // namespace
+
+const AnsiString& BookPropertyLabel(int index)
+{
+    static const std::array<AnsiString, kBookPropertyLabelCount> labels = {
+        A("书    名"),
+        A("类    别"),
+        A("作    者"),
+        A("制    作"),
+        A("制作日期"),
+        A("页    数"),
+        A("上次阅读"),
+        A("改    编"),
+        A("出版日期"),
+        A("出 版 者"),
+        A("绘    画"),
+        A("封 面 画"),
+        A("文 件 名"),
+    };
+    static const AnsiString none;
+    return index >= 0 && index < kBookPropertyLabelCount ? labels[size_t(index)] : none;
+}
+
+const AnsiString& BookshelfColumnCaption(int index)
+{
+    static const std::array<AnsiString, kBookshelfColumnCount> captions = {
+        A("书名"),
+        A("类别"),
+        A("作者"),
+        A("制作"),
+        A("制作日期"),
+        A("页数"),
+        A("上次阅读"),
+        A("文件名"),
+    };
+    static const AnsiString none;
+    return index >= 0 && index < kBookshelfColumnCount ? captions[size_t(index)] : none;
+}
+
+bool ReadBookInfo(TDBReco& reco)
+{
+    reco.IsBook = true;
+    BookDatabase db;
+    if (db.open(reco.Path, BookKey::Book, BookOpenMode::ReadOnly) != BookOpenResult::Ok)
+        return false;
+    try {
+        // "order by id": a file with two books rows is the book of the lowest id.
+        BookQuery books(db, "select * from books order by id");
+        books.open();
+        if (books.isEmpty())
+            return false;
+        const qint64 bookId = books.asInt64("id");
+        BookQuery pages(db, "select pagenumber from pages where book_id=:id order by pagenumber");
+        pages.setParam("id", bookId);
+        pages.open();
+        if (pages.isEmpty())
+            return false;
+        pages.last();
+        reco.PageCount = pages.asInt("pagenumber");
+
+        reco.BookType = quint8(books.asInt("BookType"));
+        reco.KeyWord = Cut(books.asText("KeyWord"), 50);
+        reco.CategoryIndex = quint8(books.asInt("category") - 1);
+        reco.Maker = Cut(books.asText("Maker"), 50);
+        reco.MakeTime = books.asDateTime("MakeTime");
+        reco.LastReadTime = books.asDateTime("LastReadTime");
+        reco.Title = Cut(books.asText("title"), 80);
+        reco.Writer = Cut(books.asText("Writer"), 50);
+        reco.Writer2 = Cut(books.asText("Writer2"), 50);
+        reco.Publisher = Cut(books.asText("Publisher"), 80);
+        reco.PublishDate = Cut(books.asText("PublishDate"), 10);
+        reco.Drawer = Cut(books.asText("Drawer"), 50);
+        reco.CoverDrawer = Cut(books.asText("CoverDrawer"), 50);
+        reco.Summary = books.asText("Summary");
+        reco.ShortSummary = Cut(ShortenText(reco.Summary, 190), 200);
+        return true;
+    } catch (const BookDbError&) {
+        return false;
+    }
+}
+
+AnsiString BookPropertiesText(const TDBReco& reco)
+{
+    const AnsiString values[kBookPropertyLabelCount] = {
+        reco.Title,
+        CategoryName(reco.CategoryIndex),
+        reco.Writer,
+        reco.Maker,
+        ShortDate(reco.MakeTime),
+        AnsiString::number(reco.PageCount),
+        ShortDate(reco.LastReadTime),
+        reco.Writer2,
+        reco.PublishDate,
+        reco.Publisher,
+        reco.Drawer,
+        reco.CoverDrawer,
+        ToAnsi(reco.Path),
+    };
+    const AnsiString colon = A("：");
+    AnsiString text;
+    for (int i = 0; i < kBookPropertyLabelCount; ++i)
+        text += BookPropertyLabel(i) + colon + values[i] + "\r\n";
+    text += A("内容简介") + colon + "\r\n" + JoinParagraphs(reco.Summary, false);
+    return text;
+}
+
+AnsiString GetBookPropertiesText(const QString& bookPath)
+{
+    TDBReco reco;
+    reco.Path = bookPath;
+    if (!ReadBookInfo(reco))
+        return {};
+    return BookPropertiesText(reco);
+}
+
+int ReadBookCover(const QString& bookPath, QImage* image, QByteArray* bytes)
+{
+    BookDatabase db;
+    if (db.open(bookPath, BookKey::Book, BookOpenMode::ReadOnly) != BookOpenResult::Ok)
+        return 0;
+    QByteArray picture;
+    try {
+        BookQuery cover(db, "select image from pages where id=1");
+        cover.open();
+        if (cover.isEmpty())
+            return 0;
+        picture = cover.asBytes("image");
+    } catch (const BookDbError&) {
+        return 0;
+    }
+    db.close();
+    if (picture.isEmpty() || picture.size() > kMaxCoverBytes)
+        return 0;
+    picture = DecodePicturePage(picture);
+
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(256);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kMaxCoverSide || size.height() > kMaxCoverSide))
+        return 0;
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull())
+        return 0;
+    if (image)
+        *image = decoded;
+    if (bytes)
+        *bytes = picture;
+    return int(picture.size());
+}
+
+bool IsBookInUse(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    BookDatabase db;
+    return db.open(path, BookKey::Book, BookOpenMode::Exclusive) != BookOpenResult::Ok;
+}
+
+bool ReadTrailingPicture(const QString& fileName, QByteArray& picture)
+{
+    picture.clear();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    constexpr qint64 tailAfterPicture = kTrailingPictureTail + 4; // the size field and 752 bytes
+    if (size < tailAfterPicture + 1 || !file.seek(size - kTrailingPictureTail))
+        return false;
+    unsigned char field[4];
+    if (file.read(reinterpret_cast<char*>(field), 4) != 4)
+        return false;
+    const qint32 n = qint32(
+        quint32(field[0]) | quint32(field[1]) << 8 | quint32(field[2]) << 16 | quint32(field[3]) << 24);
+    if (n <= 0 || n > size - tailAfterPicture)
+        return false;
+    if (!file.seek(size - tailAfterPicture - n))
+        return false;
+    QByteArray data = file.read(n);
+    if (data.size() != n)
+        return false;
+    picture = data;
+    return true;
+}
