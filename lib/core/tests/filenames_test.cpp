@@ -1,0 +1,305 @@
+#include "filenames.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+TEST(ExtractFileTitle, TakesTheFileNameUpToItsFirstDot)
+{
+    EXPECT_EQ(ExtractFileTitle(QStringLiteral("/books/a.b/书名.tar.gz")), QStringLiteral("书名"));
+    EXPECT_EQ(ExtractFileTitle(QStringLiteral("name")), QStringLiteral("name"));
+    EXPECT_EQ(ExtractFileTitle(QStringLiteral("/x/.hidden")), QString());
+    EXPECT_EQ(ExtractFileTitle(QStringLiteral("/x/")), QString());
+}
+
+TEST(RemovePathExt, DropsOnlyTheFileNamesExtension)
+{
+    EXPECT_EQ(RemovePathExt(QStringLiteral("/a/b.txt")), QStringLiteral("/a/b"));
+    EXPECT_EQ(RemovePathExt(QStringLiteral("/a/b.tar.gz")), QStringLiteral("/a/b.tar"));
+    EXPECT_EQ(RemovePathExt(QStringLiteral("/a.d/b")), QStringLiteral("/a.d/b"));
+    EXPECT_EQ(RemovePathExt(QStringLiteral("b")), QStringLiteral("b"));
+}
+
+TEST(UrlFileName, SplitsOnBothSlashes)
+{
+    EXPECT_EQ(UrlFileName(QStringLiteral("http://host/music/song.mp3")), QStringLiteral("song.mp3"));
+    EXPECT_EQ(UrlFileName(QStringLiteral("C:\\music\\song.mid")), QStringLiteral("song.mid"));
+    EXPECT_EQ(UrlFileName(QStringLiteral("a/b\\c")), QStringLiteral("c"));
+    EXPECT_EQ(UrlFileName(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
+TEST(IsValidFileName, RejectsEmptyAndTheNineCharacters)
+{
+    EXPECT_TRUE(IsValidFileName(QStringLiteral("我的书 1")));
+    EXPECT_FALSE(IsValidFileName(QString()));
+    for (const char* bad : { "a\\b", "a/b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b" }) {
+        EXPECT_FALSE(IsValidFileName(QString::fromLatin1(bad))) << bad;
+        EXPECT_FALSE(IsValidFileName(QByteArray(bad))) << bad;
+    }
+}
+
+TEST(IsValidFileName, GbkTrailBytesWithSlashOrBarValuesArePartOfACharacter)
+{
+    // 乗 is 81 5C and 亅 is 81 7C in GBK: trail bytes with the values of "\" and "|".
+    const QByteArray backslashTrail("\x81\x5C");
+    const QByteArray barTrail("\x81\x7C");
+    EXPECT_TRUE(IsValidFileName(backslashTrail));
+    EXPECT_TRUE(IsValidFileName(barTrail));
+    EXPECT_EQ(RemoveInvalidFileNameChars(backslashTrail + "\\"), backslashTrail);
+}
+
+TEST(RemoveInvalidFileNameChars, RemovesTheNineAndTrimsTheEnd)
+{
+    EXPECT_EQ(RemoveInvalidFileNameChars(QByteArray("a/b:c*?\"<>|d  \t\r\n")), QByteArray("abcd"));
+    EXPECT_EQ(
+        RemoveInvalidFileNameChars(QStringLiteral(" 第一章：开始 \n")), QStringLiteral(" 第一章：开始"));
+    EXPECT_EQ(RemoveInvalidFileNameChars(QStringLiteral("a/b")), QStringLiteral("ab"));
+}
+
+TEST(SafeFileNameComponent, GivesOnePlainComponent)
+{
+    struct Case
+    {
+        const char* text;
+        const char* safe;
+    };
+    const Case cases[] = {
+        { "第一章", "第一章" },
+        { "../../etc/passwd", ".._.._etc_passwd" },
+        { "a\\b:c", "a_b_c" },
+        { "tab\there\x01", "tab_here_" },
+        { "  spaced  ", "spaced" },
+        { "", "" },
+        { ".", "" },
+        { "..", "" },
+        { " .. ", "" },
+        { "a*b?c", "a*b?c" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SafeFileNameComponent(QString::fromUtf8(c.text)), QString::fromUtf8(c.safe)) << c.text;
+    EXPECT_EQ(SafeFileNameComponent(QStringLiteral(".."), QStringLiteral("book")), QStringLiteral("book"));
+    EXPECT_EQ(SafeFileNameComponent(QStringLiteral(".."), QStringLiteral("/")), QStringLiteral("_"));
+    EXPECT_EQ(SafeFileNameComponent(QStringLiteral(".."), QStringLiteral(".")), QString());
+}
+
+TEST(SafeFileNameComponent, LongNamesAreCutWithoutSplittingACharacter)
+{
+    const QString longChinese = QString(100, QChar(0x4E2D)); // 中: 3 UTF-8 bytes each
+    const QString cut = SafeFileNameComponent(longChinese);
+    EXPECT_EQ(cut, QString(66, QChar(0x4E2D)));
+    EXPECT_LE(cut.toUtf8().size(), kMaxFileNameComponentBytes);
+
+    QString emoji;
+    for (int i = 0; i < 60; ++i)
+        emoji += QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString emojiCut = SafeFileNameComponent(emoji);
+    EXPECT_EQ(emojiCut.size(), 100); // 50 pairs of 4 bytes, no lone surrogate
+    EXPECT_TRUE(emojiCut.back().isLowSurrogate());
+}
+
+TEST(IsPathInsideFolder, ComparesCleanedPaths)
+{
+    const QString root = QStringLiteral("/data/app");
+    EXPECT_TRUE(IsPathInsideFolder(root, QStringLiteral("/data/app/temp")));
+    EXPECT_TRUE(IsPathInsideFolder(root + QLatin1Char('/'), QStringLiteral("/data/app/temp/x")));
+    EXPECT_FALSE(IsPathInsideFolder(root, root));
+    EXPECT_FALSE(IsPathInsideFolder(root, QStringLiteral("/data/app/")));
+    EXPECT_FALSE(IsPathInsideFolder(root, QStringLiteral("/data/apple")));
+    EXPECT_FALSE(IsPathInsideFolder(root, QStringLiteral("/data/app/../etc")));
+    EXPECT_TRUE(IsPathInsideFolder(QStringLiteral("/"), QStringLiteral("/x")));
+    EXPECT_FALSE(IsPathInsideFolder(QString(), QStringLiteral("/x")));
+}
+
+class DeleteFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedRoots = DeleteFolderRoots();
+        m_root = MakeTestFolder(QStringLiteral("deleteroot"));
+        m_outside = MakeTestFolder(QStringLiteral("outside"));
+        WriteTestFile(m_outside + QStringLiteral("/keep.txt"), "keep");
+        SetDeleteFolderRoots({ m_root });
+    }
+    void TearDown() override { SetDeleteFolderRoots(m_savedRoots); }
+
+    QString MakeTree(const QString& name)
+    {
+        const QString top = m_root + QLatin1Char('/') + name;
+        WriteTestFile(top + QStringLiteral("/a.txt"), "a");
+        WriteTestFile(top + QStringLiteral("/sub/b.txt"), "b");
+        WriteTestFile(top + QStringLiteral("/sub/deeper/c.txt"), "c");
+        QDir().mkpath(top + QStringLiteral("/empty"));
+        return top;
+    }
+
+    QStringList m_savedRoots;
+    QString m_root;
+    QString m_outside;
+};
+
+TEST_F(DeleteFolderTest, EmptiesTheFolderAndKeepsItWithoutRemoveSelf)
+{
+    const QString top = MakeTree(QStringLiteral("temp"));
+    EXPECT_TRUE(DeleteFolder(top, false));
+    EXPECT_TRUE(QFileInfo(top).isDir());
+    EXPECT_TRUE(QDir(top).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+TEST_F(DeleteFolderTest, RemovesTheFolderItselfWithRemoveSelf)
+{
+    const QString top = MakeTree(QStringLiteral("shelf"));
+    EXPECT_TRUE(DeleteFolder(top + QLatin1Char('/'), true));
+    EXPECT_FALSE(QFileInfo::exists(top));
+}
+
+TEST_F(DeleteFolderTest, RefusesDangerousPathsAndTouchesNothing)
+{
+    const QString top = MakeTree(QStringLiteral("kept"));
+    const QString relative = QDir::current().relativeFilePath(top);
+    for (const QString& path : QStringList { QString(), QStringLiteral("/"), QStringLiteral("//"),
+             QStringLiteral("kept"), relative, m_root, m_root + QStringLiteral("/"), m_outside,
+             m_root + QStringLiteral("/../outside"), m_root + QStringLiteral("/missing") }) {
+        EXPECT_FALSE(DeleteFolder(path, true)) << path.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(top + QStringLiteral("/sub/deeper/c.txt")));
+    EXPECT_TRUE(QFileInfo::exists(m_outside + QStringLiteral("/keep.txt")));
+}
+
+TEST_F(DeleteFolderTest, RemovesLinksButNeverTheirTargets)
+{
+    const QString top = MakeTree(QStringLiteral("links"));
+    ASSERT_TRUE(QFile::link(m_outside, top + QStringLiteral("/sub/to-folder")));
+    ASSERT_TRUE(QFile::link(m_outside + QStringLiteral("/keep.txt"), top + QStringLiteral("/to-file")));
+    ASSERT_TRUE(QFile::link(m_root + QStringLiteral("/nowhere"), top + QStringLiteral("/dangling")));
+    EXPECT_TRUE(DeleteFolder(top, true));
+    EXPECT_FALSE(QFileInfo::exists(top));
+    EXPECT_EQ(ReadTestFile(m_outside + QStringLiteral("/keep.txt")), QByteArray("keep"));
+}
+
+TEST_F(DeleteFolderTest, RefusesALinkAsThePathAndALinkLeadingOutside)
+{
+    const QString link = m_root + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(m_outside, link));
+    QDir().mkpath(m_outside + QStringLiteral("/inner"));
+    WriteTestFile(m_outside + QStringLiteral("/inner/x.txt"), "x");
+    EXPECT_FALSE(DeleteFolder(link, false));
+    EXPECT_FALSE(DeleteFolder(link + QStringLiteral("/inner"), true));
+    EXPECT_TRUE(QFileInfo::exists(m_outside + QStringLiteral("/inner/x.txt")));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+TEST_F(DeleteFolderTest, ARootReachedThroughALinkStillCounts)
+{
+    const QString realRoot = MakeTestFolder(QStringLiteral("realroot"));
+    const QString linkedRoot = MakeTestFolder(QStringLiteral("linkparent")) + QStringLiteral("/root");
+    ASSERT_TRUE(QFile::link(realRoot, linkedRoot));
+    SetDeleteFolderRoots({ linkedRoot });
+    WriteTestFile(realRoot + QStringLiteral("/temp/x.txt"), "x");
+    EXPECT_TRUE(DeleteFolder(linkedRoot + QStringLiteral("/temp"), true));
+    EXPECT_FALSE(QFileInfo::exists(realRoot + QStringLiteral("/temp")));
+}
+
+namespace {
+// Makes one file impossible to delete for as long as it lives: the immutable flag for root
+// (whom permissions do not stop), a read-only parent folder for anyone else.
+class UndeletableFile
+{
+public:
+    explicit UndeletableFile(const QString& path)
+        : m_path(path)
+        , m_folder(QFileInfo(path).absolutePath())
+    {
+        if (geteuid() == 0)
+            m_ok = SetImmutable(true);
+        else
+            m_ok = QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    ~UndeletableFile()
+    {
+        if (geteuid() == 0)
+            SetImmutable(false);
+        else
+            QFile::setPermissions(
+                m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    UndeletableFile(const UndeletableFile&) = delete;
+    UndeletableFile& operator=(const UndeletableFile&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    bool SetImmutable(bool on)
+    {
+        const int fd = open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        close(fd);
+        return done;
+    }
+
+    QString m_path;
+    QString m_folder;
+    bool m_ok = false;
+};
+} // namespace
+
+TEST_F(DeleteFolderTest, StopsAtTheFirstEntryThatCannotGo)
+{
+    const QString top = MakeTree(QStringLiteral("locked"));
+    const QString stuck = top + QStringLiteral("/sub/b.txt");
+    {
+        const UndeletableFile guard(stuck);
+        if (!guard.ok())
+            GTEST_SKIP() << "this file system cannot make a file undeletable";
+        EXPECT_FALSE(DeleteFolder(top, true));
+        EXPECT_TRUE(QFileInfo::exists(stuck));
+        EXPECT_TRUE(QFileInfo(top).isDir());
+    }
+    EXPECT_TRUE(DeleteFolder(top, true));
+    EXPECT_FALSE(QFileInfo::exists(top));
+}
+
+TEST_F(DeleteFolderTest, TreesTooDeepToWalkSafelyAreLeftInPlace)
+{
+    // Fails for root too: the walk refuses to hold more open folders than its limit.
+    const QString top = m_root + QStringLiteral("/deep");
+    QString path = top;
+    for (int level = 0; level < 140; ++level)
+        path += QStringLiteral("/d");
+    ASSERT_TRUE(QDir().mkpath(path));
+    WriteTestFile(path + QStringLiteral("/bottom.txt"), "x");
+    EXPECT_FALSE(DeleteFolder(top, true));
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("/bottom.txt")));
+}
+
+TEST(DeleteFolderRoots, DefaultToTheApplicationAndUserDataFolders)
+{
+    const QStringList saved = DeleteFolderRoots();
+    const QStringList roots = saved;
+    EXPECT_TRUE(roots.contains(QCoreApplication::applicationDirPath()));
+    EXPECT_TRUE(roots.contains(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tavio")));
+    EXPECT_TRUE(roots.contains(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavio")));
+
+    // With the defaults, a folder inside the user-data folder may go, one elsewhere may not.
+    const QString dataTemp = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavio/scratch");
+    WriteTestFile(dataTemp + QStringLiteral("/x.txt"), "x");
+    EXPECT_TRUE(DeleteFolder(dataTemp, true));
+    const QString elsewhere = MakeTestFolder(QStringLiteral("elsewhere"));
+    EXPECT_FALSE(DeleteFolder(elsewhere, true));
+    EXPECT_TRUE(QFileInfo(elsewhere).isDir());
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ansistring.h"
+
+#include <QString>
+
+// Reading book texts whatever their byte-order mark, into GBK.
+
+// Files above this size are refused before anything is read: far beyond any book text.
+inline constexpr qint64 kMaxTextFileSize = qint64(256) * 1024 * 1024;
+
+enum class TextFileError {
+    None,
+    CannotOpen, // missing, unreadable, or not a regular file (a folder, a pipe, a device)
+    TooLarge, // above kMaxTextFileSize; nothing was read
+    ReadFailed, // opened, but reading broke off
+    BadEncoding, // a UTF-8 mark followed by bytes that are not UTF-8: the text is empty
+};
+
+struct TextFileResult
+{
+    AnsiString text;
+    TextFileError error = TextFileError::None;
+    bool ok() const { return error == TextFileError::None; }
+};
+
+// The whole file as GBK text:
+// - EF BB: the third byte is skipped and the rest converted from UTF-8 (invalid UTF-8 gives "");
+// - FF FE / FE FF: the rest converted from UTF-16 little / big endian;
+// - otherwise, without a mark: UTF-8 when the bytes are valid UTF-8 and not all ASCII, else the
+//   bytes as they are (GBK).
+// Characters GBK lacks become "?". Line ends are left as they are (see NormalizeLineEnds).
+TextFileResult ReadTextFile(const QString& fileName);
+
+// The same, for callers that only need the text; error (when given) tells what went wrong, and
+// the text is empty on any error.
+AnsiString LoadTextFile(const QString& fileName, TextFileError* error = nullptr);
+
+// Every line end (CR LF, a lone CR, a lone LF) as CR LF. Nothing is added after the last line.
+// CR and LF are never trail bytes, so no character is touched.
+AnsiString NormalizeLineEnds(const AnsiString& text);
