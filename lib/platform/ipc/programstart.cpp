@@ -1,0 +1,189 @@
+#include "programstart.h"
+
+#include "ansistring.h"
+#include "gbkscan.h"
+#include "programtable.h"
+#include "settings.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrlQuery>
+
+#include <cstdio>
+
+#ifndef TAVIO_WEB_HOST
+#define TAVIO_WEB_HOST ""
+#endif
+
+namespace {
+UserMessageHook g_messageHook;
+UrlOpener g_urlOpener;
+QString g_webHost = QString::fromUtf8(TAVIO_WEB_HOST);
+bool g_webHostOverridden = false;
+
+bool StartDetached(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+bool StartProgramQuietly(int k, const QStringList& arguments)
+{
+    const QString exe = ProgramExecutablePath(k, GetAppFolder());
+    if (!QFileInfo(exe).isFile())
+        return false;
+    return StartDetached(exe, arguments);
+}
+
+bool HasMakerMaterialExtension(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return false;
+    const AnsiString ext = AnsiLowerCase(name.mid(dot).toLatin1());
+    return ext == ".txt" || ext == ".html" || ext == ".htm" || ext == ".doc";
+}
+
+bool OpenUrl(const QUrl& url)
+{
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https"))
+        return false;
+    if (g_urlOpener)
+        return g_urlOpener(url);
+    return StartDetached(QStringLiteral("xdg-open"), { url.toString(QUrl::FullyEncoded) });
+}
+
+QUrl WebHostBase()
+{
+    const QString host = MakerWebHost().trimmed();
+    if (host.isEmpty())
+        return {};
+    QUrl base = host.contains(QStringLiteral("://"))
+        ? QUrl(host, QUrl::StrictMode)
+        : QUrl(QStringLiteral("https://") + host, QUrl::StrictMode);
+    if (!base.isValid() || base.host().isEmpty() || (base.scheme() != u"http" && base.scheme() != u"https"))
+        return {};
+    base.setPath(QString());
+    base.setQuery(QString());
+    base.setFragment(QString());
+    base.setUserInfo(QString());
+    return base;
+}
+
+bool OpenWebPage(const QUrl& url)
+{
+    if (url.isEmpty()) {
+        ShowUserMessage(QStringLiteral("没有设置网站地址，无法打开网页。"));
+        return false;
+    }
+    return OpenUrl(url);
+}
+} // namespace
+
+void SetUserMessageHook(UserMessageHook hook)
+{
+    g_messageHook = std::move(hook);
+}
+
+void ShowUserMessage(const QString& text)
+{
+    if (g_messageHook) {
+        g_messageHook(text);
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    std::fprintf(stderr, "%s\n", utf8.constData());
+}
+
+void SetUrlOpener(UrlOpener opener)
+{
+    g_urlOpener = std::move(opener);
+}
+
+int RunProgram(int k, const QStringList& arguments)
+{
+    if (!IsProgramIndex(k))
+        return kRunProgramMissing;
+    const QString exe = ProgramExecutablePath(k, GetAppFolder());
+    if (!QFileInfo(exe).isFile()) {
+        ShowUserMessage(QStringLiteral("程序\"") + ProgramName(k) + QStringLiteral("\" 未找到！"));
+        return kRunProgramMissing;
+    }
+    return StartDetached(exe, arguments) ? kRunProgramStarted : kRunProgramFailed;
+}
+
+int RunProgram(int k, const QString& parameters)
+{
+    return RunProgram(k, SplitCommandLine(parameters));
+}
+
+bool RunReaderToolView(const QString& book)
+{
+    return StartProgramQuietly(kProgramReaderTool, { book, QStringLiteral("v") });
+}
+
+bool RunReaderToolExport(const QString& book)
+{
+    return StartProgramQuietly(kProgramReaderTool, { book, QStringLiteral("e") });
+}
+
+bool RunReaderToolRegister()
+{
+    return StartProgramQuietly(kProgramReaderTool, { QStringLiteral("r") });
+}
+
+bool OpenWithMaker(const QString& path, bool showApp)
+{
+    if (!HasMakerMaterialExtension(path))
+        return false;
+    QStringList arguments { path };
+    if (!showApp)
+        arguments << QStringLiteral("noshowapp");
+    return RunProgram(kProgramMaker, arguments) > 32;
+}
+
+QString MakerWebHost()
+{
+    if (!g_webHostOverridden) {
+        const QString fromEnvironment = qEnvironmentVariable("TAVIO_WEB_HOST");
+        if (!fromEnvironment.isEmpty())
+            return fromEnvironment;
+    }
+    return g_webHost;
+}
+
+void SetMakerWebHost(const QString& host)
+{
+    g_webHost = host;
+    g_webHostOverridden = true;
+}
+
+QUrl HomePageUrl()
+{
+    QUrl url = WebHostBase();
+    if (!url.isEmpty())
+        url.setPath(QStringLiteral("/"));
+    return url;
+}
+
+QUrl ForumPageUrl()
+{
+    QUrl url = WebHostBase();
+    if (url.isEmpty())
+        return url;
+    url.setPath(QStringLiteral("/vq/bbs/index.asp"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("boardid"), QStringLiteral("11"));
+    url.setQuery(query);
+    return url;
+}
+
+bool OpenHomePage()
+{
+    return OpenWebPage(HomePageUrl());
+}
+
+bool OpenForumPage()
+{
+    return OpenWebPage(ForumPageUrl());
+}

@@ -1,0 +1,65 @@
+#include "singleinstance.h"
+
+#include "handoff.h"
+#include "programtable.h"
+
+#include <QDeadlineTimer>
+#include <QLockFile>
+#include <QThread>
+
+SingleInstanceLock::SingleInstanceLock(int k)
+    : SingleInstanceLock(ProgramName(k))
+{
+}
+
+SingleInstanceLock::SingleInstanceLock(const QString& name)
+{
+    const QString endpoint = HandOffEndpoint(name);
+    if (endpoint.isEmpty())
+        return;
+    m_path = endpoint + QStringLiteral(".lock");
+    m_lock = std::make_unique<QLockFile>(m_path);
+    // Never stale by age: only a holder whose process is gone loses the lock.
+    m_lock->setStaleLockTime(0);
+}
+
+SingleInstanceLock::~SingleInstanceLock() = default;
+
+bool SingleInstanceLock::tryLock()
+{
+    if (!m_lock)
+        return false;
+    if (m_lock->isLocked())
+        return true;
+    return m_lock->tryLock(0);
+}
+
+bool SingleInstanceLock::isLocked() const
+{
+    return m_lock && m_lock->isLocked();
+}
+
+void SingleInstanceLock::unlock()
+{
+    if (m_lock)
+        m_lock->unlock();
+}
+
+InstanceStart StartSingleInstance(
+    int k, SingleInstanceLock& lock, quint8 code, const AnsiString& text, int waitMs)
+{
+    if (lock.tryLock())
+        return InstanceStart::First;
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        const HandOffResult result = SendCopyDataTo(k, code, text);
+        if (result == HandOffResult::Sent)
+            return InstanceStart::HandedOff;
+        if (result != HandOffResult::NotRunning || deadline.hasExpired())
+            return InstanceStart::Failed;
+        // The holder may have just died: then the lock is ours after all.
+        if (lock.tryLock())
+            return InstanceStart::First;
+        QThread::msleep(50);
+    }
+}

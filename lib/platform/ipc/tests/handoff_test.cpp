@@ -1,0 +1,327 @@
+#include "handoff.h"
+#include "peerprocess.h"
+#include "programtable.h"
+
+#include "testsupport.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QStringList InstanceArgs(int k, int code, const QByteArray& text)
+{
+    return { S("instance"), QString::number(k), QString::number(code), Hex(text) };
+}
+
+// Runs the event loop until the predicate holds or the time is up.
+template <typename Predicate> bool SpinUntil(Predicate done, int timeoutMs = 5000)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start(5);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// A server in this process that records what it was told.
+struct RecordingServer
+{
+    HandOffServer server;
+    QList<QPair<int, QByteArray>> copies;
+    QStringList refusals;
+    int closes = 0;
+
+    RecordingServer()
+    {
+        QObject::connect(
+            &server, &HandOffServer::copyDataReceived, &server, [this](int code, const AnsiString& text) {
+                copies.append({ code, text });
+            });
+        QObject::connect(&server, &HandOffServer::frameRefused, &server,
+            [this](const QString& reason) { refusals.append(reason); });
+        QObject::connect(&server, &HandOffServer::closeRequested, &server, [this] { ++closes; });
+    }
+};
+
+// Writes raw bytes to an endpoint served by this thread, then gives the server time to answer.
+QByteArray SendRaw(const QString& endpoint, const QByteArray& bytes, const std::function<bool()>& settled)
+{
+    QLocalSocket socket;
+    socket.connectToServer(endpoint);
+    EXPECT_TRUE(SpinUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }));
+    socket.write(bytes);
+    socket.flush();
+    SpinUntil([&] { return settled() || socket.bytesAvailable() > 0; });
+    SpinUntil(settled, 300);
+    return socket.readAll();
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 0777;
+}
+
+// Restores one environment variable when the test ends.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name)
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() { qputenv(m_name, m_old); }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+};
+} // namespace
+
+TEST(HandOff, Folder_isAPrivateFolderUnderTheRuntimeDir)
+{
+    const QString folder = HandOffFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(folder, qEnvironmentVariable("XDG_RUNTIME_DIR") + S("/tavio"));
+    EXPECT_EQ(ModeOf(folder), mode_t(0700));
+    EXPECT_EQ(HandOffEndpoint(kProgramShell), folder + S("/Pembry"));
+    EXPECT_TRUE(HandOffEndpoint(8).isEmpty());
+    EXPECT_TRUE(HandOffEndpoint(S("../x")).isEmpty());
+}
+
+TEST(HandOff, Folder_opensToOthersIsClosedAndForeignRuntimeDirIsSkipped)
+{
+    const QString runtime = MakeTestFolder(S("runtime-open"));
+    ScopedEnv env("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+
+    // A runtime folder that others may write to is not trusted: our own private temp folder instead.
+    chmod(QFile::encodeName(runtime).constData(), 0777);
+    const QString fallback = HandOffFolder();
+    EXPECT_EQ(fallback, QDir::tempPath() + S("/tavio-") + QString::number(getuid()));
+    EXPECT_EQ(ModeOf(fallback), mode_t(0700));
+
+    // Our own sub-folder left readable by others is closed to 0700.
+    chmod(QFile::encodeName(runtime).constData(), 0700);
+    QDir().mkpath(runtime + S("/tavio"));
+    chmod(QFile::encodeName(runtime + S("/tavio")).constData(), 0755);
+    EXPECT_EQ(HandOffFolder(), runtime + S("/tavio"));
+    EXPECT_EQ(ModeOf(runtime + S("/tavio")), mode_t(0700));
+
+    // A symbolic link in its place could point anywhere: never used.
+    QDir(runtime + S("/tavio")).removeRecursively();
+    const QString elsewhere = MakeTestFolder(S("elsewhere"));
+    ASSERT_TRUE(QFile::link(elsewhere, runtime + S("/tavio")));
+    EXPECT_EQ(HandOffFolder(), fallback);
+}
+
+TEST(HandOff, SecondInstance_handsItsCommandLineToTheFirstAndEnds)
+{
+    const QByteArray path = Gbk("/home/u/我的书 1.pfq");
+    PeerProcess first(InstanceArgs(kProgramTextTool, 0, QByteArray("ignored")));
+    ASSERT_EQ(first.nextLine(), QByteArray("listening"));
+
+    PeerProcess second(InstanceArgs(kProgramTextTool, 0, path));
+    EXPECT_EQ(second.nextLine(), QByteArray("handed-off"));
+    EXPECT_EQ(second.exitCode(), 3);
+    EXPECT_EQ(first.nextLine(), "copy 0 " + path.toHex());
+
+    EXPECT_EQ(SendCloseMessage(kProgramTextTool), HandOffResult::Sent);
+    EXPECT_EQ(first.nextLine(), QByteArray("close"));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(FindProgramWindow(kProgramTextTool).isEmpty());
+}
+
+TEST(HandOff, KilledFirstInstance_isReplacedByTheNextStart)
+{
+    PeerProcess crashed(InstanceArgs(kProgramDictionary, 0, QByteArray("a")));
+    ASSERT_EQ(crashed.nextLine(), QByteArray("listening"));
+    crashed.killHard();
+    // The crash leaves its lock file and socket behind.
+    EXPECT_TRUE(QFileInfo::exists(HandOffEndpoint(kProgramDictionary) + S(".lock")));
+    EXPECT_TRUE(QFileInfo::exists(HandOffEndpoint(kProgramDictionary)));
+    EXPECT_TRUE(FindProgramWindow(kProgramDictionary).isEmpty());
+    EXPECT_EQ(SendCopyDataTo(kProgramDictionary, 0, AnsiString("word")), HandOffResult::NotRunning);
+
+    PeerProcess next(InstanceArgs(kProgramDictionary, 0, QByteArray("b")));
+    ASSERT_EQ(next.nextLine(), QByteArray("listening"));
+    EXPECT_FALSE(FindProgramWindow(kProgramDictionary).isEmpty());
+
+    PeerProcess third(InstanceArgs(kProgramDictionary, 0, Gbk("词典")));
+    EXPECT_EQ(third.exitCode(), 3);
+    EXPECT_EQ(next.nextLine(), "copy 0 " + Gbk("词典").toHex());
+    EXPECT_EQ(SendCloseMessage(kProgramDictionary), HandOffResult::Sent);
+    EXPECT_EQ(next.exitCode(), 0);
+}
+
+TEST(HandOff, SendCopyData_sends260BytesAndRefusesLongerOrUnmappableTexts)
+{
+    PeerProcess receiver(InstanceArgs(kProgramMaker, 0, QByteArray("x")));
+    ASSERT_EQ(receiver.nextLine(), QByteArray("listening"));
+
+    const AnsiString longest(kHandOffTextMax, 'a');
+    EXPECT_EQ(SendCopyDataTo(kProgramMaker, 1, longest), HandOffResult::Sent);
+    EXPECT_EQ(receiver.nextLine(), "copy 1 " + longest.toHex());
+
+    EXPECT_EQ(
+        SendCopyDataTo(kProgramMaker, 1, AnsiString(kHandOffTextMax + 1, 'a')), HandOffResult::TextTooLong);
+    EXPECT_EQ(SendCopyDataTo(kProgramMaker, 2, S("/home/u/\xf0\x9f\x98\x80.txt")), HandOffResult::NoAnsiForm);
+    // Chinese text counts in GBK bytes: 130 characters are exactly 260 bytes.
+    QString chinese;
+    for (int i = 0; i < 130; ++i)
+        chinese += S("书");
+    EXPECT_EQ(SendCopyDataTo(kProgramMaker, 2, chinese), HandOffResult::Sent);
+    EXPECT_EQ(receiver.nextLine(), "copy 2 " + ToAnsi(chinese).toHex());
+    EXPECT_EQ(SendCopyDataTo(kProgramMaker, 2, chinese + u'a'), HandOffResult::TextTooLong);
+
+    SetCopyDataPartner(kProgramMaker);
+    EXPECT_EQ(SendCopyData(2, AnsiString("/tmp/saved.txt")), HandOffResult::Sent);
+    EXPECT_EQ(receiver.nextLine(), "copy 2 " + AnsiString("/tmp/saved.txt").toHex());
+    SetCopyDataPartner(kProgramShell);
+    EXPECT_EQ(CopyDataPartner(), kProgramShell);
+    EXPECT_EQ(SendCopyData(1, AnsiString("/tmp/b.pfq")), HandOffResult::NotRunning);
+
+    EXPECT_EQ(SendCloseMessage(kProgramMaker), HandOffResult::Sent);
+    EXPECT_EQ(receiver.exitCode(), 0);
+}
+
+TEST(HandOff, Server_receivesFramesFromAnotherProcessAndEmitsAfterTheAcknowledgement)
+{
+    RecordingServer recorder;
+    ASSERT_TRUE(recorder.server.listen(kProgramShell));
+    EXPECT_EQ(recorder.server.endpoint(), HandOffEndpoint(kProgramShell));
+
+    PeerProcess sender({ S("send"), QString::number(kProgramShell), S("0"), S("1"), Hex(Gbk("/书/a.pfq")) });
+    // The sender blocks until this thread acknowledges, so its exit needs our event loop.
+    ASSERT_TRUE(SpinUntil([&] { return sender.process().state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(sender.exitCode(), int(HandOffResult::Sent));
+    ASSERT_TRUE(SpinUntil([&] { return !recorder.copies.isEmpty(); }));
+    EXPECT_EQ(recorder.copies.first().first, 1);
+    EXPECT_EQ(recorder.copies.first().second, Gbk("/书/a.pfq"));
+
+    PeerProcess closer({ S("send"), QString::number(kProgramShell), S("1"), S("0"), S("-") });
+    ASSERT_TRUE(SpinUntil([&] { return closer.process().state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(closer.exitCode(), int(HandOffResult::Sent));
+    EXPECT_TRUE(SpinUntil([&] { return recorder.closes == 1; }));
+    EXPECT_TRUE(recorder.refusals.isEmpty());
+}
+
+TEST(HandOff, Server_refusesMalformedFramesWithoutActing)
+{
+    RecordingServer recorder;
+    ASSERT_TRUE(recorder.server.listen(kProgramReader));
+    const QString endpoint = recorder.server.endpoint();
+
+    QByteArray good(kHandOffFrameSize, '\0');
+    good[1] = 1;
+    good.replace(2, 5, "a.pfq");
+    QByteArray unknownKind = good;
+    unknownKind[0] = 2;
+    QByteArray noTerminator = good;
+    noTerminator.replace(2, kHandOffBufferSize, QByteArray(kHandOffBufferSize, 'x'));
+
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "short frame", good.left(200), "short frame" },
+        { "long frame", good + QByteArray(37, 'z'), "long frame" },
+        { "unknown kind", unknownKind, "unknown kind" },
+        { "no terminator", noTerminator, "text without terminator" },
+    };
+    for (const Case& c : cases) {
+        recorder.refusals.clear();
+        QLocalSocket socket;
+        socket.connectToServer(endpoint);
+        ASSERT_TRUE(SpinUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }));
+        socket.write(c.bytes);
+        socket.flush();
+        if (c.bytes.size() < kHandOffFrameSize)
+            socket.disconnectFromServer();
+        ASSERT_TRUE(SpinUntil([&] { return !recorder.refusals.isEmpty(); })) << c.what;
+        EXPECT_EQ(recorder.refusals.first(), S(c.reason)) << c.what;
+        EXPECT_EQ(socket.bytesAvailable(), 0) << c.what << ": no acknowledgement";
+    }
+    SpinUntil([] { return false; }, 100);
+    EXPECT_TRUE(recorder.copies.isEmpty());
+    EXPECT_EQ(recorder.closes, 0);
+
+    // The well-formed frame is acknowledged with one zero byte.
+    recorder.refusals.clear();
+    const QByteArray ack = SendRaw(endpoint, good, [&] { return !recorder.copies.isEmpty(); });
+    EXPECT_EQ(ack, QByteArray(1, '\0'));
+    ASSERT_EQ(recorder.copies.size(), 1);
+    EXPECT_EQ(recorder.copies.first().second, QByteArray("a.pfq"));
+    EXPECT_TRUE(recorder.refusals.isEmpty());
+}
+
+TEST(HandOff, Server_refusesAPeerOfAnotherUser)
+{
+    RecordingServer recorder;
+    recorder.server.setAllowedPeerUid(getuid() + 1);
+    ASSERT_TRUE(recorder.server.listen(kProgramCombiner));
+
+    PeerProcess sender({ S("send"), QString::number(kProgramCombiner), S("0"), S("0"), Hex("secret") });
+    ASSERT_TRUE(SpinUntil([&] { return sender.process().state() == QProcess::NotRunning; }, 10000));
+    EXPECT_NE(sender.exitCode(), int(HandOffResult::Sent));
+    ASSERT_TRUE(SpinUntil([&] { return !recorder.refusals.isEmpty(); }));
+    EXPECT_EQ(recorder.refusals.first(), S("peer of another user"));
+    SpinUntil([] { return false; }, 100);
+    EXPECT_TRUE(recorder.copies.isEmpty());
+}
+
+TEST(HandOff, Listen_refusesANameAnotherProcessServesAndReplacesAStaleSocket)
+{
+    PeerProcess running(InstanceArgs(kProgramJigsaw, 0, QByteArray("a")));
+    ASSERT_EQ(running.nextLine(), QByteArray("listening"));
+    HandOffServer second;
+    EXPECT_FALSE(second.listen(kProgramJigsaw));
+    EXPECT_EQ(SendCloseMessage(kProgramJigsaw), HandOffResult::Sent);
+    EXPECT_EQ(running.exitCode(), 0);
+
+    PeerProcess crashed(InstanceArgs(kProgramJigsaw, 0, QByteArray("a")));
+    ASSERT_EQ(crashed.nextLine(), QByteArray("listening"));
+    crashed.killHard();
+    ASSERT_TRUE(QFileInfo::exists(HandOffEndpoint(kProgramJigsaw)));
+    EXPECT_TRUE(second.listen(kProgramJigsaw));
+    EXPECT_TRUE(second.isListening());
+    second.close();
+    EXPECT_FALSE(QFileInfo::exists(HandOffEndpoint(kProgramJigsaw)));
+}
+
+TEST(HandOff, FindProgramWindow_isEmptyForAProgramThatDoesNotRun)
+{
+    EXPECT_TRUE(FindProgramWindow(kProgramReaderTool).isEmpty());
+    EXPECT_TRUE(FindProgramWindow(-1).isEmpty());
+    EXPECT_EQ(SendCloseMessage(kProgramReaderTool), HandOffResult::NotRunning);
+    EXPECT_EQ(SendCopyDataTo(42, 0, AnsiString("x")), HandOffResult::NotRunning);
+}
