@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -79,29 +81,46 @@ bool IsAsciiDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Copy of text in which every line end (CR LF, CR alone, LF alone) is CR LF and the last line is
-// ended. The breaker skips a CR together with the byte after it, so a lone CR would swallow the
-// next character and a lone LF would land inside a line the grid never counted.
+// The text with every line end (CR LF, CR alone, LF alone) as CR LF and its last line ended.
+// The breaker skips a CR together with the byte after it, so a lone CR would swallow the next
+// character and a lone LF would land inside a line the grid never counted.
 AnsiString WithCrLfLineEnds(const AnsiString& text)
 {
-    AnsiString out;
-    out.reserve(text.size() + text.size() / 32 + 2);
     const char* p = text.constData();
     const qsizetype n = text.size();
-    qsizetype runStart = 0;
+    qsizetype loneEnds = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == '\r') {
+            if (i + 1 < n && p[i + 1] == '\n')
+                ++i;
+            else
+                ++loneEnds;
+        } else if (p[i] == '\n') {
+            ++loneEnds;
+        }
+    }
+    const bool ended = n >= 2 && p[n - 2] == '\r' && p[n - 1] == '\n';
+    if (loneEnds == 0 && ended)
+        return text; // shared, no copy
+
+    AnsiString out(n + loneEnds + (ended ? 0 : 2), Qt::Uninitialized);
+    char* o = out.data();
     for (qsizetype i = 0; i < n; ++i) {
         const char c = p[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        out.append(p + runStart, i - runStart);
-        out.append("\r\n", 2);
-        if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
-            ++i;
-        runStart = i + 1;
+        if (c == '\r' || c == '\n') {
+            *o++ = '\r';
+            *o++ = '\n';
+            if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
+                ++i;
+        } else {
+            *o++ = c;
+        }
     }
-    out.append(p + runStart, n - runStart);
-    if (!out.endsWith("\r\n"))
-        out.append("\r\n", 2);
+    if (!ended && (n == 0 || (p[n - 1] != '\r' && p[n - 1] != '\n'))) {
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+    out.truncate(o - out.constData());
     return out;
 }
 
@@ -110,43 +129,44 @@ AnsiString WithCrLfLineEnds(const AnsiString& text)
 class LineStore
 {
 public:
-    explicit LineStore(qsizetype expectedBytes) { m_bytes.reserve(expectedBytes); }
+    explicit LineStore(qsizetype expectedBytes) { m_bytes.reserve(size_t(expectedBytes)); }
 
     qsizetype count() const { return qsizetype(m_ends.size()); }
     qsizetype lineStart(qsizetype i) const { return i == 0 ? 0 : m_ends[size_t(i - 1)]; }
     qsizetype lineLength(qsizetype i) const { return m_ends[size_t(i)] - lineStart(i); }
-    const char* lineData(qsizetype i) const { return m_bytes.constData() + lineStart(i); }
+    const char* lineData(qsizetype i) const { return m_bytes.data() + lineStart(i); }
 
     void addLine(const char* data, qsizetype size)
     {
-        m_bytes.append(data, size);
-        m_ends.push_back(m_bytes.size());
+        m_bytes.append(data, size_t(size));
+        m_ends.push_back(qsizetype(m_bytes.size()));
     }
     void appendToLastLine(const char* data, qsizetype size)
     {
-        m_bytes.append(data, size);
-        m_ends.back() = m_bytes.size();
+        m_bytes.append(data, size_t(size));
+        m_ends.back() = qsizetype(m_bytes.size());
     }
 
 private:
-    AnsiString m_bytes;
+    std::string m_bytes;
     std::vector<qsizetype> m_ends;
 };
 
 void GroupLinesIntoPages(const LineStore& lines, QList<AnsiString>& pages, int linesPerPage)
 {
-    AnsiString page;
+    std::string page;
+    auto emitPage = [&] { pages.append(AnsiString(page.data(), qsizetype(page.size()))); };
     for (qsizetype i = 0; i < lines.count(); ++i) {
-        if (i % linesPerPage == 0 && !page.isEmpty()) {
-            pages.append(page);
-            page.clear();
+        if (i % linesPerPage == 0 && !page.empty()) {
+            emitPage();
+            page.clear(); // keeps its capacity for the next page
         }
         // An empty line at the top of a page leaves the page text empty: it counts, but shows nothing.
-        if (!page.isEmpty())
+        if (!page.empty())
             page.append("\r\n", 2);
-        page.append(lines.lineData(i), lines.lineLength(i));
+        page.append(lines.lineData(i), size_t(lines.lineLength(i)));
     }
-    pages.append(page);
+    emitPage();
 }
 
 } // namespace
@@ -268,6 +288,14 @@ void BreakLinesWithPunctuation(
                 append();
             }
             breakLine();
+        } else if (n >= 3) {
+            // Steps 3 to N - 2 only append, so take them in one go up to the next paragraph end.
+            const qsizetype room = std::min(N - 1 - n, len - 1 - pos);
+            const void* cr = std::memchr(b + pos, '\r', size_t(room));
+            const qsizetype run = cr ? static_cast<const char*>(cr) - (b + pos) : room;
+            curLen += run;
+            pos += run;
+            n += run - 1;
         } else {
             append();
         }
