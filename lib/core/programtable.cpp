@@ -1,5 +1,9 @@
 #include "programtable.h"
 
+#include "inifile.h"
+#include "settings.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -61,6 +65,75 @@ QString ProgramExecutablePath(int k, const QString& appFolder)
     if (!folder.isEmpty() && !folder.endsWith(u'/'))
         folder += u'/';
     return folder + ProgramName(k) + QLatin1String(kExeSuffix);
+}
+
+namespace {
+const char kVersionSection[] = "ver";
+
+// The entry of folder named name, ASCII letters compared case-blind, the exact spelling first;
+// the exact spelling when none exists yet.
+QString FindCaseBlind(const QString& folder, const QString& name)
+{
+    const QString exact = folder + u'/' + name;
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList entries
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        if (SameAsciiName(entry, name.toLatin1().constData()))
+            return folder + u'/' + entry;
+    }
+    return exact;
+}
+
+QString WithoutTrailingSlash(const QString& folder)
+{
+    QString out = folder;
+    while (out.size() > 1 && out.endsWith(u'/'))
+        out.chop(1);
+    return out;
+}
+} // namespace
+
+QString ProgramVersionFile(const QString& appFolder)
+{
+    const QString versionFolder = FindCaseBlind(WithoutTrailingSlash(appFolder), QStringLiteral("Ver"));
+    return FindCaseBlind(versionFolder, QStringLiteral("ver.ini"));
+}
+
+AnsiString ReadProgramVersion(int k, const QString& appFolder)
+{
+    if (!IsProgramIndex(k))
+        return {};
+    const AnsiString builtIn(ProgramTable[size_t(k)].Version);
+    const IniFile ini(ProgramVersionFile(appFolder));
+    const AnsiString version = ini.readString(kVersionSection, ProgramTable[size_t(k)].Name, builtIn);
+    return version.isEmpty() ? builtIn : version;
+}
+
+AnsiString ReadProgramVersion(int k)
+{
+    return ReadProgramVersion(k, GetAppFolder());
+}
+
+bool WriteProgramVersion(int k, const AnsiString& version, const QString& appFolder)
+{
+    if (!IsProgramIndex(k))
+        return false;
+    const QString file = ProgramVersionFile(appFolder);
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return false;
+    IniFile ini;
+    // A file that exists but cannot be read is not replaced by one holding only this key.
+    if (QFileInfo::exists(file) && !ini.load(file))
+        return false;
+    ini.writeString(kVersionSection, ProgramTable[size_t(k)].Name, version);
+    return ini.save(file);
+}
+
+bool WriteProgramVersion(int k, const AnsiString& version)
+{
+    return WriteProgramVersion(k, version, GetAppFolder());
 }
 
 AnsiString NewGuidString()

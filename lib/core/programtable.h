@@ -50,6 +50,15 @@ int IndexOfProgram(const AnsiString& name);
 // appFolder (with or without a trailing "/") + Name + kExeSuffix; empty for an index outside the table.
 QString ProgramExecutablePath(int k, const QString& appFolder);
 
+// Installed versions: section "ver" of "Ver/ver.ini" in the application folder, key = Name.
+QString ProgramVersionFile(const QString& appFolder);
+// The installed version of row k; the built-in version when the file or the key is missing or empty.
+AnsiString ReadProgramVersion(int k, const QString& appFolder);
+AnsiString ReadProgramVersion(int k); // in the running program's application folder
+// Writes the version of row k, creating "Ver/" and the file when missing. False when it cannot be written.
+bool WriteProgramVersion(int k, const AnsiString& version, const QString& appFolder);
+bool WriteProgramVersion(int k, const AnsiString& version);
+
 // A new GUID as 36 upper-case hexadecimal characters with hyphens, without braces.
 AnsiString NewGuidString();
 

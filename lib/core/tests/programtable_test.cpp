@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -164,4 +165,41 @@ TEST(ProgramTable, JoinCommandLine_roundTripsThroughSplit)
         EXPECT_EQ(SplitCommandLine(line), list) << line.toStdString();
     }
     EXPECT_EQ(JoinCommandLine({ S("/a b/c.txt"), S("noshowapp") }), S("\"/a b/c.txt\" noshowapp"));
+}
+
+TEST(ProgramTable, ReadProgramVersion_fallsBackToTheBuiltInVersion)
+{
+    const QString app = MakeTestFolder(S("versions-none"));
+    EXPECT_EQ(ReadProgramVersion(kProgramMaker, app), AnsiString("1.72"));
+    EXPECT_EQ(ReadProgramVersion(kProgramReader, app + u'/'), AnsiString("2.799"));
+    EXPECT_TRUE(ReadProgramVersion(8, app).isEmpty());
+
+    WriteTestFile(app + S("/Ver/ver.ini"), "[ver]\r\nBindra=\r\nTavio = 2.801 \r\n");
+    EXPECT_EQ(ReadProgramVersion(kProgramMaker, app), AnsiString("1.72")) << "an empty value is no version";
+    EXPECT_EQ(ReadProgramVersion(kProgramReader, app), AnsiString("2.801"));
+}
+
+TEST(ProgramTable, WriteProgramVersion_createsTheFileAndKeepsOtherPrograms)
+{
+    const QString app = MakeTestFolder(S("versions-write"));
+    ASSERT_TRUE(WriteProgramVersion(kProgramShell, AnsiString("2.800"), app));
+    EXPECT_EQ(ReadTestFile(app + S("/Ver/ver.ini")), QByteArray("[ver]\r\nPembry=2.800\r\n"));
+    ASSERT_TRUE(WriteProgramVersion(kProgramDictionary, AnsiString("1.01"), app));
+    ASSERT_TRUE(WriteProgramVersion(kProgramShell, AnsiString("2.802"), app));
+    EXPECT_EQ(ReadProgramVersion(kProgramShell, app), AnsiString("2.802"));
+    EXPECT_EQ(ReadProgramVersion(kProgramDictionary, app), AnsiString("1.01"));
+    EXPECT_EQ(ReadProgramVersion(kProgramMaker, app), AnsiString("1.72"));
+    EXPECT_FALSE(WriteProgramVersion(-1, AnsiString("9"), app));
+}
+
+TEST(ProgramTable, ProgramVersionFile_findsFolderAndFileInAnyCase)
+{
+    const QString app = MakeTestFolder(S("versions-case"));
+    WriteTestFile(app + S("/VER/Ver.INI"), "[VER]\r\nglenta=1.70\r\n");
+    EXPECT_EQ(ProgramVersionFile(app), app + S("/VER/Ver.INI"));
+    EXPECT_EQ(ReadProgramVersion(kProgramTextTool, app), AnsiString("1.70"));
+    ASSERT_TRUE(WriteProgramVersion(kProgramCombiner, AnsiString("1.64"), app));
+    EXPECT_FALSE(QFileInfo::exists(app + S("/Ver")));
+    EXPECT_EQ(ReadProgramVersion(kProgramCombiner, app), AnsiString("1.64"));
+    EXPECT_EQ(ReadProgramVersion(kProgramTextTool, app), AnsiString("1.70"));
 }
