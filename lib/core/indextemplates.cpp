@@ -2,6 +2,7 @@
 
 #include "gbkscan.h"
 #include "inifile.h"
+#include "textutils.h"
 
 #include <QDir>
 #include <QHash>
@@ -12,27 +13,12 @@ namespace {
 
 const AnsiString kMainSection = QByteArrayLiteral("Main");
 
-// Colours are stored as upper-case hexadecimal; any other character counts as the digit 0, and
-// the value wraps to 32 bits ("FF00000F" is the button-face colour).
-TColor HexColor(const AnsiString& text)
-{
-    quint32 value = 0;
-    for (char c : text) {
-        quint32 digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = quint32(c - '0');
-        else if (c >= 'A' && c <= 'F')
-            digit = quint32(c - 'A' + 10);
-        value = value * 16u + digit;
-    }
-    return TColor(value);
-}
-
 TColor ReadColor(const IniFile& ini, const char* key, TColor defaultValue)
 {
     if (!ini.valueExists(kMainSection, key))
         return defaultValue;
-    return HexColor(ini.readString(kMainSection, key));
+    // Upper-case hexadecimal; HexToInt counts any other character as the digit 0.
+    return HexToInt(ini.readString(kMainSection, key));
 }
 
 qint32 ReadRanged(const IniFile& ini, const char* key, qint32 defaultValue, qint32 low, qint32 high)

@@ -1,17 +1,16 @@
 #include "settings.h"
 
 #include "encodings.h"
+#include "filenames.h"
 #include "gbkscan.h"
 #include "inifile.h"
+#include "textutils.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
-
-#include <pwd.h>
-#include <unistd.h>
 
 TTavioSet TavioSet;
 TColor DarkBackgroundColor = RGBColor(48, 48, 48);
@@ -204,16 +203,6 @@ bool Selected(std::uint8_t mask, std::uint8_t group)
     return mask == kGroupAll || (mask & group) != 0;
 }
 
-AnsiString LoginName()
-{
-    passwd entry {};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
-        return ToAnsi(QString::fromLocal8Bit(found->pw_name));
-    return ToAnsi(qEnvironmentVariable("USER"));
-}
-
 AnsiString DefaultText(const SettingDescriptor& row)
 {
     AnsiString text;
@@ -225,7 +214,7 @@ AnsiString DefaultText(const SettingDescriptor& row)
         text = ToAnsi(GetAppFolder() + QString::fromUtf8(row.text));
         break;
     case SettingDefault::UserName:
-        text = LoginName();
+        text = GetWindowsUserName();
         break;
     case SettingDefault::MediaVolume:
         return QByteArray::number(g_programIndex == kReaderProgramIndex ? 20 : 50);
@@ -334,6 +323,20 @@ QString DocumentsFolder()
     if (!documents.isEmpty() && (QFileInfo(documents).isDir() || QDir().mkpath(documents)))
         return documents;
     return home;
+}
+
+// DeleteFolder works only inside the folders of the system: the application folder and the
+// per-user data folders, as our getters name them.
+QStringList SystemDeleteRoots()
+{
+    QStringList roots { GetAppFolder() };
+    const QString userData = GetUserDataFolder();
+    if (!userData.isEmpty())
+        roots << userData;
+    const QString localData = GetShellFolder(QStringLiteral("Local AppData"));
+    if (!localData.isEmpty())
+        roots << localData + QStringLiteral("Tavio/");
+    return roots;
 }
 
 } // namespace
@@ -475,7 +478,13 @@ QString GetAppFolder()
 
 void SetAppFolder(const QString& path)
 {
+    const QString previous = QDir::cleanPath(GetAppFolder());
     g_appFolderOverride = path.isEmpty() ? QString() : AddTrailingBackslash(QDir(path).absolutePath());
+    // The application folder moves among DeleteFolder's roots; the others stay as they are.
+    QStringList roots = DeleteFolderRoots();
+    roots.removeIf([&](const QString& root) { return QDir::cleanPath(root) == previous; });
+    roots.prepend(GetAppFolder());
+    SetDeleteFolderRoots(roots);
 }
 
 QString AddTrailingBackslash(const QString& path)
@@ -538,6 +547,7 @@ void LibInit(int programIndex)
     ContentScrambleKey();
     DarkBackgroundColor = RGBColor(48, 48, 48);
     GreyColor = RGBColor(128, 128, 128);
+    SetDeleteFolderRoots(SystemDeleteRoots());
     if (!LoadSettings(kGroupAll))
         SetDefaultSettings();
 }

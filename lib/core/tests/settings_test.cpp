@@ -1,3 +1,4 @@
+#include "filenames.h"
 #include "gbkscan.h"
 #include "inifile.h"
 #include "settings.h"
@@ -468,4 +469,27 @@ TEST(AddTrailingBackslash, AppendsASlashOnlyWhenMissing)
     EXPECT_EQ(AddTrailingBackslash(QStringLiteral("/a/")), QStringLiteral("/a/"));
     EXPECT_EQ(AddTrailingBackslash(AnsiString()), QByteArray("/"));
     EXPECT_EQ(AddTrailingBackslash(Gbk("/书")), Gbk("/书/"));
+}
+
+TEST_F(Settings, DeleteFolderWorksInsideTheApplicationFolderSetForTests)
+{
+    const QString temp = m_appFolder + QStringLiteral("/temp");
+    WriteTestFile(temp + QStringLiteral("/work.txt"), "x");
+    EXPECT_TRUE(DeleteFolder(temp, true));
+    EXPECT_FALSE(QFileInfo::exists(temp));
+
+    // Outside the application and user-data folders nothing is deleted.
+    const QString elsewhere = TestHomeFolder() + QStringLiteral("/elsewhere");
+    WriteTestFile(elsewhere + QStringLiteral("/keep.txt"), "x");
+    EXPECT_FALSE(DeleteFolder(elsewhere, true));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/keep.txt")));
+}
+
+TEST_F(Settings, LibInitLimitsDeleteFolderToTheSystemsFolders)
+{
+    LibInit(2);
+    EXPECT_EQ(DeleteFolderRoots(),
+        (QStringList { m_appFolder + QLatin1Char('/'), TestHomeFolder() + QStringLiteral("/.config/Tavio/"),
+            TestHomeFolder() + QStringLiteral("/.local/share/Tavio/") }));
+    EXPECT_EQ(TavioSet.MediaVolume, 50);
 }
