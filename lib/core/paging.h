@@ -11,10 +11,12 @@
 // of 說 is never taken for the letter "f").
 //
 // Counting quirks that callers see: the first line holds charsPerLine bytes and later lines
-// charsPerLine - 1; a single-byte character that arrives when a line is full hangs at its end (one
-// byte more); closing marks moved up from the next line make a line longer still. An ASCII closer
-// that starts the second line stays there; from the third line on it moves up, and full-width
-// closers move up from the second line on.
+// charsPerLine - 1; a single-byte character, or the trail of a character whose lead fitted, that
+// arrives when a line is full hangs at its end (one byte more); closing marks moved up from the
+// next line make a line longer still. An ASCII closer that starts the second line stays there;
+// from the third line on it moves up, and full-width closers move up from the second line on.
+// A paragraph end right after a line of exactly charsPerLine bytes (second line on) adds no empty
+// line, and the line after it holds one byte less.
 //
 // Line ends may be CR LF, CR or LF; each counts as one paragraph end. Every page is its lines
 // joined by CR LF; empty lines at the top of a page leave nothing in its text but count toward its

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -47,6 +48,11 @@ struct PagingCase
     int charsPerLine;
     const char* expected; // lines joined by "|", pages by "#"
 };
+
+void PrintTo(const PagingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PagingRules : public ::testing::TestWithParam<PagingCase>
 {
@@ -132,6 +138,11 @@ struct TrailLetterCase
     const char* character;
     char trailValue;
 };
+
+void PrintTo(const TrailLetterCase& c, std::ostream* os)
+{
+    *os << c.character;
+}
 
 class TrailLooksLikeLetter : public ::testing::TestWithParam<TrailLetterCase>
 {
