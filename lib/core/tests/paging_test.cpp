@@ -103,6 +103,7 @@ const PagingCase kPagingCases[] = {
     { "EmptyTextGivesOneEmptyPage", "", 3, 6, "" },
     { "LoneLineEndGivesOneEmptyPage", "\r\n", 3, 6, "" },
     { "TrailingEmptyLineStaysOnThePage", "a\r\n\r\n", 3, 6, "a|" },
+    { "EmptyLinesPastTheLastPageGiveAnEmptyLastPage", "a\r\n\r\n\r\n", 1, 6, "a#" },
     { "LoneCrAndLoneLfEndLinesLikeCrLf", "a\nb\rc\r\n\nd", 10, 6, "a|b|c||d" },
 };
 
