@@ -267,6 +267,12 @@ TEST_F(ExeBookTest, StoredAndCompressedBooksRoundTrip)
             EXPECT_EQ(whole.size(), ReadTestFile(m_runtime).size() + book.size() + kExeBookTrailerSize);
         }
 
+        if (!c.compress) {
+            // Left for a look: tail -c 1492 exebook-stored.bin | xxd
+            const QString sample = TestOutputFolder() + S("/exebook-stored.bin");
+            QFile::remove(sample);
+            QFile::copy(exe, sample);
+        }
         const QString extracted = ExtractExeBook(exe, m_target);
         EXPECT_EQ(extracted, m_target + S("/story.pfq"));
         EXPECT_EQ(ReadTestFile(extracted), book);

@@ -120,6 +120,8 @@ TEST(HandOff, Folder_opensToOthersIsClosedAndForeignRuntimeDirIsSkipped)
 {
     const QString runtime = MakeTestFolder(S("runtime-open"));
     ScopedEnv env("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    // The fallback lives in the temporary folder: keep it inside the test's home too.
+    ScopedEnv temp("TMPDIR", QFile::encodeName(MakeTestFolder(S("tmp"))));
 
     // A runtime folder that others may write to is not trusted: our own private temp folder instead.
     chmod(QFile::encodeName(runtime).constData(), 0777);
