@@ -374,10 +374,14 @@ void BookDatabase::rebuildColumn(
     if (target->primaryKey)
         throw BookDbError(BookDbError::Sql, "cannot change the type of a key column");
 
-    BookStatement master(m_db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1");
-    master.bind(1, BookValue::fromUtf8(table));
-    const QByteArray createSql = master.step() ? master.value(0).asUtf8() : QByteArray();
-    const bool autoIncrement = createSql.toUpper().contains("AUTOINCREMENT");
+    // Every statement below is finalized before the table is dropped: a statement still
+    // standing on a row would keep the table locked.
+    bool autoIncrement = false;
+    {
+        BookStatement master(m_db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1");
+        master.bind(1, BookValue::fromUtf8(table));
+        autoIncrement = master.step() && master.value(0).asUtf8().toUpper().contains("AUTOINCREMENT");
+    }
 
     std::vector<QByteArray> indexSql;
     {
@@ -454,15 +458,23 @@ void BookDatabase::compact()
 
     const QFileInfo info(m_path);
     const QString folder = info.absolutePath();
+    // Made here, empty and exclusive to us: ATTACH may open but not create files on a
+    // connection opened without the create flag.
     QString temporary;
     for (int attempt = 0; attempt < 16 && temporary.isEmpty(); ++attempt) {
         const QString candidate = folder + u"/." + info.fileName() + u".compact-"
             + QString::number(QRandomGenerator::global()->generate64(), 16);
-        if (!QFileInfo::exists(candidate))
+        const int fd
+            = ::open(QFile::encodeName(candidate).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
             temporary = candidate;
+        } else if (errno != EEXIST) {
+            break;
+        }
     }
     if (temporary.isEmpty())
-        throw BookDbError(BookDbError::Io, "no free temporary name beside the book");
+        throw BookDbError(BookDbError::Io, "cannot make a temporary file beside the book");
     const QByteArray nativeTemp = QFile::encodeName(temporary);
     const QByteArray nativeBook = QFile::encodeName(m_path);
     const auto removeTemporary = [&] {

@@ -154,6 +154,55 @@ const std::vector<BookTableDef>& BookSchema()
     return schema;
 }
 
+const std::vector<BookTableDef>& AlbumSchema()
+{
+    static const std::vector<BookTableDef> schema = {
+        { "albums",
+            {
+                { "id", "counter" },
+                { "title", "text", 80 },
+                { "Pagewidth", "integer" },
+                { "Pageheight", "integer" },
+            },
+            {} },
+        { "books",
+            {
+                { "id", "counter" },
+                { "album_id", "integer" },
+                { "title", "text", 80 },
+                { "summary", "memo" },
+                { "writer", "text", 50 },
+                { "writer2", "text", 50 },
+                { "drawer", "text", 50 },
+                { "Coverdrawer", "text", 50 },
+                { "Publisher", "text", 80 },
+                { "Publishdate", "text", 50 },
+            },
+            { { "album_id", "album_id" } } },
+        { "pages",
+            {
+                { "id", "counter" },
+                { "book_id", "integer" },
+                { "PageNumber", "integer" },
+                { "imageType", "integer" },
+                { "image", "longbinary" },
+                { "indextitle", "text", 255 },
+                { "isindex", "yesno" },
+                { "Pagetype", "integer" },
+            },
+            { { "book_id", "book_id" } } },
+    };
+    return schema;
+}
+
+void CreateAlbumTables(BookDatabase& db)
+{
+    BookTransaction transaction(db);
+    for (const BookTableDef& table : AlbumSchema())
+        CreateBookTable(db, table);
+    transaction.commit();
+}
+
 const BookTableDef* FindBookTable(const char* name)
 {
     for (const BookTableDef& table : BookSchema()) {

@@ -33,6 +33,12 @@ struct BookTableDef
 const std::vector<BookTableDef>& BookSchema();
 const BookTableDef* FindBookTable(const char* name); // case-blind; nullptr when unknown
 
+// The old album format (read only by the converter): albums, books, pages, as the later album
+// files have them (with writer ... Publishdate and isindex, Pagetype).
+const std::vector<BookTableDef>& AlbumSchema();
+// Creates the album tables in one transaction (for converter tests).
+void CreateAlbumTables(BookDatabase& db);
+
 // Creates one table with its indexes (throws BookDbError). The caller runs it in a transaction.
 void CreateBookTable(BookDatabase& db, const BookTableDef& table);
 // Creates every table of the schema in one transaction.

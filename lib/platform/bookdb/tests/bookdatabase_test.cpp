@@ -1,0 +1,306 @@
+#include "bookdatabase.h"
+
+#include "bookquery.h"
+#include "bookschema.h"
+#include "booktestutil.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString PlainSqliteFile(const QString& folder)
+{
+    // The 100-byte header of an unencrypted SQLite file, then one page of zeros.
+    QByteArray bytes("SQLite format 3", 16);
+    bytes.append(4096 - 16, '\0');
+    const QString path = folder + u"/plain.db";
+    WriteTestFile(path, bytes);
+    return path;
+}
+
+} // namespace
+
+TEST(BookDatabase, Open_reportsEachKindOfFailureApart)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("open-results"));
+    const QString book = MakeEmptyBook(folder, QStringLiteral("book.pfq"));
+    const QString empty = folder + u"/empty.pfq";
+    WriteTestFile(empty, {});
+    const QString text = folder + u"/text.pfq";
+    WriteTestFile(text, Gbk("这不是一本书\r\n"));
+    QDir(folder).mkdir(QStringLiteral("folder.pfq"));
+
+    const struct
+    {
+        QString path;
+        BookKey key;
+        BookOpenResult expected;
+    } cases[] = {
+        { book, BookKey::Book, BookOpenResult::Ok },
+        { folder + u"/missing.pfq", BookKey::Book, BookOpenResult::Missing },
+        { empty, BookKey::Book, BookOpenResult::EmptyFile },
+        { text, BookKey::Book, BookOpenResult::NotADatabase },
+        { PlainSqliteFile(folder), BookKey::Book, BookOpenResult::NotADatabase },
+        { folder + u"/folder.pfq", BookKey::Book, BookOpenResult::NotADatabase },
+        { book, BookKey::Album, BookOpenResult::WrongKey },
+    };
+    for (const auto& c : cases) {
+        BookDatabase db;
+        EXPECT_EQ(db.open(c.path, c.key), c.expected) << c.path.toStdString();
+        EXPECT_EQ(db.isOpen(), c.expected == BookOpenResult::Ok);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + u"/missing.pfq")) << "a missing path must never be created";
+}
+
+TEST(BookDatabase, BookFile_isEncryptedOnDisk)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("encrypted"));
+    const QString book = MakeSampleBook(folder, QStringLiteral("book.pfq"));
+    const QByteArray bytes = ReadTestFile(book);
+    EXPECT_FALSE(bytes.startsWith("SQLite format 3"));
+    EXPECT_EQ(bytes.size() % kBookCipherPageSize, 0);
+    EXPECT_EQ(bytes.indexOf(QStringLiteral("四季诗选").toUtf8()), -1)
+        << "texts must not be readable in the file";
+}
+
+TEST(BookDatabase, OpenBookOrAlbum_fallsBackToTheAlbumKey)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("album"));
+    const QString album = folder + u"/old.pfq";
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.create(album, BookKey::Album), BookOpenResult::Ok);
+        CreateAlbumTables(db);
+    }
+    BookDatabase db;
+    BookKey used = BookKey::Book;
+    EXPECT_EQ(OpenBookOrAlbum(db, album, BookOpenMode::Shared, &used), BookOpenResult::Ok);
+    EXPECT_EQ(used, BookKey::Album);
+    EXPECT_TRUE(db.hasTable("albums"));
+
+    BookDatabase other;
+    EXPECT_EQ(
+        OpenBookOrAlbum(other, folder + u"/none.pfq", BookOpenMode::Shared, &used), BookOpenResult::Missing);
+}
+
+TEST(BookDatabase, Create_refusesAnExistingFile)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("create"));
+    const QString path = folder + u"/keep.pfq";
+    WriteTestFile(path, "precious");
+    BookDatabase db;
+    EXPECT_EQ(db.create(path, BookKey::Book), BookOpenResult::InUse);
+    EXPECT_EQ(ReadTestFile(path), QByteArray("precious"));
+    EXPECT_EQ(db.create(folder + u"/no/such/folder.pfq", BookKey::Book), BookOpenResult::Missing);
+}
+
+TEST(BookDatabase, Locks_sharedOpensCoexist_exclusiveExcludesInThisProcess)
+{
+    const QString book = MakeEmptyBook(MakeTestFolder(QStringLiteral("locks")), QStringLiteral("b.pfq"));
+    BookDatabase reader;
+    ASSERT_EQ(reader.open(book, BookKey::Book, BookOpenMode::Shared), BookOpenResult::Ok);
+    BookDatabase shell;
+    EXPECT_EQ(shell.open(book, BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok);
+    BookDatabase maker;
+    EXPECT_EQ(maker.open(book, BookKey::Book, BookOpenMode::Exclusive), BookOpenResult::InUse);
+    reader.close();
+    shell.close();
+    EXPECT_EQ(maker.open(book, BookKey::Book, BookOpenMode::Exclusive), BookOpenResult::Ok);
+    EXPECT_EQ(reader.open(book, BookKey::Book, BookOpenMode::Shared), BookOpenResult::InUse);
+}
+
+TEST(BookDatabase, Locks_holdAcrossProcesses)
+{
+    const QString book = MakeEmptyBook(MakeTestFolder(QStringLiteral("locks2")), QStringLiteral("b.pfq"));
+    {
+        BookHolderProcess other(book, "shared");
+        ASSERT_EQ(other.status(), QStringLiteral("open"));
+        BookDatabase db;
+        EXPECT_EQ(db.open(book, BookKey::Book, BookOpenMode::Exclusive), BookOpenResult::InUse);
+        EXPECT_EQ(db.open(book, BookKey::Book, BookOpenMode::Shared), BookOpenResult::Ok);
+    }
+    {
+        BookHolderProcess other(book, "exclusive");
+        ASSERT_EQ(other.status(), QStringLiteral("open"));
+        BookDatabase db;
+        EXPECT_EQ(db.open(book, BookKey::Book, BookOpenMode::Shared), BookOpenResult::InUse);
+    }
+    BookDatabase db;
+    EXPECT_EQ(db.open(book, BookKey::Book, BookOpenMode::Exclusive), BookOpenResult::Ok)
+        << "the lock dies with its process";
+    BookHolderProcess blocked(book, "shared");
+    EXPECT_EQ(blocked.status(), QStringLiteral("fail in use"));
+}
+
+TEST(BookDatabase, Transaction_rollsBackWhenNotCommitted)
+{
+    const QString book = MakeEmptyBook(MakeTestFolder(QStringLiteral("tx")), QStringLiteral("b.pfq"));
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    try {
+        BookTransaction transaction(db);
+        db.execute("insert into Medias (caption) values ('a')");
+        db.execute("insert into NoSuchTable (caption) values ('b')"); // fails: the step is undone
+        transaction.commit();
+        FAIL() << "the failing statement must throw";
+    } catch (const BookDbError& e) {
+        EXPECT_EQ(e.code(), BookDbError::Sql);
+    }
+    EXPECT_EQ(db.scalar("select count(*) from Medias").asInt(), 0);
+    EXPECT_FALSE(db.inTransaction());
+}
+
+TEST(BookDatabase, NestedTransactions_innerRollbackKeepsOuterWork)
+{
+    const QString book = MakeEmptyBook(MakeTestFolder(QStringLiteral("tx2")), QStringLiteral("b.pfq"));
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    BookTransaction outer(db);
+    db.execute("insert into Medias (caption) values ('kept')");
+    {
+        BookTransaction inner(db);
+        db.execute("insert into Medias (caption) values ('dropped')");
+    }
+    outer.commit();
+    EXPECT_EQ(db.scalar("select count(*) from Medias").asInt(), 1);
+}
+
+TEST(BookDatabase, Execute_runsOneStatementOnly)
+{
+    const QString book = MakeEmptyBook(MakeTestFolder(QStringLiteral("one")), QStringLiteral("b.pfq"));
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    EXPECT_THROW(db.execute("insert into Medias (caption) values ('a'); drop table pages"), BookDbError);
+    EXPECT_TRUE(db.hasTable("pages"));
+    EXPECT_EQ(db.scalar("select count(*) from Medias").asInt(), 0);
+}
+
+TEST(BookDatabase, Parameters_carryUserTextAsValues)
+{
+    const QString book = MakeEmptyBook(MakeTestFolder(QStringLiteral("params")), QStringLiteral("b.pfq"));
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    const AnsiString typed = Gbk("'); drop table pages; --说");
+    db.execute(
+        "insert into Medias (caption) values (:caption)", { { "caption", BookValue::fromText(typed) } });
+    EXPECT_TRUE(db.hasTable("pages"));
+    EXPECT_EQ(db.scalar("select caption from Medias").asText(), typed);
+}
+
+TEST(BookDatabase, Autoincrement_neverReusesAnId)
+{
+    const QString book = MakeEmptyBook(MakeTestFolder(QStringLiteral("autoinc")), QStringLiteral("b.pfq"));
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    db.execute("insert into Comments (Cmtype) values (1)");
+    db.execute("insert into Comments (Cmtype) values (2)");
+    db.execute("delete from Comments where id = 2");
+    db.execute("insert into Comments (Cmtype) values (3)");
+    EXPECT_EQ(db.scalar("select max(id) from Comments").asInt(), 3);
+    db.close();
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    db.execute("delete from Comments");
+    db.execute("insert into Comments (Cmtype) values (4)");
+    EXPECT_EQ(db.scalar("select id from Comments").asInt(), 4);
+}
+
+TEST(BookDatabase, AlterColumn_rebuildKeepsRowsIndexesAndCounter)
+{
+    const QString book = MakeEmptyBook(MakeTestFolder(QStringLiteral("rebuild")), QStringLiteral("b.pfq"));
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    db.execute("drop table pages");
+    db.execute("create table pages (id counter, book_id integer, pagenumber integer, BkMarkLeft integer, "
+               "BkMarkTop integer, image longbinary)");
+    db.execute("create index book_id on pages (book_id)");
+    for (int i = 1; i <= 4; ++i)
+        db.execute("insert into pages (book_id, pagenumber, BkMarkLeft, image) values (1, :n, :n, :blob)",
+            { { "n", BookValue::fromInt(i) }, { "blob", BookValue::fromBytes(QByteArray(3, char(i))) } });
+    db.execute("delete from pages where id = 4"); // the counter stands at 4 now
+    ASSERT_EQ(db.columnType("pages", "BkMarkLeft"), dbLong);
+
+    BookQuery open(db, "select * from pages order by id");
+    open.open();
+    db.execute("alter table pages alter column BkMarkLeft single");
+    db.execute("alter table pages alter column BkMarktop single");
+
+    EXPECT_EQ(db.columnType("pages", "bkmarkleft"), dbSingle);
+    EXPECT_EQ(db.columnType("pages", "BkMarkTop"), dbSingle);
+    EXPECT_EQ(db.canonicalTableName("PAGES"), QByteArray("pages"));
+    EXPECT_EQ(db.scalar("select count(*) from pages").asInt(), 3);
+    EXPECT_EQ(db.scalar("select image from pages where id = 2").asBytes(), QByteArray(3, char(2)));
+    EXPECT_EQ(db.scalar("select typeof(BkMarkLeft) from pages where id = 3").asUtf8(), QByteArray("real"));
+    EXPECT_EQ(db.scalar("select count(*) from sqlite_master where type = 'index' and name = 'pages_book_id'")
+                  .asInt(),
+        1);
+    db.execute("insert into pages (book_id) values (1)");
+    EXPECT_EQ(db.scalar("select max(id) from pages").asInt(), 5) << "the rebuild must keep the counter";
+}
+
+TEST(BookDatabase, AlterColumn_failureLeavesTableAsItWas)
+{
+    const QString book
+        = MakeEmptyBook(MakeTestFolder(QStringLiteral("rebuild-fail")), QStringLiteral("b.pfq"));
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    EXPECT_THROW(db.execute("alter table pages alter column NoSuchColumn single"), BookDbError);
+    EXPECT_THROW(db.execute("alter table NoSuchTable alter column x single"), BookDbError);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.columnType("pages", "BkMarkLeft"), dbSingle);
+}
+
+TEST(BookDatabase, Compact_keepsKeyAndDataAndLeavesNoStrayFile)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("compact"));
+    const QString book = MakeSampleBook(folder, QStringLiteral("book.pfq"));
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book, BookOpenMode::Exclusive), BookOpenResult::Ok);
+    // Grow the file, then free most of it.
+    for (int i = 0; i < 20; ++i)
+        db.execute("insert into Medias (caption, media) values ('x', :m)",
+            { { "m", BookValue::fromBytes(QByteArray(20000, char('a' + i))) } });
+    db.execute("delete from Medias where caption = 'x'");
+    const qint64 before = QFileInfo(book).size();
+    db.compact();
+    EXPECT_TRUE(db.isOpen());
+    EXPECT_EQ(db.mode(), BookOpenMode::Exclusive);
+    const qint64 after = QFileInfo(book).size();
+    EXPECT_LT(after, before / 4);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("book.pfq") });
+    db.execute("insert into Medias (caption) values ('after')");
+    EXPECT_EQ(db.scalar("select max(id) from Medias").asInt(), 22) << "counters survive compaction";
+    db.close();
+
+    BookDatabase again;
+    ASSERT_EQ(again.open(book, BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok);
+    EXPECT_EQ(again.scalar("select title from books").asText(), A("四季诗选"));
+    EXPECT_EQ(again.scalar("select count(*) from pages").asInt(), 5);
+    EXPECT_EQ(again.columnType("pages", "BkMarkLeft"), dbSingle);
+    EXPECT_FALSE(ReadTestFile(book).startsWith("SQLite format 3"));
+}
+
+TEST(BookDatabase, Compact_needsAnExclusiveConnection)
+{
+    const QString book = MakeEmptyBook(MakeTestFolder(QStringLiteral("compact2")), QStringLiteral("b.pfq"));
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book, BookOpenMode::Shared), BookOpenResult::Ok);
+    EXPECT_THROW(db.compact(), BookDbError);
+}
+
+TEST(BookDatabase, ColumnTests_areCaseBlind)
+{
+    const QString book = MakeEmptyBook(MakeTestFolder(QStringLiteral("columns")), QStringLiteral("b.pfq"));
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    EXPECT_TRUE(db.columnExists("Books", "FontCOlor"));
+    EXPECT_TRUE(db.columnExists("books", "Fontantialias"));
+    EXPECT_FALSE(db.columnExists("books", "NoSuchColumn"));
+    EXPECT_FALSE(db.columnExists("NoSuchTable", "id"));
+    EXPECT_TRUE(db.hasTable("MEDIAS"));
+}
