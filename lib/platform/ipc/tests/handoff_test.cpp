@@ -301,6 +301,20 @@ TEST(HandOff, Server_refusesAPeerOfAnotherUser)
     EXPECT_TRUE(recorder.copies.isEmpty());
 }
 
+TEST(HandOff, Server_isOutOfReachForAnotherRealUser)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to run a peer as another user";
+    RecordingServer recorder;
+    ASSERT_TRUE(recorder.server.listen(kProgramCombiner));
+    PeerProcess intruder({ S("send-as"), S("65534"), QString::number(kProgramCombiner), Hex("/etc/shadow") });
+    ASSERT_TRUE(SpinUntil([&] { return intruder.process().state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(intruder.exitCode(), int(HandOffResult::NotRunning))
+        << "the private folder keeps it from connecting";
+    SpinUntil([] { return false; }, 100);
+    EXPECT_TRUE(recorder.copies.isEmpty());
+}
+
 TEST(HandOff, Listen_refusesANameAnotherProcessServesAndReplacesAStaleSocket)
 {
     PeerProcess running(InstanceArgs(kProgramJigsaw, 0, QByteArray("a")));

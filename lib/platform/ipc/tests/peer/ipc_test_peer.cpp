@@ -2,6 +2,7 @@
 //   ipc_test_peer instance <k> <code> <hex text>   single-instance start: first listens, later ones hand off
 //   ipc_test_peer send <k> <kind> <code> <hex text> one frame; the exit code is the HandOffResult
 //   ipc_test_peer find <k>                         exit 0 when program k answers
+//   ipc_test_peer send-as <uid> <k> <hex text>     (root only) copy-data code 0 as another user
 // Copied under a program name (Sorvik, Bindra, ...) it records its arguments instead, one a line,
 // into "<its folder>/<its name>.args", and exits.
 #include "handoff.h"
@@ -14,6 +15,7 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 void Say(const QByteArray& line)
@@ -84,6 +86,15 @@ int main(int argc, char** argv)
         const HandOffResult result = SendHandOff(k, HandOffKind(args[3].toInt()), quint8(args[4].toInt()),
             QByteArray::fromHex(args[5].toLatin1()));
         return int(result);
+    }
+    if (mode == QStringLiteral("send-as") && args.size() == 5) {
+        // The endpoint is found as ourselves; only the connection is made as the other user.
+        const QString endpoint = HandOffEndpoint(args[3].toInt());
+        const auto uid = uid_t(args[2].toUInt());
+        if (setgid(gid_t(uid)) != 0 || setuid(uid) != 0)
+            return 65;
+        return int(
+            SendHandOffTo(endpoint, HandOffKind::CopyData, 0, QByteArray::fromHex(args[4].toLatin1())));
     }
     if (mode == QStringLiteral("find") && args.size() == 3)
         return FindProgramWindow(k).isEmpty() ? 1 : 0;
