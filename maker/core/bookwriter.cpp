@@ -1,0 +1,391 @@
+#include "bookwriter.h"
+
+#include "bookdatabase.h"
+#include "bookformat.h"
+#include "bookquery.h"
+#include "booksummary.h"
+#include "filenames.h"
+#include "gbkscan.h"
+#include "mediarecords.h"
+#include "programtable.h"
+#include "settings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+void ApplyMakerSettings(BookWriteInput& input, const TTavioSet& settings)
+{
+    input.fontName = settings.MakerFontname;
+    input.fontSize = settings.Makerfontsize;
+    input.fontColor = settings.Makerfontcolor;
+    input.fontBold = settings.Makerfontbold;
+    input.fontAntialias = settings.MakerfontAntialias;
+    input.px = settings.MakerPx;
+    input.py = settings.MakerPy;
+    input.pr = settings.MakerPr;
+    input.pw = settings.MakerPW;
+    input.ph = settings.MakerPH;
+    input.vertAlign = settings.MakerVertAlign;
+    input.rightTurn = settings.MakerRightTurn;
+    input.playMediaAutoStart = settings.MakerPlayMediaAutoStart;
+    input.playMediaMode = settings.MakerPlayMediaMode;
+    input.previewMedia = settings.MakerPreviewMedia;
+    input.bookKind = settings.MakerBookType == 1 ? BookKind::Comic : BookKind::Novel;
+}
+
+namespace {
+
+AnsiString Format1(const char* pattern, const AnsiString& s)
+{
+    AnsiString text = A(pattern);
+    text.replace("%s", s);
+    return text;
+}
+
+AnsiString FormatNumber(const char* pattern, int n)
+{
+    AnsiString text = A(pattern);
+    text.replace("%d", QByteArray::number(n));
+    return text;
+}
+
+// The file name of path up to its first ".", as the questions name a book.
+AnsiString NameBeforeFirstDot(const QString& path)
+{
+    return ToAnsi(ExtractFileTitle(path));
+}
+
+// Undoes what a making did to the list and the disk, whichever way it ends.
+class MakingCleanup
+{
+public:
+    explicit MakingCleanup(TPageList& list)
+        : m_list(list)
+    {
+    }
+    ~MakingCleanup()
+    {
+        if (!m_workCopy.isEmpty())
+            QFile::remove(m_workCopy);
+        if (m_blankIndex >= 0)
+            m_list.RemoveAt(m_blankIndex);
+    }
+    MakingCleanup(const MakingCleanup&) = delete;
+    MakingCleanup& operator=(const MakingCleanup&) = delete;
+
+    void blankInsertedAt(int index) { m_blankIndex = index; }
+    void workCopy(const QString& path) { m_workCopy = path; }
+    void workCopyRenamed() { m_workCopy.clear(); }
+
+private:
+    TPageList& m_list;
+    int m_blankIndex = -1;
+    QString m_workCopy;
+};
+
+// An exclusive open tells a book someone has open (InUse) from a file that is no book of ours:
+// the latter can be replaced once the user said so, the former must wait.
+bool TargetIsOpenElsewhere(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    BookDatabase db;
+    return db.open(path, BookKey::Book, BookOpenMode::Exclusive) == BookOpenResult::InUse;
+}
+
+// Copies the template to a new file of this process in the target folder: no other maker shares
+// it, and the final rename stays on one file system.
+QString MakeWorkCopy(const QString& templatePath, const QString& targetFolder)
+{
+    QFile source(templatePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    QTemporaryFile copy(QDir(targetFolder).filePath(QStringLiteral(".Corvane_XXXXXX.dll")));
+    copy.setAutoRemove(false);
+    if (!copy.open())
+        return {};
+    const QString path = copy.fileName();
+    bool ok = true;
+    while (ok && !source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        ok = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
+    }
+    ok = ok && copy.flush();
+    copy.close();
+    // Temporary files are private; a finished book is an ordinary document.
+    ok = ok
+        && QFile::setPermissions(path,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                | QFileDevice::ReadOther);
+    if (!ok) {
+        QFile::remove(path);
+        return {};
+    }
+    return path;
+}
+
+bool ReadWholeFile(const QString& path, QByteArray& bytes)
+{
+    bytes.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+BookValue Text(const AnsiString& text, int bytes)
+{
+    return BookValue::fromText(AnsiCut(text, bytes));
+}
+
+void InsertBookRow(BookDatabase& db, const BookWriteInput& in, TMakerPrompt& prompt)
+{
+    const bool comic = in.bookKind == BookKind::Comic;
+    QByteArray paper, wallpaper;
+    if (!in.paperFile.isEmpty() && QFileInfo::exists(in.paperFile) && !ReadWholeFile(in.paperFile, paper))
+        prompt.message(A(kMsgPictureError));
+    if (!in.noWallpaper && !in.wallpaperFile.isEmpty() && QFileInfo::exists(in.wallpaperFile)
+        && !ReadWholeFile(in.wallpaperFile, wallpaper))
+        prompt.message(A(kMsgPictureError));
+    // A comic is never paged: 0 tells the reader to work the grid out itself.
+    const PagingGrid grid = comic ? PagingGrid {} : in.grid;
+    const BookParams params = {
+        { "BookVersion", BookValue::fromDouble(kBookWriterVersion) },
+        { "BookType", BookValue::fromInt(comic ? 1 : 0) },
+        { "guid", BookValue::fromText(NewGuidString()) },
+        { "category", BookValue::fromInt(in.categoryIndex + 1) },
+        { "Keyword", Text(in.keyword, 50) },
+        { "booknumber", BookValue::fromInt(0) },
+        { "title", Text(in.title, 80) },
+        { "Summary", BookValue::fromText(in.summary) },
+        { "Maker", Text(in.maker, 50) },
+        { "MakeTime", BookValue::fromDateTime(QDateTime::currentDateTime()) },
+        { "LastReadPage", BookValue::fromInt(kNeverReadPage) },
+        { "Writer", Text(in.writer, 50) },
+        { "Writer2", Text(in.writer2, 50) },
+        { "Drawer", Text(in.drawer, 50) },
+        { "CoverDrawer", Text(in.coverDrawer, 50) },
+        { "Publisher", Text(in.publisher, 80) },
+        { "PublishDate", Text(in.publishDate, 50) },
+        { "ExpandRollStyle", BookValue::fromInt(0) },
+        { "TextLineColor", BookValue::fromInt(in.textLineStyle != 0 ? in.textLineColor : -1) },
+        { "TextLineStyle", BookValue::fromInt(in.textLineStyle) },
+        { "Fontname", Text(in.fontName, 50) },
+        { "FontSize", BookValue::fromInt(in.fontSize) },
+        { "FontColor", BookValue::fromInt(in.fontColor) },
+        { "IsFontBold", BookValue::fromBool(in.fontBold) },
+        { "FontAntialias", BookValue::fromBool(in.fontAntialias) },
+        { "Page_px", BookValue::fromDouble(in.px) },
+        { "page_py", BookValue::fromDouble(in.py) },
+        { "PageLineCount", BookValue::fromInt(std::clamp(grid.linesPerPage, 0, 32767)) },
+        { "PageLineHeight", BookValue::fromInt(std::clamp(grid.lineHeight, 0, 32767)) },
+        { "PageCharcount", BookValue::fromInt(std::clamp(grid.charsPerLine, 0, 32767)) },
+        { "PageVertAlign", BookValue::fromBool(in.vertAlign) },
+        { "PageRightTurn", BookValue::fromBool(in.rightTurn) },
+        { "PagePictureShowStyle", BookValue::fromInt(in.picShowStyle) },
+        { "PagePictureShowTurn", BookValue::fromInt(in.picTurn ? 1 : 0) },
+        { "PageNumberStyle", BookValue::fromInt(in.pageNumberStyle) },
+        { "PageHeaderstyle", BookValue::fromInt(in.pageHeaderStyle) },
+        { "PagePermission", BookValue::fromInt(0) },
+        { "PageCmPermission", BookValue::fromInt(0) },
+        { "PageInterfacePermission", BookValue::fromInt(0) },
+        { "DefaultPaper", BookValue::fromBytes(paper) },
+        { "DefaultWallpaper", BookValue::fromBytes(wallpaper) },
+        { "Pageh", BookValue::fromInt(in.ph) },
+        { "Pagew", BookValue::fromInt(in.pw - in.pr / 2) },
+        { "PageRoll", BookValue::fromInt(in.pr) },
+        { "PlayMediaAutoStart", BookValue::fromBool(in.playMediaAutoStart) },
+        { "PlayMediaMode", BookValue::fromInt(in.playMediaMode) },
+    };
+    QByteArray columns, values;
+    for (const auto& [name, value] : params) {
+        if (!columns.isEmpty()) {
+            columns += ", ";
+            values += ", ";
+        }
+        columns += name;
+        values += ':' + name;
+    }
+    db.execute("insert into books (" + columns + ") values (" + values + ")", params);
+}
+
+void InsertMediaRows(BookDatabase& db, qint64 bookId, const BookWriteInput& in, TMakerPrompt& prompt)
+{
+    (void)bookId; // Medias rows carry no book_id: a book holds one book row
+    BookQuery medias(db, "select * from Medias");
+    medias.open();
+    for (const TMediaReco& item : in.medias) {
+        medias.append();
+        prompt.progress(A("保存音乐文件 ") + NameBeforeFirstDot(FromAnsi(item.FileName)) + "...");
+        if (!SaveMediaReco(medias, item))
+            prompt.message(MediaStoreErrorText());
+        medias.post();
+    }
+}
+
+} // namespace
+
+BookWriteResult WriteBookFile(
+    TPageList& list, const BookWriteInput& input, bool preview, TMakerPrompt& prompt)
+{
+    BookWriteResult result;
+    if (list.isEmpty()) {
+        prompt.message(A(kMsgNoMaterial));
+        result.focus = BookWriteResult::PageTab;
+        return result;
+    }
+    if (!IsValidFileName(input.title)) {
+        prompt.message(A(kMsgBadTitle));
+        result.focus = BookWriteResult::BookTitle;
+        return result;
+    }
+    if (!QDir().mkpath(input.saveFolder)) {
+        prompt.message(A(kMsgCannotCreateFolder));
+        return result;
+    }
+
+    QString target;
+    if (preview) {
+        target = input.previewPath;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+    } else {
+        const qsizetype dot = input.title.indexOf('.');
+        result.projectName = (dot < 0 ? input.title : input.title.left(dot)) + ".pfr";
+        target = QDir(input.saveFolder).absoluteFilePath(FromAnsi(input.title) + QStringLiteral(".pfq"));
+        if (QFileInfo::exists(target)) {
+            const AnsiString question = Format1(kMsgBookExists, NameBeforeFirstDot(target));
+            if (input.batch) {
+                if (prompt.askYesNo(question) != TMakerPrompt::Yes)
+                    return result;
+            } else {
+                const TMakerPrompt::Answer answer = prompt.askYesNoCancel(question);
+                if (answer == TMakerPrompt::No) {
+                    prompt.message(A(kMsgChooseOtherTitle));
+                    result.focus = BookWriteResult::BookTitle;
+                    return result;
+                }
+                if (answer != TMakerPrompt::Yes)
+                    return result;
+            }
+        }
+    }
+    result.targetPath = target;
+    while (TargetIsOpenElsewhere(target)) {
+        if (prompt.warnOkCancel(A(kMsgBookInUse)) != TMakerPrompt::Ok)
+            return result;
+    }
+
+    result.status = BookWriteResult::Failed;
+    MakingCleanup cleanup(list);
+    const QString workCopy = MakeWorkCopy(input.templatePath, QFileInfo(target).absolutePath());
+    if (workCopy.isEmpty()) {
+        prompt.message(A("复制书籍模板出错，制作没有成功。"));
+        return result;
+    }
+    cleanup.workCopy(workCopy);
+
+    // Keeps an inside back cover on a left-hand page.
+    if (list.count() > 1 && list.HasInsideBackCoverLast() && list.count() % 2 == 0) {
+        const int at = list.count() - 1;
+        Tlistreco blank;
+        blank.pagenumberType = 1;
+        blank.blank = true;
+        list.InsertRecord(at, blank);
+        cleanup.blankInsertedAt(at);
+    }
+    const int j = list.LeadingFrontCount();
+
+    try {
+        BookDatabase db;
+        const BookOpenResult opened = db.open(workCopy, BookKey::Book, BookOpenMode::Exclusive);
+        if (opened != BookOpenResult::Ok) {
+            prompt.message(A("打开书籍模板出错：") + QByteArray(BookOpenResultText(opened)));
+            return result;
+        }
+        // One transaction: a journal and an fsync per page would take minutes for a novel.
+        BookTransaction transaction(db);
+        InsertBookRow(db, input, prompt);
+        const qint64 bookId = db.lastInsertRowId();
+        if (input.hasMusic && (!preview || input.previewMedia))
+            InsertMediaRows(db, bookId, input, prompt);
+
+        int toWrite = list.count();
+        if (preview && list.count() >= j + 15)
+            toWrite = j + 15;
+        for (int r = 1; r <= toWrite; ++r) {
+            const Tlistreco& page = *list.GetPageRecord(r - 1);
+            QByteArray content;
+            bool ok = true;
+            if (page.imagetype == kImageText) {
+                content = EncodeTextPage(list.PageTextAt(page.textIndex), true);
+                ok = !content.isEmpty();
+            } else {
+                QByteArray picture;
+                ok = ReadWholeFile(page.filePath, picture) && !picture.isEmpty();
+                if (ok)
+                    content = EncodePicturePage(picture);
+                if (ok && r == 1 && input.bookKind == BookKind::Comic) {
+                    QImageReader reader(page.filePath);
+                    const QSize size = reader.size();
+                    if (size.isValid() && size.width() <= kMaxCoverSide && size.height() <= kMaxCoverSide)
+                        db.execute("update books set Pagew = :w, Pageh = :h, PageRoll = 0 where id = :id",
+                            { { "w", BookValue::fromInt(size.width()) },
+                                { "h", BookValue::fromInt(size.height()) },
+                                { "id", BookValue::fromInt(bookId) } });
+                }
+            }
+            if (!ok) {
+                prompt.message(FormatNumber(kMsgPageError, r));
+                content.clear();
+            }
+            db.execute(
+                "insert into pages (book_id, PageType, isindex, indextitle, pagenumber, Pagenumbertype, "
+                "IndexFeatureLineNum, imagetype, PicShowStyle, PicShowTurn, image) values (:book, :type, "
+                ":isindex, :title, :number, :numbertype, :line, :imagetype, :style, :turn, :image)",
+                { { "book", BookValue::fromInt(bookId) }, { "type", BookValue::fromInt(page.pageType) },
+                    { "isindex", BookValue::fromBool(page.isIndex) }, { "title", Text(page.indextitle, 255) },
+                    { "number", BookValue::fromInt(r - j) },
+                    { "numbertype", BookValue::fromInt(page.pagenumberType) },
+                    { "line", BookValue::fromInt(page.IndexFeatureLineNum) },
+                    { "imagetype", BookValue::fromInt(page.imagetype) },
+                    { "style", BookValue::fromInt(page.PicShowStyle) },
+                    { "turn", BookValue::fromInt(page.picShowTurn) },
+                    { "image", BookValue::fromBytes(content) } });
+            ++result.rowsWritten;
+            if (page.pageType == kPageBody)
+                ++result.bodyPages;
+            if (!preview)
+                prompt.progress(A("生成Tavio书，稍候...\r\n\r\n第") + QByteArray::number(r) + A("页"));
+        }
+        transaction.commit();
+        db.close();
+    } catch (const BookDbError& error) {
+        prompt.closeProgress();
+        prompt.message(A("制作书籍出错：") + QByteArray(error.what()));
+        return result;
+    }
+
+    // rename(2) replaces the old book in one step: it is never gone before the new one is there.
+    if (std::rename(QFile::encodeName(workCopy).constData(), QFile::encodeName(target).constData()) != 0) {
+        prompt.closeProgress();
+        prompt.message(A(kMsgRenameFailed));
+        return result;
+    }
+    cleanup.workCopyRenamed();
+    prompt.closeProgress();
+
+    result.status = BookWriteResult::Written;
+    if (input.batch || preview)
+        result.openBook = true;
+    else
+        result.report = FormatNumber(kMsgBookMade, result.bodyPages)
+                            .replace("%s", ToAnsi(QFileInfo(target).fileName()));
+    return result;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "ansistring.h"
+#include "materialimport.h"
+#include "mediareco.h"
+#include "pagelist.h"
+
+#include <QList>
+#include <QString>
+
+struct TTavioSet;
+
+// Every question and message of the maker's core goes through this seam: message boxes in the
+// program, scripted answers in tests and batch runs.
+class TMakerPrompt
+{
+public:
+    enum Answer { Ok, Cancel, Yes, No };
+    virtual ~TMakerPrompt() = default;
+    virtual void message(const AnsiString& text) = 0;
+    virtual Answer askYesNoCancel(const AnsiString& text) = 0;
+    virtual Answer askYesNo(const AnsiString& text) = 0;
+    virtual Answer warnOkCancel(const AnsiString& text) = 0;
+    // The info pop-up of long steps; the program shows it and lets pending events run.
+    virtual void progress(const AnsiString& text) { (void)text; }
+    virtual void closeProgress() { }
+};
+
+inline constexpr char kMsgNoMaterial[] = "没有制作的素材，请指定书籍素材!";
+inline constexpr char kMsgBadTitle[] = "书籍名称不正确，请指定正确的书籍名称!";
+inline constexpr char kMsgCannotCreateFolder[] = "不能创建保存书籍的文件夹!";
+inline constexpr char kMsgBookExists[] = "书籍 \"%s\" 已经存在，要替换它吗？";
+inline constexpr char kMsgChooseOtherTitle[] = "请给这本书另取一个书名。";
+inline constexpr char kMsgBookInUse[] = "检测到同名的书已经被打开(可能是正在使用Tavio阅读)"
+                                        "。\r\n\r\n请关闭使用它的程序，按“确定”继续。按“取消”终止制作。";
+inline constexpr char kMsgPictureError[] = "打开图片出错。";
+inline constexpr char kMsgPageError[] = "打开文件或者读取数据出错，第 %d 页未能制作。";
+inline constexpr char kMsgRenameFailed[] = "文件操作出错，制作没有成功。";
+inline constexpr char kMsgBookMade[] = "书籍制作完毕。\r\n\r\n书籍文件名称:%s\r\n共%d页";
+
+// What the wizard's tabs and the maker settings hold for one making.
+struct BookWriteInput
+{
+    // The book tab; GBK, cut to their column widths when written.
+    AnsiString title; // 80, also the file name
+    AnsiString writer, writer2, drawer, coverDrawer, maker, keyword; // 50 each
+    AnsiString publisher; // 80
+    AnsiString publishDate; // 50
+    AnsiString summary;
+    int categoryIndex = 0; // index of the category list; stored + 1
+    BookKind bookKind = BookKind::Novel;
+
+    // The layout (maker settings) and the grid of the last paging.
+    AnsiString fontName = A("宋体");
+    int fontSize = 12;
+    qint32 fontColor = 0;
+    bool fontBold = false;
+    bool fontAntialias = true;
+    int px = 30, py = 30, pr = 20, pw = 400, ph = 600; // margins, gutter, page size in pixels
+    bool vertAlign = false;
+    bool rightTurn = false;
+    bool playMediaAutoStart = false;
+    int playMediaMode = 0;
+    bool previewMedia = false;
+    PagingGrid grid;
+
+    int textLineStyle = 0; // 0 none, 1 line, 2 dash, 3 dot
+    qint32 textLineColor = 0;
+    int picShowStyle = 1;
+    bool picTurn = false;
+    int pageNumberStyle = 0;
+    int pageHeaderStyle = 0;
+    QString paperFile;
+    bool noWallpaper = false;
+    QString wallpaperFile;
+
+    QString saveFolder;
+    bool hasMusic = false; // the music dialog exists
+    QList<TMediaReco> medias;
+
+    QString templatePath; // the empty book "Corvane.dll"
+    QString previewPath; // temp/"Preview.pfq"
+    bool batch = false; // "noshowapp": Yes/No instead of Yes/No/Cancel, and the book is opened
+};
+
+// Fills the layout part of the input from the maker settings.
+void ApplyMakerSettings(BookWriteInput& input, const TTavioSet& settings);
+
+struct BookWriteResult
+{
+    enum Status {
+        Written,
+        Stopped, // a check or a question ended the making before any file was touched
+        Failed, // the book could not be made; the old book, if any, is untouched
+    };
+    Status status = Stopped;
+    enum Focus { NoFocus, PageTab, BookTitle };
+    Focus focus = NoFocus; // where the window puts the user after a refusal
+    QString targetPath;
+    int rowsWritten = 0;
+    int bodyPages = 0; // what the report counts
+    AnsiString report; // the book-made dialog's text (normal runs)
+    bool openBook = false; // batch and preview: open the target through the file association
+    AnsiString projectName; // title up to its first "." + ".pfr"; empty for the preview
+};
+
+// Turns the page list into a book file. The template is copied to a work file of this process in
+// the target folder, filled in one transaction and renamed over the target, so an old book is
+// replaced only by a complete new one. A blank page inserted before an inside back cover (to
+// keep it on a left-hand page) is taken out of the list again on every path.
+BookWriteResult WriteBookFile(
+    TPageList& list, const BookWriteInput& input, bool preview, TMakerPrompt& prompt);

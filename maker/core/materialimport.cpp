@@ -1,0 +1,321 @@
+#include "materialimport.h"
+
+#include "filenames.h"
+#include "gbkscan.h"
+#include "paging.h"
+#include "textfile.h"
+#include "textutils.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <new>
+
+void BreakLinesByBytes(const AnsiString& text, QList<AnsiString>& pages, int linesPerPage, int charsPerLine)
+{
+    if (linesPerPage < 1 || charsPerLine < 2)
+        return;
+    const GbkScan scan(text);
+    const char* bytes = text.constData();
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    AnsiString page;
+    int lineCount = 0;
+    while (pos < n - 1) {
+        if (lineCount == linesPerPage) {
+            pages.append(page);
+            page.clear();
+            lineCount = 0;
+        }
+        const qsizetype start = pos;
+        qsizetype end = pos;
+        for (int i = 1; i <= charsPerLine; ++i) {
+            if (pos >= n)
+                break;
+            if (bytes[pos] == '\r') {
+                pos += 2;
+                break;
+            }
+            if (i < charsPerLine) {
+                end = ++pos;
+                continue;
+            }
+            // The last place of the line: a lead byte moves to the next line with its trail.
+            if (scan.isLead(pos))
+                break;
+            end = ++pos;
+            // A line break right after a full line makes no empty line.
+            if (pos < n && bytes[pos] == '\r')
+                pos += 2;
+        }
+        if (page.isEmpty()) {
+            page = text.mid(start, end - start);
+        } else {
+            page += "\r\n";
+            page.append(bytes + start, end - start);
+        }
+        ++lineCount;
+    }
+    if (!page.isEmpty())
+        pages.append(page);
+}
+
+AnsiString PrepareTextForPaging(const AnsiString& raw)
+{
+    AnsiString text = raw;
+    text.removeIf([](char c) { return c == '\0'; });
+    text = NormalizeLineEnds(text);
+    if (!text.isEmpty() && !text.endsWith("\r\n"))
+        text += "\r\n";
+    return text;
+}
+
+int PaginateText(const QString& textPath, QList<AnsiString>& pages, const PagingGrid& grid, bool paraRule)
+{
+    pages.clear();
+    if (!QFileInfo(textPath).isFile() || grid.linesPerPage < 1 || grid.charsPerLine < 1)
+        return 0;
+    try {
+        TextFileError error = TextFileError::None;
+        const AnsiString text = PrepareTextForPaging(LoadTextFile(textPath, &error));
+        if (error != TextFileError::None)
+            return 0;
+        if (paraRule)
+            BreakLinesWithPunctuation(text, pages, grid.linesPerPage, grid.charsPerLine);
+        else
+            BreakLinesByBytes(text, pages, grid.linesPerPage, grid.charsPerLine);
+    } catch (const std::bad_alloc&) {
+        pages.clear();
+        return 0;
+    }
+    return int(pages.size());
+}
+
+MaterialKind MaterialKindOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return MaterialKind::Folder;
+    if (!info.isFile())
+        return MaterialKind::Missing;
+    const QString ext = info.suffix().toLower();
+    if (ext == QLatin1String("txt"))
+        return MaterialKind::Text;
+    if (ext == QLatin1String("doc"))
+        return MaterialKind::Word;
+    if (ext == QLatin1String("htm") || ext == QLatin1String("html"))
+        return MaterialKind::WebPage;
+    return MaterialKind::Unknown;
+}
+
+QString ConvertedTextPath(const QString& folder, const QString& sourcePath)
+{
+    QString title = SafeFileNameComponent(ExtractFileTitle(sourcePath), QStringLiteral("material"));
+    return QDir(folder).filePath(title + QStringLiteral(".txt"));
+}
+
+namespace {
+
+// Writes a GBK text with CR LF lines and a final line break, as a string list saves it.
+bool SaveConvertedText(const QString& path, const AnsiString& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    AnsiString lines = NormalizeLineEnds(text);
+    if (!lines.isEmpty() && !lines.endsWith("\r\n"))
+        lines += "\r\n";
+    if (file.write(lines) != lines.size())
+        return false;
+    return file.commit();
+}
+
+// Word documents that are web pages in disguise (a common way novels travel).
+bool LooksLikeHtml(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4096).toLower();
+    return head.contains("<html") || head.contains("<!doctype html");
+}
+
+constexpr int kConverterTimeoutMs = 60000;
+constexpr qint64 kConverterOutputCap = qint64(256) * 1024 * 1024;
+
+} // namespace
+
+QString ConvertHtmlToText(const QString& htmlPath, const QString& folder)
+{
+    TextFileError error = TextFileError::None;
+    const AnsiString html = LoadTextFile(htmlPath, &error);
+    if (error != TextFileError::None)
+        return {};
+    const QString target = ConvertedTextPath(folder, htmlPath);
+    if (!SaveConvertedText(target, HtmlToText(html)))
+        return {};
+    return target;
+}
+
+QString ConvertWordToText(const QString& docPath, const QString& folder)
+{
+    const QFileInfo info(docPath);
+    if (!info.isFile())
+        return {};
+    if (LooksLikeHtml(docPath))
+        return ConvertHtmlToText(docPath, folder);
+    const QString catdoc = QStandardPaths::findExecutable(QStringLiteral("catdoc"));
+    if (catdoc.isEmpty())
+        return {};
+    // -w keeps paragraphs on one line (no wrapping at 72, no blank lines between paragraphs);
+    // catdoc has no GBK output, so UTF-8 it is. The absolute path keeps a name starting with
+    // "-" from being read as an option.
+    QProcess process;
+    process.setProgram(catdoc);
+    process.setArguments(
+        { QStringLiteral("-w"), QStringLiteral("-d"), QStringLiteral("utf-8"), info.absoluteFilePath() });
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(kConverterTimeoutMs))
+        return {};
+    QByteArray output;
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning) {
+        if (clock.elapsed() > kConverterTimeoutMs || output.size() > kConverterOutputCap) {
+            process.kill();
+            process.waitForFinished(5000);
+            return {};
+        }
+        process.waitForReadyRead(200);
+        output += process.readAllStandardOutput();
+        process.readAllStandardError();
+    }
+    output += process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
+        || output.size() > kConverterOutputCap)
+        return {};
+    output.removeIf([](char c) { return c == '\f'; });
+    const AnsiString text = ToAnsi(QString::fromUtf8(output));
+    if (text.trimmed().isEmpty())
+        return {};
+    const QString target = ConvertedTextPath(folder, docPath);
+    if (!SaveConvertedText(target, text))
+        return {};
+    return target;
+}
+
+QString MaterialTextPath(const QString& path, const QString& folder, bool* convertFailed)
+{
+    if (convertFailed)
+        *convertFailed = false;
+    QString result;
+    switch (MaterialKindOf(path)) {
+    case MaterialKind::Text:
+        return path;
+    case MaterialKind::Word:
+        result = ConvertWordToText(path, folder);
+        break;
+    case MaterialKind::WebPage:
+        result = ConvertHtmlToText(path, folder);
+        break;
+    default:
+        return {};
+    }
+    if (result.isEmpty() && convertFailed)
+        *convertFailed = true;
+    return result;
+}
+
+namespace {
+
+// Case-blind for ASCII letters only, then exact, so the order never depends on the locale.
+bool PictureNameLess(const QString& a, const QString& b)
+{
+    auto fold = [](QChar c) {
+        return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + 32) : c;
+    };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar x = fold(a[i]), y = fold(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+} // namespace
+
+QStringList PictureFolderFiles(const QString& folder)
+{
+    const QDir dir(folder);
+    QStringList names;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString ext = entry.suffix().toLower();
+        if (entry.isFile() && (ext == QLatin1String("jpg") || ext == QLatin1String("gif")))
+            names.append(entry.fileName());
+    }
+    std::sort(names.begin(), names.end(), PictureNameLess);
+    QStringList paths;
+    for (const QString& name : names)
+        paths.append(dir.filePath(name));
+    return paths;
+}
+
+namespace {
+
+void AddInnerCovers(TPageList& list, const CoverPictures& covers)
+{
+    if (!covers.insideFront.isEmpty() && list.count() >= 1 && !list.HasInsideFrontCover())
+        list.InsertPageRecord(1, covers.insideFront, kPageInsideFront);
+    if (!covers.insideBack.isEmpty())
+        list.AddPageRecord(covers.insideBack, kPageInsideBack);
+}
+
+} // namespace
+
+int BuildPageList(
+    TPageList& list, const QList<AnsiString>& pages, const CoverPictures& covers, const BuildOptions& options)
+{
+    if (!covers.front.isEmpty())
+        list.AddPageRecord(covers.front, kPageCover);
+    if (options.autoInnerCovers)
+        AddInnerCovers(list, covers);
+    const int firstText = int(list.PageTexts.size());
+    list.PageTexts.append(pages);
+    for (qsizetype n = 0; n < pages.size(); ++n) {
+        Tlistreco record;
+        record.textIndex = firstText + int(n);
+        list.AppendRecord(record);
+    }
+    int hits = 0;
+    if (options.autoIndex)
+        hits = MakeAutoIndex(list, NormalizeTocOptions(options.toc));
+    if (options.autoInnerCovers)
+        list.MoveInsideBackCoverLast();
+    return hits;
+}
+
+void BuildPictureList(
+    TPageList& list, const QStringList& pictures, const CoverPictures& innerCovers, bool autoInnerCovers)
+{
+    if (pictures.isEmpty())
+        return;
+    list.AddPageRecord(pictures.first(), kPageCover);
+    if (autoInnerCovers)
+        AddInnerCovers(list, innerCovers);
+    for (qsizetype k = 1; k < pictures.size(); ++k)
+        list.AddPageRecord(pictures[k], kPageBody);
+    list.MoveInsideBackCoverLast();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ansistring.h"
+#include "pagelist.h"
+#include "toc.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Material import: text files, web pages and Word documents become one GBK text, the text is cut
+// into page texts on the page grid, and the page list of a novel or a comic is built.
+
+// The plain line breaker: lines of at most charsPerLine bytes (a double-byte character that
+// would be cut moves whole to the next line), linesPerPage lines to a page. text ends with CR LF
+// (PrepareTextForPaging). An empty page in the middle is kept, an empty last page is not. With
+// linesPerPage below 1 or charsPerLine below 2 no page is made: one byte per line could never
+// hold a double-byte character, and the breaker would stand still on it.
+void BreakLinesByBytes(const AnsiString& text, QList<AnsiString>& pages, int linesPerPage, int charsPerLine);
+
+// A loaded text as the breakers expect it: NUL bytes dropped (a BOM-less UTF-16 file would
+// otherwise end at its first character), every line end CR LF, and CR LF after the last line.
+AnsiString PrepareTextForPaging(const AnsiString& raw);
+
+// The page grid of the current layout, computed by the page metrics from the maker's settings.
+struct PagingGrid
+{
+    int linesPerPage = 0; // L
+    int charsPerLine = 0; // N, bytes
+    int lineHeight = 0; // line step in pixels, stored with the book
+};
+
+// Texts above this size deserve a progress notice while they page.
+inline constexpr qint64 kPagingNoticeBytes = 1000000;
+
+// Loads textPath (any byte-order mark), and pages it with the punctuation breaker (paraRule) or
+// the plain one. pages is replaced. Returns the page count; 0 for a missing file, a grid below
+// one line or one character, or any failure.
+int PaginateText(const QString& textPath, QList<AnsiString>& pages, const PagingGrid& grid, bool paraRule);
+
+enum class MaterialKind { Missing, Text, Word, WebPage, Folder, Unknown };
+// By the lower-cased extension: ".txt", ".doc", ".htm"/".html"; a folder is comic material.
+MaterialKind MaterialKindOf(const QString& path);
+
+inline constexpr char kMsgConvertFailed[] = "转换出错";
+inline constexpr char kMsgWordNotice[] = "Word文档，需要转换成文本，然后制作成书。";
+inline constexpr char kMsgHtmlNotice[] = "网页文件，需要转换成文本，然后制作成书。";
+inline constexpr char kMsgFolderMissing[] = "文件夹%s不存在。";
+
+// Where a converted copy of source goes: folder + the source's name up to its first "." + ".txt".
+QString ConvertedTextPath(const QString& folder, const QString& sourcePath);
+
+// A Word document as GBK text in ConvertedTextPath(folder, docPath). Runs catdoc as a child
+// process (argument list, absolute path, time limit, output cap); a web page saved as ".doc"
+// goes through the HTML road instead. Empty on any failure (the window says kMsgConvertFailed).
+QString ConvertWordToText(const QString& docPath, const QString& folder);
+// A web page stripped to its text, GBK with CR LF lines, in ConvertedTextPath(folder, htmlPath).
+QString ConvertHtmlToText(const QString& htmlPath, const QString& folder);
+
+// The text file to page for material at path: a ".txt" as it is, a converted copy of a ".doc" or
+// web page (in folder), empty for anything else or a failed conversion (*convertFailed set).
+QString MaterialTextPath(const QString& path, const QString& folder, bool* convertFailed = nullptr);
+
+// The pictures of a comic folder: ".jpg" and ".gif" files (extension case-blind), in case-blind
+// name order so that every file system gives the same book. Folders and other files are skipped.
+QStringList PictureFolderFiles(const QString& folder);
+
+// The cover pictures the cover code made for the book being built; empty paths are left out.
+struct CoverPictures
+{
+    QString front; // entry 0
+    QString insideFront; // 封二, entry 1
+    QString insideBack; // 封三, last entry
+};
+
+struct BuildOptions
+{
+    bool autoIndex = true; // 自动编排目录: a silent table-of-contents run
+    bool autoInnerCovers = true; // 自动生成内封
+    TocOptions toc;
+};
+
+// A novel: the covers, then one text record per page text (the list takes the texts), a silent
+// table-of-contents run, and the inside back cover moved last. Returns the run's hits.
+int BuildPageList(TPageList& list, const QList<AnsiString>& pages, const CoverPictures& covers,
+    const BuildOptions& options);
+
+// A comic: the first picture is the cover, the inner covers follow it, every further picture is
+// an inner page, and the inside back cover goes last.
+void BuildPictureList(
+    TPageList& list, const QStringList& pictures, const CoverPictures& innerCovers, bool autoInnerCovers);

@@ -1,0 +1,379 @@
+#include "bookdatabase.h"
+#include "bookformat.h"
+#include "bookquery.h"
+#include "bookschema.h"
+#include "bookwriter.h"
+#include "encodings.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+// Answers questions from a queue (default: Yes / Ok) and records everything said.
+class ScriptedPrompt : public TMakerPrompt
+{
+public:
+    std::deque<Answer> answers;
+    QList<AnsiString> messages, questions, warnings;
+
+    void message(const AnsiString& text) override { messages.append(text); }
+    Answer askYesNoCancel(const AnsiString& text) override { return next(text, Yes, questions); }
+    Answer askYesNo(const AnsiString& text) override { return next(text, Yes, questions); }
+    Answer warnOkCancel(const AnsiString& text) override { return next(text, Ok, warnings); }
+
+private:
+    Answer next(const AnsiString& text, Answer fallback, QList<AnsiString>& log)
+    {
+        log.append(text);
+        if (answers.empty())
+            return fallback;
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+struct PageRow
+{
+    int pageType;
+    int pagenumber;
+    int pagenumberType;
+    bool isIndex;
+    AnsiString indextitle;
+    int imagetype;
+    QByteArray image;
+};
+
+struct BookRows
+{
+    BookValue pagew, pageh, pageroll, version, lastRead, lineCount, charCount, lineHeight, type, category;
+    AnsiString title;
+    std::vector<PageRow> pages;
+};
+
+BookRows ReadBook(const QString& path)
+{
+    BookRows rows;
+    BookDatabase db;
+    EXPECT_EQ(db.open(path, BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok) << path.toStdString();
+    if (!db.isOpen())
+        return rows;
+    BookQuery books(db, "select * from books order by id");
+    books.open();
+    EXPECT_EQ(books.recordCount(), 1);
+    EXPECT_EQ(books.asInt("id"), 1);
+    rows.pagew = books.value("pagew");
+    rows.pageh = books.value("pageh");
+    rows.pageroll = books.value("pageroll");
+    rows.version = books.value("BookVersion");
+    rows.lastRead = books.value("LastreadPage");
+    rows.lineCount = books.value("pageLineCount");
+    rows.charCount = books.value("pagecharCount");
+    rows.lineHeight = books.value("pageLineHeight");
+    rows.type = books.value("BookType");
+    rows.category = books.value("category");
+    rows.title = books.asText("title");
+    BookQuery pages(db, "select * from pages order by id");
+    pages.open();
+    for (; !pages.eof(); pages.next()) {
+        EXPECT_EQ(pages.asInt("book_id"), 1);
+        rows.pages.push_back({ pages.asInt("pagetype"), pages.asInt("pagenumber"),
+            pages.asInt("pagenumberType"), pages.asBool("isIndex"), pages.asText("indextitle"),
+            pages.asInt("imagetype"), pages.asBytes("image") });
+        if (pages.recNo() == pages.recordCount() - 1)
+            break;
+    }
+    return rows;
+}
+
+class BookWriterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = MakeTestFolder(QStringLiteral("writer"));
+        input.templatePath = folder + QStringLiteral("/Corvane.dll");
+        QString error;
+        ASSERT_TRUE(MakeBookTemplate(input.templatePath, &error)) << error.toStdString();
+        input.saveFolder = folder + QStringLiteral("/books");
+        input.previewPath = folder + QStringLiteral("/temp/Preview.pfq");
+        input.title = A("书");
+        input.grid = PagingGrid { 20, 30, 24 };
+        input.pw = 400;
+        input.pr = 21;
+        input.ph = 600;
+        picture = Picture(QStringLiteral("pic"), 120, 90);
+    }
+
+    QString Picture(const QString& name, int w, int h)
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(QColor(10, 200, 30));
+        const QString path = folder + QStringLiteral("/") + name + QStringLiteral(".jpg");
+        EXPECT_TRUE(image.save(path, "JPEG"));
+        return path;
+    }
+
+    // Cover, count text pages, then an optional last picture of lastType (-1 for none).
+    TPageList Novel(int count, int lastType)
+    {
+        TPageList list;
+        list.AddPageRecord(picture, kPageCover);
+        for (int k = 0; k < count; ++k) {
+            Tlistreco r;
+            r.textIndex = int(list.PageTexts.size());
+            list.PageTexts.append(A("第") + QByteArray::number(k + 1) + A("页的文字\r\n第二行"));
+            list.AppendRecord(r);
+        }
+        if (lastType >= 0)
+            list.AddPageRecord(picture, lastType);
+        return list;
+    }
+
+    QString Target() const
+    {
+        return input.saveFolder + QStringLiteral("/") + FromAnsi(input.title) + QStringLiteral(".pfq");
+    }
+
+    QString folder;
+    QString picture;
+    BookWriteInput input;
+    ScriptedPrompt prompt;
+};
+
+} // namespace
+
+TEST_F(BookWriterTest, PageNumbersAndTheReportCountFollowTheBodyRows)
+{
+    struct Case
+    {
+        const char* name;
+        int body;
+        int lastType;
+        int rows;
+        int reported;
+        bool blank;
+    } cases[] = {
+        { "cover, 10, back cover", 10, kPageBack, 12, 10, false },
+        { "cover, 10, inside back cover: even, blank page", 10, kPageInsideBack, 13, 11, true },
+        { "cover, 11, inside back cover: odd", 11, kPageInsideBack, 13, 11, false },
+        { "cover and 10 without a back page", 10, -1, 11, 10, false },
+    };
+    for (const Case& c : cases) {
+        TPageList list = Novel(c.body, c.lastType);
+        const int before = list.count();
+        const BookWriteResult result = WriteBookFile(list, input, false, prompt);
+        ASSERT_EQ(result.status, BookWriteResult::Written) << c.name;
+        EXPECT_EQ(result.rowsWritten, c.rows) << c.name;
+        EXPECT_EQ(result.bodyPages, c.reported) << c.name;
+        EXPECT_EQ(list.count(), before) << c.name; // the blank page is gone again
+        EXPECT_TRUE(result.report.endsWith(AnsiString(A("共") + QByteArray::number(c.reported) + A("页"))))
+            << c.name;
+        const BookRows book = ReadBook(Target());
+        ASSERT_EQ(int(book.pages.size()), c.rows) << c.name;
+        for (int r = 0; r < c.rows; ++r)
+            EXPECT_EQ(book.pages[size_t(r)].pagenumber, r) << c.name << " row " << r;
+        EXPECT_EQ(book.pages.front().pageType, kPageCover);
+        if (c.blank) {
+            const PageRow& blank = book.pages[size_t(c.rows - 2)];
+            EXPECT_EQ(blank.pageType, kPageBody);
+            EXPECT_EQ(blank.pagenumberType, 1);
+            EXPECT_EQ(blank.imagetype, kImageText);
+            EXPECT_EQ(book.pages.back().pageType, kPageInsideBack);
+        }
+    }
+}
+
+TEST_F(BookWriterTest, BookRowHoldsTheLayoutAndTheTextRowsInflate)
+{
+    TPageList list = Novel(3, kPageBack);
+    list.GetPageRecord(2)->isIndex = true;
+    list.GetPageRecord(2)->indextitle = A("第二页");
+    input.categoryIndex = 4;
+    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    const BookRows book = ReadBook(Target());
+    EXPECT_DOUBLE_EQ(book.version.asDouble(), 2.795);
+    EXPECT_EQ(book.lastRead.asInt(), -20000);
+    EXPECT_EQ(book.pagew.asInt(), 400 - 21 / 2);
+    EXPECT_EQ(book.pageh.asInt(), 600);
+    EXPECT_EQ(book.pageroll.asInt(), 21);
+    EXPECT_EQ(book.lineCount.asInt(), 20);
+    EXPECT_EQ(book.charCount.asInt(), 30);
+    EXPECT_EQ(book.lineHeight.asInt(), 24);
+    EXPECT_EQ(book.category.asInt(), 5);
+    EXPECT_EQ(book.title, A("书"));
+    ASSERT_EQ(book.pages.size(), 5u);
+    AnsiString text;
+    ASSERT_TRUE(DecodeTextPage(book.pages[2].image, true, text));
+    EXPECT_EQ(text, A("第2页的文字\r\n第二行"));
+    EXPECT_TRUE(book.pages[2].isIndex);
+    EXPECT_EQ(book.pages[2].indextitle, A("第二页"));
+    EXPECT_TRUE(book.pages[0].isIndex);
+    EXPECT_EQ(book.pages[0].indextitle, A("封面"));
+    EXPECT_EQ(DecodePicturePage(book.pages[0].image), ReadTestFile(picture));
+    EXPECT_TRUE(
+        QDir(input.saveFolder).entryList(QDir::Files | QDir::Hidden).size() == 1); // no work copy left
+}
+
+TEST_F(BookWriterTest, PictureBookTakesItsFirstPictureSizeWithoutGutter)
+{
+    input.bookKind = BookKind::Comic;
+    TPageList list;
+    list.AddPageRecord(Picture(QStringLiteral("first"), 321, 456), kPageCover);
+    const QString small = folder + QStringLiteral("/small.jpg");
+    QByteArray bytes(300, 'x');
+    WriteTestFile(small, bytes);
+    list.AddPageRecord(small, kPageBody);
+    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    const BookRows book = ReadBook(Target());
+    EXPECT_EQ(book.pagew.asInt(), 321);
+    EXPECT_EQ(book.pageh.asInt(), 456);
+    EXPECT_EQ(book.pageroll.asInt(), 0);
+    EXPECT_EQ(book.type.asInt(), 1);
+    EXPECT_EQ(book.lineCount.asInt(), 0); // a comic is never paged
+    ASSERT_EQ(book.pages.size(), 2u);
+    QByteArray scrambled = bytes;
+    ScramblePicture(scrambled);
+    EXPECT_EQ(book.pages[1].image, scrambled); // all 300 bytes went through the scrambler
+    EXPECT_EQ(DecodePicturePage(book.pages[1].image), bytes);
+}
+
+TEST_F(BookWriterTest, AnUnreadablePictureGivesAnEmptyRowAndTheMakingGoesOn)
+{
+    TPageList list = Novel(2, -1);
+    list.AddPageRecord(folder + QStringLiteral("/gone.jpg"), kPageBody);
+    const BookWriteResult result = WriteBookFile(list, input, false, prompt);
+    ASSERT_EQ(result.status, BookWriteResult::Written);
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(prompt.messages[0], A("打开文件或者读取数据出错，第 4 页未能制作。"));
+    const BookRows book = ReadBook(Target());
+    ASSERT_EQ(book.pages.size(), 4u);
+    EXPECT_TRUE(book.pages[3].image.isEmpty());
+}
+
+TEST_F(BookWriterTest, PreviewWritesTheFrontPagesAndFifteenMore)
+{
+    TPageList list = Novel(297, -1);
+    list.InsertPageRecord(1, picture, kPageInsideFront);
+    list.InsertPageRecord(2, picture, kPageTitle);
+    ASSERT_EQ(list.count(), 300);
+    const BookWriteResult result = WriteBookFile(list, input, true, prompt);
+    ASSERT_EQ(result.status, BookWriteResult::Written);
+    EXPECT_TRUE(result.openBook);
+    EXPECT_EQ(result.targetPath, input.previewPath);
+    EXPECT_TRUE(result.projectName.isEmpty());
+    EXPECT_EQ(ReadBook(input.previewPath).pages.size(), 18u);
+}
+
+TEST_F(BookWriterTest, DottedTitleKeepsItsNameAndTheQuestionNamesThePartBeforeTheDot)
+{
+    input.title = "a.b";
+    TPageList list = Novel(1, -1);
+    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    EXPECT_TRUE(QFileInfo::exists(input.saveFolder + QStringLiteral("/a.b.pfq")));
+    EXPECT_TRUE(prompt.questions.isEmpty());
+
+    prompt.answers = { TMakerPrompt::No };
+    const BookWriteResult again = WriteBookFile(list, input, false, prompt);
+    EXPECT_EQ(again.status, BookWriteResult::Stopped);
+    EXPECT_EQ(again.projectName, QByteArray("a.pfr"));
+    ASSERT_EQ(prompt.questions.size(), 1);
+    EXPECT_EQ(prompt.questions[0], A("书籍 \"a\" 已经存在，要替换它吗？"));
+    EXPECT_EQ(prompt.messages.last(), A("请给这本书另取一个书名。"));
+    EXPECT_EQ(again.focus, BookWriteResult::BookTitle);
+}
+
+TEST_F(BookWriterTest, ChecksStopBeforeAnyFileIsTouched)
+{
+    TPageList empty;
+    EXPECT_EQ(WriteBookFile(empty, input, false, prompt).focus, BookWriteResult::PageTab);
+    EXPECT_EQ(prompt.messages.last(), A("没有制作的素材，请指定书籍素材!"));
+    TPageList list = Novel(1, kPageInsideBack);
+    for (const char* title : { "", "a/b", "a:b", "a?b", "a\"b" }) {
+        input.title = title;
+        EXPECT_EQ(WriteBookFile(list, input, false, prompt).focus, BookWriteResult::BookTitle) << title;
+        EXPECT_EQ(prompt.messages.last(), A("书籍名称不正确，请指定正确的书籍名称!"));
+    }
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_FALSE(QFileInfo::exists(input.saveFolder));
+
+    input.title = A("书");
+    input.saveFolder = folder + QStringLiteral("/plainfile");
+    WriteTestFile(input.saveFolder, "x");
+    EXPECT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Stopped);
+    EXPECT_EQ(prompt.messages.last(), A("不能创建保存书籍的文件夹!"));
+}
+
+TEST_F(BookWriterTest, ReplacingAskedYesNoCancelOrYesNoInBatch)
+{
+    TPageList list = Novel(1, -1);
+    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    prompt.answers = { TMakerPrompt::Cancel };
+    EXPECT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Stopped);
+    prompt.answers = { TMakerPrompt::Yes };
+    list.PageTexts[0] = "new text";
+    EXPECT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    AnsiString text;
+    DecodeTextPage(ReadBook(Target()).pages[1].image, true, text);
+    EXPECT_EQ(text, QByteArray("new text"));
+
+    input.batch = true;
+    prompt.answers = { TMakerPrompt::No };
+    EXPECT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Stopped);
+    const BookWriteResult batch = WriteBookFile(list, input, false, prompt);
+    EXPECT_EQ(batch.status, BookWriteResult::Written);
+    EXPECT_TRUE(batch.openBook);
+    EXPECT_TRUE(batch.report.isEmpty());
+}
+
+TEST_F(BookWriterTest, AnOpenBookIsWarnedAboutUntilCancel)
+{
+    TPageList list = Novel(2, kPageInsideBack); // 4 entries: a blank page goes in, and must come out
+    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    const QByteArray before = ReadTestFile(Target());
+    BookDatabase reader;
+    ASSERT_EQ(reader.open(Target(), BookKey::Book, BookOpenMode::Shared), BookOpenResult::Ok);
+    prompt.answers = { TMakerPrompt::Yes, TMakerPrompt::Ok, TMakerPrompt::Ok, TMakerPrompt::Cancel };
+    const BookWriteResult result = WriteBookFile(list, input, false, prompt);
+    EXPECT_EQ(result.status, BookWriteResult::Stopped);
+    EXPECT_EQ(prompt.warnings.size(), 3);
+    EXPECT_EQ(list.count(), 4);
+    reader.close();
+    EXPECT_EQ(ReadTestFile(Target()), before);
+
+    // Closed: the same making goes through.
+    EXPECT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    EXPECT_EQ(list.count(), 4);
+}
+
+TEST_F(BookWriterTest, AFailedRenameKeepsTheOldBook)
+{
+    // A folder in the book's place cannot be renamed over: the old content must survive.
+    QDir().mkpath(Target());
+    WriteTestFile(Target() + QStringLiteral("/old"), "old book");
+    TPageList list = Novel(2, kPageInsideBack);
+    const BookWriteResult result = WriteBookFile(list, input, false, prompt);
+    EXPECT_EQ(result.status, BookWriteResult::Failed);
+    EXPECT_EQ(prompt.messages.last(), A("文件操作出错，制作没有成功。"));
+    EXPECT_EQ(ReadTestFile(Target() + QStringLiteral("/old")), QByteArray("old book"));
+    EXPECT_EQ(list.count(), 4); // the blank page is out again
+    const QStringList left = QDir(input.saveFolder).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(BookWriterTest, AMissingTemplateFailsAndLeavesNothing)
+{
+    input.templatePath = folder + QStringLiteral("/none.dll");
+    TPageList list = Novel(2, kPageInsideBack);
+    EXPECT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Failed);
+    EXPECT_FALSE(prompt.messages.isEmpty());
+    EXPECT_EQ(list.count(), 4);
+    EXPECT_TRUE(QDir(input.saveFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}

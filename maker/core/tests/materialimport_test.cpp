@@ -1,0 +1,308 @@
+#include "gbkscan.h"
+#include "materialimport.h"
+#include "paging.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<AnsiString> ByBytes(const AnsiString& text, int lines, int chars)
+{
+    QList<AnsiString> pages;
+    BreakLinesByBytes(PrepareTextForPaging(text), pages, lines, chars);
+    return pages;
+}
+
+const QString kFixtures = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/fixtures");
+
+// Random valid GBK: ASCII letters, blanks, Chinese characters and punctuation, line breaks.
+AnsiString RandomGbk(QRandomGenerator& random, int characters)
+{
+    static const AnsiString pieces[] = { A("中"), A("說"), A("，"), A("。"), A("“"), A("”"), A("（"), A("）"),
+        QByteArray("a"), QByteArray("Z"), QByteArray(" "), QByteArray("7"), QByteArray(","), QByteArray("("),
+        QByteArray("\r\n"), A("學") };
+    AnsiString text;
+    for (int i = 0; i < characters; ++i)
+        text += pieces[random.bounded(int(std::size(pieces)))];
+    return text;
+}
+
+AnsiString WithoutLineBreaks(const AnsiString& text)
+{
+    AnsiString out = text;
+    out.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    return out;
+}
+
+} // namespace
+
+TEST(BreakLinesByBytes, CasesOnTheByteGrid)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text; // UTF-8, written as GBK
+        int lines;
+        int chars;
+        QList<const char*> pages;
+    } cases[] = {
+        { "full line then break makes no empty line", "abcdefgh\r\nij\r\n", 3, 4, { "abcd\r\nefgh\r\nij" } },
+        { "no final break pages the same", "abcdefgh\r\nij", 3, 4, { "abcd\r\nefgh\r\nij" } },
+        { "lead byte at N moves whole", "abc中d", 5, 4, { "abc\r\n中d" } },
+        { "two leading empty lines", "\r\n\r\nab\r\ncd\r\nef\r\n", 3, 4, { "ab", "cd\r\nef" } },
+        { "empty middle page is stored", "ab\r\n\r\n\r\n\r\ncd\r\n", 2, 4, { "ab\r\n", "", "cd" } },
+        { "empty last page is not", "ab\r\ncd\r\n\r\n\r\n", 2, 4, { "ab\r\ncd" } },
+        { "long line wraps", "abcdefghij", 2, 4, { "abcd\r\nefgh", "ij" } },
+        { "chinese pairs fill even lines", "中文中文中文", 2, 4, { "中文\r\n中文", "中文" } },
+        { "one byte per line never loops", "中文", 3, 1, {} },
+        { "zero bytes per line", "abc", 3, 0, {} },
+        { "zero lines per page", "abc", 0, 4, {} },
+        { "two bytes per line with chinese", "a中b", 5, 2, { "a\r\n中\r\nb" } },
+        { "empty text", "", 3, 4, {} },
+    };
+    for (const Case& c : cases) {
+        QList<AnsiString> expected;
+        for (const char* page : c.pages)
+            expected.append(A(page));
+        EXPECT_EQ(ByBytes(A(c.text), c.lines, c.chars), expected) << c.name;
+    }
+}
+
+TEST(Breakers, RandomGbkKeepsEveryByteAndTheGrid)
+{
+    QRandomGenerator random(20261215);
+    for (int round = 0; round < 200; ++round) {
+        const AnsiString text = PrepareTextForPaging(RandomGbk(random, 1 + random.bounded(400)));
+        const int lines = 1 + random.bounded(6);
+        const int chars = 2 + random.bounded(12);
+        for (bool punctuation : { false, true }) {
+            QList<AnsiString> pages;
+            if (punctuation)
+                BreakLinesWithPunctuation(text, pages, lines, chars);
+            else
+                BreakLinesByBytes(text, pages, lines, chars);
+            AnsiString joined;
+            for (const AnsiString& page : pages) {
+                joined += page;
+                const QList<QByteArray> pageLines = page.split('\n');
+                EXPECT_LE(pageLines.size(), lines) << "round " << round << " punct " << punctuation;
+                for (QByteArray line : pageLines) {
+                    if (line.endsWith('\r'))
+                        line.chop(1);
+                    // The punctuation breaker may hang closers past the edge: only the plain one is strict.
+                    if (!punctuation) {
+                        EXPECT_LE(line.size(), chars) << "round " << round;
+                    }
+                    if (!line.isEmpty()) {
+                        const GbkScan scan(line);
+                        EXPECT_FALSE(scan.isLead(line.size() - 1) && scan.charLength(line.size() - 1) == 1)
+                            << "line ends on a lead byte, round " << round;
+                    }
+                }
+            }
+            EXPECT_EQ(WithoutLineBreaks(joined), WithoutLineBreaks(text))
+                << "round " << round << " punct " << punctuation;
+        }
+    }
+}
+
+TEST(Breakers, OneBytePerLineTerminates)
+{
+    const AnsiString text = PrepareTextForPaging(A("中文，中文\r\nab"));
+    QList<AnsiString> pages;
+    BreakLinesByBytes(text, pages, 3, 1);
+    EXPECT_TRUE(pages.isEmpty());
+    BreakLinesWithPunctuation(text, pages, 3, 1);
+    EXPECT_FALSE(pages.isEmpty());
+}
+
+TEST(PrepareTextForPaging, NulBytesGoAndLinesEndInCrLf)
+{
+    EXPECT_EQ(PrepareTextForPaging(QByteArray("a\0b\nc\rd", 7)), QByteArray("ab\r\nc\r\nd\r\n"));
+    EXPECT_EQ(PrepareTextForPaging(QByteArray()), QByteArray());
+    EXPECT_EQ(PrepareTextForPaging(QByteArray("x\r\n")), QByteArray("x\r\n"));
+}
+
+TEST(PaginateText, EveryByteOrderMarkGivesTheSamePages)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("bom"));
+    const QString text = QStringLiteral("第一章 开端\n天下大势，分久必合。\n第二章 后来\n合久必分。\n");
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        { "gbk", ToAnsi(text) },
+        { "utf8 bom", QByteArray("\xEF\xBB\xBF") + text.toUtf8() },
+        { "utf8 without bom", text.toUtf8() },
+        { "utf16le",
+            QByteArray("\xFF\xFE")
+                + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2) },
+    };
+    QList<AnsiString> reference;
+    for (const Case& c : cases) {
+        const QString path = folder + QStringLiteral("/") + QLatin1String(c.name) + QStringLiteral(".txt");
+        WriteTestFile(path, c.bytes);
+        for (bool rule : { false, true }) {
+            QList<AnsiString> pages;
+            const int count = PaginateText(path, pages, PagingGrid { 2, 20, 16 }, rule);
+            if (rule) {
+                EXPECT_GE(count, 2) << c.name;
+            } else {
+                EXPECT_EQ(count, 2) << c.name;
+            }
+            if (!rule && reference.isEmpty())
+                reference = pages;
+            if (!rule) {
+                EXPECT_EQ(pages, reference) << c.name;
+            }
+        }
+    }
+    ASSERT_EQ(reference.size(), 2);
+    EXPECT_EQ(reference[0], ToAnsi(QStringLiteral("第一章 开端\r\n天下大势，分久必合。")));
+
+    QList<AnsiString> pages;
+    EXPECT_EQ(
+        PaginateText(folder + QStringLiteral("/missing.txt"), pages, PagingGrid { 2, 20, 16 }, true), 0);
+    EXPECT_EQ(PaginateText(folder + QStringLiteral("/gbk.txt"), pages, PagingGrid { 2, 0, 16 }, true), 0);
+    EXPECT_TRUE(pages.isEmpty());
+}
+
+TEST(MaterialImport, KindsByExtension)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("kinds"));
+    struct Case
+    {
+        const char* name;
+        MaterialKind kind;
+    } cases[] = { { "a.TXT", MaterialKind::Text }, { "a.doc", MaterialKind::Word },
+        { "a.htm", MaterialKind::WebPage }, { "a.Html", MaterialKind::WebPage },
+        { "a.pdf", MaterialKind::Unknown } };
+    for (const Case& c : cases) {
+        const QString path = folder + QStringLiteral("/") + QLatin1String(c.name);
+        WriteTestFile(path, "x");
+        EXPECT_EQ(MaterialKindOf(path), c.kind) << c.name;
+    }
+    EXPECT_EQ(MaterialKindOf(folder), MaterialKind::Folder);
+    EXPECT_EQ(MaterialKindOf(folder + QStringLiteral("/none.txt")), MaterialKind::Missing);
+    bool failed = true;
+    EXPECT_TRUE(MaterialTextPath(folder + QStringLiteral("/a.pdf"), folder, &failed).isEmpty());
+    EXPECT_FALSE(failed); // an unknown extension is no failed conversion, just nothing to page
+}
+
+TEST(MaterialImport, WordDocumentNamedWithDotsBecomesTitleTxt)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("word"));
+    const QString temp = folder + QStringLiteral("/temp");
+    const QString doc = folder + QStringLiteral("/a.b.doc");
+    ASSERT_TRUE(QFile::copy(kFixtures + QStringLiteral("/novel.doc"), doc));
+    const QString text = MaterialTextPath(doc, temp);
+    EXPECT_EQ(text, temp + QStringLiteral("/a.txt"));
+    const QByteArray bytes = ReadTestFile(text);
+    EXPECT_TRUE(bytes.startsWith(Gbk("第一章 开端\r\n这是一个用来测试的中文文档。\r\n")))
+        << bytes.toHex().constData();
+    EXPECT_TRUE(bytes.contains(Gbk("第二章 结局")));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+}
+
+TEST(MaterialImport, RtfNamedDocAndHtmlNamedDocAreConverted)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("rtfdoc"));
+    const QString rtf = MaterialTextPath(kFixtures + QStringLiteral("/rtfnovel.doc"), folder);
+    ASSERT_FALSE(rtf.isEmpty());
+    EXPECT_TRUE(ReadTestFile(rtf).contains(Gbk("故事讲完了。")));
+
+    const QString htmlDoc = folder + QStringLiteral("/page.doc");
+    WriteTestFile(htmlDoc, Gbk("<HTML><body><p>第一章</p><p>正文&nbsp;在此</p></body></html>"));
+    const QString text = MaterialTextPath(htmlDoc, folder);
+    ASSERT_FALSE(text.isEmpty());
+    const QByteArray bytes = ReadTestFile(text);
+    EXPECT_TRUE(bytes.contains(Gbk("第一章")));
+    EXPECT_FALSE(bytes.contains("<p>"));
+}
+
+TEST(MaterialImport, BrokenWordDocumentFails)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("broken"));
+    const QString doc = folder + QStringLiteral("/-rf.doc"); // a name that looks like an option
+    WriteTestFile(doc, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 truncated", 19));
+    bool failed = false;
+    EXPECT_TRUE(MaterialTextPath(doc, folder, &failed).isEmpty());
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(QFileInfo::exists(doc));
+}
+
+TEST(MaterialImport, WebPageBecomesText)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("html"));
+    const QString html = folder + QStringLiteral("/x.y.html");
+    WriteTestFile(html, QByteArray("\xEF\xBB\xBF") + QByteArray("<html><body>第一回 起<br>二</body></html>"));
+    const QString text = MaterialTextPath(html, folder + QStringLiteral("/temp"));
+    EXPECT_EQ(QFileInfo(text).fileName(), QStringLiteral("x.txt"));
+    EXPECT_TRUE(ReadTestFile(text).contains(Gbk("第一回 起")));
+}
+
+TEST(MaterialImport, PictureFolderInCaseBlindNameOrder)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("comic"));
+    for (const char* name : { "b.JPG", "A.jpg", "c.gif", "a2.jpg", "notes.txt", "z.png" }) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        image.save(folder + QStringLiteral("/") + QLatin1String(name), "PNG");
+    }
+    QDir(folder).mkdir(QStringLiteral("d.jpg"));
+    QStringList names;
+    for (const QString& path : PictureFolderFiles(folder))
+        names.append(QFileInfo(path).fileName());
+    EXPECT_EQ(names,
+        (QStringList { QStringLiteral("A.jpg"), QStringLiteral("a2.jpg"), QStringLiteral("b.JPG"),
+            QStringLiteral("c.gif") }));
+
+    TPageList list;
+    BuildPictureList(list, PictureFolderFiles(folder),
+        { QString(), QStringLiteral("/t/2_Taviocover.jpg"), QStringLiteral("/t/3_Taviocover.jpg") }, true);
+    ASSERT_EQ(list.count(), 6);
+    EXPECT_EQ(QFileInfo(list.GetPageRecord(0)->filePath).fileName(), QStringLiteral("A.jpg"));
+    EXPECT_EQ(list.GetPageRecord(0)->pageType, kPageCover);
+    EXPECT_EQ(list.GetPageRecord(1)->pageType, kPageInsideFront);
+    EXPECT_EQ(list.GetPageRecord(2)->pageType, kPageBody);
+    EXPECT_EQ(list.GetPageRecord(4)->imagetype, kImageGif);
+    EXPECT_EQ(list.GetPageRecord(5)->pageType, kPageInsideBack);
+    EXPECT_TRUE(PictureFolderFiles(folder + QStringLiteral("/none")).isEmpty());
+}
+
+TEST(BuildPageList, NovelOrderIsCoverInsideFrontTextsInsideBack)
+{
+    TPageList list;
+    const QList<AnsiString> pages = { A("第一章 起\r\n正文"), A("正文"), A("第二章 承") };
+    const int hits = BuildPageList(list, pages,
+        { QStringLiteral("/t/Taviocover.jpg"), QStringLiteral("/t/2_Taviocover.jpg"),
+            QStringLiteral("/t/3_Taviocover.jpg") },
+        BuildOptions());
+    EXPECT_EQ(hits, 2);
+    std::string kinds;
+    for (const Tlistreco& r : list.records())
+        kinds += char('0' + r.pageType);
+    EXPECT_EQ(kinds,
+        "03222"
+        "4");
+    EXPECT_EQ(list.GetPageRecord(2)->indextitle, A("第一章 起"));
+    EXPECT_FALSE(list.GetPageRecord(3)->isIndex);
+    EXPECT_EQ(list.PageTextAt(list.GetPageRecord(4)->textIndex), A("第二章 承"));
+
+    TPageList plain;
+    BuildOptions options;
+    options.autoIndex = false;
+    options.autoInnerCovers = false;
+    BuildPageList(plain, pages,
+        { QStringLiteral("/t/c.jpg"), QStringLiteral("/t/2.jpg"), QStringLiteral("/t/3.jpg") }, options);
+    EXPECT_EQ(plain.count(), 4);
+    EXPECT_FALSE(plain.GetPageRecord(1)->isIndex);
+}
