@@ -82,7 +82,7 @@ QString ExtractExeBook();
 QString ExtractExeBook(const QString& exePath, const QString& targetFolder);
 
 // Writes an EXE book: the runtime (default: GetAppFolder() + "Penwick.dll"), the book (compressed
-// or stored) and the trailer, whose file name, sizes are set here; the caller fills the tag, the
+// or stored) and the trailer, whose file name and sizes are set here; the caller fills the tag, the
 // show-start flag and the texts. The file is built beside exeFile and renamed over it only when
 // complete, mode 0755. When the runtime cannot be copied, errorMessage (when given) receives
 // "错误，不能复制" + exeFile's file name for the caller to show. False on any failure; an existing
