@@ -1,8 +1,14 @@
 #include "textfile.h"
 
+#include "gbkscan.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <iconv.h>
+
+#include <vector>
 
 namespace {
 
@@ -15,6 +21,157 @@ bool AllAscii(const QByteArray& bytes)
     return true;
 }
 
+// The GBK form of every UTF-16 code unit, from the same glibc converter that ToAnsi uses, one
+// character at a time: one byte (below 0x100), a lead and trail byte (lead << 8 | trail), or "?"
+// when GBK lacks the character. A book text then costs one look-up per character; converting it
+// whole through iconv costs a restart of the converter at every character GBK lacks, which makes
+// texts full of such characters (emoji, Korean) take seconds per megabyte.
+class GbkTable
+{
+public:
+    GbkTable()
+        : m_codes(0x10000, '?')
+    {
+        const iconv_t cd = iconv_open("CP936", "UTF-16LE");
+        if (cd == iconv_t(-1))
+            return;
+        for (char32_t u = 0; u < 0x10000; ++u) {
+            if (QChar::isSurrogate(u))
+                continue;
+            char in[2] = { char(u & 0xFF), char(u >> 8) };
+            char out[8];
+            char* inPtr = in;
+            char* outPtr = out;
+            size_t inLeft = sizeof in;
+            size_t outLeft = sizeof out;
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1))
+                continue;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(out);
+            const size_t written = sizeof out - outLeft;
+            if (written == 1)
+                m_codes[u] = bytes[0];
+            else if (written == 2 && GbkScan::isLeadValue(bytes[0]))
+                m_codes[u] = quint16(bytes[0] << 8 | bytes[1]);
+        }
+        iconv_close(cd);
+        m_valid = true;
+    }
+
+    bool valid() const { return m_valid; }
+
+    AnsiString convert(QStringView text) const
+    {
+        AnsiString out(text.size() * 2, Qt::Uninitialized);
+        char* o = out.data();
+        const char16_t* p = text.utf16();
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = p[i];
+            if (QChar::isSurrogate(u)) {
+                // A pair is one character beyond the BMP, which GBK lacks; a lone half is malformed.
+                if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+                    ++i;
+                *o++ = '?';
+                continue;
+            }
+            const quint16 code = m_codes[u];
+            if (code >= 0x100)
+                *o++ = char(code >> 8);
+            *o++ = char(code & 0xFF);
+        }
+        out.truncate(o - out.constData());
+        return out;
+    }
+
+    // Decodes and converts in one pass; false at the first sequence that is not well-formed UTF-8
+    // (the rules of IsValidUtf8: no overlongs, no surrogates, nothing above U+10FFFF).
+    bool convertUtf8(const QByteArray& bytes, AnsiString& out) const
+    {
+        // GBK never takes more bytes than UTF-8 for the same character.
+        out.resize(bytes.size());
+        char* o = out.data();
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+        const qsizetype n = bytes.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const unsigned char c = p[i];
+            if (c < 0x80) {
+                *o++ = char(c);
+                ++i;
+                continue;
+            }
+            qsizetype length = 0;
+            char32_t code = 0;
+            char32_t min = 0;
+            if ((c & 0xE0) == 0xC0) {
+                length = 2;
+                code = c & 0x1F;
+                min = 0x80;
+            } else if ((c & 0xF0) == 0xE0) {
+                length = 3;
+                code = c & 0x0F;
+                min = 0x800;
+            } else if ((c & 0xF8) == 0xF0) {
+                length = 4;
+                code = c & 0x07;
+                min = 0x10000;
+            } else {
+                return false;
+            }
+            if (n - i < length)
+                return false;
+            for (qsizetype k = 1; k < length; ++k) {
+                if ((p[i + k] & 0xC0) != 0x80)
+                    return false;
+                code = (code << 6) | (p[i + k] & 0x3F);
+            }
+            if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                return false;
+            i += length;
+            if (code >= 0x10000) {
+                *o++ = '?';
+                continue;
+            }
+            const quint16 gbk = m_codes[code];
+            if (gbk >= 0x100)
+                *o++ = char(gbk >> 8);
+            *o++ = char(gbk & 0xFF);
+        }
+        out.truncate(o - out.constData());
+        return true;
+    }
+
+private:
+    std::vector<quint16> m_codes;
+    bool m_valid = false;
+};
+
+const GbkTable& TheGbkTable()
+{
+    static const GbkTable table;
+    return table;
+}
+
+AnsiString UnicodeToAnsi(QStringView text)
+{
+    const GbkTable& table = TheGbkTable();
+    return table.valid() ? table.convert(text) : ToAnsi(text);
+}
+
+// Valid UTF-8 to GBK; ok=false (and an empty result) when the bytes are not UTF-8. The check
+// stops at the first fault, which in a GBK text comes within its first characters.
+AnsiString Utf8TextToAnsi(const QByteArray& bytes, bool& ok)
+{
+    const GbkTable& table = TheGbkTable();
+    if (!table.valid())
+        return Utf8ToAnsi(bytes, &ok);
+    AnsiString out;
+    ok = table.convertUtf8(bytes, out);
+    if (!ok)
+        out.clear();
+    return out;
+}
+
 AnsiString Utf16ToAnsi(const QByteArray& bytes, QStringConverter::Encoding encoding)
 {
     // A second mark is kept as text, not swallowed; an odd last byte becomes U+FFFD (then "?").
@@ -23,7 +180,7 @@ AnsiString Utf16ToAnsi(const QByteArray& bytes, QStringConverter::Encoding encod
     QString text = decoder.decode(QByteArrayView(bytes.constData(), even));
     if (even != bytes.size())
         text.append(QChar(QChar::ReplacementCharacter));
-    return ToAnsi(text);
+    return UnicodeToAnsi(text);
 }
 
 TextFileResult Failure(TextFileError error)
@@ -70,7 +227,7 @@ TextFileResult ReadTextFile(const QString& fileName)
     const auto byte = [&data](qsizetype i) { return static_cast<unsigned char>(data[i]); };
     if (data.size() >= 2 && byte(0) == 0xEF && byte(1) == 0xBB) {
         bool ok = false;
-        result.text = Utf8ToAnsi(data.mid(3), &ok);
+        result.text = Utf8TextToAnsi(data.mid(3), ok);
         if (!ok) {
             result.text.clear();
             result.error = TextFileError::BadEncoding;
@@ -84,7 +241,7 @@ TextFileResult ReadTextFile(const QString& fileName)
     } else {
         // Without a mark: UTF-8 when it is valid UTF-8, else GBK as it stands.
         bool ok = false;
-        AnsiString converted = Utf8ToAnsi(data, &ok);
+        AnsiString converted = Utf8TextToAnsi(data, ok);
         result.text = ok ? std::move(converted) : data;
     }
     return result;
@@ -116,18 +273,17 @@ AnsiString NormalizeLineEnds(const AnsiString& text)
     if (lone == 0)
         return text;
 
-    AnsiString out;
-    out.reserve(n + lone);
+    AnsiString out(n + lone, Qt::Uninitialized);
+    char* o = out.data();
     for (qsizetype i = 0; i < n; ++i) {
         const char c = p[i];
-        if (c == '\r') {
-            out.append("\r\n", 2);
-            if (i + 1 < n && p[i + 1] == '\n')
+        if (c == '\r' || c == '\n') {
+            *o++ = '\r';
+            *o++ = '\n';
+            if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
                 ++i;
-        } else if (c == '\n') {
-            out.append("\r\n", 2);
         } else {
-            out.append(c);
+            *o++ = c;
         }
     }
     return out;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +128,67 @@ TEST(LoadTextFile, FilesAboveTheCapAreRefusedWithoutReading)
     const TextFileResult result = ReadTextFile(path);
     EXPECT_EQ(result.error, TextFileError::TooLarge);
     EXPECT_TRUE(result.text.isEmpty());
+}
+
+TEST(LoadTextFile, EveryBmpCharacterConvertsAsToAnsiConvertsIt)
+{
+    QString all;
+    for (char32_t u = 0; u < 0x10000; ++u) {
+        if (!QChar::isSurrogate(u))
+            all.append(QChar(char16_t(u)));
+    }
+    // ToAnsi in small blocks: it restarts its converter at each character GBK lacks.
+    AnsiString expected;
+    for (qsizetype i = 0; i < all.size(); i += 256)
+        expected += ToAnsi(QStringView(all).mid(i, 256));
+
+    QByteArray utf16("\xFF\xFE");
+    for (const QChar c : std::as_const(all)) {
+        utf16.append(char(c.unicode() & 0xFF));
+        utf16.append(char(c.unicode() >> 8));
+    }
+    EXPECT_EQ(LoadTextFile(WriteFixture(QStringLiteral("bmp16.txt"), utf16)), expected);
+    EXPECT_EQ(
+        LoadTextFile(WriteFixture(QStringLiteral("bmp8.txt"), "\xEF\xBB\xBF" + all.toUtf8())), expected);
+}
+
+TEST(LoadTextFile, Utf8DecodingAgreesWithUtf8ToAnsiOnRandomBytes)
+{
+    // Byte soup from UTF-8-like pieces, with faults now and then: overlongs, surrogates, cut
+    // sequences, stray continuation bytes, code points past U+10FFFF.
+    const QByteArray pieces[] = {
+        "a",
+        "\r\n",
+        "\xC3\xA9",
+        "\xE4\xB8\xAD",
+        "\xF0\x9F\x98\x80",
+        "\xE2\x82\xAC",
+        "\xC0\xAF",
+        "\xED\xA0\x80",
+        "\xE4\xB8",
+        "\x80",
+        "\xF4\x90\x80\x80",
+        "\xFF",
+        "\xEF\xBF\xBD",
+        "\xC2\x80",
+    };
+    std::mt19937 random(11);
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes;
+        const int count = 1 + int(random() % 12);
+        for (int k = 0; k < count; ++k) {
+            // Mostly well-formed pieces, so that many texts are valid as a whole.
+            const int pick = int(random() % 20);
+            bytes += pieces[pick < 14 ? pick : int(random() % 7)];
+        }
+        bool ok = false;
+        const AnsiString expected = Utf8ToAnsi(bytes, &ok);
+        const TextFileResult result
+            = ReadTextFile(WriteFixture(QStringLiteral("soup.txt"), "\xEF\xBB\xBF" + bytes));
+        EXPECT_EQ(result.text, ok ? expected : AnsiString()) << bytes.toHex().toStdString();
+        EXPECT_EQ(result.error, ok ? TextFileError::None : TextFileError::BadEncoding)
+            << bytes.toHex().toStdString();
+    }
 }
 
 TEST(NormalizeLineEnds, EveryLineEndBecomesCrLf)
