@@ -330,7 +330,11 @@ BookValue BookQuery::value(const QByteArray& name) const
 {
     if (!m_open)
         throw BookDbError(BookDbError::State, "query not open");
-    const int index = fieldIndex(name);
+    int index = fieldIndex(name);
+    if (index < 0 && m_dynaset && m_state == Browse) {
+        fetchRow(); // a column added since the last read shows in "select *"
+        index = fieldIndex(name);
+    }
     if (index < 0)
         throw BookDbError(BookDbError::NoSuchField, "no such field: " + name.toStdString());
     if (m_state != Browse && size_t(index) < m_pending.size() && m_pending[size_t(index)])
