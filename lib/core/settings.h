@@ -49,7 +49,7 @@ struct TTavioSet
     bool autoCheckUpdate {};
     std::array<AnsiString, kRecentFileCount> Recentfile; // most recent first, paths kept exactly
     AnsiString skinname; // 100
-    AnsiString MyBookFolder; // 255, with a trailing "/"
+    AnsiString MyBookFolder; // 255
     qint32 Previewpos {};
 
     // inTavio
@@ -224,7 +224,8 @@ inline constexpr const char* kSkinFolderName = "skin";
 // Folders. Every folder text ends in "/".
 // The folder of the running executable, unless SetAppFolder named another (tests, tools).
 QString GetAppFolder();
-// Overrides the application folder for this process; an empty path restores the default.
+// Overrides the application folder for this process (and among DeleteFolder's roots); an empty
+// path restores the default.
 void SetAppFolder(const QString& path);
 // The path with "/" appended when its last character is not "/" ("" gives "/").
 QString AddTrailingBackslash(const QString& path);
@@ -248,6 +249,7 @@ void SetCurrentProgramIndex(int programIndex);
 extern TColor DarkBackgroundColor; // RGB(48, 48, 48)
 extern TColor GreyColor; // RGB(128, 128, 128)
 
-// Library start-up, once per program before its first window: the scrambler key, the identity,
-// the shared colours, then LoadSettings(0) or, when that fails, SetDefaultSettings().
+// Library start-up, once per program before its first window: the identity, the scrambler key,
+// the shared colours, DeleteFolder's roots (the application and user-data folders; programs add
+// theirs afterwards), then LoadSettings(0) or, when that fails, SetDefaultSettings().
 void LibInit(int programIndex);
