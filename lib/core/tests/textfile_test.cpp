@@ -14,7 +14,8 @@ namespace {
 
 QString WriteFixture(const QString& name, const QByteArray& bytes)
 {
-    const QString path = MakeTestFolder(QStringLiteral("textfile")) + QLatin1Char('/') + name;
+    static const QString folder = MakeTestFolder(QStringLiteral("textfile"));
+    const QString path = folder + QLatin1Char('/') + name;
     WriteTestFile(path, bytes);
     return path;
 }
