@@ -319,3 +319,18 @@ void BuildPictureList(
         list.AddPageRecord(pictures[k], kPageBody);
     list.MoveInsideBackCoverLast();
 }
+
+NovelImportResult ImportNovel(const QString& materialPath, const QString& tempFolder, const PagingGrid& grid,
+    bool paraRule, const CoverPictures& covers, const BuildOptions& options, TPageList& list)
+{
+    NovelImportResult result;
+    list.ClearPageList();
+    result.textPath = MaterialTextPath(materialPath, tempFolder, &result.convertFailed);
+    if (result.textPath.isEmpty())
+        return result;
+    QList<AnsiString> pages;
+    result.pages = PaginateText(result.textPath, pages, grid, paraRule);
+    if (result.pages > 0)
+        result.tocHits = BuildPageList(list, pages, covers, options);
+    return result;
+}

@@ -89,3 +89,17 @@ int BuildPageList(TPageList& list, const QList<AnsiString>& pages, const CoverPi
 // an inner page, and the inside back cover goes last.
 void BuildPictureList(
     TPageList& list, const QStringList& pictures, const CoverPictures& innerCovers, bool autoInnerCovers);
+
+// The whole import of a novel as the reload action runs it: the material's text (converted into
+// tempFolder when needed), paged on the grid, and the page list built from it (the list is
+// cleared first). Returns the page count; convertFailed tells a failed conversion from material
+// that gives no pages.
+struct NovelImportResult
+{
+    QString textPath;
+    bool convertFailed = false;
+    int pages = 0;
+    int tocHits = 0;
+};
+NovelImportResult ImportNovel(const QString& materialPath, const QString& tempFolder, const PagingGrid& grid,
+    bool paraRule, const CoverPictures& covers, const BuildOptions& options, TPageList& list);
