@@ -73,7 +73,7 @@ QString UrlFileName(const QString& urlOrPath)
 
 bool IsValidFileName(const QString& name)
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     for (const QChar c : name) {
         if (IsForbiddenFileNameChar(c.unicode()))
@@ -84,7 +84,7 @@ bool IsValidFileName(const QString& name)
 
 bool IsValidFileName(const AnsiString& name)
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || name == "." || name == "..")
         return false;
     const GbkScan scan(name);
     for (qsizetype i = 0; i < name.size(); ++i) {

@@ -17,7 +17,7 @@ QString RemovePathExt(const QString& path);
 // The file-name part of a URL or path; "\" and "/" both separate.
 QString UrlFileName(const QString& urlOrPath);
 
-// True when the name is not empty and holds none of \ / : * ? " < > |.
+// True when the name is not empty, not "." or "..", and holds none of \ / : * ? " < > |.
 // The GBK form looks at character starts only: 0x5C or 0x7C as a trail byte is part of a character.
 bool IsValidFileName(const QString& name);
 bool IsValidFileName(const AnsiString& name);

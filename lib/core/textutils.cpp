@@ -308,16 +308,19 @@ AnsiString ReplaceAll(
     const qsizetype n = text.size();
     AnsiString out;
     out.reserve(n);
+    qsizetype runStart = 0; // bytes since the last match, copied in one piece
     qsizetype i = 0;
     while (i < n) {
         if (MatchAt0(text, scan, find, i, caseSensitive)) {
+            out.append(text.constData() + runStart, i - runStart);
             out.append(replacement);
             i += find.size();
+            runStart = i;
         } else {
-            out.append(text[i]);
             ++i;
         }
     }
+    out.append(text.constData() + runStart, n - runStart);
     return out;
 }
 

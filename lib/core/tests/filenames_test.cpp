@@ -37,10 +37,15 @@ TEST(UrlFileName, SplitsOnBothSlashes)
     EXPECT_EQ(UrlFileName(QStringLiteral("plain")), QStringLiteral("plain"));
 }
 
-TEST(IsValidFileName, RejectsEmptyAndTheNineCharacters)
+TEST(IsValidFileName, RejectsEmptyDotNamesAndTheNineCharacters)
 {
     EXPECT_TRUE(IsValidFileName(QStringLiteral("我的书 1")));
+    EXPECT_TRUE(IsValidFileName(QStringLiteral("...")));
     EXPECT_FALSE(IsValidFileName(QString()));
+    for (const char* dots : { ".", ".." }) {
+        EXPECT_FALSE(IsValidFileName(QString::fromLatin1(dots))) << dots;
+        EXPECT_FALSE(IsValidFileName(QByteArray(dots))) << dots;
+    }
     for (const char* bad : { "a\\b", "a/b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b" }) {
         EXPECT_FALSE(IsValidFileName(QString::fromLatin1(bad))) << bad;
         EXPECT_FALSE(IsValidFileName(QByteArray(bad))) << bad;
