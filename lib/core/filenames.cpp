@@ -298,8 +298,9 @@ bool DeleteFolder(const QString& path, bool removeSelf)
     for (const QString& root : roots) {
         if (root.isEmpty() || !QDir::isAbsolutePath(root))
             continue;
+        // A root of "/" would allow everything: it counts for nothing.
         const QString realRoot = QFileInfo(root).canonicalFilePath();
-        if (!realRoot.isEmpty() && IsPathInsideFolder(realRoot, real)) {
+        if (!realRoot.isEmpty() && realRoot != QLatin1String("/") && IsPathInsideFolder(realRoot, real)) {
             allowed = true;
             break;
         }

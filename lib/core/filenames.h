@@ -40,7 +40,8 @@ QString SafeFileNameComponent(const QString& text, const QString& fallback = QSt
 // system access; symbolic links are not resolved).
 bool IsPathInsideFolder(const QString& folder, const QString& path);
 
-// The folders DeleteFolder may work inside; a root itself is never emptied or removed. Until set,
+// The folders DeleteFolder may work inside; a root itself is never emptied or removed, and "/" is
+// no root. Until set,
 // the application folder (the running executable's folder) and the user-data folders
 // $XDG_CONFIG_HOME/Tavio and $XDG_DATA_HOME/Tavio. Programs that delete elsewhere (the shell's
 // book folder) add that folder: SetDeleteFolderRoots(DeleteFolderRoots() << folder).

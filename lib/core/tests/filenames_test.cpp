@@ -203,6 +203,14 @@ TEST_F(DeleteFolderTest, RefusesALinkAsThePathAndALinkLeadingOutside)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
+TEST_F(DeleteFolderTest, TheFileSystemRootIsNoRoot)
+{
+    const QString top = MakeTree(QStringLiteral("underslash"));
+    SetDeleteFolderRoots({ QStringLiteral("/") });
+    EXPECT_FALSE(DeleteFolder(top, true));
+    EXPECT_TRUE(QFileInfo::exists(top + QStringLiteral("/a.txt")));
+}
+
 TEST_F(DeleteFolderTest, ARootReachedThroughALinkStillCounts)
 {
     const QString realRoot = MakeTestFolder(QStringLiteral("realroot"));
