@@ -47,6 +47,9 @@ int main(int argc, char** argv)
         return 2;
     g_home = &home;
     PointUserFoldersAt(home.path());
+    // CTest lists the tests by running the program without the tests' environment.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
