@@ -34,7 +34,7 @@ private:
 enum class InstanceStart {
     First, // the lock is ours: create the main window and listen
     HandedOff, // another instance runs and acknowledged the text: end without a window
-    Failed, // another instance holds the lock but did not take the text
+    Failed, // another instance holds the lock but did not take the text (also: text over 260 bytes)
 };
 
 // Steps 1 and 2 of every single-instance start: try the lock; when another instance holds it,
