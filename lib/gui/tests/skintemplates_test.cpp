@@ -1,0 +1,221 @@
+#include "inifile.h"
+#include "settings.h"
+#include "skinfixture.h"
+#include "skintemplates.h"
+#include "skinuitest.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// What another program leaves in the shared settings file.
+void WriteCommonSettings(const QByteArray& skinLine)
+{
+    const QString fileName = GetSettingsFileName();
+    ASSERT_FALSE(fileName.isEmpty());
+    QByteArray text
+        = "[" + QByteArray(SettingsSectionName(kGroupCommon)) + "]\r\nMyBookFolder=/from/the/file/\r\n";
+    if (!skinLine.isEmpty())
+        text += skinLine + "\r\n";
+    WriteTestFile(fileName, text);
+}
+
+const SettingDescriptor* SkinNameRow()
+{
+    for (const SettingDescriptor& row : SettingsTable()) {
+        if (QByteArray(row.key) == "skinname")
+            return &row;
+    }
+    return nullptr;
+}
+
+class SkinTemplates : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UseTestSkinsRoot(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        SetDefaultSettings();
+        WriteCommonSettings("skinname=Good");
+    }
+    void TearDown() override
+    {
+        SetSkinsRootFolder(QString());
+        QFile::remove(GetSettingsFileName());
+    }
+};
+
+class CountingDialog : public TFrm_SkinDlgTemp
+{
+public:
+    void SkinApplied(TNcSkinForm* sender, const TskinSet& set) override
+    {
+        TFrm_SkinDlgTemp::SkinApplied(sender, set);
+        ++count;
+        lastBack = set.BackColor;
+    }
+    int count = 0;
+    QColor lastBack;
+};
+
+} // namespace
+
+TEST_F(SkinTemplates, ASkinChosenInAnotherProgram_isPickedUpByTheNextWindowOnly)
+{
+    TavioSet.MyBookFolder = "/unsaved/change/";
+    TFrm_SkinDlgTemp first;
+    EXPECT_EQ(first.SkinName(), QStringLiteral("Good"));
+
+    WriteCommonSettings("skinname=Other");
+    TFrm_SkinTemp second;
+    EXPECT_EQ(second.SkinName(), QStringLiteral("Other"));
+    EXPECT_EQ(first.SkinName(), QStringLiteral("Good"));
+    EXPECT_EQ(TavioSet.skinname, QByteArray("Other"));
+    // This program's unsaved common settings survive the re-read.
+    EXPECT_EQ(TavioSet.MyBookFolder, QByteArray("/unsaved/change/"));
+}
+
+TEST_F(SkinTemplates, ASettingsFileWithoutTheKey_meansTheDefaultSkin)
+{
+    TavioSet.skinname = "Other";
+    WriteCommonSettings({});
+    TFrm_SkinDlgTemp dialog;
+    const SettingDescriptor* row = SkinNameRow();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(TavioSet.skinname, SettingDefaultText(*row));
+    EXPECT_FALSE(TavioSet.skinname.isEmpty());
+}
+
+TEST_F(SkinTemplates, NoSettingsFile_keepsTheSkinNameInMemory)
+{
+    QFile::remove(GetSettingsFileName());
+    TavioSet.skinname = "Other";
+    TFrm_SkinTemp window;
+    EXPECT_EQ(window.SkinName(), QStringLiteral("Other"));
+}
+
+TEST_F(SkinTemplates, TheDialogTemplate_isANonSizableDialogWithOnlyAClose)
+{
+    TFrm_SkinDlgTemp dialog;
+    EXPECT_EQ(dialog.FrameStyle(), bsFormDialog);
+    EXPECT_FALSE(dialog.MaxButtonVisible());
+    EXPECT_FALSE(dialog.MinButtonVisible());
+    EXPECT_EQ(dialog.NcSkinpanel()->size(), QSize(422, 283));
+}
+
+TEST_F(SkinTemplates, EscInAControlOfADialog_closesIt)
+{
+    TFrm_SkinDlgTemp dialog;
+    auto* edit = new QLineEdit(dialog.NcSkinpanel());
+    dialog.show();
+    ASSERT_TRUE(WaitExposed(&dialog));
+    edit->setFocus();
+    SendKey(edit, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(SkinTemplates, EscInAMainWindow_doesNotCloseIt)
+{
+    TFrm_SkinTemp window;
+    auto* edit = new QLineEdit;
+    window.AddClientWidget(edit);
+    window.show();
+    ASSERT_TRUE(WaitExposed(&window));
+    edit->setFocus();
+    SendKey(edit, Qt::Key_Escape);
+    SendKey(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(SkinTemplates, TheMainTemplate_coloursItsStatusBarFromTheSkin)
+{
+    TFrm_SkinTemp window;
+    window.show();
+    ASSERT_TRUE(WaitExposed(&window));
+    TNcSkinInfoBar* bar = window.NcSBar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->objectName(), QStringLiteral("NcSBar"));
+    EXPECT_EQ(bar->FontColor(), QColor(70, 80, 90));
+    EXPECT_EQ(bar->BorderColor(), QColor(1, 2, 3));
+    EXPECT_EQ(bar->Color(), QColor(40, 50, 60));
+    EXPECT_EQ(bar->BorderStyle(), nbsRound);
+    EXPECT_EQ(bar->height(), 24);
+    EXPECT_EQ(bar->geometry().bottom(), window.NcSkinpanel()->height() - 1);
+    EXPECT_TRUE(window.StatusBarVisible());
+
+    auto* content = new QWidget;
+    window.AddClientWidget(content);
+    QApplication::processEvents();
+    EXPECT_EQ(content->geometry().bottom() + 1, bar->geometry().top());
+
+    window.SetStatusBarVisible(false);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(window.StatusBarVisible());
+}
+
+TEST_F(SkinTemplates, ADerivedWindowsSkinApplied_hearsOfEverySkin)
+{
+    CountingDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(WaitExposed(&dialog));
+    EXPECT_EQ(dialog.count, 1);
+    EXPECT_EQ(dialog.lastBack, QColor(10, 20, 30));
+    dialog.ApplySkin(QString());
+    EXPECT_EQ(dialog.count, 2);
+}
+
+TEST(NcSkinBar, StylesDrawTheirFrameOrNothing)
+{
+    const struct
+    {
+        TNcSkinBarStyle style;
+        QRgb centre;
+    } cases[] = {
+        { nbsNone, qRgb(255, 0, 0) },
+        { nbsAngle, qRgb(0, 0, 255) },
+        { nbsRound, qRgb(0, 0, 255) },
+    };
+    for (const auto& c : cases) {
+        QWidget parent;
+        parent.resize(100, 24);
+        QPalette pal = parent.palette();
+        pal.setColor(QPalette::Window, QColor(255, 0, 0));
+        parent.setPalette(pal);
+        parent.setAutoFillBackground(true);
+        TNcSkinBar bar(&parent);
+        bar.setGeometry(0, 0, 100, 24);
+        bar.SetCaption(QString());
+        bar.SetColor(QColor(0, 0, 255));
+        bar.SetBorderColor(QColor(0, 255, 0));
+        bar.SetBorderStyle(c.style);
+        const QImage shot = parent.grab().toImage();
+        EXPECT_EQ(shot.pixel(50, 12), c.centre) << c.style;
+        // Above the frame the parent shows through.
+        EXPECT_EQ(shot.pixel(50, 1), qRgb(255, 0, 0)) << c.style;
+        if (c.style == nbsAngle) {
+            EXPECT_EQ(shot.pixel(0, 12), qRgb(0, 255, 0));
+        }
+    }
+}
+
+TEST(NcSkinBar, OnPaintRunsBeforeTheCaption)
+{
+    TNcSkinBar bar;
+    bar.resize(100, 24);
+    bar.SetBorderStyle(nbsNone);
+    int painted = 0;
+    bar.OnPaint = [&painted](TNcSkinBar*, QPainter& painter) {
+        ++painted;
+        painter.fillRect(QRect(0, 0, 100, 24), QColor(9, 9, 9));
+    };
+    const QImage shot = bar.grab().toImage();
+    EXPECT_EQ(painted, 1);
+    EXPECT_EQ(shot.pixel(99, 0), qRgb(9, 9, 9));
+}
