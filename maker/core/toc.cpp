@@ -301,12 +301,27 @@ int ScanTocLines(TPageList& list, const TocOptions& options)
 {
     const QList<AnsiString> patterns = BuildIndexPatterns(options);
     const QList<AnsiString> words = ParseCommaText(options.suffix);
+    // Every pattern starts with one of these: a line holding none of them needs no pattern tried.
+    QList<AnsiString> heads;
+    AddPrefixedPatterns(heads, TocPrefix(options), AnsiString());
+    heads.removeAll(AnsiString());
+    auto mayMatch = [&heads](const AnsiString& line) {
+        if (heads.isEmpty())
+            return true;
+        for (const AnsiString& head : heads) {
+            if (line.contains(head))
+                return true;
+        }
+        return false;
+    };
     int hits = 0;
     for (int i = 0; i < list.count(); ++i) {
         Tlistreco& record = *list.GetPageRecord(i);
         if (record.imagetype != kImageText)
             continue;
         ForEachLine(list.PageTextAt(record.textIndex), [&](const AnsiString& line, int number) {
+            if (!mayMatch(line))
+                return;
             const TocLineMatch match = MatchTocLine(line, patterns, options, words);
             if (match.hits == 0)
                 return;
