@@ -14,7 +14,7 @@ AnsiString MediaStoreErrorText()
     return A("存入音频出错。");
 }
 
-bool SaveMediaReco(BookQuery& medias, const TMediaReco& reco)
+bool SaveMediaReco(BookQuery& medias, const TMediaReco& reco, qint64 maxBytes)
 {
     bool stored = true;
     const QString fileName = FromAnsi(reco.FileName);
@@ -22,7 +22,7 @@ bool SaveMediaReco(BookQuery& medias, const TMediaReco& reco)
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxEmbeddedMediaBytes) {
+        if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) {
             stored = false;
         } else {
             const QByteArray bytes = file.readAll();

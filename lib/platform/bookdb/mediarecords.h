@@ -20,7 +20,8 @@ inline constexpr qint64 kMaxEmbeddedMediaBytes = 512LL * 1024 * 1024;
 // and `Caption`. Posting is the caller's work. Returns false when the file should have been
 // embedded but could not be read or stored; url and Caption are set all the same, and the caller
 // shows MediaStoreErrorText(). Pending events run before a file is loaded (a long read).
-bool SaveMediaReco(BookQuery& medias, const TMediaReco& reco);
+// Files above maxBytes are not embedded (a failure).
+bool SaveMediaReco(BookQuery& medias, const TMediaReco& reco, qint64 maxBytes = kMaxEmbeddedMediaBytes);
 
 // The folder for one book's extracted music: GetMediaTempFolder() + a safe name made from the
 // book's guid + "/", so that two books with a file of the same name never share it. Empty when
