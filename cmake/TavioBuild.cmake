@@ -48,7 +48,7 @@ function(tavio_add_program name)
 endfunction()
 
 # tavio_add_test(NAME SOURCES ... LIBS ... [GUI]): a GoogleTest program whose tests CTest lists one by one.
-# Every test runs with HOME and the XDG folders in a temporary folder (see lib/testsupport).
+# Every test runs offscreen with HOME and the XDG folders in a temporary folder (see lib/testsupport).
 function(tavio_add_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -63,6 +63,5 @@ function(tavio_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVIO_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output"
-               TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()

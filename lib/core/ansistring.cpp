@@ -32,27 +32,35 @@ public:
             return true;
         out.resize(size * 2 + 16);
         iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(data);
-        size_t inLeft = size_t(size);
+        const qsizetype replacementSize = qsizetype(qstrlen(replacement));
+        qsizetype consumed = 0;
         qsizetype written = 0;
-        while (inLeft > 0) {
+        while (consumed < size) {
+            // glibc recovers from an error by converting the rest of its input again; bounded
+            // chunks keep a text full of unconvertible characters linear.
+            const qsizetype chunk = qMin(size - consumed, kChunkBytes);
+            char* in = const_cast<char*>(data + consumed);
+            size_t inLeft = size_t(chunk);
             char* outPtr = out.data() + written;
             size_t outLeft = size_t(out.size() - written);
             const size_t rc = iconv(m_cd, &in, &inLeft, &outPtr, &outLeft);
             written = out.size() - qsizetype(outLeft);
+            consumed += chunk - qsizetype(inLeft);
             if (rc != size_t(-1))
-                break;
+                continue;
             if (errno == E2BIG) {
                 out.resize(out.size() * 2);
                 continue;
             }
-            // EILSEQ or EINVAL: one unconvertible or malformed sequence at *in.
-            const qsizetype skip = skipOne(reinterpret_cast<const unsigned char*>(in), qsizetype(inLeft));
+            // A sequence cut by the chunk's end is whole in the next chunk.
+            if (errno == EINVAL && consumed + qsizetype(inLeft) < size)
+                continue;
+            // EILSEQ, or EINVAL at the true end: one unconvertible or malformed sequence here.
+            const qsizetype skip
+                = skipOne(reinterpret_cast<const unsigned char*>(data + consumed), size - consumed);
             if (skip <= 0)
                 return false;
-            in += skip;
-            inLeft -= size_t(skip);
-            const qsizetype replacementSize = qsizetype(qstrlen(replacement));
+            consumed += skip;
             if (out.size() - written < replacementSize)
                 out.resize(out.size() * 2 + replacementSize);
             memcpy(out.data() + written, replacement, size_t(replacementSize));
@@ -68,6 +76,7 @@ public:
     }
 
 private:
+    static constexpr qsizetype kChunkBytes = 4096;
     iconv_t m_cd;
 };
 

@@ -20,7 +20,7 @@ QString TestOutputFolder()
 {
     QString dir = qEnvironmentVariable("TAVIO_TEST_OUTPUT_DIR");
     if (dir.isEmpty())
-        dir = TestHomeFolder() + QStringLiteral("/output");
+        dir = QStringLiteral(TAVIO_TEST_OUTPUT_DIR);
     QDir().mkpath(dir);
     return dir;
 }

@@ -10,7 +10,7 @@ QString TestHomeFolder();
 // A fresh empty folder inside the test's home, removed with it when the process ends.
 QString MakeTestFolder(const QString& name);
 
-// Where a test may leave pictures worth a look (TAVIO_TEST_OUTPUT_DIR, else the test home).
+// Where a test may leave pictures worth a look: build folder/test-output (or $TAVIO_TEST_OUTPUT_DIR).
 QString TestOutputFolder();
 
 // Small file helpers for fixtures.

@@ -8,7 +8,9 @@ TEST(GbkScan, TrailBytesWithLetterValuesAreNotLetters)
 {
     // 說 is D5 66: the 0x66 must be a trail, not the letter "f".
     const AnsiString text = Gbk("a說f");
-    ASSERT_EQ(text, QByteArray("a\xD5\x66" "f"));
+    ASSERT_EQ(text,
+        QByteArray("a\xD5\x66"
+                   "f"));
     const GbkScan scan(text);
     EXPECT_EQ(scan.kind(0), GbkScan::Single);
     EXPECT_EQ(scan.kind(1), GbkScan::Lead);
@@ -67,7 +69,9 @@ TEST(AnsiConversion, RoundTripsAndReplacesWhatGbkLacks)
     EXPECT_EQ(ToAnsi(QStringLiteral("中文")), Gbk("中文"));
     EXPECT_EQ(FromAnsi(Gbk("中文abc")), QStringLiteral("中文abc"));
     // An emoji has no GBK form.
-    EXPECT_EQ(ToAnsi(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")), QByteArray("a?b"));
+    EXPECT_EQ(ToAnsi(QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                       "b")),
+        QByteArray("a?b"));
     EXPECT_FALSE(HasAnsiForm(QString::fromUtf8("\xF0\x9F\x98\x80")));
     EXPECT_TRUE(HasAnsiForm(QStringLiteral("說")));
 }
@@ -78,6 +82,25 @@ TEST(AnsiConversion, InvalidUtf8GivesEmptyText)
     EXPECT_EQ(Utf8ToAnsi(QByteArray("\xC3\x28"), &ok), QByteArray());
     EXPECT_FALSE(ok);
     EXPECT_FALSE(IsValidUtf8(QByteArray("\xED\xA0\x80"))); // a surrogate
-    EXPECT_FALSE(IsValidUtf8(QByteArray("\xC0\xAF")));     // overlong "/"
+    EXPECT_FALSE(IsValidUtf8(QByteArray("\xC0\xAF"))); // overlong "/"
     EXPECT_TRUE(IsValidUtf8(QByteArray("plain")));
+}
+
+TEST(AnsiConversion, TextFullOfCharactersGbkLacksConvertsEachToOneQuestionMark)
+{
+    // Korean syllables have no GBK form; a long run of them must neither lose nor multiply marks.
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QChar(0xAC00 + (i % 1000));
+    text += QStringLiteral("中");
+    const AnsiString ansi = ToAnsi(text);
+    EXPECT_EQ(ansi, QByteArray(20000, '?') + Gbk("中"));
+}
+
+TEST(AnsiConversion, MalformedGbkBecomesReplacementCharacters)
+{
+    // A lead byte followed by a byte that cannot trail it, and a lone lead byte at the end.
+    EXPECT_EQ(FromAnsi(QByteArray("a\x81\x0A"
+                                  "b\xD6")),
+        QString::fromUtf8("a\xEF\xBF\xBD\nb\xEF\xBF\xBD"));
 }
