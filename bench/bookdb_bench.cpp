@@ -1,0 +1,182 @@
+// Book database benchmarks.
+//   BM_BookshelfScan        ReadBookInfo + ReadBookCover over 500 small books: books per second.
+//   BM_PassphraseOpen       one open of a passphrase-keyed file (64,000 PBKDF2 rounds), for scale:
+//                           what every bookshelf entry would cost with key stretching.
+//   BM_WriteTenThousandPages a 10,000-page text book written in one transaction: pages per second.
+#include "bookdatabase.h"
+#include "bookformat.h"
+#include "bookquery.h"
+#include "bookschema.h"
+#include "booksummary.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kShelfBooks = 500;
+
+QByteArray CoverPng()
+{
+    QImage cover(120, 160, QImage::Format_RGB32);
+    cover.fill(qRgb(0x30, 0x60, 0x90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    cover.save(&buffer, "PNG");
+    return bytes;
+}
+
+AnsiString PageText(int page)
+{
+    AnsiString text = A("第") + AnsiString::number(page) + A("页\r\n");
+    while (text.size() < 1500)
+        text += A("春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。\r\n");
+    return text;
+}
+
+bool WriteSmallBook(const QString& path, const QByteArray& cover)
+{
+    if (!MakeBookTemplate(path))
+        return false;
+    BookDatabase db;
+    if (db.open(path, BookKey::Book, BookOpenMode::Exclusive) != BookOpenResult::Ok)
+        return false;
+    BookTransaction transaction(db);
+    db.execute(
+        "insert into books (BookVersion, title, Writer, category, Summary) values (2.795, :t, :w, 1, :s)",
+        { { "t", BookValue::fromText(A("书架上的书")) }, { "w", BookValue::fromText(A("作者")) },
+            { "s", BookValue::fromText(PageText(0)) } });
+    db.execute("insert into pages (book_id, pagenumber, PageType, imagetype, image) values (1, 0, 0, 0, :i)",
+        { { "i", BookValue::fromBytes(EncodePicturePage(cover)) } });
+    for (int n = 1; n <= 20; ++n)
+        db.execute(
+            "insert into pages (book_id, pagenumber, PageType, imagetype, image) values (1, :n, 2, 2, :i)",
+            { { "n", BookValue::fromInt(n) },
+                { "i", BookValue::fromBytes(EncodeTextPage(PageText(n), true)) } });
+    transaction.commit();
+    return true;
+}
+
+void BM_BookshelfScan(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString first = folder.filePath(QStringLiteral("book0.pfq"));
+    if (!WriteSmallBook(first, CoverPng())) {
+        state.SkipWithError("cannot write a book");
+        return;
+    }
+    QStringList books { first };
+    for (int i = 1; i < kShelfBooks; ++i) {
+        const QString path = folder.filePath(QStringLiteral("book%1.pfq").arg(i));
+        QFile::copy(first, path);
+        books.append(path);
+    }
+    for (auto _ : state) {
+        for (const QString& path : books) {
+            TDBReco reco;
+            reco.Path = path;
+            QImage cover;
+            if (!ReadBookInfo(reco) || ReadBookCover(path, &cover) == 0) {
+                state.SkipWithError("a book did not read");
+                return;
+            }
+            benchmark::DoNotOptimize(reco.PageCount);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kShelfBooks);
+    state.counters["books/s"]
+        = benchmark::Counter(double(state.iterations() * kShelfBooks), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BookshelfScan)->Unit(benchmark::kMillisecond);
+
+void BM_PassphraseOpen(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("stretched.db")));
+    const char passphrase[] = "a passphrase, stretched";
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.constData(), &db);
+        sqlite3_key(db, passphrase, int(sizeof passphrase - 1));
+        sqlite3_exec(db, "create table t (x integer)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_key(db, passphrase, int(sizeof passphrase - 1));
+        const int rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        if (rc != SQLITE_OK) {
+            state.SkipWithError("open failed");
+            return;
+        }
+    }
+    state.counters["opens/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PassphraseOpen)->Unit(benchmark::kMillisecond);
+
+void BM_WriteTenThousandPages(benchmark::State& state)
+{
+    constexpr int pageCount = 10000;
+    std::vector<QByteArray> contents;
+    contents.reserve(pageCount);
+    for (int n = 1; n <= pageCount; ++n)
+        contents.push_back(EncodeTextPage(PageText(n), true));
+    QTemporaryDir folder;
+    int round = 0;
+    for (auto _ : state) {
+        const QString path = folder.filePath(QStringLiteral("big%1.pfq").arg(round++));
+        if (!MakeBookTemplate(path)) {
+            state.SkipWithError("no template");
+            return;
+        }
+        BookDatabase db;
+        db.open(path, BookKey::Book, BookOpenMode::Exclusive);
+        BookTransaction transaction(db);
+        BookQuery books(db, "select * from books");
+        books.open();
+        books.append();
+        books.setDouble("BookVersion", kBookWriterVersion);
+        books.setText("title", A("一万页"));
+        books.post();
+        const qint64 bookId = books.asInt64("id");
+        BookQuery pages(db, "select * from pages");
+        pages.open();
+        for (int n = 1; n <= pageCount; ++n) {
+            pages.append();
+            pages.setInt("book_id", bookId);
+            pages.setInt("pagenumber", n);
+            pages.setInt("PageType", 2);
+            pages.setInt("imagetype", 2);
+            pages.setBytes("image", contents[size_t(n - 1)]);
+            pages.post();
+        }
+        transaction.commit();
+        db.close();
+        QFile::remove(path);
+    }
+    state.SetItemsProcessed(state.iterations() * pageCount);
+    state.counters["pages/s"]
+        = benchmark::Counter(double(state.iterations() * pageCount), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WriteTenThousandPages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
