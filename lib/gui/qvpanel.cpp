@@ -189,6 +189,15 @@ void TQvPanel::paintEvent(QPaintEvent*)
     }
 }
 
+void TQvPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressLocal = event->position().toPoint();
+        m_pressGlobal = event->globalPosition().toPoint();
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void TQvPanel::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_dragCommand != 0) {
@@ -203,12 +212,17 @@ void TQvPanel::mouseMoveEvent(QMouseEvent* event)
     const int command = QvPanelZoneCommand(p.x(), p.y(), width(), height(), m_canMoving);
     setCursor(QvPanelZoneCursor(command));
     if (event->buttons() == Qt::LeftButton && event->modifiers() == Qt::NoModifier) {
-        emit SizingCommand(command);
+        // The zone where the button went down, and the drag measured from there, so a quick
+        // first movement is not lost.
+        const int grabbed
+            = QvPanelZoneCommand(m_pressLocal.x(), m_pressLocal.y(), width(), height(), m_canMoving);
+        emit SizingCommand(grabbed);
         // Plain SC_SIZE names no edge: nothing to follow.
-        if (command != SC_SIZE) {
-            m_dragCommand = command;
-            m_dragStartGlobal = event->globalPosition().toPoint();
+        if (grabbed != SC_SIZE) {
+            m_dragCommand = grabbed;
+            m_dragStartGlobal = m_pressGlobal;
             m_dragStartGeometry = geometry();
+            followDrag(event->globalPosition().toPoint());
         }
     }
 }

@@ -72,6 +72,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -95,6 +96,8 @@ private:
     QColor m_fontColor;
     std::function<void()> m_onLeave;
 
+    QPoint m_pressLocal;
+    QPoint m_pressGlobal;
     int m_dragCommand = 0; // 0: no drag under way
     QPoint m_dragStartGlobal;
     QRect m_dragStartGeometry;
