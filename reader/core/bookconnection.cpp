@@ -1,0 +1,385 @@
+// The connection to the open book: connect with either password, convert albums, upgrade the
+// schema in place, save the state of the page being left.
+
+#include "albumconvert.h"
+#include "bookschema.h"
+#include "booksession.h"
+#include "settings.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+namespace {
+
+AnsiString OldFormatQuestion()
+{
+    return A("这本书是老版本的，需要转换为新版本才能打开，您需要转换吗？");
+}
+AnsiString ConvertFailedText()
+{
+    return A("转换书本出错。");
+}
+AnsiString NotABookText()
+{
+    return A("非Tavio书本格式。");
+}
+AnsiString InUseText()
+{
+    return A("这本书正在被其他程序使用，请关闭该程序后再打开。");
+}
+
+QByteArray Formatted(const char* format, int value)
+{
+    return QByteArray(format).replace("%d", QByteArray::number(value));
+}
+
+} // namespace
+
+TBookSession::TBookSession(const BookMetrics& metrics)
+    : m_metrics(metrics)
+    , m_ui(&HeadlessBookSessionUi())
+{
+}
+
+TBookSession::~TBookSession()
+{
+    CloseBook();
+}
+
+void TBookSession::createQueries()
+{
+    destroyQueries();
+    query_book = std::make_unique<BookQuery>(db);
+    query_page = std::make_unique<BookQuery>(db);
+    query_cm = std::make_unique<BookQuery>(db);
+    query_reply = std::make_unique<BookQuery>(db);
+    Query_point = std::make_unique<BookQuery>(db);
+    Query_media = std::make_unique<BookQuery>(db);
+}
+
+void TBookSession::destroyQueries()
+{
+    // The page list points at query_page; details go before their masters.
+    m_indexList.clear();
+    m_bookmarkList.clear();
+    m_pages.reset();
+    m_frontPages = m_backPages = m_bodyPages = 0;
+    m_currentPosition = 0;
+    m_valueQuery.reset();
+    m_workQuery.reset();
+    Query_media.reset();
+    Query_point.reset();
+    query_reply.reset();
+    query_cm.reset();
+    query_page.reset();
+    query_book.reset();
+}
+
+void TBookSession::CloseBook()
+{
+    destroyQueries();
+    db.close();
+    m_bookOpen = false;
+}
+
+bool TBookSession::OpenBook(QString& path)
+{
+    m_ui->SwitchToDoublePage();
+    if (db.isOpen()) {
+        SavePageState(true);
+        CloseBook();
+    }
+    m_bookOpen = false;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+
+    try {
+        TBookOpenResult result = ConnectBookDatabase(path);
+        if (result == borOldFormat) {
+            CloseBook();
+            if (!m_ui->Confirm(OldFormatQuestion()))
+                return false;
+            if (!ConvertAlbumBook(path, *m_ui)) {
+                m_ui->ShowError(ConvertFailedText());
+                return false;
+            }
+            result = ConnectBookDatabase(path);
+        }
+        if (result == borInUse) {
+            CloseBook();
+            m_ui->ShowError(InUseText());
+            return false;
+        }
+        if (result != borNewFormat) {
+            CloseBook();
+            m_ui->ShowError(NotABookText());
+            return false;
+        }
+
+        UpgradeBookSchema();
+        if (HasMediaColumns()) {
+            Query_media->setSql("select * from Medias");
+            Query_media->open();
+        }
+        m_ui->FreeAnnotationControls();
+        ReadBookRecord();
+        m_ui->BookRecordRead(m_record);
+        m_bookOpen = true;
+        return true;
+    } catch (const BookDbError& error) {
+        qWarning() << "opening a book failed:" << error.what();
+        CloseBook();
+        return false;
+    }
+}
+
+TBookOpenResult TBookSession::ConnectBookDatabase(const QString& path)
+{
+    destroyQueries();
+    BookKey usedKey = BookKey::Book;
+    const BookOpenResult opened = OpenBookOrAlbum(db, path, BookOpenMode::Shared, &usedKey);
+    if (opened == BookOpenResult::InUse)
+        return borInUse;
+    if (opened != BookOpenResult::Ok)
+        return borNotABook;
+
+    createQueries();
+    query_book->setSql("select * from books order by id");
+    query_page->setParam("id", qint64(0));
+    query_page->setSql("select * from pages where pages.book_id =:id order by pagenumber");
+    query_cm->setParam("id", qint64(0));
+    query_cm->setSql("select * from Comments where Comments.Page_id =:id");
+    query_reply->setParam("id", qint64(0));
+    query_reply->setSql("select * from replys where replys.Comment_id =:id");
+    Query_point->setParam("id", qint64(0));
+    Query_point->setSql("select * from points where points.Comment_id =:id");
+    query_book->open();
+    return usedKey == BookKey::Book ? borNewFormat : borOldFormat;
+}
+
+bool TBookSession::HasBookVersion()
+{
+    return db.isOpen() && db.columnExists("books", "BookVersion");
+}
+
+bool TBookSession::HasFontAntialias()
+{
+    return db.isOpen() && db.columnExists("books", "FontAntialias");
+}
+
+bool TBookSession::HasPageVertAlign()
+{
+    return db.isOpen() && db.columnExists("books", "PageVertAlign");
+}
+
+bool TBookSession::HasMediaColumns()
+{
+    return db.isOpen() && db.columnExists("books", "PlayMediaAutoStart");
+}
+
+bool TBookSession::HasPageNumberType()
+{
+    return db.isOpen() && db.columnExists("pages", "Pagenumbertype");
+}
+
+bool TBookSession::runUpgradeStep(const std::vector<QByteArray>& statements, bool withMediasTable)
+{
+    try {
+        BookTransaction transaction(db);
+        if (withMediasTable && !db.hasTable("Medias")) {
+            if (m_schemaTrace)
+                m_schemaTrace("create table Medias");
+            CreateBookTable(db, *FindBookTable("Medias"));
+        }
+        for (const QByteArray& statement : statements) {
+            if (m_schemaTrace)
+                m_schemaTrace(statement);
+            db.execute(statement);
+        }
+        transaction.commit();
+        return true;
+    } catch (const BookDbError& error) {
+        qWarning() << "book schema upgrade step rolled back:" << error.what();
+        return false;
+    }
+}
+
+bool TBookSession::upgradeLineMetrics()
+{
+    TBookLineGrid lines;
+    TBookCharGrid chars;
+    try {
+        if (query_book->recordCount() == 0)
+            return false;
+        const AnsiString fontName = query_book->asText("Fontname");
+        const int fontSize = query_book->asInt("FontSize");
+        const bool bold = query_book->asBool("IsFontBold");
+        const int left = query_book->asInt("Page_px");
+        const int top = query_book->asInt("Page_py");
+        const int roll = query_book->asInt("PageRoll");
+        const int width = query_book->asInt("PageW");
+        const int height = query_book->asInt("PageH");
+        query_book->value("PagePictureShowStyle");
+        query_book->value("PagePictureShowTurn");
+
+        lines = m_metrics.FontLineMetrics(fontName, fontSize, bold);
+        TBookPageFormat format;
+        format.FontName = fontName;
+        format.FontSize = quint8(qBound(0, fontSize, 255));
+        format.Bold = bold;
+        // Margins and gutter count as bytes here, as books of that time stored them.
+        format.PageWidth = qBound(0, width, kMaxBookPageSide) + quint8(roll) / 2;
+        format.PageHeight = qBound(0, height, kMaxBookPageSide);
+        format.LeftMargin = quint8(left);
+        format.TopMargin = quint8(top);
+        format.RightMargin = quint8(roll);
+        chars = m_metrics.CharsPerLine(format);
+    } catch (const BookDbError& error) {
+        qWarning() << "book line metrics not readable:" << error.what();
+        return false;
+    }
+    query_book->close();
+    if (query_page)
+        query_page->close();
+    const auto shortValue = [](int value) { return qBound(0, value, 32767); };
+    return runUpgradeStep({
+        "alter table Books add column FontAntialias yesno",
+        "Update Books set FontAntialias = Yes",
+        "alter table Books add column BookIndexStyle byte",
+        "Update Books set BookIndexStyle = 0",
+        "alter table Books add column PageLineHeight short",
+        Formatted("Update Books set PagelineHeight = %d", shortValue(lines.lineStep)),
+        "alter table Books add column PageLineCount short",
+        Formatted("Update Books set PagelineCount = %d", shortValue(lines.lines)),
+        "alter table Books add column PageCharcount short",
+        Formatted("Update Books set PageCharcount = %d", shortValue(chars.count)),
+        "alter table Pages add column PicShowStyle byte",
+        "alter table Pages add column PicShowTurn byte",
+    });
+}
+
+void TBookSession::UpgradeBookSchema()
+{
+    if (!db.isOpen() || !query_book)
+        throw BookDbError(BookDbError::State, "no book connected");
+
+    // 1. Coordinates as Single (books of the first versions stored whole numbers).
+    if (db.columnType("pages", "BkMarkLeft") != dbSingle) {
+        query_book->close();
+        runUpgradeStep({
+            "alter table pages alter column BkMarkLeft single",
+            "alter table pages alter column BkMarktop single",
+            "alter table comments alter column Left single",
+            "alter table comments alter column top single",
+            "alter table comments alter column width single",
+            "alter table comments alter column height single",
+            "alter table comments alter column anchorx single",
+            "alter table comments alter column anchory single",
+            "alter table comments alter column copointx single",
+            "alter table comments alter column copointy single",
+            "alter table comments alter column rectwidth single",
+            "alter table comments alter column rectheight single",
+            "alter table points alter column pt_x single",
+            "alter table points alter column pt_y single",
+        });
+    }
+
+    // 2. Line metrics, computed from the book's font and page.
+    if (!HasFontAntialias()) {
+        if (!query_book->isOpen())
+            query_book->open();
+        upgradeLineMetrics();
+    }
+
+    // 3. Vertical text and turning direction.
+    if (!HasPageVertAlign()) {
+        query_book->close();
+        runUpgradeStep({
+            "alter table Books add column PageVertAlign yesno",
+            "Update Books set PageVertAlign = No",
+            "alter table Books add column PageRightTurn yesno",
+            "Update Books set PageRightTurn = no",
+        });
+    }
+
+    // 4. Background music. The table and the two columns go in together: columns without the
+    // table would make every later open fail on "select * from Medias".
+    if (!HasMediaColumns()) {
+        query_book->close();
+        runUpgradeStep(
+            {
+                "alter table Books add column PlayMediaMode integer",
+                "alter table Books add column PlayMediaAutoStart yesno",
+                TavioSet.AutoplayMedia ? QByteArray("Update Books set PlayMediaAutoStart = yes")
+                                       : QByteArray("Update Books set PlayMediaAutoStart = No"),
+            },
+            true);
+    } else if (!db.hasTable("Medias")) {
+        // Left so by an older reader whose table creation failed after the columns were added.
+        query_book->close();
+        runUpgradeStep({}, true);
+    }
+
+    if (!query_book->isOpen())
+        query_book->open();
+}
+
+void TBookSession::UpgradePageNumberType()
+{
+    if (!db.isOpen() || HasPageNumberType())
+        return;
+    if (query_page)
+        query_page->close();
+    runUpgradeStep({
+        "alter table pages add column Pagenumbertype byte",
+        "alter table pages add column IndexFeatureLineNum byte",
+    });
+}
+
+void TBookSession::SavePageState(bool freeAnnotations)
+{
+    m_ui->CommitAnnotationEditor();
+    m_ui->SaveAnnotations();
+    if (freeAnnotations)
+        m_ui->FreeAnnotationControls();
+    if (m_ui->BookmarkRibbonShown()) {
+        const QPointF position = m_ui->BookmarkRibbonPosition();
+        m_ui->HideBookmarkRibbon(freeAnnotations);
+        try {
+            if (query_page && query_page->isOpen() && query_page->recordCount() > 0
+                && !query_page->asText("BkMarkCaption").isEmpty()) {
+                double zoom = m_ui->ZoomFactor();
+                if (!(zoom > 0))
+                    zoom = 1.0;
+                query_page->edit();
+                query_page->setDouble("BkMarkLeft", position.x() / zoom);
+                query_page->setDouble("BkMarkTop", position.y() / zoom);
+                query_page->post();
+            }
+        } catch (const BookDbError& error) {
+            if (query_page && query_page->state() != BookQuery::Browse)
+                query_page->cancel();
+            qWarning() << "bookmark position not saved:" << error.what();
+        }
+    }
+    m_ui->ResetAnnotationTool();
+}
+
+bool TBookSession::PrepareWorkQuery()
+{
+    if (!db.isOpen())
+        return false;
+    if (!m_workQuery) {
+        m_workQuery = std::make_unique<BookQuery>(db);
+        return true;
+    }
+    m_workQuery->close();
+    m_workQuery->clearParams();
+    m_workQuery->setSql(QByteArray());
+    return true;
+}
+
+AnsiString BookTrayHint(const AnsiString& title, const AnsiString& readerVersion)
+{
+    return A("《") + title + A("》") + "\r\n" + A("Tavio 真书的感受") + "\r\n" + A("版本:") + readerVersion;
+}

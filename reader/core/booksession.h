@@ -1,0 +1,263 @@
+#pragma once
+
+#include "ansistring.h"
+#include "bookdatabase.h"
+#include "bookmetrics.h"
+#include "bookquery.h"
+#include "booksessionui.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The reader's open book: the connection and its linked queries, the schema upgrade run on every
+// open, the book record and the page list. One instance per reader window; no widget inside.
+
+enum TBookOpenResult {
+    borNewFormat = 0, // opened with the book database password
+    borOldFormat = 1, // opened with the old-format password: an album file
+    borNotABook = 2,
+    borInUse = 3, // another program (the maker) holds the file: not a statement about its format
+};
+
+// The values of the books row the reader works from, read by ReadBookRecord. Texts are GBK, cut
+// to the byte counts noted; numbers read from the file are clamped to the ranges noted.
+struct TBookRecord
+{
+    qint32 Id = 0;
+    quint8 BookType = 0; // 0 text book, 1 picture book (anything else reads as 0)
+    qint32 CategoryIndex = -1; // category - 1; -1 for a stored value outside 1..17
+    AnsiString Keyword; // 50
+    AnsiString Title; // 80
+    AnsiString Summary; // kMaxBookSummaryBytes
+    AnsiString Maker; // 50
+    QDateTime MakeTime;
+    QDateTime LastReadTime;
+    qint32 LastReadPage = 0;
+    AnsiString Writer; // 50
+    AnsiString Writer2; // 50
+    AnsiString Publisher; // 80
+    AnsiString PublishDate; // 10
+    AnsiString Drawer; // 50
+    AnsiString CoverDrawer; // 50
+    bool SinglePageSupport = false;
+    qint32 PageWidth = 0; // 0..kMaxBookPageSide pixels
+    qint32 PageHeight = 0; // 0..kMaxBookPageSide pixels
+    qint32 PageRoll = 0; // gutter, 0..kMaxBookPageSide pixels
+    qint32 ExpandRollStyle = 0;
+    qint32 LeftMargin = 0; // integer part of Page_px
+    qint32 TopMargin = 0; // integer part of page_py
+    AnsiString FontName; // an installed font, else "宋体"
+    qint32 FontSize = 0; // points, 0..255
+    bool FontBold = false;
+    qint32 FontColor = 0; // 0x00BBGGRR
+    bool FontAntialias = false;
+    qint32 LineHeight = 0; // pixels between text lines
+    qint32 LineCount = 0; // lines per page
+    qint32 CharCount = 0; // bytes per line; the computed value when the book holds 0
+    qint32 IndexStyle = 0;
+    bool VertAlign = false;
+    bool RightTurn = false;
+    qint32 GlyphHeight = 0; // pixels, computed
+    float CharUnitWidth = 0; // pixels per byte of a line, computed
+    qint32 TextLineColor = -1; // -1: no ruled lines
+    qint32 DashStyle = 0; // 0 solid, 1 dash, 2 dot: TextLineStyle - 1
+    qint32 PageNumberStyle = 0; // 0..2
+    qint32 PageHeaderStyle = 0; // 0..1
+    qint32 PagePictureShowTurn = 0; // 0..1
+    qint32 PagePictureShowStyle = 0; // 0..2
+    qint32 PagePermission = 0;
+    qint32 PageCmPermission = 0;
+    qint32 PageInterfacePermission = 0;
+    bool HasMedia = false; // the two music columns exist
+    qint32 PlayMediaMode = 0;
+    bool PlayMediaAutoStart = false;
+
+    // The text export exists for text books only.
+    bool ExportTextVisible() const { return BookType == 0; }
+};
+
+// Caps on what a book file may declare.
+inline constexpr qint32 kMaxBookPageSide = 8192;
+inline constexpr qsizetype kMaxBookSummaryBytes = 1024 * 1024;
+inline constexpr qsizetype kMaxPageCaptionBytes = 255;
+inline constexpr int kMaxBookPages = 100000; // rows past this are left out of the page list
+inline constexpr qint64 kMaxBookPictureFileBytes = 64LL * 1024 * 1024; // paper and wallpaper files
+
+// One page of the open book, owned by its Tpages.
+struct Tpagereco
+{
+    qint32 id = 0;
+    qint32 pagenumber = 0;
+    quint8 imagetype = 0;
+    AnsiString indextitle; // kMaxPageCaptionBytes
+    quint8 pagetype = 0;
+    bool isindex = false;
+    AnsiString bkmarkcaption; // kMaxPageCaptionBytes
+};
+
+// The page list of the open book, in pagenumber order.
+class Tpages
+{
+public:
+    explicit Tpages(BookQuery* query)
+        : m_query(query)
+    {
+    }
+    int count() const { return int(m_items.size()); }
+    Tpagereco* at(int index) const { return m_items[size_t(index)].get(); }
+    Tpagereco* add(std::unique_ptr<Tpagereco> record);
+    BookQuery* query() const { return m_query; }
+    // The record of the bound query's current row; nullptr when none.
+    Tpagereco* CurrentPageRecord() const;
+
+private:
+    BookQuery* m_query; // not owned
+    std::vector<std::unique_ptr<Tpagereco>> m_items;
+};
+
+// An entry of the table-of-contents or bookmark list: its caption and the page (owned by Tpages).
+struct TPageListItem
+{
+    AnsiString caption;
+    Tpagereco* page = nullptr;
+};
+
+// Kinds of ReadBookValue and WriteBookValue.
+enum TBookValueKind : int {
+    bvkText = 1,
+    bvkInteger = 3,
+    bvkBoolean = 5,
+    bvkDateTime = 11,
+};
+
+// "[" + zeros + number + "页] " + title: the number padded with "0" to the digit count of the
+// book's page count.
+AnsiString FormatIndexCaption(int pageNumber, const AnsiString& title, int pageCount);
+
+// The tray hint of an open book.
+AnsiString BookTrayHint(const AnsiString& title, const AnsiString& readerVersion);
+
+class TBookSession
+{
+public:
+    explicit TBookSession(const BookMetrics& metrics);
+    ~TBookSession();
+    TBookSession(const TBookSession&) = delete;
+    TBookSession& operator=(const TBookSession&) = delete;
+
+    void setUi(BookSessionUi* ui) { m_ui = ui ? ui : &HeadlessBookSessionUi(); }
+    BookSessionUi& ui() const { return *m_ui; }
+    // Called with every schema statement the upgrade runs, before it runs.
+    void setSchemaTrace(std::function<void(const QByteArray&)> trace) { m_schemaTrace = std::move(trace); }
+
+    // Connection (the window's database component and linked queries). The queries exist while
+    // a file is connected and go with it.
+    BookDatabase db;
+    std::unique_ptr<BookQuery> query_book;
+    std::unique_ptr<BookQuery> query_page;
+    std::unique_ptr<BookQuery> query_cm;
+    std::unique_ptr<BookQuery> query_reply;
+    std::unique_ptr<BookQuery> Query_point;
+    std::unique_ptr<BookQuery> Query_media;
+
+    // Saves the page being left, connects, converts an album on request, upgrades the schema and
+    // reads the book record. path may become the first converted book's path. On failure no
+    // book is open.
+    bool OpenBook(QString& path);
+    TBookOpenResult ConnectBookDatabase(const QString& path);
+    void UpgradeBookSchema();
+    // Step 5 of the upgrade, run by LoadPageList.
+    void UpgradePageNumberType();
+    // Closes the queries and the file; no book is open afterwards.
+    void CloseBook();
+    bool IsBookOpen() const { return m_bookOpen; }
+    QString BookPath() const { return m_bookOpen ? db.path() : QString(); }
+
+    bool HasBookVersion();
+    bool HasFontAntialias();
+    bool HasPageVertAlign();
+    bool HasMediaColumns();
+    bool HasPageNumberType();
+
+    void SavePageState(bool freeAnnotations);
+    // The spare query for one-off statements; its parameters and SQL are cleared each time.
+    bool PrepareWorkQuery();
+    BookQuery* WorkQuery() const { return m_workQuery.get(); }
+
+    // Book record.
+    void ReadBookRecord();
+    const TBookRecord& BookRecord() const { return m_record; }
+    TBookRecord& BookRecord() { return m_record; }
+    int SaveBookDisplayFields();
+    bool OpenBookValueQuery();
+    // The value by kind (text as GBK bytes), true for another kind, false with "ReadBookValue
+    // Error" shown on any failure.
+    QVariant ReadBookValue(const QByteArray& column, int kind);
+    bool WriteBookValue(const QByteArray& column, const QVariant& value, int kind);
+    bool SetBookWallpaper(const QString& fileName);
+    bool SetBookPaper(const QString& fileName);
+    int ScaledGlyphHeight() const;
+
+    qint32 GetBookId() const;
+    qint32 GetLastReadPage() const;
+    QDateTime GetLastReadTime() const;
+    AnsiString GetBookTitle() const;
+    AnsiString GetBookGuid() const;
+
+    // Page list.
+    void LoadPageList(qint32 bookId);
+    void FillPageRecord(Tpagereco& record) const;
+    Tpages* Pages() const { return m_pages.get(); }
+    int FrontPageCount() const { return m_frontPages; }
+    int BackPageCount() const { return m_backPages; }
+    int BodyPageCount() const { return m_bodyPages; }
+    int CurrentPosition() const { return m_currentPosition; }
+    const std::vector<TPageListItem>& lst_index() const { return m_indexList; }
+    const std::vector<TPageListItem>& lst_bkmark() const { return m_bookmarkList; }
+
+    qint32 GetPageId() const;
+    qint32 GetPageNumber() const;
+    qint32 GetPageType() const;
+    bool GetPageIsIndex() const;
+    qint32 GetPageImageType() const;
+    qint32 GetPageImageTypeOrZero() const;
+    AnsiString GetPageIndexTitle() const;
+    AnsiString GetPageBookmarkCaption() const;
+    qint32 GetPageNumberType() const;
+
+    // Content of the current row of a pages query of this book.
+    void GetPageText(const BookQuery& query, AnsiString& text);
+    int GetPagePicture(const BookQuery& query, QByteArray& stream);
+
+private:
+    void createQueries();
+    void destroyQueries();
+    bool runUpgradeStep(const std::vector<QByteArray>& statements, bool withMediasTable = false);
+    bool upgradeLineMetrics();
+    bool storeBookBlob(const QByteArray& column, const QString& fileName);
+    const BookQuery& pageRow() const;
+
+    const BookMetrics& m_metrics;
+    BookSessionUi* m_ui;
+    std::function<void(const QByteArray&)> m_schemaTrace;
+    bool m_bookOpen = false;
+    TBookRecord m_record;
+    qint32 m_dashStyle = 0; // kept across books when a book says "none"
+
+    std::unique_ptr<BookQuery> m_workQuery;
+    std::unique_ptr<BookQuery> m_valueQuery;
+
+    std::unique_ptr<Tpages> m_pages;
+    int m_frontPages = 0;
+    int m_backPages = 0;
+    int m_bodyPages = 0;
+    int m_currentPosition = 0;
+    std::vector<TPageListItem> m_indexList;
+    std::vector<TPageListItem> m_bookmarkList;
+};

@@ -1,0 +1,181 @@
+// The page list of the open book, its counts and lists, the current page row's accessors and the
+// decoding of page content.
+
+#include "bookformat.h"
+#include "booksession.h"
+#include "gbkscan.h"
+#include "pagekinds.h"
+
+#include <QDebug>
+
+Tpagereco* Tpages::add(std::unique_ptr<Tpagereco> record)
+{
+    m_items.push_back(std::move(record));
+    return m_items.back().get();
+}
+
+Tpagereco* Tpages::CurrentPageRecord() const
+{
+    if (!m_query || !m_query->isOpen() || m_query->recordCount() == 0)
+        return nullptr;
+    const qint32 id = m_query->asInt("id");
+    for (const auto& item : m_items) {
+        if (item->id == id)
+            return item.get();
+    }
+    return nullptr;
+}
+
+const BookQuery& TBookSession::pageRow() const
+{
+    if (!query_page || !query_page->isOpen() || query_page->recordCount() == 0)
+        throw BookDbError(BookDbError::State, "no current page");
+    return *query_page;
+}
+
+void TBookSession::FillPageRecord(Tpagereco& record) const
+{
+    const BookQuery& q = pageRow();
+    record.id = q.asInt("id");
+    record.pagenumber = q.asInt("pagenumber");
+    record.imagetype = quint8(q.hasField("imagetype") ? q.asInt("imagetype") : 0);
+    record.indextitle
+        = q.hasField("indextitle") ? AnsiCut(q.asText("indextitle"), kMaxPageCaptionBytes) : AnsiString();
+    record.pagetype = quint8(q.asInt("PageType"));
+    record.isindex = q.asBool("IsIndex");
+    record.bkmarkcaption = AnsiCut(q.asText("BkMarkCaption"), kMaxPageCaptionBytes);
+}
+
+void TBookSession::LoadPageList(qint32 bookId)
+{
+    m_ui->PageListLoading();
+
+    query_page->setParam("id", qint64(bookId));
+    query_page->open();
+    if (!HasPageNumberType())
+        UpgradePageNumberType();
+    query_page->close();
+
+    // Walking the pages must not reload each page's annotations.
+    query_cm->detachMaster();
+    query_reply->detachMaster();
+    Query_point->detachMaster();
+
+    query_page->setParam("id", qint64(bookId));
+    query_page->open();
+    m_indexList.clear();
+    m_bookmarkList.clear();
+    m_frontPages = m_backPages = m_bodyPages = 0;
+    m_pages = std::make_unique<Tpages>(query_page.get());
+
+    for (query_page->first(); !query_page->eof() && m_pages->count() < kMaxBookPages; query_page->next()) {
+        auto record = std::make_unique<Tpagereco>();
+        FillPageRecord(*record);
+        Tpagereco* page = m_pages->add(std::move(record));
+        if (IsFrontPageType(page->pagetype))
+            ++m_frontPages;
+        else if (IsBackPageType(page->pagetype))
+            ++m_backPages;
+        else
+            ++m_bodyPages;
+    }
+    // Captions pad the page number to the digits of the page total, known only now.
+    for (int i = 0; i < m_pages->count(); ++i) {
+        Tpagereco* page = m_pages->at(i);
+        if (page->isindex) {
+            const AnsiString caption = page->pagetype == ptInnerPage
+                ? FormatIndexCaption(page->pagenumber, page->indextitle, m_bodyPages)
+                : page->indextitle;
+            m_indexList.push_back({ caption, page });
+        }
+        if (!page->bkmarkcaption.isEmpty())
+            m_bookmarkList.push_back({ page->bkmarkcaption, page });
+    }
+
+    query_page->first();
+    try {
+        query_cm->setMaster(query_page.get(), "id", "id");
+        query_reply->setMaster(query_cm.get(), "id", "id");
+        Query_point->setMaster(query_cm.get(), "id", "id");
+    } catch (const BookDbError& error) {
+        qWarning() << "annotation queries not opened:" << error.what();
+    }
+
+    m_currentPosition = 1;
+    OpenBookValueQuery();
+    m_ui->PageListLoaded();
+}
+
+qint32 TBookSession::GetPageId() const
+{
+    return pageRow().asInt("id");
+}
+
+qint32 TBookSession::GetPageNumber() const
+{
+    if (!query_page || !query_page->isOpen() || query_page->recordCount() == 0)
+        return 0;
+    return query_page->asInt("pagenumber");
+}
+
+qint32 TBookSession::GetPageType() const
+{
+    return pageRow().asInt("PageType");
+}
+
+bool TBookSession::GetPageIsIndex() const
+{
+    return pageRow().asBool("IsIndex");
+}
+
+qint32 TBookSession::GetPageImageType() const
+{
+    return pageRow().asInt("ImageType");
+}
+
+qint32 TBookSession::GetPageImageTypeOrZero() const
+{
+    const BookQuery& q = pageRow();
+    return q.hasField("imagetype") ? q.asInt("imagetype") : 0;
+}
+
+AnsiString TBookSession::GetPageIndexTitle() const
+{
+    const BookQuery& q = pageRow();
+    return q.hasField("indextitle") ? AnsiCut(q.asText("indextitle"), kMaxPageCaptionBytes) : AnsiString();
+}
+
+AnsiString TBookSession::GetPageBookmarkCaption() const
+{
+    return AnsiCut(pageRow().asText("BkMarkCaption"), kMaxPageCaptionBytes);
+}
+
+qint32 TBookSession::GetPageNumberType() const
+{
+    return pageRow().asInt("PageNumberType");
+}
+
+void TBookSession::GetPageText(const BookQuery& query, AnsiString& text)
+{
+    text.clear();
+    try {
+        text = ::GetPageText(query, HasBookVersion());
+    } catch (const BookDbError& error) {
+        qWarning() << "page text:" << error.what();
+    }
+}
+
+int TBookSession::GetPagePicture(const BookQuery& query, QByteArray& stream)
+{
+    stream.clear();
+    try {
+        if (query.asInt("imagetype") == itText)
+            return 0;
+        stream = ::GetPagePicture(query);
+        return int(qMin<qsizetype>(stream.size(), std::numeric_limits<int>::max()));
+    } catch (const BookDbError& error) {
+        qWarning() << "page picture:" << error.what();
+        stream.clear();
+        return 0;
+    }
+}
