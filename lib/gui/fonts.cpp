@@ -1,6 +1,8 @@
 #include "fonts.h"
 
 #include <QFontDatabase>
+#include <QHash>
+#include <QMutex>
 #include <QRawFont>
 
 #include <mutex>
@@ -126,11 +128,9 @@ void InstallFontAliases()
     });
 }
 
-QString ResolveFontFamily(const QString& name)
+namespace {
+QString ResolveUncached(const QString& name)
 {
-    InstallFontAliases();
-    if (name.trimmed().isEmpty())
-        return QString();
     if (!InstalledFamily(name)) {
         const TFontAlias* alias = FindAlias(name);
         if (alias == nullptr)
@@ -148,6 +148,30 @@ QString ResolveFontFamily(const QString& name)
         if (known.compare(family, Qt::CaseInsensitive) == 0)
             return known;
     return family.isEmpty() ? name : family;
+}
+
+// The font database is read once per process (fonts installed later are not seen), so the
+// answers are kept: page grids are computed on every page change.
+QString CachedResolve(const QString& name)
+{
+    static QMutex mutex;
+    static QHash<QString, QString> cache;
+    QMutexLocker lock(&mutex);
+    const auto found = cache.constFind(name);
+    if (found != cache.constEnd())
+        return *found;
+    const QString resolved = ResolveUncached(name);
+    cache.insert(name, resolved);
+    return resolved;
+}
+} // namespace
+
+QString ResolveFontFamily(const QString& name)
+{
+    InstallFontAliases();
+    if (name.trimmed().isEmpty())
+        return QString();
+    return CachedResolve(name);
 }
 
 bool FontExists(const QString& name)

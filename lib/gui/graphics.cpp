@@ -102,29 +102,54 @@ void InitColorMatrix(TColorMatrix& matrix)
 
 void ApplyColorMatrix(QImage& image, const TColorMatrix& m)
 {
+    // RGB32 has no room for a changed alpha, premultiplied formats would scale the colours.
+    if (image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
     TBitmapData data;
     InitBitmapData(image, data);
-    const bool opaqueFormat = image.format() == QImage::Format_RGB32;
-    if (opaqueFormat) {
-        // RGB32 has no room for a changed alpha; keep the result exact by widening.
-        image = image.convertToFormat(QImage::Format_ARGB32);
-        InitBitmapData(image, data);
-    }
     // Work in bytes: out = sum(in_i * m[i][j]) + 255 * m[4][j], channel order r g b a.
+    float k[4][4];
+    float offset[4];
+    for (size_t j = 0; j < 4; ++j) {
+        for (size_t i = 0; i < 4; ++i)
+            k[i][j] = m[i][j];
+        offset[j] = 255.0f * m[4][j] + 0.5f; // the 0.5 makes the truncation below round
+    }
+    // Saturates; NaN (from a NaN in the matrix) gives 0 instead of an undefined conversion.
+    const auto toByte = [](float v) { return std::uint8_t(v > 0.0f ? (v >= 255.0f ? 255 : int(v)) : 0); };
+    bool crossTerms = false;
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 4; ++j)
+            crossTerms = crossTerms || (i != j && k[i][j] != 0.0f);
+    if (!crossTerms) {
+        // Scales and offsets only (dimming, alpha): one table per channel.
+        std::uint8_t table[4][256];
+        for (size_t j = 0; j < 4; ++j)
+            for (int v = 0; v < 256; ++v)
+                table[j][v] = toByte(float(v) * k[j][j] + offset[j]);
+        for (int y = 0; y < data.height; ++y) {
+            std::uint8_t* p = data.base + qsizetype(y) * data.stride;
+            for (int x = 0; x < data.width; ++x, p += 4) {
+                p[2] = table[0][p[2]];
+                p[1] = table[1][p[1]];
+                p[0] = table[2][p[0]];
+                p[3] = table[3][p[3]];
+            }
+        }
+        return;
+    }
     for (int y = 0; y < data.height; ++y) {
         std::uint8_t* p = data.base + qsizetype(y) * data.stride;
         for (int x = 0; x < data.width; ++x, p += 4) {
-            const float in[4] = { float(p[2]), float(p[1]), float(p[0]), float(p[3]) };
-            float out[4];
-            for (size_t j = 0; j < 4; ++j)
-                out[j] = in[0] * m[0][j] + in[1] * m[1][j] + in[2] * m[2][j] + in[3] * m[3][j]
-                    + 255.0f * m[4][j];
-            const auto toByte
-                = [](float v) { return std::uint8_t(std::clamp(RoundHalfEven(double(v)), 0, 255)); };
-            p[2] = toByte(out[0]);
-            p[1] = toByte(out[1]);
-            p[0] = toByte(out[2]);
-            p[3] = toByte(out[3]);
+            const float r = p[2], g = p[1], b = p[0], a = p[3];
+            const float outR = r * k[0][0] + g * k[1][0] + b * k[2][0] + a * k[3][0] + offset[0];
+            const float outG = r * k[0][1] + g * k[1][1] + b * k[2][1] + a * k[3][1] + offset[1];
+            const float outB = r * k[0][2] + g * k[1][2] + b * k[2][2] + a * k[3][2] + offset[2];
+            const float outA = r * k[0][3] + g * k[1][3] + b * k[2][3] + a * k[3][3] + offset[3];
+            p[2] = toByte(outR);
+            p[1] = toByte(outG);
+            p[0] = toByte(outB);
+            p[3] = toByte(outA);
         }
     }
 }

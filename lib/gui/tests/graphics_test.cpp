@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <limits>
+
 namespace {
 
 QImage Canvas(int w, int h, QColor fill = Qt::white)
@@ -396,6 +398,17 @@ TEST(ColorMatrix, channelsCanBeSwapped)
     ApplyColorMatrix(image, swap);
     EXPECT_EQ(Rgb(image.pixel(0, 0)), Rgb(qRgba(0, 0, 255, 255)));
     EXPECT_EQ(Rgb(image.pixel(1, 0)), Rgb(qRgba(255, 0, 0, 255)));
+}
+
+TEST(ColorMatrix, nanInTheMatrixGivesZeroNotUndefinedBehaviour)
+{
+    QImage image = FilterFixture(2);
+    TColorMatrix m;
+    InitColorMatrix(m);
+    m[0][0] = std::numeric_limits<float>::quiet_NaN();
+    ApplyColorMatrix(image, m);
+    EXPECT_EQ(qRed(image.pixel(0, 0)), 0);
+    EXPECT_EQ(qGreen(image.pixel(0, 0)), qGreen(FilterFixture(2).pixel(0, 0)));
 }
 
 TEST(SetImageAlpha, drawsAtThatOpacity)
