@@ -97,6 +97,13 @@ int PaginateText(const QString& textPath, QList<AnsiString>& pages, const Paging
     return int(pages.size());
 }
 
+AnsiString MaterialTitle(const AnsiString& currentTitle, const QString& currentTextPath, const QString& path)
+{
+    if (currentTitle.isEmpty() || path.compare(currentTextPath, Qt::CaseInsensitive) != 0)
+        return ToAnsi(ExtractFileTitle(path));
+    return currentTitle;
+}
+
 MaterialKind MaterialKindOf(const QString& path)
 {
     const QFileInfo info(path);

@@ -38,6 +38,10 @@ inline constexpr qint64 kPagingNoticeBytes = 1000000;
 // one line or one character, or any failure.
 int PaginateText(const QString& textPath, QList<AnsiString>& pages, const PagingGrid& grid, bool paraRule);
 
+// The book title after material at path is opened: the material's name up to its first "." when
+// the title is empty or the material is not the one already loaded (paths compared case-blind).
+AnsiString MaterialTitle(const AnsiString& currentTitle, const QString& currentTextPath, const QString& path);
+
 enum class MaterialKind { Missing, Text, Word, WebPage, Folder, Unknown };
 // By the lower-cased extension: ".txt", ".doc", ".htm"/".html"; a folder is comic material.
 MaterialKind MaterialKindOf(const QString& path);

@@ -382,6 +382,17 @@ void TPageList::SetTocMark(int index, bool on, BookKind kind)
     }
 }
 
+void TPageList::SetTocTitleFromSelection(int index, const AnsiString& selection, BookKind kind)
+{
+    Tlistreco* record = GetPageRecord(index);
+    if (!record)
+        return;
+    SetTocMark(index, true, kind);
+    AnsiString title = selection;
+    title.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    record->indextitle = title;
+}
+
 bool TPageList::RemoveTocMark(int index)
 {
     Tlistreco* record = GetPageRecord(index);

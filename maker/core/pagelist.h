@@ -140,6 +140,8 @@ public:
     // Marking by hand: on sets the heading line to 1 and a default title when it has none;
     // off clears the title.
     void SetTocMark(int index, bool on, BookKind kind);
+    // "设为目录标题": marks the page and makes the selected text, without its CR and LF bytes, its title.
+    void SetTocTitleFromSelection(int index, const AnsiString& selection, BookKind kind);
     // Removes the mark unless the page is the first entry of the list.
     bool RemoveTocMark(int index);
 

@@ -377,3 +377,37 @@ TEST_F(BookWriterTest, AMissingTemplateFailsAndLeavesNothing)
     EXPECT_EQ(list.count(), 4);
     EXPECT_TRUE(QDir(input.saveFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
+
+TEST_F(BookWriterTest, MusicRowsAreStoredForTheBookButLeftOutOfAPreviewUnlessAsked)
+{
+    const QString song = folder + QStringLiteral("/song.mp3");
+    WriteTestFile(song, QByteArray("ID3 music bytes"));
+    input.hasMusic = true;
+    input.medias = { TMediaReco { ToAnsi(song), A("歌"), true },
+        TMediaReco { QByteArray("http://example.invalid/a.mp3"), A("网上"), false } };
+    auto mediaRows = [](const QString& path) {
+        BookDatabase db;
+        EXPECT_EQ(db.open(path, BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok);
+        BookQuery medias(db, "select * from Medias order by id");
+        medias.open();
+        QList<QPair<AnsiString, QByteArray>> rows;
+        for (int i = 0; i < medias.recordCount(); ++i) {
+            medias.moveTo(i);
+            rows.append({ medias.asText("caption"), medias.asBytes("media") });
+        }
+        return rows;
+    };
+    TPageList list = Novel(2, -1);
+    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    const auto rows = mediaRows(Target());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].first, A("歌"));
+    EXPECT_EQ(rows[0].second, QByteArray("ID3 music bytes"));
+    EXPECT_TRUE(rows[1].second.isEmpty());
+
+    ASSERT_EQ(WriteBookFile(list, input, true, prompt).status, BookWriteResult::Written);
+    EXPECT_TRUE(mediaRows(input.previewPath).isEmpty());
+    input.previewMedia = true;
+    ASSERT_EQ(WriteBookFile(list, input, true, prompt).status, BookWriteResult::Written);
+    EXPECT_EQ(mediaRows(input.previewPath).size(), 2);
+}

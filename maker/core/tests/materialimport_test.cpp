@@ -306,3 +306,12 @@ TEST(BuildPageList, NovelOrderIsCoverInsideFrontTextsInsideBack)
     EXPECT_EQ(plain.count(), 4);
     EXPECT_FALSE(plain.GetPageRecord(1)->isIndex);
 }
+
+TEST(MaterialImport, TitleFollowsNewMaterialOnly)
+{
+    EXPECT_EQ(MaterialTitle(QByteArray(), QString(), QStringLiteral("/n/a.b.doc")), QByteArray("a"));
+    EXPECT_EQ(
+        MaterialTitle(A("我的书"), QStringLiteral("/n/A.TXT"), QStringLiteral("/n/a.txt")), A("我的书"));
+    EXPECT_EQ(
+        MaterialTitle(A("我的书"), QStringLiteral("/n/a.txt"), QStringLiteral("/n/b.txt")), QByteArray("b"));
+}

@@ -453,3 +453,11 @@ TEST(ColorPage, TwoPagesInOneSecondGetTwoFiles)
     EXPECT_GT(qBlue(b.pixel(30, 40)), 200);
     EXPECT_TRUE(MakeColorPage(folder, 0, 0, 10).isEmpty());
 }
+
+TEST(PageList, SelectedTextBecomesTheTocTitleWithoutLineBreaks)
+{
+    TPageList list = MakeList("CXX");
+    list.SetTocTitleFromSelection(2, QByteArray("first\r\nsecond"), BookKind::Novel);
+    EXPECT_TRUE(list.GetPageRecord(2)->isIndex);
+    EXPECT_EQ(list.GetPageRecord(2)->indextitle, QByteArray("firstsecond"));
+}
