@@ -555,6 +555,19 @@ void BookTransaction::rollback()
     m_db.rollback();
 }
 
+bool CompactBookFile(const QString& path, BookKey key)
+{
+    BookDatabase db;
+    if (db.open(path, key, BookOpenMode::Exclusive) != BookOpenResult::Ok)
+        return false;
+    try {
+        db.compact();
+    } catch (const BookDbError&) {
+        return false;
+    }
+    return true;
+}
+
 BookOpenResult OpenBookOrAlbum(BookDatabase& db, const QString& path, BookOpenMode mode, BookKey* usedKey)
 {
     BookOpenResult result = db.open(path, BookKey::Book, mode);

@@ -133,6 +133,10 @@ private:
     bool m_done = false;
 };
 
+// Compacts a closed book file (the reader does it at close): opens it exclusively with key,
+// compact(), closes. False, with the book unchanged, when it is in use or anything fails.
+bool CompactBookFile(const QString& path, BookKey key = BookKey::Book);
+
 // Opens path with the book password, and, when that fails, with the old album password.
 // The reader's connection rule: Ok with *usedKey set, or the first failure.
 BookOpenResult OpenBookOrAlbum(BookDatabase& db, const QString& path, BookOpenMode mode, BookKey* usedKey);

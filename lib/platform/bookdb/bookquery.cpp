@@ -258,6 +258,30 @@ bool BookQuery::moveTo(int index)
     return true;
 }
 
+bool BookQuery::locate(const QByteArray& name, const BookValue& wanted)
+{
+    if (!m_open || !hasField(name))
+        return false;
+    const int start = m_pos;
+    const bool numeric = wanted.kind() == BookValue::Integer || wanted.kind() == BookValue::Real;
+    for (int i = 0; i < recordCount(); ++i) {
+        m_pos = i;
+        m_rowValid = false;
+        const BookValue v = value(name);
+        const bool match = wanted.isNull() ? v.isNull()
+            : numeric                      ? !v.isNull() && v.asDouble() == wanted.asDouble()
+                      : !v.isNull() && v.asString().compare(wanted.asString(), Qt::CaseInsensitive) == 0;
+        if (match) {
+            m_bof = m_eof = false;
+            rowChanged();
+            return true;
+        }
+    }
+    m_pos = start;
+    m_rowValid = false;
+    return false;
+}
+
 void BookQuery::rowChanged()
 {
     m_rowValid = false;

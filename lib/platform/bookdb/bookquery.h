@@ -58,6 +58,9 @@ public:
     void next();
     void prior();
     bool moveTo(int index); // 0-based; false (position kept) when out of range
+    // Moves to the first row whose field equals value (numbers by value, texts case-blind as
+    // Jet compares them); false with the position kept when no row matches.
+    bool locate(const QByteArray& name, const BookValue& value);
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
     bool isEmpty() const { return recordCount() == 0; }

@@ -285,6 +285,20 @@ TEST(BookDatabase, Compact_keepsKeyAndDataAndLeavesNoStrayFile)
     EXPECT_FALSE(ReadTestFile(book).startsWith("SQLite format 3"));
 }
 
+TEST(BookDatabase, CompactBookFile_refusesABookInUse)
+{
+    const QString book = MakeSampleBook(MakeTestFolder(QStringLiteral("compact3")), QStringLiteral("b.pfq"));
+    {
+        BookDatabase reader;
+        ASSERT_EQ(reader.open(book, BookKey::Book), BookOpenResult::Ok);
+        EXPECT_FALSE(CompactBookFile(book));
+    }
+    EXPECT_TRUE(CompactBookFile(book));
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    EXPECT_EQ(db.scalar("select count(*) from pages").asInt(), 5);
+}
+
 TEST(BookDatabase, Compact_needsAnExclusiveConnection)
 {
     const QString book = MakeEmptyBook(MakeTestFolder(QStringLiteral("compact2")), QStringLiteral("b.pfq"));

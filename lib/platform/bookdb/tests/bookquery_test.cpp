@@ -171,6 +171,20 @@ TEST_F(BookQueryTest, Values_areCheckedAgainstTheirJetType)
     EXPECT_EQ(db.scalar("select typeof(PageCharcount) from books").asUtf8(), QByteArray("integer"));
 }
 
+TEST_F(BookQueryTest, Locate_findsTheRowByValue)
+{
+    BookQuery pages(db, "select * from pages order by pagenumber");
+    pages.open();
+    EXPECT_TRUE(pages.locate("pagenumber", BookValue::fromInt(2)));
+    EXPECT_EQ(pages.asInt("id"), 4);
+    EXPECT_TRUE(pages.locate("BKMARKCAPTION", BookValue::fromText(A("夏天"))));
+    EXPECT_EQ(pages.asInt("pagenumber"), 2);
+    pages.first();
+    EXPECT_FALSE(pages.locate("pagenumber", BookValue::fromInt(42)));
+    EXPECT_EQ(pages.recNo(), 0) << "no match keeps the position";
+    EXPECT_FALSE(pages.locate("NoSuchField", BookValue::fromInt(1)));
+}
+
 TEST_F(BookQueryTest, Remove_makesTheNextRowCurrent)
 {
     BookQuery pages(db, "select * from pages order by pagenumber");

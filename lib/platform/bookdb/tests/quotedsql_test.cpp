@@ -232,6 +232,10 @@ TEST(QuotedSql, ReaderUpdates_changeTheNamedPage)
         EXPECT_EQ(page.value(u.column), u.after);
     }
     EXPECT_EQ(db.scalar("select count(*) from pages where BkMarkCaption <> ''").asInt(), 0);
+
+    ASSERT_NO_THROW(db.execute("Delete from Comments where Comments.page_id = " + QByteArray::number(3)));
+    EXPECT_EQ(db.changes(), 1);
+    EXPECT_EQ(db.scalar("select count(*) from points").asInt(), 2) << "points of deleted annotations stay";
 }
 
 TEST(QuotedSql, ConverterQueries_runOnAnAlbum)
