@@ -308,7 +308,8 @@ int BuildPageList(
     }
     int hits = 0;
     if (options.autoIndex)
-        hits = MakeAutoIndex(list, NormalizeTocOptions(options.toc));
+        hits = options.tocFromSettings ? MakeAutoIndexSilent(list)
+                                       : MakeAutoIndex(list, NormalizeTocOptions(options.toc));
     if (options.autoInnerCovers)
         list.MoveInsideBackCoverLast();
     return hits;

@@ -81,6 +81,9 @@ struct BuildOptions
 {
     bool autoIndex = true; // 自动编排目录: a silent table-of-contents run
     bool autoInnerCovers = true; // 自动生成内封
+    // The program runs the silent table of contents on the saved options (read from the settings
+    // file and written back, as every run does); tests and tools pass toc instead.
+    bool tocFromSettings = false;
     TocOptions toc;
 };
 

@@ -1,3 +1,4 @@
+#include "settings.h"
 #include "testsupport.h"
 #include "toc.h"
 
@@ -212,4 +213,24 @@ TEST(TocSample, OneLinePerNumeralSet)
     o.upperNumerals = o.lowerNumerals = o.digits = false;
     o.prefix = A("无");
     EXPECT_EQ(TocSampleText(o), QByteArray(" ..."));
+}
+
+TEST(TocScan, SilentRunUsesTheSavedOptionsAsTheDialogLoadsThemAndSavesThemBack)
+{
+    SetDefaultSettings();
+    TavioSet.Mi_useSuffix = true;
+    TavioSet.Mi_useSuffix2 = true; // both stored on: punctuation wins
+    SaveSettings(kGroupMaker);
+    TavioSet.Mi_useSuffix2 = false; // what is in memory does not count: the run reads the file
+
+    TPageList list = TextList({ A("第一章 开端"), A("第二、出发") });
+    EXPECT_EQ(MakeAutoIndexSilent(list), 1);
+    EXPECT_FALSE(list.GetPageRecord(1)->isIndex);
+    EXPECT_TRUE(list.GetPageRecord(2)->isIndex);
+
+    TavioSet.Mi_useSuffix = true;
+    ASSERT_TRUE(LoadSettings(kGroupMaker));
+    EXPECT_FALSE(TavioSet.Mi_useSuffix);
+    EXPECT_TRUE(TavioSet.Mi_useSuffix2);
+    EXPECT_EQ(TavioSet.Mi_Suffix, A("篇,编,部,卷,章,集,回,节,折"));
 }
