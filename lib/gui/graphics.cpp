@@ -333,6 +333,17 @@ int TilePngImage(QPainter& painter, const QImage& png, const QRect& clip)
     return drawn;
 }
 
+int TilePngImage(QPainter& painter, const QImage& png)
+{
+    QRect clip;
+    if (painter.hasClipping())
+        clip = painter.clipBoundingRect().toAlignedRect();
+    else if (painter.device() != nullptr)
+        clip = painter.transform().inverted().mapRect(
+            QRect(0, 0, painter.device()->width(), painter.device()->height()));
+    return TilePngImage(painter, png, clip);
+}
+
 // ---- Colour arithmetic ----
 
 int ColorLuminance(QColor colour)

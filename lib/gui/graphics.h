@@ -131,6 +131,8 @@ QColor GradientBandColor(QColor color1, QColor color2, int band, int bandCount);
 // Draws png unscaled on a grid anchored at the painter's origin, every cell that meets clip
 // (in painter coordinates). Returns the number of copies drawn; an empty picture draws nothing.
 int TilePngImage(QPainter& painter, const QImage& png, const QRect& clip);
+// The same over the painter's clip, or its whole device when it has none.
+int TilePngImage(QPainter& painter, const QImage& png);
 
 // ---- Colour arithmetic ----
 

@@ -121,6 +121,20 @@ TEST(TilePngImage, gridStartsAtTheOriginAndCoversTheClip)
     EXPECT_EQ(target.pixel(249, 119), qRgb(255, 0, 0));
 }
 
+TEST(TilePngImage, withoutAClipCoversThePaintersClipOrDevice)
+{
+    QImage tile(100, 50, QImage::Format_ARGB32);
+    tile.fill(Qt::red);
+    QImage target = Canvas(250, 120);
+    QPainter painter(&target);
+    EXPECT_EQ(TilePngImage(painter, tile), 9);
+    painter.setClipRect(QRect(120, 10, 50, 30));
+    EXPECT_EQ(TilePngImage(painter, tile), 1);
+    painter.setClipping(false);
+    painter.translate(-90, 0); // device 0..250 is 90..340 on the grid: 4 columns
+    EXPECT_EQ(TilePngImage(painter, tile), 4 * 3);
+}
+
 TEST(TilePngImage, drawsUnscaledCopiesOnTheGrid)
 {
     QImage tile(4, 3, QImage::Format_ARGB32);
