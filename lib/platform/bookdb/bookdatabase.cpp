@@ -46,6 +46,18 @@ std::vector<TableColumn> ReadTableColumns(sqlite3* db, const QByteArray& table)
     return columns;
 }
 
+int TraceStatement(unsigned type, void* context, void* /*statement*/, void* sql)
+{
+    // The unexpanded text: parameters stay placeholders, so no bound key or value shows.
+    if (type == SQLITE_TRACE_STMT && sql) {
+        const auto* hook = static_cast<const BookDatabase::TraceHook*>(context);
+        const char* text = static_cast<const char*>(sql);
+        if (*hook && !(text[0] == '-' && text[1] == '-'))
+            (*hook)(QByteArray(text));
+    }
+    return 0;
+}
+
 void WipeBytes(QByteArray& bytes)
 {
     volatile char* p = bytes.data();
@@ -168,6 +180,8 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
             ::unlink(native.constData());
         return BookOpenResult::IoError;
     }
+    if (m_traceHook)
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, TraceStatement, &m_traceHook);
     QByteArray spec = BookRawKeySpec(key);
     rc = sqlite3_key(db, spec.constData(), int(spec.size()));
     WipeBytes(spec);
@@ -355,6 +369,11 @@ QList<QByteArray> BookDatabase::columnNames(const QByteArray& table)
     return names;
 }
 
+void BookDatabase::setTraceHook(TraceHook hook)
+{
+    m_traceHook = std::move(hook);
+}
+
 qint64 BookDatabase::lastInsertRowId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
@@ -494,7 +513,23 @@ void BookDatabase::compact()
         BookStatement(m_db, "PRAGMA tavio_compact.cipher_page_size = 1024").run();
         BookStatement(m_db, "PRAGMA tavio_compact.cipher_use_hmac = ON").run();
         BookStatement(m_db, "PRAGMA tavio_compact.journal_mode = DELETE").run();
-        BookStatement(m_db, "SELECT sqlcipher_export('tavio_compact')").run();
+        // sqlcipher_export clears the old-style trace callback but not the flags of a v2 one and
+        // would call through a null pointer: no tracing while it runs.
+        if (m_traceHook) {
+            sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+            m_traceHook("SELECT sqlcipher_export('tavio_compact')");
+        }
+        const auto restoreTrace = [this] {
+            if (m_traceHook)
+                sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, TraceStatement, &m_traceHook);
+        };
+        try {
+            BookStatement(m_db, "SELECT sqlcipher_export('tavio_compact')").run();
+        } catch (...) {
+            restoreTrace();
+            throw;
+        }
+        restoreTrace();
         BookStatement(m_db, "DETACH DATABASE tavio_compact").run();
         attached = false;
         SyncPath(nativeTemp, false);

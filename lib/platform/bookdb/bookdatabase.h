@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 struct sqlite3;
@@ -87,6 +88,11 @@ public:
 
     qint64 lastInsertRowId() const;
 
+    // Receives the SQL text of every statement this object runs from its next open on, as
+    // written (bound values stay "?"/":name", so a key is never in it). For tests and debugging.
+    using TraceHook = std::function<void(const QByteArray& sql)>;
+    void setTraceHook(TraceHook hook);
+
     // Rewrites the file without free pages: exports into a new file beside it with the same key
     // and cipher settings, syncs it, and renames it over the book. The connection must be open
     // Exclusive and outside a transaction; it is reopened on the compacted file. On failure the
@@ -111,6 +117,7 @@ private:
     int m_transactionDepth = 0;
     int m_lastChanges = 0;
     std::vector<BookQuery*> m_queries;
+    TraceHook m_traceHook;
 };
 
 // Commits on commit(), rolls back when destroyed without it (also during an exception).

@@ -299,6 +299,28 @@ TEST(BookDatabase, CompactBookFile_refusesABookInUse)
     EXPECT_EQ(db.scalar("select count(*) from pages").asInt(), 5);
 }
 
+TEST(BookDatabase, Key_neverAppearsInSqlText)
+{
+    const QString book = MakeSampleBook(MakeTestFolder(QStringLiteral("trace")), QStringLiteral("b.pfq"));
+    QList<QByteArray> statements;
+    BookDatabase db;
+    db.setTraceHook([&](const QByteArray& sql) { statements.append(sql); });
+    ASSERT_EQ(db.open(book, BookKey::Book, BookOpenMode::Exclusive), BookOpenResult::Ok);
+    BookQuery books(db, "select * from books");
+    books.open();
+    db.execute("alter table pages alter column BkMarkLeft single");
+    db.compact();
+    const QByteArray hex = BookRawKey(BookKey::Book).toHex();
+    bool sawAttach = false;
+    for (const QByteArray& sql : statements) {
+        EXPECT_FALSE(sql.toLower().contains(hex)) << sql.constData();
+        EXPECT_FALSE(sql.toLower().contains("key =")) << sql.constData();
+        sawAttach = sawAttach || sql.startsWith("ATTACH");
+    }
+    EXPECT_TRUE(sawAttach) << "compaction attaches its new file";
+    EXPECT_GT(statements.size(), 10);
+}
+
 TEST(BookDatabase, Compact_needsAnExclusiveConnection)
 {
     const QString book = MakeEmptyBook(MakeTestFolder(QStringLiteral("compact2")), QStringLiteral("b.pfq"));
