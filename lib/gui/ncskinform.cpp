@@ -287,6 +287,8 @@ TWindowState TNcSkinForm::FormWindowState() const
 
 void TNcSkinForm::SetActiveLook(bool active)
 {
+    if (m_active == active)
+        return;
     m_active = active;
     m_caption->update();
 }
@@ -306,6 +308,13 @@ void TNcSkinForm::changeEvent(QEvent* event)
             setGeometry(s->availableGeometry());
     }
     QDialog::changeEvent(event);
+}
+
+bool TNcSkinForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowIconChange && IsSkinned())
+        layoutIcon();
+    return QDialog::event(event);
 }
 
 void TNcSkinForm::resizeEvent(QResizeEvent* event)
