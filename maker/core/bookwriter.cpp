@@ -37,6 +37,18 @@ void ApplyMakerSettings(BookWriteInput& input, const TTavioSet& settings)
     input.playMediaMode = settings.MakerPlayMediaMode;
     input.previewMedia = settings.MakerPreviewMedia;
     input.bookKind = settings.MakerBookType == 1 ? BookKind::Comic : BookKind::Novel;
+    // What the wizard's controls start from.
+    input.maker = settings.MakerBookMaker;
+    input.textLineStyle = settings.MakerTextLineShow;
+    input.textLineColor = settings.MakerTextLineColor;
+    input.picShowStyle = settings.MakerPicShowStyle;
+    input.picTurn = settings.MakerPicTurn;
+    input.pageNumberStyle = settings.MakerPageNumberShow;
+    input.pageHeaderStyle = settings.MakerPageHeaderShow;
+    input.paperFile = FromAnsi(settings.MakerPaper);
+    input.noWallpaper = settings.MakerNoUseWallpaper;
+    input.wallpaperFile = FromAnsi(settings.MakerWallpaper);
+    input.saveFolder = FromAnsi(settings.MakerSaveBookPath);
 }
 
 namespace {

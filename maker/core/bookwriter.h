@@ -83,7 +83,7 @@ struct BookWriteInput
     bool batch = false; // "noshowapp": Yes/No instead of Yes/No/Cancel, and the book is opened
 };
 
-// Fills the layout part of the input from the maker settings.
+// Fills the layout and the starting values of the wizard's controls from the maker settings.
 void ApplyMakerSettings(BookWriteInput& input, const TTavioSet& settings);
 
 struct BookWriteResult

@@ -411,3 +411,39 @@ TEST_F(BookWriterTest, MusicRowsAreStoredForTheBookButLeftOutOfAPreviewUnlessAsk
     ASSERT_EQ(WriteBookFile(list, input, true, prompt).status, BookWriteResult::Written);
     EXPECT_EQ(mediaRows(input.previewPath).size(), 2);
 }
+
+TEST_F(BookWriterTest, ADamagedFileInTheBooksPlaceIsReplacedOnceConfirmed)
+{
+    // Not a book at all: nobody can have it open, so it is no reason to wait forever.
+    QDir().mkpath(input.saveFolder);
+    WriteTestFile(Target(), QByteArray(4096, '\x5A'));
+    TPageList list = Novel(1, -1);
+    prompt.answers = { TMakerPrompt::Yes };
+    EXPECT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    EXPECT_EQ(prompt.questions.size(), 1);
+    EXPECT_TRUE(prompt.warnings.isEmpty());
+    EXPECT_EQ(ReadBook(Target()).pages.size(), 2u);
+}
+
+TEST_F(BookWriterTest, PaperAndWallpaperGoIntoTheBookRowUnlessSwitchedOff)
+{
+    const QString paper = Picture(QStringLiteral("paper"), 30, 30);
+    const QString wallpaper = Picture(QStringLiteral("wall"), 40, 40);
+    input.paperFile = paper;
+    input.wallpaperFile = wallpaper;
+    TPageList list = Novel(1, -1);
+    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    auto blobs = [&] {
+        BookDatabase db;
+        db.open(Target(), BookKey::Book, BookOpenMode::ReadOnly);
+        BookQuery books(db, "select * from books");
+        books.open();
+        return std::make_pair(books.asBytes("Defaultpaper"), books.asBytes("DefaultWallpaper"));
+    };
+    EXPECT_EQ(blobs().first, ReadTestFile(paper));
+    EXPECT_EQ(blobs().second, ReadTestFile(wallpaper));
+    input.noWallpaper = true;
+    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    EXPECT_EQ(blobs().first, ReadTestFile(paper));
+    EXPECT_TRUE(blobs().second.isEmpty());
+}
