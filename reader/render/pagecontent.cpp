@@ -1,0 +1,66 @@
+#include "pagecontent.h"
+
+#include "encodings.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
+
+AnsiString DecodeTextPage(const QByteArray& blob, bool hasBookVersion)
+{
+    if (!hasBookVersion) {
+        AnsiString text = blob;
+        UnscrambleBuffer(ContentScrambleKey(), text.data(), text.size());
+        return text;
+    }
+    // zlib cannot expand data by more than about 1032 to 1, so a larger declared length is a lie.
+    const qsizetype plausible = std::min<qint64>(kMaxDecompressedSize, qint64(blob.size()) * 1032 + 64);
+    AnsiString text;
+    DecompressStream(blob, text, plausible);
+    return text;
+}
+
+std::vector<AnsiString> SplitPageLines(const AnsiString& text)
+{
+    std::vector<AnsiString> lines;
+    const char* data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] != '\r' && data[i] != '\n')
+            continue;
+        lines.push_back(text.mid(start, i - start));
+        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.push_back(text.mid(start));
+    return lines;
+}
+
+bool DecodePictureBytes(const QByteArray& bytes, QImage& picture)
+{
+    picture = QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kPagePictureAllocationLimitMB);
+    reader.setAutoTransform(false);
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull())
+        return false;
+    picture = decoded.convertToFormat(
+        decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return !picture.isNull();
+}
+
+bool DecodePicturePage(const QByteArray& blob, QImage& picture)
+{
+    QByteArray bytes = blob;
+    UnscramblePicture(bytes);
+    return DecodePictureBytes(bytes, picture);
+}
