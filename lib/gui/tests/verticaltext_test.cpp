@@ -204,6 +204,22 @@ TEST(DrawVerticalText, drawsAColumnAndWritesAPicture)
     EXPECT_EQ(InkRows(image, 0, 20, &first, &last), 0);
 }
 
+TEST(DrawVerticalString, chapterTitlePicture)
+{
+    QImage image = PageImage(80, 360);
+    const QFont font = MakePageFont(U("宋体"), 24, false);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.setPen(Qt::black);
+        const TVerticalTextLayout layout
+            = DrawVerticalString(painter, U("第一章 天地玄黄。"), QPointF(20, 10), font);
+        EXPECT_EQ(layout.glyphs.size(), 9u);
+        EXPECT_EQ(layout.glyphs.back().text, QString(QChar(0xFE12)));
+    }
+    EXPECT_TRUE(image.save(QDir(TestOutputFolder()).filePath(QStringLiteral("verticaltext-title.png"))));
+}
+
 TEST(DrawVerticalString, oneColumnFromItsTopLeft)
 {
     QImage image = PageImage(60, 200);
