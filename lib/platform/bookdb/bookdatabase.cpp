@@ -240,10 +240,18 @@ void BookDatabase::configureConnection()
     BookStatement(m_db, "PRAGMA temp_store = FILE").run();
 }
 
+void BookDatabase::closeQueries()
+{
+    m_closingQueries = true;
+    const std::vector<BookQuery*> queries = m_queries;
+    for (BookQuery* query : queries)
+        query->close();
+    m_closingQueries = false;
+}
+
 void BookDatabase::close()
 {
-    for (BookQuery* query : m_queries)
-        query->close();
+    closeQueries();
     if (m_db) {
         if (m_transactionDepth > 0)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -472,8 +480,7 @@ void BookDatabase::compact()
     if (!m_db || m_mode != BookOpenMode::Exclusive || m_transactionDepth > 0)
         throw BookDbError(
             BookDbError::State, "compaction needs an exclusive connection outside a transaction");
-    for (BookQuery* query : m_queries)
-        query->close();
+    closeQueries();
 
     const QFileInfo info(m_path);
     const QString folder = info.absolutePath();

@@ -102,6 +102,8 @@ public:
     // Internal to the layer.
     sqlite3* handle() const { return m_db; }
     void registerQuery(BookQuery* query);
+    // True while close() or compact() shuts the queries: details must not reopen then.
+    bool isClosingQueries() const { return m_closingQueries; }
     void unregisterQuery(BookQuery* query);
 
 private:
@@ -118,6 +120,8 @@ private:
     int m_lastChanges = 0;
     std::vector<BookQuery*> m_queries;
     TraceHook m_traceHook;
+    bool m_closingQueries = false;
+    void closeQueries();
 };
 
 // Commits on commit(), rolls back when destroyed without it (also during an exception).

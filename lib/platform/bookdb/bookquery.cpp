@@ -530,6 +530,10 @@ void BookQuery::masterMoved()
 {
     if (!m_master || !m_db || !m_db->isOpen())
         return;
+    if (m_db->isClosingQueries()) {
+        close();
+        return;
+    }
     BookValue key;
     if (m_master->isOpen() && m_master->recordCount() > 0 && m_master->hasField(m_masterField))
         key = m_master->value(m_masterField);

@@ -270,6 +270,17 @@ TEST_F(BookQueryTest, MasterDestroyedFirst_leavesDetailUsable)
 
 TEST_F(BookQueryTest, ClosingTheDatabase_closesItsQueries)
 {
+    // Details registered before their master must stay closed when the master closes.
+    BookQuery detail(db, "select * from pages where book_id = :id");
+    BookQuery master(db, "select * from books");
+    detail.setMaster(&master, "id", "id");
+    master.open();
+    ASSERT_EQ(detail.recordCount(), 5);
+    db.close();
+    EXPECT_FALSE(detail.isOpen());
+    EXPECT_FALSE(master.isOpen());
+    ASSERT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
+
     BookQuery books(db, "select * from books");
     books.open();
     db.close();
