@@ -1,5 +1,6 @@
 #include "albumconvert.h"
 #include "bookdatabase.h"
+#include "bookformat.h"
 #include "bookquery.h"
 #include "booksession.h"
 #include "measuredbookmetrics.h"
@@ -7,6 +8,7 @@
 #include "settings.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -365,6 +367,39 @@ TEST_F(BookConnectionTest, PrepareWorkQuery_secondUse_startsFromCleanQuery)
 TEST(BookTrayHintTest, BookTrayHint_namesTitleProductAndVersion)
 {
     EXPECT_EQ(BookTrayHint(Gbk("红楼梦"), "2.799"), Gbk("《红楼梦》\r\nTavio 真书的感受\r\n版本:2.799"));
+}
+
+} // namespace
+
+namespace {
+
+// Leaves an old book and an album in the test output folder, for a look with the readeropen and
+// bookdump tools: both must still be of the older kinds there, and open here.
+TEST_F(BookConnectionTest, SampleFiles_oldBookAndAlbum_leftForInspection)
+{
+    const QString out = TestOutputFolder() + QStringLiteral("/readeropen");
+    QDir(out).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(out));
+    OldSchema schema;
+    schema.lineMetrics = false;
+    schema.vertAlign = false;
+    schema.media = false;
+    schema.pageNumberType = false;
+    schema.singleCoordinates = false;
+    QString book = MakeBook(out, QStringLiteral("old-book.pfq"), schema);
+    std::vector<PageSpec> pages = FrontBodyBackPages(4);
+    pages[3] = { 2, 1, true, "第一章", "读到这里", 2, EncodeTextPage(Gbk("第一章 开始\r\n正文。"), true) };
+    AddPages(book, pages);
+    MakeAlbum(out, QStringLiteral("album.pfq"),
+        { { "旧专辑", 480, 640,
+            { { "上册", { { 1, 1, true, "" }, { 2, 2, true, "" }, { 3, 3, true, "第一回" }, { 3, 4 } } },
+                { "下册", { { 1, 1 }, { 3, 2 } } } } } },
+        true);
+
+    QString copy = folder + QStringLiteral("/copy.pfq");
+    ASSERT_TRUE(QFile::copy(book, copy));
+    ASSERT_TRUE(session.OpenBook(copy));
+    EXPECT_FALSE(schemaStatements.isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,248 @@
+#include "albumconvert.h"
+#include "bookformat.h"
+#include "booksession.h"
+#include "measuredbookmetrics.h"
+#include "readerfixtures.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PageListTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetUpAppFolder();
+        folder = MakeTestFolder(QStringLiteral("books"));
+        session.setUi(&ui);
+    }
+
+    void Open(QString path)
+    {
+        ASSERT_TRUE(session.OpenBook(path));
+        session.LoadPageList(session.GetBookId());
+    }
+
+    QString folder;
+    MeasuredBookMetrics metrics;
+    RecordingUi ui;
+    TBookSession session { metrics };
+};
+
+TEST_F(PageListTest, LoadPageList_frontBodyAndBackPages_countsEachKind)
+{
+    QString path = MakeBook(folder, QStringLiteral("book.pfq"));
+    AddPages(path, FrontBodyBackPages(10));
+
+    Open(path);
+
+    EXPECT_EQ(session.FrontPageCount(), 3);
+    EXPECT_EQ(session.BodyPageCount(), 10);
+    EXPECT_EQ(session.BackPageCount(), 2);
+    ASSERT_EQ(session.Pages()->count(), 15);
+    // Position = pagenumber + front pages: the first body page stands at position 4.
+    EXPECT_EQ(session.Pages()->at(3)->pagetype, 2);
+    EXPECT_EQ(session.Pages()->at(3)->pagenumber, 1);
+    EXPECT_EQ(session.Pages()->at(0)->pagenumber, -2);
+    EXPECT_EQ(session.Pages()->at(14)->pagenumber, 12);
+    EXPECT_EQ(session.CurrentPosition(), 1);
+    EXPECT_EQ(session.GetPageNumber(), -2);
+}
+
+TEST_F(PageListTest, LoadPageList_rowsComeInPageNumberOrder)
+{
+    QString path = MakeBook(folder, QStringLiteral("order.pfq"));
+    AddPages(path, { { 2, 3 }, { 0, 0 }, { 2, 1 }, { 2, 2 } });
+
+    Open(path);
+
+    std::vector<int> numbers;
+    for (int i = 0; i < session.Pages()->count(); ++i)
+        numbers.push_back(session.Pages()->at(i)->pagenumber);
+    EXPECT_EQ(numbers, (std::vector<int> { 0, 1, 2, 3 }));
+}
+
+TEST_F(PageListTest, LoadPageList_contentsEntries_formatBodyPagesOnly)
+{
+    QString path = MakeBook(folder, QStringLiteral("toc.pfq"));
+    std::vector<PageSpec> pages = FrontBodyBackPages(120);
+    pages[0] = { 0, -2, true, "封面" };
+    pages[3 + 4] = { 2, 5, true, "第一章", "书签一" };
+    pages[3 + 99] = { 2, 100, true, "第二章" };
+    pages[3 + 120] = { 4, 121, true, "封三" };
+    AddPages(path, pages);
+
+    Open(path);
+
+    const auto& index = session.lst_index();
+    ASSERT_EQ(index.size(), 5u);
+    EXPECT_EQ(index[0].caption, Gbk("封面"));
+    EXPECT_EQ(index[1].caption, Gbk("扉页"));
+    EXPECT_EQ(index[2].caption, Gbk("[005页] 第一章"));
+    EXPECT_EQ(index[2].page->pagenumber, 5);
+    EXPECT_EQ(index[3].caption, Gbk("[100页] 第二章"));
+    EXPECT_EQ(index[4].caption, Gbk("封三"));
+    ASSERT_EQ(session.lst_bkmark().size(), 1u);
+    EXPECT_EQ(session.lst_bkmark()[0].caption, Gbk("书签一"));
+    EXPECT_EQ(session.lst_bkmark()[0].page, index[2].page);
+}
+
+TEST_F(PageListTest, FormatIndexCaption_padsToTheDigitsOfThePageCount)
+{
+    struct Case
+    {
+        int number;
+        int count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { 5, 120, "[005页] 题" },
+        { 5, 9, "[5页] 题" },
+        { 12, 10, "[12页] 题" },
+        { 1234, 50, "[1234页] 题" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatIndexCaption(c.number, Gbk("题"), c.count), Gbk(c.expected)) << c.expected;
+}
+
+TEST_F(PageListTest, LoadPageList_walkingThePages_reloadsNoAnnotations)
+{
+    QString path = MakeBook(folder, QStringLiteral("walk.pfq"));
+    AddPages(path, FrontBodyBackPages(30));
+    ASSERT_TRUE(session.OpenBook(path));
+
+    StatementTrace trace(session.db);
+    session.LoadPageList(session.GetBookId());
+
+    // One open of the annotations of the first page, none per page walked.
+    EXPECT_LE(trace.count("Comments"), 2) << trace.statements.join('\n').toStdString();
+    EXPECT_EQ(session.Pages()->count(), 35);
+    EXPECT_EQ(session.query_cm->master(), session.query_page.get());
+    EXPECT_EQ(session.query_reply->master(), session.query_cm.get());
+    EXPECT_EQ(session.Query_point->master(), session.query_cm.get());
+    EXPECT_TRUE(session.query_cm->isOpen());
+}
+
+TEST_F(PageListTest, AnnotationQueries_followTheCurrentPage)
+{
+    QString path = MakeBook(folder, QStringLiteral("cm.pfq"));
+    AddPages(path, { { 0, 0 }, { 2, 1 } });
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(path, BookKey::Book, BookOpenMode::Exclusive), BookOpenResult::Ok);
+        db.execute("insert into Comments (Page_id, Cmtype) values (2, 3)");
+        db.execute("insert into points (Comment_id, pt_x, pt_y) values (1, 1, 2)");
+        db.execute("insert into points (Comment_id, pt_x, pt_y) values (1, 3, 4)");
+    }
+    Open(path);
+
+    EXPECT_EQ(session.query_cm->recordCount(), 0);
+    ASSERT_TRUE(session.query_page->moveTo(1));
+    EXPECT_EQ(session.query_cm->recordCount(), 1);
+    EXPECT_EQ(session.Query_point->recordCount(), 2);
+    EXPECT_EQ(session.Pages()->CurrentPageRecord(), session.Pages()->at(1));
+}
+
+TEST_F(PageListTest, PageAccessors_readTheCurrentRow)
+{
+    QString path = MakeBook(folder, QStringLiteral("acc.pfq"));
+    AddPages(path,
+        { { 0, 0, true, "封面", "", 0 },
+            { 2, 1, true, "序", "标记", 2, EncodeTextPage(Gbk("正文"), true) } });
+    Open(path);
+    ASSERT_TRUE(session.query_page->moveTo(1));
+
+    EXPECT_EQ(session.GetPageId(), 2);
+    EXPECT_EQ(session.GetPageNumber(), 1);
+    EXPECT_EQ(session.GetPageType(), 2);
+    EXPECT_TRUE(session.GetPageIsIndex());
+    EXPECT_EQ(session.GetPageImageType(), 2);
+    EXPECT_EQ(session.GetPageImageTypeOrZero(), 2);
+    EXPECT_EQ(session.GetPageIndexTitle(), Gbk("序"));
+    EXPECT_EQ(session.GetPageBookmarkCaption(), Gbk("标记"));
+    EXPECT_EQ(session.GetPageNumberType(), 0);
+    Tpagereco record;
+    session.FillPageRecord(record);
+    EXPECT_EQ(record.id, 2);
+    EXPECT_EQ(record.imagetype, 2);
+    EXPECT_EQ(record.bkmarkcaption, Gbk("标记"));
+}
+
+TEST_F(PageListTest, FillPageRecord_longCaptions_areCutAtACharacter)
+{
+    QString path = MakeBook(folder, QStringLiteral("long.pfq"));
+    const std::string longTitle = [] {
+        std::string text;
+        for (int i = 0; i < 200; ++i)
+            text += "章";
+        return text;
+    }();
+    AddPages(path, { { 2, 1, true, longTitle.c_str(), longTitle.c_str() } });
+    Open(path);
+
+    const Tpagereco* page = session.Pages()->at(0);
+    EXPECT_LE(page->indextitle.size(), kMaxPageCaptionBytes);
+    EXPECT_EQ(page->indextitle.size() % 2, 0);
+    EXPECT_LE(page->bkmarkcaption.size(), kMaxPageCaptionBytes);
+}
+
+TEST_F(PageListTest, GetPagePicture_shortPicture_isUnscrambledInFull)
+{
+    QString path = MakeBook(folder, QStringLiteral("pic.pfq"));
+    const QByteArray picture = SamplePictureBytes(200);
+    const QByteArray large = SamplePictureBytes(3000);
+    AddPages(path,
+        { { 0, 0, false, "", "", 0, EncodePicturePage(picture) },
+            { 2, 1, false, "", "", 1, EncodePicturePage(large) },
+            { 2, 2, false, "", "", 2, EncodeTextPage(Gbk("文字"), true) } });
+    Open(path);
+
+    QByteArray stream;
+    EXPECT_EQ(session.GetPagePicture(*session.query_page, stream), 200);
+    EXPECT_EQ(stream, picture);
+    session.query_page->next();
+    EXPECT_EQ(session.GetPagePicture(*session.query_page, stream), 3000);
+    EXPECT_EQ(stream, large);
+    session.query_page->next();
+    EXPECT_EQ(session.GetPagePicture(*session.query_page, stream), 0);
+    EXPECT_TRUE(stream.isEmpty());
+    AnsiString text;
+    session.GetPageText(*session.query_page, text);
+    EXPECT_EQ(text, Gbk("文字"));
+}
+
+TEST_F(PageListTest, GetPageText_encodingFollowsTheBookVersionColumn)
+{
+    struct Case
+    {
+        const char* name;
+        bool bookVersion;
+        QByteArray content;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "compressed", true, EncodeTextPage(Gbk("压缩的文字\r\n第二行"), true), "压缩的文字\r\n第二行" },
+        { "scrambled", false, EncodeTextPage(Gbk("加密的文字"), false), "加密的文字" },
+        { "zero byte ends it", true, EncodeTextPage(Gbk("前") + QByteArray(1, '\0') + Gbk("后"), true),
+            "前" },
+        { "damaged", true, QByteArray("\x10\x00\x00\x00garbage", 11), "" },
+        { "huge length", true, QByteArray("\xff\xff\xff\x7f\x78\x9c", 6), "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OldSchema schema;
+        schema.bookVersion = c.bookVersion;
+        QString path = MakeBook(
+            folder, QString::fromLatin1(c.name).replace(u' ', u'-') + QStringLiteral(".pfq"), schema);
+        AddPages(path, { { 2, 1, false, "", "", 2, c.content } });
+        Open(path);
+        AnsiString text = "stale";
+        session.GetPageText(*session.query_page, text);
+        EXPECT_EQ(text, Gbk(c.expected));
+    }
+}
+
+} // namespace
