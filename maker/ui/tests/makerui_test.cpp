@@ -1,5 +1,6 @@
 #include "makeindexdialog.h"
 #include "pagelistmodel.h"
+#include "pagelistview.h"
 #include "queryopen.h"
 #include "testsupport.h"
 #include "tocpanel.h"
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -161,4 +163,21 @@ TEST(QueryDialog, ShowsTheReportAsPlainText)
     TFrm_query dialog(QStringLiteral("书籍制作完毕。\r\n\r\n书籍文件名称:<b>a</b>.pfq\r\n共10页"));
     EXPECT_EQ(dialog.Label1->textFormat(), Qt::PlainText);
     EXPECT_EQ(dialog.choice(), TFrm_query::Close);
+}
+
+TEST(PageListView, ShowsANovelListAndKeepsTheSelection)
+{
+    TPageList list = SampleList();
+    list.SetTocMark(2, true, BookKind::Novel);
+    TPageListModel model(list);
+    TPageListView view;
+    view.setPageModel(&model);
+    view.resize(400, 200);
+    EXPECT_EQ(view.header()->sectionSize(3), 190);
+    view.selectIndex(4);
+    EXPECT_EQ(view.selectedIndex(), 4);
+    view.selectIndex(99);
+    EXPECT_EQ(view.selectedIndex(), 4);
+    view.show();
+    view.grab().save(TestOutputFolder() + QStringLiteral("/pagelist-view.png"));
 }
