@@ -1,0 +1,265 @@
+#include "messagebox.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+ScopedDialogAnswers* g_answers = nullptr;
+
+QString ButtonText(int id)
+{
+    switch (id) {
+    case kIdOk:
+        return QStringLiteral("确定");
+    case kIdCancel:
+        return QStringLiteral("取消");
+    case kIdAbort:
+        return QStringLiteral("中止");
+    case kIdRetry:
+        return QStringLiteral("重试");
+    case kIdIgnore:
+        return QStringLiteral("忽略");
+    case kIdYes:
+        return QStringLiteral("是");
+    case kIdNo:
+        return QStringLiteral("否");
+    }
+    return {};
+}
+
+QMessageBox::ButtonRole ButtonRole(int id)
+{
+    switch (id) {
+    case kIdOk:
+    case kIdYes:
+        return QMessageBox::AcceptRole;
+    case kIdCancel:
+        return QMessageBox::RejectRole;
+    case kIdNo:
+        return QMessageBox::NoRole;
+    default:
+        return QMessageBox::ActionRole;
+    }
+}
+
+QMessageBox::Icon BoxIcon(int flags)
+{
+    switch (flags & kMbIconMask) {
+    case kMbIconError:
+        return QMessageBox::Critical;
+    case kMbIconQuestion:
+        return QMessageBox::Question;
+    case kMbIconWarning:
+        return QMessageBox::Warning;
+    case kMbIconInformation:
+        return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString Caption()
+{
+    QString caption = QGuiApplication::applicationDisplayName();
+    return caption.isEmpty() ? QStringLiteral("Tavio") : caption;
+}
+
+} // namespace
+
+QList<int> MessageBoxButtons(int flags)
+{
+    switch (flags & kMbButtonMask) {
+    case kMbOkCancel:
+        return { kIdOk, kIdCancel };
+    case kMbAbortRetryIgnore:
+        return { kIdAbort, kIdRetry, kIdIgnore };
+    case kMbYesNoCancel:
+        return { kIdYes, kIdNo, kIdCancel };
+    case kMbYesNo:
+        return { kIdYes, kIdNo };
+    case kMbRetryCancel:
+        return { kIdRetry, kIdCancel };
+    }
+    return { kIdOk };
+}
+
+int MessageBoxDefaultButton(int flags)
+{
+    const QList<int> buttons = MessageBoxButtons(flags);
+    int index = 0;
+    if ((flags & kMbDefButtonMask) == kMbDefButton2)
+        index = 1;
+    else if ((flags & kMbDefButtonMask) == kMbDefButton3)
+        index = 2;
+    // A default beyond the last button falls back to the first, as the system does.
+    return index < buttons.size() ? buttons[index] : buttons.front();
+}
+
+int MessageBoxCloseResult(int flags)
+{
+    const QList<int> buttons = MessageBoxButtons(flags);
+    if (buttons.contains(kIdCancel))
+        return kIdCancel;
+    if (buttons.contains(kIdNo))
+        return kIdNo;
+    if (buttons.contains(kIdAbort))
+        return kIdAbort;
+    return kIdOk;
+}
+
+int AppMessageBox(const QString& text, int flags)
+{
+    if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current())
+        return answers->answerMessage(Caption(), text, flags);
+
+    QMessageBox box(BoxIcon(flags), Caption(), text, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    const QList<int> ids = MessageBoxButtons(flags);
+    const int defaultId = MessageBoxDefaultButton(flags);
+    const int closeId = MessageBoxCloseResult(flags);
+    QList<QPushButton*> buttons;
+    for (int id : ids) {
+        QPushButton* button = box.addButton(ButtonText(id), ButtonRole(id));
+        buttons.append(button);
+        if (id == defaultId)
+            box.setDefaultButton(button);
+        if (id == closeId)
+            box.setEscapeButton(button);
+    }
+    box.exec();
+    const int index = int(buttons.indexOf(static_cast<QPushButton*>(box.clickedButton())));
+    return index >= 0 ? ids[index] : closeId;
+}
+
+void ShowMessage(const QString& text)
+{
+    AppMessageBox(text, kMbOk | kMbIconInformation);
+}
+
+QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current()) {
+        const QStringList files
+            = answers->answerFiles({ ScopedDialogAnswers::FileDialogRecord::Open, caption, folder, filter });
+        return files.isEmpty() ? QString() : files.front();
+    }
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QStringList AskOpenFileNames(
+    QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current())
+        return answers->answerFiles(
+            { ScopedDialogAnswers::FileDialogRecord::OpenMany, caption, folder, filter });
+    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+}
+
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current()) {
+        const QStringList files
+            = answers->answerFiles({ ScopedDialogAnswers::FileDialogRecord::Save, caption, folder, filter });
+        return files.isEmpty() ? QString() : files.front();
+    }
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+}
+
+namespace {
+
+bool OpenExternal(const QUrl& url, std::initializer_list<const char*> schemes)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    bool allowed = false;
+    for (const char* name : schemes)
+        allowed = allowed || scheme == QLatin1String(name);
+    if (!allowed)
+        return false;
+    if (scheme != QLatin1String("mailto") && url.host().isEmpty())
+        return false;
+    if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current()) {
+        answers->recordUrl(url);
+        return true;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+bool OpenInBrowser(const QUrl& url)
+{
+    return OpenExternal(url, { "http", "https" });
+}
+
+bool OpenMailAddress(const QUrl& url)
+{
+    return OpenExternal(url, { "mailto" });
+}
+
+ScopedDialogAnswers::ScopedDialogAnswers()
+    : m_previous(g_answers)
+{
+    g_answers = this;
+}
+
+ScopedDialogAnswers::~ScopedDialogAnswers()
+{
+    g_answers = m_previous;
+}
+
+ScopedDialogAnswers* ScopedDialogAnswers::Current()
+{
+    return g_answers;
+}
+
+QStringList ScopedDialogAnswers::MessageTexts() const
+{
+    QStringList texts;
+    for (const MessageRecord& record : m_messages)
+        texts.append(record.text);
+    return texts;
+}
+
+int ScopedDialogAnswers::answerMessage(const QString& caption, const QString& text, int flags)
+{
+    int answer = MessageBoxCloseResult(flags);
+    if (!m_buttons.isEmpty())
+        answer = m_buttons.takeFirst();
+    m_messages.append({ caption, text, flags, answer });
+    return answer;
+}
+
+QStringList ScopedDialogAnswers::answerFiles(const FileDialogRecord& request)
+{
+    m_fileDialogs.append(request);
+    if (m_files.isEmpty())
+        return {};
+    QStringList files = m_files.takeFirst();
+    files.removeAll(QString());
+    return files;
+}
+
+bool ScopedDialogAnswers::answerFolder(const QString& title, QString& folder)
+{
+    m_folderTitles.append(title);
+    if (m_folders.isEmpty())
+        return false;
+    const QString answer = m_folders.takeFirst();
+    if (answer.isEmpty())
+        return false;
+    folder = answer;
+    return true;
+}
+
+QString ScopedDialogAnswers::answerInput(const QString& prompt)
+{
+    m_prompts.append(prompt);
+    if (m_inputs.isEmpty())
+        return QString();
+    return m_inputs.takeFirst();
+}

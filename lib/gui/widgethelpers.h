@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractButton;
+class QFont;
+class QPainter;
+class QTextEdit;
+class QToolBar;
+
+// Small widget helpers the programs share.
+
+// The folder of the Qt resources that hold the programs' WAVE sounds.
+inline constexpr char kWaveResourceFolder[] = ":/wave";
+
+// The file in folder whose name, with or without ".wav", equals name (ASCII letters compared
+// case-blind); empty when there is none. Names with a path separator find nothing.
+QString FindWaveResource(
+    const QString& name, const QString& folder = QString::fromLatin1(kWaveResourceFolder));
+
+// Plays the WAVE resource of that name without waiting. Nothing happens when it is missing or
+// the machine has no audio output. The sound is loaded once and kept for the next call.
+void PlayWaveResource(const QString& name);
+// The same for a sound in any folder (the resource folder above by default).
+void PlayWaveFrom(const QString& folder, const QString& name);
+
+// Sets the box's state without firing its clicked/toggled/stateChanged handlers.
+void SetCheckedSilently(QAbstractButton* box, bool checked);
+
+// Width in pixels of the text in the font as the text extent counts it: the sum of the
+// characters' advances, blanks included, measured by the shared measurer on a 96-dpi surface and
+// rounded. Only the first line of a text with line breaks is measured.
+int GetTextWidth(const QFont& font, const QString& text);
+// In the painter's current font.
+int GetTextWidth(const QPainter& canvas, const QString& text);
+
+// Qt gives a menu only the accelerators its texts mark with "&": it never assigns them on its own,
+// so every menu of a tool bar already has manual accelerators and nothing needs changing.
+inline void SetToolbarMenusManual(QToolBar*) { }
+
+// The selection of the edit in a format: 1 rich text (HTML, Qt's rich-text form), 0 plain text
+// (paragraphs separated by CR LF). Empty without a selection. The edit is left as it was.
+inline constexpr int kRichEditFormatPlain = 0;
+inline constexpr int kRichEditFormatRich = 1;
+QString GetRichEditSelection(const QTextEdit* edit, int format);
