@@ -185,12 +185,15 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
     QByteArray spec = BookRawKeySpec(key);
     rc = sqlite3_key(db, spec.constData(), int(spec.size()));
     WipeBytes(spec);
-    // Pinned before the first page is read; kdf_iter does not apply to a raw key but is pinned
-    // too, so a passphrase-keyed file of another build cannot pass as ours.
+    // Pinned before the first page is read: the SQLCipher 3 layout every book has. kdf_iter
+    // does not apply to a raw key but is pinned too. The two algorithm pragmas are unknown to
+    // SQLCipher 3 (and ignored there); SQLCipher 4 would otherwise default to SHA-512.
     static const char* const pins[] = {
         "PRAGMA cipher_page_size = 1024",
         "PRAGMA cipher_use_hmac = ON",
         "PRAGMA kdf_iter = 64000",
+        "PRAGMA cipher_hmac_algorithm = HMAC_SHA1",
+        "PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1",
     };
     for (const char* pin : pins) {
         if (rc == SQLITE_OK)
@@ -519,6 +522,8 @@ void BookDatabase::compact()
         attached = true;
         BookStatement(m_db, "PRAGMA tavio_compact.cipher_page_size = 1024").run();
         BookStatement(m_db, "PRAGMA tavio_compact.cipher_use_hmac = ON").run();
+        BookStatement(m_db, "PRAGMA tavio_compact.cipher_hmac_algorithm = HMAC_SHA1").run();
+        BookStatement(m_db, "PRAGMA tavio_compact.cipher_kdf_algorithm = PBKDF2_HMAC_SHA1").run();
         BookStatement(m_db, "PRAGMA tavio_compact.journal_mode = DELETE").run();
         // sqlcipher_export clears the old-style trace callback but not the flags of a v2 one and
         // would call through a null pointer: no tracing while it runs.

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 const std::vector<BookTableDef>& BookSchema()
@@ -278,5 +279,11 @@ bool MakeBookTemplate(const QString& path, QString* error)
             QFile::encodeName(target.absoluteFilePath()).constData())
         != 0)
         return fail(QStringLiteral("cannot move the new template into place"));
+    const int folder
+        = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder); // the rename itself reaches the disk
+        ::close(folder);
+    }
     return true;
 }
