@@ -1,5 +1,6 @@
 #include "pagecontent.h"
 
+#include "bookformat.h"
 #include "encodings.h"
 
 #include <QBuffer>
@@ -7,17 +8,17 @@
 
 #include <algorithm>
 
-AnsiString DecodeTextPage(const QByteArray& blob, bool hasBookVersion)
+AnsiString PageTextOf(const QByteArray& blob, bool hasBookVersion)
 {
-    if (!hasBookVersion) {
-        AnsiString text = blob;
-        UnscrambleBuffer(ContentScrambleKey(), text.data(), text.size());
-        return text;
-    }
     // zlib cannot expand data by more than about 1032 to 1, so a larger declared length is a lie.
-    const qsizetype plausible = std::min<qint64>(kMaxDecompressedSize, qint64(blob.size()) * 1032 + 64);
+    if (hasBookVersion && blob.size() >= 4) {
+        const quint32 declared = quint8(blob[0]) | (quint32(quint8(blob[1])) << 8)
+            | (quint32(quint8(blob[2])) << 16) | (quint32(quint8(blob[3])) << 24);
+        if (qint64(declared) > qint64(blob.size()) * 1032 + 64)
+            return AnsiString();
+    }
     AnsiString text;
-    DecompressStream(blob, text, plausible);
+    DecodeTextPage(blob, hasBookVersion, text);
     return text;
 }
 
@@ -58,9 +59,7 @@ bool DecodePictureBytes(const QByteArray& bytes, QImage& picture)
     return !picture.isNull();
 }
 
-bool DecodePicturePage(const QByteArray& blob, QImage& picture)
+bool PagePictureOf(const QByteArray& blob, QImage& picture)
 {
-    QByteArray bytes = blob;
-    UnscramblePicture(bytes);
-    return DecodePictureBytes(bytes, picture);
+    return DecodePictureBytes(DecodePicturePage(blob), picture);
 }

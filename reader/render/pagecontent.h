@@ -15,8 +15,8 @@ inline constexpr int kPagePictureAllocationLimitMB = 256;
 
 // The text of a text page: with the BookVersion column a 4-byte length and a zlib stream, else
 // the whole blob scrambled. A stream that does not inflate (or declares more than zlib could
-// make of the blob, or more than 64 MiB) gives an empty text.
-AnsiString DecodeTextPage(const QByteArray& blob, bool hasBookVersion);
+// make of the blob, or more than the largest page text) gives an empty text.
+AnsiString PageTextOf(const QByteArray& blob, bool hasBookVersion);
 
 // The lines of a page text, split at CR LF, CR or LF; a final line break adds no empty line.
 // GBK trail bytes never take the values of CR or LF, so the bytes can be split before converting.
@@ -24,7 +24,7 @@ std::vector<AnsiString> SplitPageLines(const AnsiString& text);
 
 // The picture of a picture page (the first 511 bytes scrambled), decoded with an allocation
 // limit. False (picture null) for bytes that are no picture or decode past the limit.
-bool DecodePicturePage(const QByteArray& blob, QImage& picture);
+bool PagePictureOf(const QByteArray& blob, QImage& picture);
 
 // Decodes picture bytes that are not scrambled (papers, wallpapers) with the same limit.
 bool DecodePictureBytes(const QByteArray& bytes, QImage& picture);

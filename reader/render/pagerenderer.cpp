@@ -91,10 +91,10 @@ void TPageRenderer::RenderPage(QImage& target, const TPageRow& row, const TPageP
     QImage picture;
     if (!pass.blank) {
         if (text) {
-            const AnsiString pageText = DecodeTextPage(row.image, m_style.HasBookVersion);
+            const AnsiString pageText = PageTextOf(row.image, m_style.HasBookVersion);
             AppendShownText(pageText);
             lines = SplitPageLines(pageText);
-        } else if (!pass.afterLastRow && !DecodePicturePage(row.image, picture)) {
+        } else if (!pass.afterLastRow && !PagePictureOf(row.image, picture)) {
             throw std::runtime_error("page picture cannot be decoded");
         }
     }
