@@ -95,8 +95,9 @@ public:
 
     // Rewrites the file without free pages: exports into a new file beside it with the same key
     // and cipher settings, syncs it, and renames it over the book. The connection must be open
-    // Exclusive and outside a transaction; it is reopened on the compacted file. On failure the
-    // book is unchanged and no stray file is left. Throws BookDbError(Io or Sql).
+    // Exclusive and outside a transaction; it is reopened on the compacted file. Every query on
+    // it is closed first (reopen them afterwards). On failure the book is unchanged and no stray
+    // file is left. Throws BookDbError(Io or Sql).
     void compact();
 
     // Internal to the layer.
