@@ -1,5 +1,7 @@
 #include "ncskinbar.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QPalette>
 
@@ -77,4 +79,24 @@ TNcSkinInfoBar::TNcSkinInfoBar(QWidget* parent, const QString& name)
 {
     setFixedHeight(24);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (parent) {
+        parent->installEventFilter(this);
+        alignToParentBottom();
+    }
+}
+
+bool TNcSkinInfoBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        alignToParentBottom();
+    return TNcSkinBar::eventFilter(watched, event);
+}
+
+void TNcSkinInfoBar::alignToParentBottom()
+{
+    // In a layout the layout places the bar; otherwise it keeps to the parent's bottom edge.
+    QWidget* parent = parentWidget();
+    if (!parent || parent->layout())
+        return;
+    setGeometry(0, parent->height() - height(), parent->width(), height());
 }

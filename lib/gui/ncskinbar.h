@@ -43,10 +43,17 @@ private:
     QColor m_fontColor;
 };
 
-// The status line of the main windows: 24 pixels high, at the bottom of its parent's layout.
+// The status line of the main windows: 24 pixels high, at the bottom of its parent (the parent's
+// layout places it when the parent has one).
 class TNcSkinInfoBar : public TNcSkinBar
 {
     Q_OBJECT
 public:
     explicit TNcSkinInfoBar(QWidget* parent = nullptr, const QString& name = QStringLiteral("NcSkinInfoBar"));
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void alignToParentBottom();
 };

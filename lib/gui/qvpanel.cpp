@@ -68,7 +68,8 @@ TQvPanel::TQvPanel(QWidget* parent)
 {
     m_color1 = palette().color(QPalette::Dark);
     m_fontColor = palette().color(QPalette::WindowText);
-    setAutoFillBackground(false);
+    // The panel's own colour shows where no gradient is painted.
+    setAutoFillBackground(true);
     setMouseTracking(true);
 }
 

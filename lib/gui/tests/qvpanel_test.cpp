@@ -212,3 +212,14 @@ TEST(QvPanel, MouseEnterAndLeave_reachTheSignalsAndTheAssignedHandler)
     EXPECT_EQ(left, 1);
     EXPECT_EQ(handler, 1);
 }
+
+TEST(QvPanel, WithoutTheGradient_showsItsOwnColour)
+{
+    TQvPanel p;
+    p.resize(50, 50);
+    QPalette pal = p.palette();
+    pal.setColor(QPalette::Window, QColor(3, 4, 5));
+    p.setPalette(pal);
+    p.SetGradientFill(false);
+    EXPECT_EQ(Shot(p).pixel(25, 25), qRgb(3, 4, 5));
+}

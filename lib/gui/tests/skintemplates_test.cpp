@@ -219,3 +219,16 @@ TEST(NcSkinBar, OnPaintRunsBeforeTheCaption)
     EXPECT_EQ(painted, 1);
     EXPECT_EQ(shot.pixel(99, 0), qRgb(9, 9, 9));
 }
+
+TEST(NcSkinInfoBar, KeepsToTheBottomOfAParentWithoutALayout)
+{
+    QWidget parent;
+    parent.resize(300, 200);
+    TNcSkinInfoBar bar(&parent);
+    EXPECT_EQ(bar.geometry(), QRect(0, 176, 300, 24));
+    parent.show();
+    ASSERT_TRUE(WaitExposed(&parent));
+    parent.resize(250, 100);
+    EXPECT_EQ(bar.geometry(), QRect(0, 76, 250, 24));
+    EXPECT_EQ(bar.Caption(), QStringLiteral("NcSkinInfoBar"));
+}
