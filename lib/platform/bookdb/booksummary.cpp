@@ -157,6 +157,9 @@ int ReadBookCover(const QString& bookPath, QImage* image, QByteArray* bytes)
         return 0;
     QByteArray picture;
     try {
+        // The size first: a hostile book must not make us load a giant blob.
+        if (db.scalar("select length(image) from pages where id=1").asInt64() > kMaxCoverBytes)
+            return 0;
         BookQuery cover(db, "select image from pages where id=1");
         cover.open();
         if (cover.isEmpty())

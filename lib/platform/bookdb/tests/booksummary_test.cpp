@@ -5,6 +5,7 @@
 #include "booktestutil.h"
 #include "testsupport.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
@@ -219,6 +220,27 @@ TEST(BookSummary, ReadBookCover_withoutAPageOfIdOne_givesZero)
             { { "i", BookValue::fromBytes(EncodeTextPage(Gbk("封面"), true)) } });
     }
     EXPECT_EQ(ReadBookCover(text, nullptr), 0) << "bytes that are no picture";
+}
+
+TEST(BookSummary, ReadBookCover_refusesOversizedPictures)
+{
+    const QString path
+        = MakeSampleBook(MakeTestFolder(QStringLiteral("widecover")), QStringLiteral("book.pfq"));
+    QImage wide(kMaxCoverSide + 1, 2, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&buffer, "PNG"));
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
+        db.execute("update pages set image = :i where id = 1",
+            { { "i", BookValue::fromBytes(EncodePicturePage(png)) } });
+    }
+    QImage image;
+    EXPECT_EQ(ReadBookCover(path, &image), 0);
+    EXPECT_TRUE(image.isNull());
 }
 
 TEST(BookSummary, IsBookInUse_followsWhoHoldsTheBook)
