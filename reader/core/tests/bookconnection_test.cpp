@@ -42,11 +42,14 @@ TEST_F(BookConnectionTest, OpenBook_currentBook_runsNoSchemaStatement)
 {
     QString path = MakeBook(folder, QStringLiteral("current.pfq"));
     AddPages(path, FrontBodyBackPages(2));
+    StatementTrace trace(session.db);
 
     ASSERT_TRUE(session.OpenBook(path));
     session.LoadPageList(session.GetBookId());
 
     EXPECT_TRUE(schemaStatements.isEmpty()) << schemaStatements.join('\n').toStdString();
+    EXPECT_GT(trace.statements.size(), 0);
+    EXPECT_TRUE(trace.writes().isEmpty()) << trace.writes().join('\n').toStdString();
     EXPECT_TRUE(session.IsBookOpen());
     EXPECT_TRUE(ui.errors.isEmpty());
     EXPECT_TRUE(session.Query_media->isOpen());

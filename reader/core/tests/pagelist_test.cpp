@@ -112,9 +112,10 @@ TEST_F(PageListTest, LoadPageList_walkingThePages_reloadsNoAnnotations)
 {
     QString path = MakeBook(folder, QStringLiteral("walk.pfq"));
     AddPages(path, FrontBodyBackPages(30));
-    ASSERT_TRUE(session.OpenBook(path));
-
     StatementTrace trace(session.db);
+    ASSERT_TRUE(session.OpenBook(path));
+    trace.statements.clear();
+
     session.LoadPageList(session.GetBookId());
 
     // One open of the annotations of the first page, none per page walked.

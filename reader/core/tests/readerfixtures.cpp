@@ -10,7 +10,6 @@
 #include <QDir>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -229,27 +228,27 @@ QString MakeAlbum(
     return path;
 }
 
-namespace {
-
-int TraceCallback(unsigned, void* context, void*, void* x)
-{
-    auto* list = static_cast<QList<QByteArray>*>(context);
-    list->append(QByteArray(static_cast<const char*>(x)));
-    return 0;
-}
-
-} // namespace
-
 StatementTrace::StatementTrace(BookDatabase& db)
     : m_db(db)
 {
-    sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, TraceCallback, &statements);
+    m_db.setTraceHook([this](const QByteArray& sql) { statements.append(sql); });
 }
 
 StatementTrace::~StatementTrace()
 {
-    if (m_db.handle())
-        sqlite3_trace_v2(m_db.handle(), 0, nullptr, nullptr);
+    m_db.setTraceHook({});
+}
+
+QList<QByteArray> StatementTrace::writes() const
+{
+    QList<QByteArray> found;
+    for (const QByteArray& sql : statements) {
+        const QByteArray word = sql.trimmed().toLower().split(' ').value(0);
+        if (word == "alter" || word == "create" || word == "update" || word == "insert" || word == "delete"
+            || word == "drop" || word == "replace")
+            found << sql;
+    }
+    return found;
 }
 
 int StatementTrace::count(const char* fragment) const

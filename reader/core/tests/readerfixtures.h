@@ -129,7 +129,7 @@ struct AlbumSpec
 QString MakeAlbum(
     const QString& folder, const QString& name, const std::vector<AlbumSpec>& albums, bool withTypes);
 
-// Records the SQL of every statement SQLite runs on the connection while alive.
+// Records the SQL of every statement the connection runs from its next open on.
 class StatementTrace
 {
 public:
@@ -139,6 +139,8 @@ public:
     StatementTrace& operator=(const StatementTrace&) = delete;
     QList<QByteArray> statements;
     int count(const char* fragment) const; // statements containing fragment, case-blind
+    // Statements that change the schema or rows.
+    QList<QByteArray> writes() const;
 
 private:
     BookDatabase& m_db;
