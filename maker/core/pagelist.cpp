@@ -1,13 +1,18 @@
 #include "pagelist.h"
 
+#include "rounding.h"
+
 #include <QColor>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QMutex>
+#include <QProcess>
 #include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -496,6 +501,17 @@ PagePropertyState PageProperties(const TPageList& list, int index)
     return state;
 }
 
+QSize FitPictureInBox(QSize picture, QSize box)
+{
+    if (picture.isEmpty() || box.isEmpty())
+        return {};
+    const double pictureAspect = double(picture.width()) / picture.height();
+    const double boxAspect = double(box.width()) / box.height();
+    if (boxAspect > pictureAspect)
+        return { RoundHalfEven(box.height() * pictureAspect), box.height() };
+    return { box.width(), RoundHalfEven(box.width() / pictureAspect) };
+}
+
 QString UniqueColorPageFile(const QString& folder)
 {
     // The name has one-second resolution: two pages in one second would share a file and both
@@ -536,4 +552,13 @@ QString MakeColorPage(const QString& folder, unsigned int rgb, int width, int he
     if (!writer.write(image))
         return {};
     return path;
+}
+
+bool EditPictureWithApp(const QString& editor, const QString& picturePath)
+{
+    const QFileInfo program(editor);
+    if (!editor.isEmpty() && program.isFile() && program.isExecutable())
+        return QProcess::startDetached(
+            program.absoluteFilePath(), { QFileInfo(picturePath).absoluteFilePath() });
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(picturePath).absoluteFilePath()));
 }

@@ -3,6 +3,7 @@
 #include "ansistring.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -205,6 +206,11 @@ struct PagePropertyState
 };
 PagePropertyState PageProperties(const TPageList& list, int index);
 
+// The size a picture is shown at in a box when "实际画面大小" is off: aspect kept, the full box
+// height when the box is relatively wider than the picture, else the full box width, rounded.
+// Empty for an empty picture or box.
+QSize FitPictureInBox(QSize picture, QSize box);
+
 // A file name for a colour page in folder that no file there and no earlier call of this
 // process has used: "TavioColorpg" + year month day hour minute second without leading zeros,
 // then a counter when needed, then ".jpg".
@@ -213,3 +219,8 @@ QString UniqueColorPageFile(const QString& folder);
 // Paints a width x height page of one colour as a JPEG under UniqueColorPageFile(folder).
 // Empty on failure (the window then says kMsgColorPageFailed).
 QString MakeColorPage(const QString& folder, unsigned int rgb, int width, int height);
+
+// "用外部程序编辑": starts the picture editor named by the setting MakerOtherEditor with the
+// picture as its one argument (no shell), or, when that file does not exist or is no program,
+// opens the picture with the desktop's default program. False when nothing could be started.
+bool EditPictureWithApp(const QString& editor, const QString& picturePath);

@@ -1,8 +1,10 @@
 #include "pagelist.h"
 #include "testsupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -460,4 +462,40 @@ TEST(PageList, SelectedTextBecomesTheTocTitleWithoutLineBreaks)
     list.SetTocTitleFromSelection(2, QByteArray("first\r\nsecond"), BookKind::Novel);
     EXPECT_TRUE(list.GetPageRecord(2)->isIndex);
     EXPECT_EQ(list.GetPageRecord(2)->indextitle, QByteArray("firstsecond"));
+}
+
+TEST(PictureFit, KeepsTheAspectAndFillsTheTighterSide)
+{
+    struct Case
+    {
+        QSize picture, box, shown;
+    } cases[] = {
+        { { 200, 100 }, { 400, 400 }, { 400, 200 } }, // box relatively taller: full width
+        { { 100, 200 }, { 400, 300 }, { 150, 300 } }, // box relatively wider: full height
+        { { 3, 2 }, { 5, 100 }, { 5, 3 } }, // 3.333 rounds to 3
+        { { 2, 1 }, { 5, 100 }, { 5, 2 } }, // 2.5 rounds half to even
+        { { 0, 10 }, { 5, 5 }, {} },
+        { { 10, 10 }, { 0, 5 }, {} },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitPictureInBox(c.picture, c.box), c.shown)
+            << c.picture.width() << "x" << c.picture.height();
+}
+
+TEST(EditWithApp, StartsTheChosenEditorWithThePictureAsItsOnlyArgument)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("editor"));
+    const QString editor = folder + QStringLiteral("/editor.sh");
+    const QString record = folder + QStringLiteral("/args.txt");
+    // Written aside and renamed, so the file appears only complete.
+    WriteTestFile(editor,
+        QByteArray("#!/bin/sh\nprintf '%s|' \"$@\" > '") + record.toUtf8() + QByteArray(".tmp' && mv '")
+            + record.toUtf8() + QByteArray(".tmp' '") + record.toUtf8() + QByteArray("'\n"));
+    QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString picture = folder + QStringLiteral("/a b;$(x).jpg");
+    WriteTestFile(picture, "jpg");
+    ASSERT_TRUE(EditPictureWithApp(editor, picture));
+    for (int i = 0; i < 500 && !QFileInfo::exists(record); ++i)
+        QThread::msleep(20);
+    EXPECT_EQ(QString::fromUtf8(ReadTestFile(record)), picture + QStringLiteral("|"));
 }
