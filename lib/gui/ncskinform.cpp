@@ -99,16 +99,30 @@ TNcSkinForm::~TNcSkinForm()
 void TNcSkinForm::ApplySkin(const QString& skinName)
 {
     const QSize client = currentClientSize();
+    const bool wasMaximized = IsMaximized();
     m_skinName = skinName;
     m_skinFolder = FindSkinFolder(skinName);
     moveControlsToPanel();
     RefreshSkin();
     if (OnSkinApplied)
         OnSkinApplied(this, m_set);
-    if (IsSkinned() && !IsMaximized()) {
+    if (wasMaximized) {
+        // A maximised window stays maximised: by its own frame, or the window manager's.
+        if (IsSkinned()) {
+            Maximize();
+        } else if (m_skinMaximized) {
+            m_skinMaximized = false;
+            if (m_normalGeometry.isValid())
+                setGeometry(m_normalGeometry);
+            showMaximized();
+        }
+        layoutFrame();
+        return;
+    }
+    if (IsSkinned()) {
         SetSkinnedHeight(client.height());
         SetSkinnedWidth(client.width());
-    } else if (!IsSkinned()) {
+    } else {
         resize(client);
         layoutFrame();
     }
@@ -244,7 +258,7 @@ void TNcSkinForm::Maximize()
         return;
     }
     if (!m_skinMaximized)
-        m_normalGeometry = geometry();
+        m_normalGeometry = isMaximized() ? normalGeometry() : geometry();
     m_skinMaximized = true;
     if (QScreen* s = screen())
         setGeometry(s->availableGeometry());

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace {
 
@@ -369,4 +371,34 @@ TEST_F(SkinForm, MovingOverTheCaption_setsTheButtonHints)
         SendMouse(caption, QEvent::MouseMove, p, caption->mapToGlobal(p), Qt::NoButton, Qt::NoButton);
         EXPECT_EQ(caption->toolTip(), QString::fromUtf8(c.hint)) << c.x;
     }
+}
+
+TEST_F(SkinForm, ChangingTheSkinOfAMaximisedWindow_keepsItMaximised)
+{
+    TNcSkinForm form;
+    Prepare(form, "Good");
+    const QRect normal = form.geometry();
+    form.Maximize();
+    form.ApplySkin(QStringLiteral("Other"));
+    EXPECT_TRUE(form.IsMaximized());
+    EXPECT_EQ(form.geometry(), form.screen()->availableGeometry());
+    EXPECT_EQ(
+        form.NcSkinpanel()->geometry(), QRect(QPoint(3, 24), SkinnedClientSize(form.size(), form.SkinSet())));
+    form.Restore();
+    EXPECT_EQ(form.geometry(), normal);
+}
+
+TEST_F(SkinForm, HookedControls_takeTheSkinBackgroundAndTabColours)
+{
+    TNcSkinForm form;
+    Prepare(form, "Good");
+    auto* plain = new QWidget(form.NcSkinpanel());
+    plain->setGeometry(0, 0, 40, 40);
+    form.HookSkinItemBack(plain);
+    EXPECT_EQ(plain->grab().toImage().pixel(20, 20), qRgb(10, 20, 30));
+
+    auto* tabs = new QTabWidget(form.NcSkinpanel());
+    tabs->addTab(new QWidget, QStringLiteral("常规"));
+    form.SkinTabControl(tabs);
+    EXPECT_TRUE(tabs->tabBar()->styleSheet().contains(QStringLiteral("#0a141e")));
 }
