@@ -1,15 +1,26 @@
 #include "covertemplate.h"
 
+#include "frmcovertemplate.h"
 #include "inifile.h"
+#include "messagebox.h"
+#include "settings.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QButtonGroup>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 
 namespace {
 
@@ -418,6 +429,169 @@ TEST(CoverDrawing, everyBuiltTemplateDrawsAChineseCover)
         ASSERT_TRUE(picture.save(target, "JPEG", 95));
         EXPECT_EQ(QImageReader(target).size(), blank.size());
     }
+}
+
+// An application folder of its own with two of the built templates in Cover/, and one picture
+// without a .cov.
+class CoverDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app = MakeTestFolder(QStringLiteral("coverapp"));
+        const QString built = QStringLiteral(TAVIO_APP_DIR) + QStringLiteral("/Cover/");
+        ASSERT_TRUE(QDir(app).mkpath(QStringLiteral("Cover")));
+        for (const char* name : { "classic.jpg", "classic.cov", "night.png", "night.cov" })
+            ASSERT_TRUE(QFile::copy(built + QString::fromLatin1(name),
+                app + QStringLiteral("/Cover/") + QString::fromLatin1(name)));
+        ASSERT_TRUE(
+            QFile::copy(built + QStringLiteral("ink.jpg"), app + QStringLiteral("/Cover/lonely.jpg")));
+        SetAppFolder(app);
+    }
+    void TearDown() override { SetAppFolder(QString()); }
+    QString Cov(const char* name) const
+    {
+        return app + QStringLiteral("/Cover/") + QString::fromLatin1(name);
+    }
+
+    QString app;
+    ScopedDialogAnswers answers;
+};
+
+TEST_F(CoverDialog, listsTheTemplatesAndEnablesSavingOnlyWithASelection)
+{
+    TFrm_CoverTemplate dialog;
+    ASSERT_EQ(dialog.TemplateCount(), 2);
+    EXPECT_EQ(dialog.lst_cover->item(0)->text(), QStringLiteral("classic"));
+    EXPECT_EQ(dialog.lst_cover->item(1)->text(), QStringLiteral("night"));
+    EXPECT_EQ(dialog.SelectedTemplate(), nullptr);
+    EXPECT_FALSE(dialog.btn_ok->isEnabled());
+    EXPECT_FALSE(dialog.Button1->isEnabled());
+    dialog.SelectTemplate(1);
+    EXPECT_TRUE(dialog.btn_ok->isEnabled());
+    EXPECT_EQ(dialog.SelectedPicturePath(), Cov("night.png"));
+    EXPECT_EQ(dialog.PreviewBitmap().size(), QSize(460, 650));
+    EXPECT_EQ(dialog.BlockControls[cbTitle].left->value(), dialog.SelectedTemplate()->Title.Left);
+}
+
+TEST_F(CoverDialog, cancelLeavesEveryCovFileUnchanged)
+{
+    const QByteArray before = ReadTestFile(Cov("classic.cov"));
+    {
+        TFrm_CoverTemplate dialog;
+        dialog.SelectTemplate(0);
+        dialog.BlockControls[cbTitle].left->setValue(7);
+        dialog.rad_effect->button(ceOutline)->click();
+        ASSERT_EQ(dialog.SelectedTemplate()->Title.Left, 7);
+        ASSERT_EQ(dialog.SelectedTemplate()->Title.FontEffect, ceOutline);
+        dialog.reject();
+    }
+    EXPECT_EQ(ReadTestFile(Cov("classic.cov")), before);
+}
+
+TEST_F(CoverDialog, okWritesTheEditsBackAndKeepsTheMemo)
+{
+    {
+        TFrm_CoverTemplate dialog;
+        dialog.SelectTemplate(0);
+        dialog.PageControl1->setCurrentIndex(cbWriter);
+        dialog.BlockControls[cbWriter].top->setValue(333);
+        dialog.BlockControls[cbWriter].fontSize->setValue(1); // below 2: ignored
+        dialog.accept();
+    }
+    IniFile ini;
+    ASSERT_TRUE(ini.load(Cov("classic.cov")));
+    EXPECT_EQ(ini.readInteger("writer", "Top", 0), 333);
+    EXPECT_EQ(ini.readInteger("writer", "fontsize", 0), 20);
+    EXPECT_FALSE(ini.readString("memo", "script").isEmpty());
+}
+
+TEST_F(CoverDialog, saveWritesTheCoverAtThePicturesSizeAndCloses)
+{
+    TFrm_CoverTemplate dialog;
+    dialog.Edt_title->setText(U("西游记"));
+    dialog.edt_writer->setText(U("吴承恩"));
+    dialog.SelectTemplate(0);
+    QFile::remove(CoverOutputPath());
+    dialog.ASaveBookcoverExecute();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(CoverOutputPath(), app + QStringLiteral("/temp/Taviocover.jpg"));
+    EXPECT_EQ(QImageReader(CoverOutputPath()).size(), QSize(460, 650));
+    EXPECT_EQ(QImageReader(CoverOutputPath()).format(), QByteArray("jpeg"));
+}
+
+TEST_F(CoverDialog, failedSaveLeavesNoOldCoverAndStaysOpen)
+{
+    TFrm_CoverTemplate dialog;
+    dialog.SelectTemplate(0);
+    ASSERT_TRUE(QDir(app).mkpath(QStringLiteral("temp")));
+    WriteTestFile(CoverOutputPath(), "stale");
+    ASSERT_TRUE(QFile::remove(Cov("classic.jpg"))); // the picture is gone
+    dialog.setResult(0);
+    dialog.ASaveBookcoverExecute();
+    EXPECT_FALSE(QFileInfo::exists(CoverOutputPath()));
+    EXPECT_NE(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(answers.Messages().size(), 1);
+}
+
+TEST_F(CoverDialog, selectionFrameFollowsTheActivePage)
+{
+    TFrm_CoverTemplate dialog;
+    dialog.SelectTemplate(0);
+    const TCoverReco& record = *dialog.SelectedTemplate();
+    const QPoint titleEdge(record.Title.Left, record.Title.Top + record.Title.Height / 2);
+    const QPoint writerEdge(record.Writer.Left, record.Writer.Top + record.Writer.Height / 2);
+    const QRgb red = qRgb(255, 0, 0);
+    EXPECT_EQ(dialog.PreviewBitmap().pixel(titleEdge), red);
+    EXPECT_NE(dialog.PreviewBitmap().pixel(writerEdge), red);
+    dialog.PageControl1->setCurrentIndex(cbWriter);
+    EXPECT_NE(dialog.PreviewBitmap().pixel(titleEdge), red);
+    EXPECT_EQ(dialog.PreviewBitmap().pixel(writerEdge), red);
+    // The saved cover carries no frame.
+    ASSERT_TRUE(dialog.SaveBookcover());
+    const QImage saved(CoverOutputPath());
+    EXPECT_GT(qGreen(saved.pixel(writerEdge)), 100);
+}
+
+TEST_F(CoverDialog, saveAsWritesTheChosenFileWithTheDefaultExtension)
+{
+    TFrm_CoverTemplate dialog;
+    dialog.SelectTemplate(1);
+    const QString target = app + QStringLiteral("/mine");
+    answers.PresetFileName(target);
+    dialog.ASaveasPicExecute();
+    EXPECT_EQ(QImageReader(target + QStringLiteral(".jpg")).size(), QSize(460, 650));
+}
+
+TEST_F(CoverDialog, colourPanelsAndAdvancedOptions)
+{
+    TFrm_CoverTemplate dialog;
+    dialog.SelectTemplate(0);
+    EXPECT_FALSE(dialog.AdvancedShown());
+    dialog.btn_advClick();
+    EXPECT_TRUE(dialog.AdvancedShown());
+    EXPECT_EQ(dialog.btn_adv->text(), U("隐藏高级选项"));
+    dialog.ChooseColor = [](const QColor&) { return QColor(1, 2, 3); };
+    dialog.pnl_effectcolor->click();
+    EXPECT_EQ(dialog.SelectedTemplate()->Title.EffectColor, RGBColor(1, 2, 3));
+    dialog.ChooseColor = [](const QColor&) { return QColor(); }; // cancelled
+    dialog.BlockControls[cbMaker].fontColor->click();
+    EXPECT_NE(dialog.SelectedTemplate()->MakerBlock.FontColor, 0);
+}
+
+TEST_F(CoverDialog, dialogPicture)
+{
+    TFrm_CoverTemplate dialog;
+    dialog.Edt_title->setText(U("红楼梦"));
+    dialog.edt_writer->setText(U("曹雪芹"));
+    dialog.Edt_maker->setText(U("书香工作室"));
+    dialog.SelectTemplate(0);
+    dialog.btn_advClick();
+    dialog.show();
+    QApplication::processEvents();
+    const QString out = TestOutputFolder();
+    QDir().mkpath(out);
+    EXPECT_TRUE(dialog.grab().save(out + QStringLiteral("/cover-dialog.png")));
 }
 
 } // namespace
