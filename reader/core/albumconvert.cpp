@@ -7,10 +7,10 @@
 #include "booksessionui.h"
 #include "filenames.h"
 #include "gbkscan.h"
+#include "handoff.h"
 #include "pagekinds.h"
 #include "programtable.h"
 #include "settings.h"
-#include "singleinstance.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -31,13 +31,11 @@ std::function<bool()>& MakerProbe()
     return probe;
 }
 
-bool ProbeMakerLock()
+// The maker's endpoint answers while it runs. Taking its single-instance lock to look would make a
+// maker that starts at that moment believe another one runs, and end.
+bool ProbeMakerWindow()
 {
-    SingleInstanceLock lock { static_cast<int>(kProgramMaker) };
-    if (!lock.tryLock())
-        return true;
-    lock.unlock();
-    return false;
+    return !FindProgramWindow(kProgramMaker).isEmpty();
 }
 
 [[noreturn]] void Fail(const char* what)
@@ -174,7 +172,7 @@ void SetMakerRunningProbe(std::function<bool()> probe)
 bool IsMakerRunning()
 {
     const auto& probe = MakerProbe();
-    return probe ? probe() : ProbeMakerLock();
+    return probe ? probe() : ProbeMakerWindow();
 }
 
 QString AlbumFileNameComponent(const AnsiString& title, const QString& fallback)

@@ -27,8 +27,8 @@ bool ConvertAlbumBook(QString& path, BookSessionUi& ui);
 // (and old scrambled text pages to the compressed form of current books). Throws BookDbError.
 void CopyAlbumPages(BookDatabase& album, qint64 oldBookId, BookQuery& newPages, qint64 newBookId);
 
-// Whether the maker runs (it and the converter once shared a work file). The default probes the
-// maker's single-instance lock; tests replace it. An empty function restores the default.
+// Whether the maker runs (it and the converter once shared a work file). The default asks whether
+// the maker's hand-off endpoint answers; tests replace it. An empty function restores the default.
 void SetMakerRunningProbe(std::function<bool()> probe);
 bool IsMakerRunning();
 

@@ -5,7 +5,9 @@
 #include "booksession.h"
 #include "encodings.h"
 #include "filenames.h"
+#include "handoff.h"
 #include "measuredbookmetrics.h"
+#include "programtable.h"
 #include "readerfixtures.h"
 #include "settings.h"
 #include "testsupport.h"
@@ -14,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 
 #include <gtest/gtest.h>
 
@@ -405,6 +408,24 @@ TEST(AlbumFileNameTest, AlbumFileNameComponent_makesOnePlainComponent)
         EXPECT_EQ(
             AlbumFileNameComponent(Gbk(c.title), QString::fromUtf8("备用")), QString::fromUtf8(c.expected));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MakerRunningTest, IsMakerRunning_byDefault_asksTheMakersEndpoint)
+{
+    SetMakerRunningProbe({});
+    EXPECT_FALSE(IsMakerRunning());
+
+    QLocalServer maker;
+    maker.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(maker.listen(HandOffEndpoint(kProgramMaker))) << maker.errorString().toStdString();
+    EXPECT_TRUE(IsMakerRunning());
+
+    maker.close();
+    EXPECT_FALSE(IsMakerRunning());
 }
 
 } // namespace
