@@ -224,6 +224,8 @@ TFrm_Music::TFrm_Music(QWidget* parent, std::unique_ptr<IMusicPreviewPlayer> pla
     pnl_music->setObjectName(QStringLiteral("pnl_music"));
     pnl_music->SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     pnl_music->SetBorderWidth(1);
+    pnl_music->SetGradientColor1(QColor(236, 240, 246));
+    pnl_music->SetGradientColor2(QColor(255, 255, 255));
     pnl_music->SetCaption(U("准备就绪"));
     pnl_music->setMinimumHeight(22);
     chk_Automusic = new QCheckBox(U("打开书自动播放"), grp_music);
@@ -251,7 +253,8 @@ TFrm_Music::TFrm_Music(QWidget* parent, std::unique_ptr<IMusicPreviewPlayer> pla
     connect(Button8, &QPushButton::clicked, this, &QDialog::accept);
     connect(Lst_music, &QListWidget::itemClicked, this, [this] { Lst_musicClick(); });
     connect(Lst_music, &QListWidget::itemDoubleClicked, this, [this] { Lst_musicDblClick(); });
-    connect(Lst_music, &QListWidget::currentRowChanged, this, [this] { UpdateActions(); });
+    // Keyboard moves show the location as a click does.
+    connect(Lst_music, &QListWidget::currentRowChanged, this, [this] { Lst_musicClick(); });
 
     m_player->OnEnded = [this] {
         if (m_previewing)

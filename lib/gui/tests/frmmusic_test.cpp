@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -381,6 +382,21 @@ TEST(MusicDialogLifetime, destroyingTheDialogFreesThePlayerAndEntries)
     }
     EXPECT_TRUE(player.destroyed);
     EXPECT_FALSE(player.busy);
+}
+
+TEST_F(MusicDialog, dialogPicture)
+{
+    dialog.AddEntry(Entry("http://h/music/nocturne.mp3", "夜曲"));
+    dialog.AddEntry(Entry("/home/u/音乐/月光.wav", "月光", true));
+    dialog.SetItemIndex(0);
+    dialog.Lst_musicClick();
+    dialog.APlayMusicExecute();
+    dialog.show();
+    QApplication::processEvents();
+    const QString out = TestOutputFolder();
+    QDir().mkpath(out);
+    EXPECT_TRUE(dialog.grab().save(out + QStringLiteral("/music-dialog.png")));
+    dialog.hide();
 }
 
 } // namespace
