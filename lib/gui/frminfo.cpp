@@ -121,7 +121,7 @@ void TFrm_info::FormCreate()
 {
     // Transparent-colour keying: red is cut out of the window.
     const QImage picture = Image1->pixmap().toImage();
-    setMask(QBitmap::fromImage(picture.createMaskFromColor(kInfoTransparentColor, Qt::MaskOutColor)));
+    setMask(QBitmap::fromImage(picture.createMaskFromColor(kInfoTransparentColor, Qt::MaskInColor)));
     Image1->setVisible(true);
 }
 

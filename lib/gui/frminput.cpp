@@ -55,6 +55,8 @@ Tfrm_input::Tfrm_input(QWidget* parent)
     setTabOrder(SpeedButton1, SpeedButton2);
     cmb_title->setFocus();
 
+    // Smaller than the frame's default minimum.
+    setMinimumSize(0, 0);
     SetSkinClientWidth(kClientWidth);
     SetSkinClientHeight(kClientHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -322,6 +322,8 @@ TFrm_slogo::TFrm_slogo(QWidget* parent)
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &TFrm_slogo::Button1Click);
 
+    // Smaller than the frame's default minimum.
+    setMinimumSize(0, 0);
     SetSkinClientWidth(364);
     SetSkinClientHeight(199);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
