@@ -4,6 +4,7 @@
 #include "albumconvert.h"
 #include "bookschema.h"
 #include "booksession.h"
+#include "programtable.h"
 #include "settings.h"
 
 #include <QDebug>
@@ -379,7 +380,8 @@ bool TBookSession::PrepareWorkQuery()
     return true;
 }
 
-AnsiString BookTrayHint(const AnsiString& title, const AnsiString& readerVersion)
+AnsiString BookTrayHint(const AnsiString& title)
 {
-    return A("《") + title + A("》") + "\r\n" + A("Tavio 真书的感受") + "\r\n" + A("版本:") + readerVersion;
+    return A("《") + title + A("》") + "\r\n" + A("Tavio 真书的感受") + "\r\n" + A("版本:")
+        + ProgramTable[kProgramReader].Version;
 }

@@ -88,6 +88,7 @@ inline constexpr qsizetype kMaxBookSummaryBytes = 1024 * 1024;
 inline constexpr qsizetype kMaxPageCaptionBytes = 255;
 inline constexpr int kMaxBookPages = 100000; // rows past this are left out of the page list
 inline constexpr qint64 kMaxBookPictureFileBytes = 64LL * 1024 * 1024; // paper and wallpaper files
+inline constexpr qsizetype kMaxPagePictureBytes = 64 * 1024 * 1024; // a page's picture
 
 // One page of the open book, owned by its Tpages.
 struct Tpagereco
@@ -140,8 +141,8 @@ enum TBookValueKind : int {
 // book's page count.
 AnsiString FormatIndexCaption(int pageNumber, const AnsiString& title, int pageCount);
 
-// The tray hint of an open book.
-AnsiString BookTrayHint(const AnsiString& title, const AnsiString& readerVersion);
+// The tray hint of an open book, with the reader's built-in version.
+AnsiString BookTrayHint(const AnsiString& title);
 
 class TBookSession
 {

@@ -172,6 +172,10 @@ int TBookSession::GetPagePicture(const BookQuery& query, QByteArray& stream)
         if (query.asInt("imagetype") == itText)
             return 0;
         stream = ::GetPagePicture(query);
+        if (stream.size() > kMaxPagePictureBytes) {
+            stream.clear();
+            return 0;
+        }
         return int(qMin<qsizetype>(stream.size(), std::numeric_limits<int>::max()));
     } catch (const BookDbError& error) {
         qWarning() << "page picture:" << error.what();

@@ -369,7 +369,7 @@ TEST_F(BookConnectionTest, PrepareWorkQuery_secondUse_startsFromCleanQuery)
 
 TEST(BookTrayHintTest, BookTrayHint_namesTitleProductAndVersion)
 {
-    EXPECT_EQ(BookTrayHint(Gbk("红楼梦"), "2.799"), Gbk("《红楼梦》\r\nTavio 真书的感受\r\n版本:2.799"));
+    EXPECT_EQ(BookTrayHint(Gbk("红楼梦")), Gbk("《红楼梦》\r\nTavio 真书的感受\r\n版本:2.799"));
 }
 
 } // namespace
