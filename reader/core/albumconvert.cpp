@@ -43,6 +43,7 @@ bool ProbeMakerWindow()
     throw BookDbError(BookDbError::Io, what);
 }
 
+// Files and folders alike: a folder is synced so that a rename in it lasts.
 bool SyncFile(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -324,7 +325,7 @@ bool ConvertAlbumBook(QString& path, BookSessionUi& ui)
                 }
 
                 work = MakeWorkCopy(folder);
-                ui.ShowInfoText(A("正在转换") + old.title + "...");
+                ui.ShowInfoText(A("正在转换") + AnsiCut(old.title, 80) + "...");
                 infoShown = true;
                 ui.ProcessEvents();
                 FillBook(work, album, facts, old, several);
@@ -336,9 +337,12 @@ bool ConvertAlbumBook(QString& path, BookSessionUi& ui)
                     if (placed.isEmpty())
                         Fail("cannot move a converted book into place");
                     work.clear();
+                    SyncFile(folder);
                     if (firstTarget.isEmpty())
                         firstTarget = placed;
                 } else {
+                    // The book takes the album's place and keeps who may read it.
+                    QFile::setPermissions(work, QFileInfo(path).permissions());
                     loneWork = work;
                     work.clear();
                 }
@@ -368,7 +372,9 @@ bool ConvertAlbumBook(QString& path, BookSessionUi& ui)
             // One rename replaces the album: there is always either it or the complete book.
             result
                 = ::rename(QFile::encodeName(loneWork).constData(), QFile::encodeName(path).constData()) == 0;
-            if (!result)
+            if (result)
+                SyncFile(QFileInfo(path).absolutePath());
+            else
                 QFile::remove(loneWork);
         }
     }

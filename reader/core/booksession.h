@@ -191,7 +191,8 @@ public:
     bool PrepareWorkQuery();
     BookQuery* WorkQuery() const { return m_workQuery.get(); }
 
-    // Book record.
+    // Book record. ReadBookRecord, SaveBookDisplayFields and LoadPageList throw BookDbError when the
+    // book cannot be read; the Get accessors throw when there is no current row or no such column.
     void ReadBookRecord();
     const TBookRecord& BookRecord() const { return m_record; }
     TBookRecord& BookRecord() { return m_record; }

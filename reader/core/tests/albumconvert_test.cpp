@@ -100,10 +100,13 @@ TEST_F(AlbumConvertTest, ConvertAlbumBook_oneBook_replacesTheFileInPlaceWithABoo
     QString path = MakeAlbum(
         folder, QStringLiteral("single.lhh"), { { "专辑", 480, 640, { PictureBook("童话", 3) } } }, true);
     const QString original = path;
+    const auto privateFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    ASSERT_TRUE(QFile::setPermissions(path, privateFile));
 
     ASSERT_TRUE(ConvertAlbumBook(path, ui));
 
     EXPECT_EQ(path, original);
+    EXPECT_EQ(QFileInfo(path).permissions(), privateFile);
     EXPECT_EQ(ui.messages, QStringList { QString::fromUtf8("转换完成") });
     EXPECT_TRUE(ui.questions.isEmpty());
     EXPECT_EQ(ui.infoTexts, QStringList { QString::fromUtf8("正在转换童话...") });
