@@ -3,6 +3,7 @@
 #include "fonts.h"
 
 #include <QBitmap>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
@@ -19,6 +20,7 @@ constexpr int kPictureWidth = 391;
 constexpr int kPictureHeight = 162;
 
 QPointer<TFrm_info> g_infoWindow;
+int g_busyDepth = 0;
 
 } // namespace
 
@@ -191,4 +193,24 @@ void CloseInfoWindow()
 TFrm_info* InfoWindow()
 {
     return g_infoWindow.data();
+}
+
+MainThreadBusyScope::MainThreadBusyScope()
+{
+    ++g_busyDepth;
+}
+
+MainThreadBusyScope::~MainThreadBusyScope()
+{
+    --g_busyDepth;
+}
+
+bool MainThreadBusy()
+{
+    return g_busyDepth > 0;
+}
+
+void PumpBusyEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

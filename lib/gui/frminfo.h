@@ -44,3 +44,18 @@ void ShowInfoWindow(const AnsiString& text);
 void CloseInfoWindow();
 // The pop-up while it exists, else nullptr.
 TFrm_info* InfoWindow();
+
+// Long work on the main thread that keeps the pop-up up. While a MainThreadBusyScope lives,
+// MainThreadBusy() is true; hand-off receivers and close handlers test it (only raise the window,
+// refuse to close), so nothing re-enters the work from the events it pumps. Scopes nest.
+class MainThreadBusyScope
+{
+public:
+    MainThreadBusyScope();
+    ~MainThreadBusyScope();
+    MainThreadBusyScope(const MainThreadBusyScope&) = delete;
+    MainThreadBusyScope& operator=(const MainThreadBusyScope&) = delete;
+};
+bool MainThreadBusy();
+// Lets painting, timers and sockets run, but no keyboard or mouse input from the window system.
+void PumpBusyEvents();

@@ -117,4 +117,24 @@ TEST_F(InfoWindowTest, thePopUpDragsByItsPictureAndByItsText)
     }
 }
 
+TEST(MainThreadBusyScope, nestsAndThePumpRunsTimersMeanwhile)
+{
+    EXPECT_FALSE(MainThreadBusy());
+    bool fired = false;
+    {
+        MainThreadBusyScope outer;
+        EXPECT_TRUE(MainThreadBusy());
+        {
+            MainThreadBusyScope inner;
+            EXPECT_TRUE(MainThreadBusy());
+        }
+        EXPECT_TRUE(MainThreadBusy());
+        QTimer::singleShot(0, qApp, [&fired] { fired = true; });
+        for (int i = 0; i < 5 && !fired; ++i)
+            PumpBusyEvents();
+    }
+    EXPECT_TRUE(fired);
+    EXPECT_FALSE(MainThreadBusy());
+}
+
 } // namespace
