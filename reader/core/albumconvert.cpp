@@ -54,11 +54,24 @@ bool SyncFile(const QString& path)
     return ok;
 }
 
+// The template in the application folder; its name is matched case-blind, as copies from
+// case-blind file systems may spell it otherwise.
+QString BookTemplatePath()
+{
+    const QDir app(GetAppFolder());
+    const QString exact = app.filePath(QLatin1String(kBookTemplateFileName));
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QStringList names
+        = app.entryList({ QLatin1String(kBookTemplateFileName) }, QDir::Files, QDir::Name);
+    return names.isEmpty() ? QString() : app.filePath(names.first());
+}
+
 // A fresh copy of the template under a name nobody else uses, in folder.
 QString MakeWorkCopy(const QString& folder)
 {
-    const QString templatePath = AddTrailingBackslash(GetAppFolder()) + QLatin1String(kBookTemplateFileName);
-    if (!QFileInfo(templatePath).isFile())
+    const QString templatePath = BookTemplatePath();
+    if (templatePath.isEmpty())
         Fail("the book template is missing");
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString work = AddTrailingBackslash(folder) + QStringLiteral(".Corvane_")

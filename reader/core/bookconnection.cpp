@@ -137,6 +137,8 @@ bool TBookSession::OpenBook(QString& path)
 TBookOpenResult TBookSession::ConnectBookDatabase(const QString& path)
 {
     destroyQueries();
+    db.close();
+    m_bookOpen = false;
     BookKey usedKey = BookKey::Book;
     const BookOpenResult opened = OpenBookOrAlbum(db, path, BookOpenMode::Shared, &usedKey);
     if (opened == BookOpenResult::InUse)

@@ -432,3 +432,18 @@ TEST(MakerRunningTest, IsMakerRunning_byDefault_asksTheMakersEndpoint)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AlbumConvertTest, ConvertAlbumBook_templateSpelledOtherwise_isFound)
+{
+    ASSERT_TRUE(QFile::rename(
+        appFolder + QStringLiteral("/Corvane.dll"), appFolder + QStringLiteral("/corvane.DLL")));
+    QString path = MakeAlbum(
+        folder, QStringLiteral("case.pfq"), { { "专辑", 480, 640, { PictureBook("书", 1) } } }, true);
+
+    EXPECT_TRUE(ConvertAlbumBook(path, ui));
+    EXPECT_EQ(BookTitle(path), QString::fromUtf8("书"));
+}
+
+} // namespace

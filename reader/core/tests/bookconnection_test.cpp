@@ -406,3 +406,40 @@ TEST_F(BookConnectionTest, SampleFiles_oldBookAndAlbum_leftForInspection)
 }
 
 } // namespace
+
+namespace {
+
+class HookRecordingUi : public RecordingUi
+{
+public:
+    void SwitchToDoublePage() override { calls << QStringLiteral("double"); }
+    void FreeAnnotationControls() override { calls << QStringLiteral("free"); }
+    void ResetAnnotationTool() override { calls << QStringLiteral("tool"); }
+    void BookRecordRead(const TBookRecord& record) override
+    {
+        calls << QStringLiteral("record ") + FromAnsi(record.Title);
+    }
+    void PageListLoading() override { calls << QStringLiteral("loading"); }
+    void PageListLoaded() override { calls << QStringLiteral("loaded"); }
+    QStringList calls;
+};
+
+TEST_F(BookConnectionTest, OpenBookAndLoadPageList_tellTheWindowInOrder)
+{
+    QString first = MakeBook(folder, QStringLiteral("a.pfq"));
+    AddPages(first, FrontBodyBackPages(1));
+    HookRecordingUi hooks;
+    session.setUi(&hooks);
+
+    ASSERT_TRUE(session.OpenBook(first));
+    session.LoadPageList(session.GetBookId());
+    ASSERT_TRUE(session.OpenBook(first));
+
+    EXPECT_EQ(hooks.calls,
+        (QStringList { QStringLiteral("double"), QStringLiteral("free"), QString::fromUtf8("record 测试书"),
+            QStringLiteral("loading"), QStringLiteral("loaded"), QStringLiteral("double"),
+            QStringLiteral("free"), QStringLiteral("tool"), QStringLiteral("free"),
+            QString::fromUtf8("record 测试书") }));
+}
+
+} // namespace
