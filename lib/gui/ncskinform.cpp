@@ -348,12 +348,12 @@ void TNcSkinForm::closeEvent(QCloseEvent* event)
 
 void TNcSkinForm::showEvent(QShowEvent* event)
 {
-    if (!m_controlsMoved)
+    // A skin applied inside a template's constructor came before the derived window made its
+    // controls and reached only the template's handler: move those controls now, and tell the
+    // derived window's handler of the skin once more.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
         moveControlsToPanel();
-    // A skin applied inside a template's constructor reached only the template's handler; the
-    // derived window's override runs from here on, so it hears of the skin once more.
-    if (!m_announcedAtShow) {
-        m_announcedAtShow = true;
         if (OnSkinApplied)
             OnSkinApplied(this, m_set);
     }
@@ -496,7 +496,6 @@ void TNcSkinForm::updateRegion()
 
 void TNcSkinForm::moveControlsToPanel()
 {
-    m_controlsMoved = true;
     const QObjectList kids = children();
     for (QObject* child : kids) {
         auto* w = qobject_cast<QWidget*>(child);

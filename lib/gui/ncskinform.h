@@ -145,8 +145,7 @@ private:
     bool m_frameShown = true;
     bool m_skinMaximized = false;
     QRect m_normalGeometry;
-    bool m_controlsMoved = false;
-    bool m_announcedAtShow = false;
+    bool m_shownOnce = false;
 
     QWidget* m_caption = nullptr;
     QWidget* m_leftBorder = nullptr;

@@ -25,6 +25,8 @@ public:
     virtual void SkinApplied(TNcSkinForm* sender, const TskinSet& set);
 
 protected:
+    // Installed on the application (key preview): an override sees every object's events and must
+    // hand them on to this one.
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

@@ -232,3 +232,14 @@ TEST(NcSkinInfoBar, KeepsToTheBottomOfAParentWithoutALayout)
     EXPECT_EQ(bar.geometry(), QRect(0, 76, 250, 24));
     EXPECT_EQ(bar.Caption(), QStringLiteral("NcSkinInfoBar"));
 }
+
+TEST_F(SkinTemplates, ControlsADerivedWindowMakesOnTheForm_moveOntoThePanelWhenShown)
+{
+    TFrm_SkinDlgTemp dialog;
+    auto* edit = new QLineEdit(&dialog);
+    edit->setGeometry(5, 6, 100, 20);
+    dialog.show();
+    ASSERT_TRUE(WaitExposed(&dialog));
+    EXPECT_EQ(edit->parentWidget(), dialog.NcSkinpanel());
+    EXPECT_EQ(edit->geometry(), QRect(5, 6, 100, 20));
+}
