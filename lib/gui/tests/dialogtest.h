@@ -3,6 +3,8 @@
 // Driving modal dialogs from a test: the action runs inside the dialog's own event loop once the
 // dialog is the active modal widget; a dialog that never appears fails the test instead of hanging.
 
+#include "guiinit.h"
+#include "programstart.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -52,3 +54,18 @@ inline void SaveShot(QWidget* widget, const QString& name)
     QDir().mkpath(folder);
     widget->grab().save(folder + QLatin1Char('/') + name);
 }
+
+// GuiLibInit for one test: the message hook and the address opener it installs are taken out
+// again, so later tests in the same process see no message box.
+class ScopedGuiLibInit
+{
+public:
+    ScopedGuiLibInit() { GuiLibInit(); }
+    ~ScopedGuiLibInit()
+    {
+        SetUserMessageHook({});
+        SetUrlOpener({});
+    }
+    ScopedGuiLibInit(const ScopedGuiLibInit&) = delete;
+    ScopedGuiLibInit& operator=(const ScopedGuiLibInit&) = delete;
+};

@@ -128,7 +128,7 @@ TEST(Tfrm_logo, aClickOnThePictureOrTheVersionEndsTheSplashAtOnce)
 
 TEST(Tfrm_logo, theHomePageAreaOpensTheHomePageAndLeavesTheBoxOpen)
 {
-    GuiLibInit();
+    ScopedGuiLibInit init;
     ScopedDialogAnswers answers;
     const QString host = MakerWebHost();
     SetMakerWebHost(QStringLiteral("www.example.com"));

@@ -130,7 +130,7 @@ TEST(OpenInBrowser, onlyWebAddressesReachTheBrowserAndOnlyMailAddressesTheMailer
 
 TEST(GuiLibInit, messagesAndPagesOfTheNonWidgetLibrariesGoThroughTheSeams)
 {
-    GuiLibInit();
+    ScopedGuiLibInit init;
     ScopedDialogAnswers answers;
     ShowUserMessage(QStringLiteral("程序\"Bindra\" 未找到！"));
     EXPECT_EQ(answers.MessageTexts(), QStringList { QStringLiteral("程序\"Bindra\" 未找到！") });
