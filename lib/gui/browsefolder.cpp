@@ -169,6 +169,8 @@ bool TBrowseFolder::Execute()
         return true;
     }
 
+    if (m_dialog)
+        return false; // already open: one dialog per component
     QWidget* owner = ownerWidget();
     buildDialog(owner);
     initialized(owner);
