@@ -125,7 +125,9 @@ int TPageList::InsertPictureRecord(int index, const QString& path)
         AppendRecord(record);
         return count() - 1;
     }
-    record.pageType = m_records[1].pageType;
+    // As at any other index, an inside back cover there gives an inner page: never a second one.
+    const int typeThere = m_records[1].pageType;
+    record.pageType = std::uint8_t(typeThere == kPageInsideBack ? kPageBody : typeThere);
     InsertRecord(1, record);
     return 1;
 }
@@ -138,6 +140,15 @@ bool TPageList::InsertPictures(int index, QList<QString> paths)
     for (qsizetype k = paths.size() - 1; k >= 0; --k)
         InsertPictureRecord(index, paths[k]);
     return true;
+}
+
+int TPageList::InsertColorPageRecord(int index, const QString& path)
+{
+    if (!CanInsertAt(index))
+        return -1;
+    const int at = InsertPictureRecord(index, path);
+    m_records[size_t(at)].pagenumberType = 1;
+    return at;
 }
 
 bool TPageList::InsertBlankPage(int index)

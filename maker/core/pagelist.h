@@ -98,6 +98,8 @@ public:
     // Inserts the pictures at index so that they stand in ascending string order from there.
     // False (nothing inserted) before an inside front cover.
     bool InsertPictures(int index, QList<QString> paths);
+    // A colour page (a picture that shows no page number); -1 before an inside front cover.
+    int InsertColorPageRecord(int index, const QString& path);
     // A blank unnumbered text page at index; false before an inside front cover.
     bool InsertBlankPage(int index);
     bool CanInsertAt(int index) const { return !(index <= 1 && HasInsideFrontCover()); }

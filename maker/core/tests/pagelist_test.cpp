@@ -499,3 +499,14 @@ TEST(EditWithApp, StartsTheChosenEditorWithThePictureAsItsOnlyArgument)
         QThread::msleep(20);
     EXPECT_EQ(QString::fromUtf8(ReadTestFile(record)), picture + QStringLiteral("|"));
 }
+
+TEST(PageList, ColourPagesShowNoPageNumber)
+{
+    TPageList list = MakeList("CXXK");
+    EXPECT_EQ(list.InsertColorPageRecord(2, QStringLiteral("/t/TavioColorpg1.jpg")), 2);
+    EXPECT_EQ(list.GetPageRecord(2)->pagenumberType, 1);
+    EXPECT_EQ(list.GetPageRecord(2)->pageType, kPageBody);
+    TPageList covered = MakeList("CFXK");
+    EXPECT_EQ(covered.InsertColorPageRecord(1, QStringLiteral("/t/c.jpg")), -1);
+    EXPECT_EQ(Layout(covered), "CFXK");
+}
