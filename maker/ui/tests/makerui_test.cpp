@@ -1,10 +1,13 @@
+#include "bookwriter.h"
 #include "makeindexdialog.h"
 #include "pagelistmodel.h"
 #include "pagelistview.h"
 #include "queryopen.h"
+#include "settings.h"
 #include "testsupport.h"
 #include "tocpanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -16,9 +19,11 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -180,4 +185,66 @@ TEST(PageListView, ShowsANovelListAndKeepsTheSelection)
     EXPECT_EQ(view.selectedIndex(), 4);
     view.show();
     view.grab().save(TestOutputFolder() + QStringLiteral("/pagelist-view.png"));
+}
+
+namespace {
+
+class RecordingPrompt : public TMakerPrompt
+{
+public:
+    QList<AnsiString> messages;
+    void message(const AnsiString& text) override { messages.append(text); }
+    Answer askYesNoCancel(const AnsiString&) override { return Yes; }
+    Answer askYesNo(const AnsiString&) override { return Yes; }
+    Answer warnOkCancel(const AnsiString&) override { return Ok; }
+};
+
+// Answers the next modal dialog with OK after the given change of its options.
+void AnswerDialog(std::function<void(TFrm_makeindex&)> change, bool accept)
+{
+    QTimer::singleShot(0, [change, accept] {
+        auto* dialog = qobject_cast<TFrm_makeindex*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        change(*dialog);
+        accept ? dialog->accept() : dialog->reject();
+    });
+}
+
+} // namespace
+
+TEST(MakeIndexDialog, RunFromTheDialogReportsAndSavesTheOptions)
+{
+    SetDefaultSettings();
+    SaveSettings(kGroupMaker);
+    TPageList list;
+    list.AddPageRecord(QStringLiteral("/p/c.jpg"), kPageCover);
+    Tlistreco text;
+    text.textIndex = 0;
+    list.PageTexts.append(A("(3,天\r\n正文"));
+    list.AppendRecord(text);
+    RecordingPrompt prompt;
+
+    AnswerDialog([](TFrm_makeindex&) {}, true);
+    EXPECT_EQ(MakeAutoIndexWithDialog(list, prompt, nullptr), 0);
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(prompt.messages[0], A("没有发现符合条件的目录。"));
+
+    AnswerDialog(
+        [](TFrm_makeindex& d) {
+            d.cmb_Prefix->setCurrentText(QStringLiteral("("));
+            d.chk_LNumber->setChecked(false);
+            d.chk_suffix2->setChecked(true);
+        },
+        true);
+    EXPECT_EQ(MakeAutoIndexWithDialog(list, prompt, nullptr), 1);
+    EXPECT_EQ(prompt.messages.last(), A("自动编制目录完成。有些可能不准确，您可手动调整。"));
+    EXPECT_TRUE(list.GetPageRecord(1)->isIndex);
+    ASSERT_TRUE(LoadSettings(kGroupMaker));
+    EXPECT_EQ(TavioSet.Mi_prefix, QByteArray("("));
+    EXPECT_TRUE(TavioSet.Mi_useSuffix2);
+    EXPECT_FALSE(TavioSet.Mi_useSuffix);
+
+    AnswerDialog([](TFrm_makeindex&) {}, false);
+    EXPECT_EQ(MakeAutoIndexWithDialog(list, prompt, nullptr), -1);
+    EXPECT_EQ(prompt.messages.size(), 2);
 }
