@@ -32,6 +32,7 @@ TPageRenderer::TPageRenderer()
 void TPageRenderer::setPaper(const QImage& paper)
 {
     m_paper = paper.width() >= 2 ? paper : PaintDefaultPaper();
+    m_paperHalves[0] = m_paperHalves[1] = PaperCache();
 }
 
 QImage TPageRenderer::MakePageImage(QSize size)
@@ -117,25 +118,37 @@ void TPageRenderer::RenderPage(QImage& target, const TPageRow& row, const TPageP
     DrawHeader(painter, target.width(), right, row, pass);
 }
 
+const QImage& TPageRenderer::PaperHalf(bool right, QSize size)
+{
+    // Scaling the paper is most of a text page's cost: each half is scaled once per page size.
+    PaperCache& cache = m_paperHalves[right ? 1 : 0];
+    if (cache.image.size() != size) {
+        const int paperHalf = m_paper.width() / 2;
+        const QRect source = right ? QRect(paperHalf, 0, m_paper.width() - paperHalf, m_paper.height())
+                                   : QRect(0, 0, paperHalf, m_paper.height());
+        cache.image = m_paper.copy(source).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return cache.image;
+}
+
 void TPageRenderer::DrawPaper(QPainter& painter, const QImage& target, bool right, const TPagePass& pass)
 {
     const TPageHalf half = ComputePageHalf(target.width(), m_view.doublePage);
-    const int height = target.height();
-    const int paperHalf = m_paper.width() / 2;
-    const QRect leftSource(0, 0, paperHalf, m_paper.height());
-    const QRect rightSource(paperHalf, 0, m_paper.width() - paperHalf, m_paper.height());
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize size(half.r, target.height());
+    if (size.isEmpty())
+        return;
     if (m_view.doublePage) {
-        const QRect area(right ? half.r : 0, 0, half.r, height);
-        if (pass.blank && (!right || m_style.RightTurn) && m_startPage)
+        const QRect area(right ? half.r : 0, 0, half.r, target.height());
+        if (pass.blank && (!right || m_style.RightTurn) && m_startPage) {
+            painter.save();
             m_startPage(painter, area);
-        else
-            painter.drawImage(area, m_paper, right ? rightSource : leftSource);
+            painter.restore();
+        } else {
+            painter.drawImage(area.topLeft(), PaperHalf(right, size));
+        }
     } else {
-        painter.drawImage(QRect(0, 0, half.r, height), m_paper, right ? rightSource : leftSource);
+        painter.drawImage(QPoint(0, 0), PaperHalf(right, size));
     }
-    painter.restore();
 }
 
 namespace {

@@ -99,6 +99,7 @@ public:
     static QImage MakePageImage(QSize size);
 
 private:
+    const QImage& PaperHalf(bool right, QSize size);
     void DrawPaper(QPainter& painter, const QImage& target, bool right, const TPagePass& pass);
     void DrawTextPage(QPainter& painter, const QImage& target, bool right,
         const std::vector<AnsiString>& lines, const TPagePass& pass);
@@ -116,6 +117,11 @@ private:
     TRenderView m_view;
     TFrameSettings m_settings;
     QImage m_paper;
+    struct PaperCache
+    {
+        QImage image; // one half of the paper scaled to a page
+    };
+    PaperCache m_paperHalves[2];
     std::function<void(QPainter&, const QRect&)> m_startPage;
     std::function<void(const QString&)> m_message;
     AnsiString m_shownText;
