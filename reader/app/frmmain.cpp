@@ -1,0 +1,1224 @@
+#include "frmmain.h"
+
+#include "bookclose.h"
+#include "bookexports.h"
+#include "bookpictures.h"
+#include "bookqueryrows.h"
+#include "bottombar.h"
+#include "frmcovertemplate.h"
+#include "frminfo.h"
+#include "frmlogo.h"
+#include "graphics.h"
+#include "guiinit.h"
+#include "handoff.h"
+#include "inifile.h"
+#include "messagebox.h"
+#include "pagegeometry.h"
+#include "programstart.h"
+#include "programtable.h"
+#include "qvhotbutton.h"
+#include "readerdialogs.h"
+#include "settings.h"
+#include "startup.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QAudioDevice>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaDevices>
+#include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolTip>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+constexpr int kCaptionHeight = 24;
+constexpr int kPageTop = 30;
+constexpr int kActionUpdateMs = 200;
+
+// The page panel: the wallpaper colour and the shown spread, scaled down only when the window
+// is smaller than the book.
+class TPagePanel : public QWidget
+{
+public:
+    TPagePanel(QWidget* parent, const QImage* spread)
+        : QWidget(parent)
+        , m_spread(spread)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    QRect SpreadRect() const
+    {
+        if (m_spread->isNull())
+            return {};
+        QSize size = m_spread->size();
+        const QSize room(qMax(1, width() - 40), qMax(1, height() - kPageTop - 30));
+        if (size.width() > room.width() || size.height() > room.height())
+            size.scale(room, Qt::KeepAspectRatio);
+        return { (width() - size.width()) / 2, kPageTop, size.width(), size.height() };
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(48, 48, 48));
+        const QRect target = SpreadRect();
+        if (!target.isEmpty()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, *m_spread);
+        }
+    }
+
+private:
+    const QImage* m_spread;
+};
+
+// The caption strip over the pages: black at alpha 50.
+class TCaptionStrip : public QWidget
+{
+public:
+    explicit TCaptionStrip(QWidget* parent)
+        : QWidget(parent)
+    {
+    }
+    std::function<void()> onClick;
+    std::function<void()> onDoubleClick;
+    std::function<bool()> canDrag;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 50));
+        painter.setPen(QColor(220, 220, 220));
+        painter.drawText(
+            rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, window()->windowTitle());
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        if (onClick)
+            onClick();
+        if (canDrag && canDrag()) {
+            QWindow* handle = window()->windowHandle();
+            m_manual = !(handle && handle->startSystemMove());
+            m_offset = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        // Without a window manager the system move is refused: move by hand.
+        if (m_manual && (event->buttons() & Qt::LeftButton))
+            window()->move(event->globalPosition().toPoint() - m_offset);
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { m_manual = false; }
+    void mouseDoubleClickEvent(QMouseEvent*) override
+    {
+        if (onDoubleClick)
+            onDoubleClick();
+    }
+
+private:
+    bool m_manual = false;
+    QPoint m_offset;
+};
+
+// The bottom bar: its picture, the buttons on it, and the mouse tracking that raises and hides it.
+class TBottomBar : public QWidget
+{
+public:
+    TBottomBar(QWidget* parent, const QImage* picture)
+        : QWidget(parent)
+        , m_picture(picture)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+    std::function<void()> onEnter;
+    std::function<void()> onLeave;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawImage(0, 0, *m_picture);
+    }
+    void enterEvent(QEnterEvent*) override
+    {
+        if (onEnter)
+            onEnter();
+    }
+    void leaveEvent(QEvent*) override
+    {
+        // Leaving for a child button is not leaving the bar.
+        if (!rect().contains(mapFromGlobal(QCursor::pos())) && onLeave)
+            onLeave();
+    }
+
+private:
+    const QImage* m_picture;
+};
+
+QImage LockPicture(bool locked)
+{
+    // Drawn on fuchsia, which is keyed out.
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(QColor(255, 0, 255));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(240, 240, 240), 2));
+    p.setBrush(Qt::NoBrush);
+    if (locked)
+        p.drawArc(QRectF(4, 1, 8, 10), 0, 180 * 16);
+    else
+        p.drawArc(QRectF(6, 0, 8, 10), 0, 180 * 16);
+    p.setBrush(QColor(240, 240, 240));
+    p.drawRect(QRectF(3, 7, 10, 8));
+    p.end();
+    const QImage mask = image.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor);
+    image.setAlphaChannel(mask.convertToFormat(QImage::Format_Grayscale8));
+    return image;
+}
+
+QColor ColourFromRgbText(const AnsiString& text, const QColor& fallback)
+{
+    const QList<QByteArray> parts = text.split(',');
+    if (parts.size() != 3)
+        return fallback;
+    int rgb[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        rgb[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok || rgb[i] < 0 || rgb[i] > 255)
+            return fallback;
+    }
+    return QColor(rgb[0], rgb[1], rgb[2]);
+}
+
+// One plain file-name filter and default extension for the save dialogs.
+QString WithExtension(QString path, const QString& extension)
+{
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += extension;
+    return path;
+}
+
+const char* const kHotButtonNames[kBottomBarButtons] = { "hotbtn_bbs", "hotbtn_folder", "hotbtn_Search",
+    "hotbtn_Index", "hotbtn_Page", "hotbtn_bkmark", "hotbtn_speech", "hotbtn_media", "hotbtn_set" };
+const char* const kHotButtonCaptions[kBottomBarButtons]
+    = { "论坛", "书柜", "搜索", "目录", "页码", "书签", "朗读", "音乐", "设置" };
+
+// Compaction questions through the reader's own prompt.
+class WindowCompactUi : public CompactUi
+{
+public:
+    explicit WindowCompactUi(QWidget* parent)
+        : m_parent(parent)
+    {
+    }
+    bool AskCompact(bool& dontAskAgain) override
+    {
+        if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current()) {
+            const int button = answers->answerMessage(QStringLiteral("提示"), CompactPromptText(), kMbYesNo);
+            dontAskAgain = false;
+            return button == kIdYes;
+        }
+        TFrm_prompt prompt(CompactPromptText(), m_parent);
+        const bool yes = prompt.exec() == QDialog::Accepted;
+        dontAskAgain = prompt.DontAskAgain();
+        return yes;
+    }
+    void ShowNotice() override
+    {
+        ShowInfoWindow(CompactNoticeText());
+        PumpBusyEvents();
+    }
+    void CloseNotice() override { CloseInfoWindow(); }
+
+private:
+    QWidget* m_parent;
+};
+
+} // namespace
+
+QStringList ReaderActionNames()
+{
+    QStringList names;
+    const QHash<QByteArray, TActionState> rules = ApplicationEvents1ActionUpdate(TActionFacts());
+    for (auto it = rules.cbegin(); it != rules.cend(); ++it)
+        names << QString::fromLatin1(it.key());
+    names.sort();
+    return names;
+}
+
+TFrm_main::TFrm_main(const QString& startPath, bool exeBook, QWidget* parent)
+    : QWidget(parent)
+    , m_startPath(startPath)
+    , m_exeBookRequested(exeBook)
+    , m_session(m_metrics)
+{
+    setObjectName(QStringLiteral("Frm_main"));
+    m_session.setUi(this);
+}
+
+TFrm_main::~TFrm_main()
+{
+    if (m_handOff)
+        m_handOff->close();
+    m_session.CloseBook();
+    CloseInfoWindow();
+    if (!m_exeBookPath.isEmpty()) {
+        QFile::remove(m_exeBookPath);
+        if (!m_extractFolder.isEmpty())
+            QDir(m_extractFolder).removeRecursively();
+    }
+}
+
+bool TFrm_main::FormCreate()
+{
+    // 1. Sound.
+    m_soundAvailable = !QMediaDevices::audioOutputs().isEmpty();
+
+    // 2. Caption, keys, font.
+    setWindowTitle(QStringLiteral("Tavio"));
+    setFont(QApplication::font());
+
+    // 3. The tray icon: only where the desktop shows one, so that hiding never makes the
+    // process unreachable.
+    if (TavioSet.BossKey && QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = new QSystemTrayIcon(this);
+        m_tray->setIcon(QApplication::windowIcon());
+        m_tray->setToolTip(QStringLiteral("Tavio 真书的感受\r\n版本:")
+            + QString::fromLatin1(ProgramTable[kProgramReader].Version));
+    }
+
+    // 6-8. Chrome, actions and the bottom bar; the focus keeper; the window colour.
+    BuildActions();
+    BuildChrome();
+    LoadBottombarMenu();
+    LoadBottombarPicture();
+    m_bookOpen = false;
+    m_session.PrepareWorkQuery();
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(48, 48, 48));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    // 9-10. Skin colours; hints in them.
+    ReadSkinColours();
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, HintColor);
+    tips.setColor(QPalette::ToolTipText, HintTextColor);
+    QToolTip::setPalette(tips);
+    for (TQvHotButton* button : m_hotButtons)
+        button->SetHotColor(BackColor);
+
+    if (m_tray) {
+        m_tray->setContextMenu(Pop_tray);
+        connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(int(reason)); });
+        m_tray->show();
+    }
+
+    // 12. The EXE book, extracted into a private folder of this run.
+    QString bookToOpen;
+    if (m_exeBookRequested) {
+        CleanStaleExtractFolders(ExtractFoldersParent());
+        m_extractFolder = MakeExtractFolder(ExtractFoldersParent());
+        const QString extracted = m_extractFolder.isEmpty()
+            ? QString::fromLatin1(kExtractExeBookQuit)
+            : ExtractExeBook(QCoreApplication::applicationFilePath(), m_extractFolder);
+        if (extracted == QLatin1String(kExtractExeBookQuit) || extracted.isEmpty()) {
+            ::ShowMessage(QStringLiteral("Open error,quit."));
+            QuitReader();
+            return false;
+        }
+        m_exeBookPath = extracted;
+        bookToOpen = extracted;
+    } else {
+        bookToOpen = m_startPath;
+        CreateDataFolders();
+    }
+
+    // 14. The book.
+    if (IsBookFile(bookToOpen)) {
+        if (!OpenBookFile(bookToOpen)) {
+            QuitReader();
+            return false;
+        }
+    }
+
+    // 15. View settings.
+    if (QAction* wallpaper = Action("ANoWallpaper"))
+        wallpaper->setChecked(!TavioSet.ShowWallpaper);
+
+    // The hand-off endpoint: other readers hand their books to this window.
+    m_handOff = new HandOffServer(this);
+    m_handOff->listen(kProgramReader);
+    connect(m_handOff, &HandOffServer::copyDataReceived, this,
+        [this](int code, const AnsiString& text) { WMCopyData(code, text); });
+    connect(m_handOff, &HandOffServer::closeRequested, this, [this] { close(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        m_quitFlag = true;
+        close();
+    });
+
+    m_actionTimer = new QTimer(this);
+    m_actionTimer->setInterval(kActionUpdateMs);
+    connect(m_actionTimer, &QTimer::timeout, this, &TFrm_main::ApplicationEvents1ActionUpdate);
+    m_actionTimer->start();
+    ApplicationEvents1ActionUpdate();
+
+    // The window's size follows the book's spread, within the screen.
+    QSize client(qMax(m_spread.width() + 40, kBottomBarWidth + 40), m_spread.height() + kPageTop + 64);
+    if (m_spread.isNull())
+        client = QSize(900, 640);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        client = client.boundedTo(screen->availableGeometry().size());
+    resize(client);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect g(QPoint(), client);
+        g.moveCenter(screen->availableGeometry().center());
+        move(g.topLeft());
+    }
+    Button1->setFocus();
+    return true;
+}
+
+void TFrm_main::QuitReader(int exitCode)
+{
+    m_quitRequested = true;
+    m_exitCode = exitCode;
+    move(200000, y());
+    hide();
+    // Before the event loop runs, exit() would be lost: main tests QuitRequested() too.
+    QTimer::singleShot(0, qApp, [exitCode] { QCoreApplication::exit(exitCode); });
+}
+
+void TFrm_main::ReportOpened(const QString& path) const
+{
+    // Process tests watch which books a reader opened.
+    const QByteArray log = qgetenv("TAVIO_READER_OPEN_LOG");
+    if (log.isEmpty())
+        return;
+    QFile file(QFile::decodeName(log));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(QFile::encodeName(path) + '\n');
+}
+
+bool TFrm_main::OpenBookFile(QString path)
+{
+    bool opened = false;
+    {
+        MainThreadBusyScope busy;
+        opened = m_session.OpenBook(path);
+    }
+    m_bookOpen = opened;
+    if (!opened) {
+        m_bookPath.clear();
+        m_spread = QImage();
+        update();
+        return false;
+    }
+    m_bookPath = path;
+    m_session.LoadPageList(m_session.GetBookId());
+    m_session.PrepareWorkQuery();
+    if (m_tray)
+        m_tray->setToolTip(FromAnsi(BookTrayHint(m_session.GetBookTitle())));
+    ShowFirstSpread();
+    ReportOpened(path);
+    return true;
+}
+
+void TFrm_main::BookRecordRead(const TBookRecord&)
+{
+    if (QAction* text = Action("AExportText"))
+        text->setVisible(m_session.BookRecord().ExportTextVisible());
+}
+
+bool TFrm_main::RenderSpreadAt(int position)
+{
+    if (!m_bookOpen || !m_session.query_page || !m_session.query_page->isOpen())
+        return false;
+    const TPageStyle style = PageStyleFromBook(m_session);
+    m_renderer.setStyle(style);
+    TRenderView view;
+    view.doublePage = m_doublePage;
+    view.position = position;
+    const TPageGrid grid = ComputePageGrid(style, 1.0);
+    const TFrameLayout layout = ComputeFrameLayout(style, 1.0, position, true);
+    view.panelHeight = grid.pageHeight;
+    m_renderer.setView(view);
+    TFrameSettings settings;
+    settings.showWallpaper = TavioSet.ShowWallpaper;
+    m_renderer.setFrameSettings(settings);
+    QByteArray paperBytes;
+    try {
+        BookQuery books(m_session.db, "select * from books order by id");
+        books.open();
+        if (!books.isEmpty() && books.hasField("DefaultPaper"))
+            paperBytes = books.asBytes("DefaultPaper");
+    } catch (const BookDbError&) {
+        paperBytes.clear();
+    }
+    if (paperBytes.size() > kMaxBookPictureFileBytes)
+        paperBytes.clear();
+    m_renderer.setPaper(LoadPaper(paperBytes, GetAppFolder()));
+    m_renderer.setMessageSink([](const QString& text) { qWarning() << text; });
+
+    const int width = m_doublePage ? layout.pbWidth : grid.pageWidth;
+    QImage target = TPageRenderer::MakePageImage(QSize(qMax(1, width), qMax(1, grid.pageHeight)));
+    BookQuery& pages = *m_session.query_page;
+    if (pages.isEmpty()) {
+        m_spread = target;
+        update();
+        return true;
+    }
+    if (position <= 1) {
+        pages.first();
+        pages.prior(); // before the first row: the cover stands alone on the right
+    } else if (!pages.moveTo(m_doublePage ? position - 2 : position - 1)) {
+        return false;
+    }
+    m_renderer.ClearShownText();
+    TBookQueryRows rows(pages);
+    m_renderer.LoadPageContent(position <= 1 ? tdForward : tdNone, rows, target);
+    m_spread = target;
+    m_position = position;
+    update();
+    return true;
+}
+
+void TFrm_main::ShowFirstSpread()
+{
+    RenderSpreadAt(1);
+}
+
+bool TFrm_main::ShowPage(int pageNumber)
+{
+    Tpages* pages = m_session.Pages();
+    if (!pages)
+        return false;
+    for (int i = 0; i < pages->count(); ++i) {
+        if (pages->at(i)->pagenumber != pageNumber)
+            continue;
+        int position = i + 1;
+        if (m_doublePage && position % 2 == 0)
+            position += 1; // a spread is named by its right-hand page
+        if (m_doublePage && position > pages->count() + 1)
+            position = pages->count() + 1;
+        m_returnPage = m_position;
+        return RenderSpreadAt(position);
+    }
+    return false; // a number that names no page moves nothing
+}
+
+TEBookReadinfo TFrm_main::CurrentReadInfo() const
+{
+    TEBookReadinfo info;
+    info.title = m_session.GetBookTitle();
+    info.lastRead = QDateTime::currentDateTime();
+    info.lastReadPageNumber = m_session.GetPageNumber();
+    return info;
+}
+
+void TFrm_main::SaveLastRead()
+{
+    if (!m_bookOpen)
+        return;
+    if (ExeBookMode()) {
+        WriteEBookReadInfo(EBookReadInfoFile(), m_session.GetBookGuid(), CurrentReadInfo());
+        return;
+    }
+    m_session.WriteBookValue("LastReadtime", QDateTime::currentDateTime(), bvkDateTime);
+    m_session.WriteBookValue("LastReadPage", m_session.GetPageNumber(), bvkInteger);
+}
+
+void TFrm_main::AGotoLastReadExecute()
+{
+    if (!m_bookOpen)
+        return;
+    qint32 page = kNeverReadPage;
+    if (ExeBookMode()) {
+        TEBookReadinfo info;
+        ReadEBookReadInfo(EBookReadInfoFile(), m_session.GetBookGuid(), info);
+        page = info.lastReadPageNumber;
+    } else {
+        page = m_session.GetLastReadPage();
+    }
+    if (page != kNeverReadPage)
+        ShowPage(page);
+}
+
+void TFrm_main::WMCopyData(int code, const AnsiString& text)
+{
+    if (code != 0)
+        return;
+    try {
+        const QString path = FromAnsi(text);
+        SaveLastRead();
+        const bool modal = FindModalForm() != nullptr || MainThreadBusy();
+        switch (DecideHandOff(modal, IsBookFile(path))) {
+        case HandOffAction::RaiseAndPassToMaker:
+            if (isMinimized())
+                showNormal();
+            raise();
+            activateWindow();
+            ::OpenWithMaker(path, false);
+            break;
+        case HandOffAction::OpenBook:
+            if (!OpenBookFile(path)) {
+                QuitReader();
+                return;
+            }
+            if (isMinimized())
+                showNormal();
+            show();
+            raise();
+            activateWindow();
+            break;
+        case HandOffAction::Ignore:
+            break;
+        }
+    } catch (const std::exception&) {
+        ::ShowMessage(QStringLiteral("wmcopyError."));
+    }
+}
+
+void TFrm_main::CompactBookFile(const QString& path)
+{
+    WindowCompactUi ui(this);
+    MainThreadBusyScope busy;
+    CompactReaderBook(path, ui);
+}
+
+bool TFrm_main::FormCloseQuery()
+{
+    if (m_tray && !m_quitFlag) {
+        if (QAction* hide = Action("ASyshide"); hide && hide->isEnabled())
+            ASyshide();
+        return false;
+    }
+    if (MainThreadBusy())
+        return false; // long work is running under the pop-up
+    if (TavioSet.QueryClose
+        && AppMessageBox(QStringLiteral("确信要退出吗?"), kMbYesNo | kMbIconQuestion) != kIdYes)
+        return false;
+
+    if (m_actionTimer)
+        m_actionTimer->stop();
+    m_session.SavePageState(true);
+    SaveLastRead();
+    if (m_bookOpen) {
+        const QString path = m_bookPath;
+        m_session.CloseBook();
+        m_bookOpen = false;
+        if (!ExeBookMode()) {
+            hide();
+            CompactBookFile(path);
+        }
+        SaveSettings(kGroupReader | kGroupMorzel | kGroupCommon);
+    }
+    if (ExeBookMode())
+        QFile::remove(m_exeBookPath);
+    return true;
+}
+
+void TFrm_main::closeEvent(QCloseEvent* event)
+{
+    if (m_quitRequested) {
+        event->accept();
+        return;
+    }
+    if (FormCloseQuery()) {
+        event->accept();
+        QCoreApplication::exit(0);
+    } else {
+        event->ignore();
+    }
+}
+
+void TFrm_main::ASysShow()
+{
+    if (isVisible() && isMinimized()) {
+        showNormal();
+        raise();
+    } else if (!isVisible()) {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void TFrm_main::ASyshide()
+{
+    hide();
+}
+
+void TFrm_main::TrayActivated(int reason)
+{
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    if (isVisible() && isMinimized())
+        showNormal();
+    else if (isVisible()) {
+        if (!FindModalForm())
+            ASyshide();
+    } else {
+        ASysShow();
+    }
+}
+
+void TFrm_main::ASysClose()
+{
+    if (m_doublePage) {
+        close();
+        return;
+    }
+    QAction* turn = Action("APageModeTurn");
+    if (turn && turn->isEnabled()) {
+        m_doublePage = true;
+        RenderSpreadAt(m_position % 2 == 0 ? m_position + 1 : m_position);
+    }
+}
+
+void TFrm_main::ASysFullScreen()
+{
+    TavioSet.FullScreen = !TavioSet.FullScreen;
+    if (TavioSet.FullScreen) {
+        m_doublePage = true;
+        showFullScreen();
+    } else {
+        showNormal();
+    }
+    LayoutPanels();
+}
+
+void TFrm_main::AOpenbookfromDialog()
+{
+    const QString path = AskOpenFileName(
+        this, QStringLiteral("请打开Tavio书"), QString(), QStringLiteral("Tavio书 (*.pfq *.lhh)"));
+    if (path.isEmpty())
+        return;
+    if (!IsBookFile(path)) {
+        ::ShowMessage(QStringLiteral("不能打开本书，因为不是Tavio书籍格式"));
+        return;
+    }
+    if (!OpenBookFile(path)) {
+        ::ShowMessage(QStringLiteral("不能打开本书!"));
+        QuitReader();
+    }
+}
+
+void TFrm_main::AExportText()
+{
+    if (!m_bookOpen)
+        return;
+    int format = 0;
+    if (ScopedDialogAnswers::Current() == nullptr) {
+        TFrm_ExportTxt dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        format = dialog.Format();
+    }
+    const QString folder
+        = QDir(GetAppFolder()).filePath(FromAnsi(m_session.GetBookTitle()) + QStringLiteral(".txt"));
+    const QString file = WithExtension(
+        AskSaveFileName(this, QStringLiteral("导出全部文本"), folder, QStringLiteral("*.txt")),
+        QStringLiteral(".txt"));
+    if (file.isEmpty())
+        return;
+    if (!WriteExportFile(file, TextExportBytes(GetBookText(m_session), format)))
+        AppMessageBox(QStringLiteral("不能写入文件") + file, kMbIconError);
+}
+
+void TFrm_main::AExportCover()
+{
+    if (!m_bookOpen)
+        return;
+    const QByteArray cover = CoverPictureBytes(m_session);
+    if (cover.isEmpty())
+        return;
+    const QString file
+        = WithExtension(AskSaveFileName(this, QStringLiteral("导出封面"), QString(), QStringLiteral("*.jpg")),
+            QStringLiteral(".jpg"));
+    if (!file.isEmpty() && !SavePictureAsJpeg(cover, file))
+        AppMessageBox(PictureOpenErrorText(), kMbIconError);
+}
+
+void TFrm_main::AExportPaper()
+{
+    if (!m_bookOpen)
+        return;
+    const QImage paper = m_renderer.paper();
+    if (paper.isNull())
+        return;
+    const QString file
+        = WithExtension(AskSaveFileName(this, QStringLiteral("导出纸张"), QString(), QStringLiteral("*.jpg")),
+            QStringLiteral(".jpg"));
+    if (!file.isEmpty() && !SaveBitmapAsJpeg(paper, file))
+        AppMessageBox(QStringLiteral("不能写入文件") + file, kMbIconError);
+}
+
+void TFrm_main::AExportWallpaper()
+{
+    if (!m_bookOpen)
+        return;
+    const QByteArray wallpaper = BookWallpaperBytes(m_session);
+    if (wallpaper.isEmpty()) {
+        ::ShowMessage(NoWallpaperText());
+        return;
+    }
+    const QString file
+        = WithExtension(AskSaveFileName(this, QStringLiteral("导出桌布"), QString(), QStringLiteral("*.jpg")),
+            QStringLiteral(".jpg"));
+    if (!file.isEmpty() && !SavePictureAsJpeg(wallpaper, file))
+        AppMessageBox(PictureOpenErrorText(), kMbIconError);
+}
+
+void TFrm_main::ASelectCover()
+{
+    if (!m_bookOpen || ExeBookMode())
+        return;
+    const QString file = AskOpenFileName(this, QStringLiteral("选择封面"),
+        QDir(GetAppFolder()).filePath(QStringLiteral("Wallpaper")), QStringLiteral("图片 (*.jpg *.gif)"));
+    if (file.isEmpty())
+        return;
+    if (AppMessageBox(QStringLiteral("将改变原来的封面，确认吗？"), kMbYesNo | kMbIconQuestion) != kIdYes
+        || !QFileInfo(file).isFile())
+        return;
+    const TReplaceCoverResult result = ReplaceCover(m_session, file);
+    if (result.size < 0) {
+        AppMessageBox(
+            result.message.isEmpty() ? QStringLiteral("改变封面出错") : result.message, kMbIconWarning);
+        return;
+    }
+    if (result.closeBook) {
+        ::ShowMessage(result.message);
+        close();
+        return;
+    }
+    RenderSpreadAt(m_position);
+}
+
+void TFrm_main::ASelectCoverFromTemp()
+{
+    if (!m_bookOpen || ExeBookMode())
+        return;
+    // An old cover file (an earlier dialog, the maker) must not become this book's cover.
+    QFile::remove(CoverOutputPath());
+    TFrm_CoverTemplate dialog(this);
+    dialog.LoadTemplateList(QDir(GetAppFolder()).filePath(QStringLiteral("Cover")));
+    dialog.Edt_title->setText(FromAnsi(m_session.ReadBookValue("title", bvkText).toByteArray()));
+    dialog.edt_writer->setText(FromAnsi(m_session.ReadBookValue("writer", bvkText).toByteArray()));
+    dialog.Edt_maker->setText(FromAnsi(m_session.ReadBookValue("maker", bvkText).toByteArray()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (AppMessageBox(QStringLiteral("将改变原来的封面，确认吗？"), kMbYesNo | kMbIconQuestion) != kIdYes
+        || dialog.SelectedTemplate() == nullptr)
+        return;
+    TReplaceCoverResult result;
+    if (QFileInfo(CoverOutputPath()).isFile())
+        result = ReplaceCover(m_session, CoverOutputPath());
+    if (result.size < 0) {
+        AppMessageBox(
+            result.message.isEmpty() ? QStringLiteral("改变封面出错") : result.message, kMbIconWarning);
+        return; // a refused cover leaves the book's texts too
+    }
+    m_session.WriteBookValue("writer", ToAnsi(dialog.edt_writer->text()), bvkText);
+    m_session.WriteBookValue("maker", ToAnsi(dialog.Edt_maker->text()), bvkText);
+    m_session.WriteBookValue("title", ToAnsi(dialog.Edt_title->text()), bvkText);
+    if (result.closeBook) {
+        ::ShowMessage(result.message);
+        close();
+        return;
+    }
+    RenderSpreadAt(m_position);
+}
+
+void TFrm_main::ApplicationEvents1ActionUpdate()
+{
+    TActionFacts facts;
+    facts.F = Button1 && Button1->hasFocus();
+    facts.I = true;
+    facts.S = TavioSet.FullScreen;
+    facts.D = m_doublePage;
+    facts.E = ExeBookMode();
+    facts.P = m_position > 1;
+    facts.showAssistLine = TavioSet.ShowAssistLine;
+    facts.bookmarkCount = int(m_session.lst_bkmark().size());
+    facts.indexCount = int(m_session.lst_index().size());
+    facts.textBook = m_bookOpen && m_session.BookRecord().BookType == 0;
+    facts.returnPageExists = m_returnPage != -10000;
+    const QHash<QByteArray, TActionState> rules = ::ApplicationEvents1ActionUpdate(facts);
+    for (auto it = rules.cbegin(); it != rules.cend(); ++it) {
+        if (QAction* action = m_actions.value(it.key())) {
+            action->setEnabled(it.value().enabled);
+            action->setVisible(it.value().visible);
+        }
+    }
+    // Actions that change the book or start other programs do nothing without a book, and
+    // are gone in EXE-book mode.
+    for (const char* name : { "ASelectCover", "ASelectCoverFromTemp", "ABindra" })
+        if (QAction* action = Action(name))
+            action->setVisible(!facts.E);
+    if (QAction* text = Action("AExportText"))
+        text->setVisible(m_bookOpen && m_session.BookRecord().ExportTextVisible());
+}
+
+void TFrm_main::BuildActions()
+{
+    const auto make = [this](const char* name, const QString& caption, std::function<void()> run = {}) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        if (run)
+            connect(action, &QAction::triggered, this, [run] { run(); });
+        m_actions.insert(QByteArray(name), action);
+        addAction(action);
+        return action;
+    };
+    // Every ruled action exists, so that the rules reach the ones later features fill in.
+    for (const QString& name : ReaderActionNames())
+        make(name.toLatin1().constData(), name);
+
+    const auto set = [this](const char* name, const QString& caption, std::function<void()> run) {
+        QAction* action = m_actions.value(QByteArray(name));
+        if (!action) {
+            action = new QAction(this);
+            action->setObjectName(QString::fromLatin1(name));
+            m_actions.insert(QByteArray(name), action);
+            addAction(action);
+        }
+        action->setText(caption);
+        if (run)
+            connect(action, &QAction::triggered, this, [run] { run(); });
+        return action;
+    };
+    set("AOpenbookfromDialog", QStringLiteral("打开书..."), [this] { AOpenbookfromDialog(); });
+    set("AGotoLastRead", QStringLiteral("上次阅读位置"), [this] { AGotoLastReadExecute(); });
+    set("AReturnPage", QStringLiteral("返回"), [this] {
+        if (m_returnPage != -10000)
+            RenderSpreadAt(m_returnPage);
+    });
+    set("AExportText", QStringLiteral("导出全部文本"), [this] { AExportText(); });
+    set("AExportCover", QStringLiteral("导出封面"), [this] { AExportCover(); });
+    set("AExportPaper", QStringLiteral("导出纸张"), [this] { AExportPaper(); });
+    set("AExportWallpaper", QStringLiteral("导出桌布"), [this] { AExportWallpaper(); });
+    set("AExportExeBook", QStringLiteral("导出Tavio E书"), [this] {
+        if (m_bookOpen)
+            RunReaderToolExport(m_bookPath);
+    });
+    set("ABookproperty", QStringLiteral("属性"), [this] {
+        if (m_bookOpen)
+            RunReaderToolView(m_bookPath);
+    });
+    set("ASelectCover", QStringLiteral("选择封面"), [this] { ASelectCover(); });
+    set("ASelectCoverFromTemp", QStringLiteral("封面模板"), [this] { ASelectCoverFromTemp(); });
+    set("ASysShow", QStringLiteral("显示"), [this] { ASysShow(); });
+    set("ASyshide", QStringLiteral("隐藏"), [this] { ASyshide(); });
+    set("ASysMin", QStringLiteral("最小化"), [this] { showMinimized(); });
+    QAction* closeAction = set("ASysClose", QStringLiteral("关闭"), [this] { ASysClose(); });
+    closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    QAction* full = set("ASysFullScreen", QStringLiteral("全屏"), [this] { ASysFullScreen(); });
+    full->setShortcut(QKeySequence(Qt::Key_F11));
+    set("ABindra", QStringLiteral("做书"), [] {
+        const QString maker = ProgramExecutablePath(kProgramMaker, GetAppFolder());
+        if (QFileInfo(maker).isExecutable())
+            QProcess::startDetached(maker, {});
+    });
+    set("APembry", QStringLiteral("我的书柜"), [] { RunProgram(kProgramShell); });
+    set("ADict", QStringLiteral("查词典"), [] { RunProgram(kProgramDictionary); });
+    set("AGoHome", QStringLiteral("Tavio主页"), [] { OpenHomePage(); });
+    set("AGoBBS", QStringLiteral("Tavio论坛"), [] { OpenForumPage(); });
+    set("AAbout", QStringLiteral("关于"), [this] {
+        Tfrm_logo about(this);
+        about.exec();
+    });
+    QAction* wallpaper = set("ANoWallpaper", QStringLiteral("不显示桌布"), [this] {
+        TavioSet.ShowWallpaper = !Action("ANoWallpaper")->isChecked();
+        RenderSpreadAt(m_position);
+    });
+    wallpaper->setCheckable(true);
+    set("AQuit", QStringLiteral("退出"), [this] {
+        m_quitFlag = true;
+        close();
+    });
+
+    Pop_tray = new QMenu(this);
+    Pop_tray->addAction(Action("ASysShow"));
+    Pop_tray->addAction(Action("AOpenbookfromDialog"));
+    Pop_tray->addAction(Action("ASysSet"));
+    Pop_tray->addSeparator();
+    Pop_tray->addAction(Action("AGoBBS"));
+    Pop_tray->addAction(Action("AGoHome"));
+    Pop_tray->addSeparator();
+    Pop_tray->addAction(Action("AQuit"));
+    Action("ASysSet")->setText(QStringLiteral("设置"));
+}
+
+void TFrm_main::BuildChrome()
+{
+    pnl_page = new TPagePanel(this, &m_spread);
+    pnl_page->setObjectName(QStringLiteral("pnl_page"));
+    pnl_page->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pnl_page, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& pos) { ShowPopPage(pnl_page->mapToGlobal(pos)); });
+
+    // The focus keeper sits above the window's top edge, first in the tab order.
+    Button1 = new QPushButton(this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(0, -100, 10, 10);
+    Button1->setFocusPolicy(Qt::StrongFocus);
+    Button1->lower();
+
+    auto* caption = new TCaptionStrip(pnl_page);
+    caption->setObjectName(QStringLiteral("PB_caption"));
+    caption->onClick = [this] { Button1->setFocus(); };
+    caption->onDoubleClick = [this] { ASysFullScreen(); };
+    caption->canDrag = [] { return !TavioSet.FullScreen; };
+    PB_caption = caption;
+
+    auto* bar = new TBottomBar(pnl_page, &m_barPicture);
+    bar->setObjectName(QStringLiteral("img_Bottombar"));
+    bar->onEnter = [this] { ShowBottombar(); };
+    bar->onLeave = [this] {
+        if (!BottombarLocked())
+            HideBottombar();
+    };
+    img_Bottombar = bar;
+
+    Pop_SetLockBottombar = new QMenu(this);
+    mu_LockBottombar = Pop_SetLockBottombar->addAction(QStringLiteral("锁定工具栏"));
+    connect(mu_LockBottombar, &QAction::triggered, this, [this] {
+        const bool lock = !BottombarLocked();
+        img_Lock->setVisible(lock);
+        img_unlock->setVisible(!lock);
+        UpdateLockMenu();
+    });
+    mu_ToolbarStyle = Pop_SetLockBottombar->addMenu(QStringLiteral("工具栏风格"));
+
+    for (int k = 0; k < kBottomBarButtons; ++k) {
+        auto* button = new TQvHotButton(img_Bottombar);
+        button->setObjectName(QString::fromLatin1(kHotButtonNames[k]));
+        button->SetCaption(QString::fromUtf8(kHotButtonCaptions[k]));
+        button->SetButtonGlyph(PaintBottombarGlyph(k));
+        button->SetFontColor(QColor(240, 240, 240));
+        button->resize(58, 54);
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QWidget::customContextMenuRequested, this,
+            [this, button](const QPoint& pos) { Pop_SetLockBottombar->popup(button->mapToGlobal(pos)); });
+        m_hotButtons[size_t(k)] = button;
+    }
+    connect(m_hotButtons[0], &TCustomQvHotButton::clicked, this, [] { OpenForumPage(); });
+    connect(m_hotButtons[1], &TCustomQvHotButton::clicked, this, [this] { Action("APembry")->trigger(); });
+    connect(m_hotButtons[8], &TCustomQvHotButton::clicked, this,
+        [this] { ShowPopPage(m_hotButtons[8]->mapToGlobal(QPoint(0, 0))); });
+
+    img_Lock = new QLabel(img_Bottombar);
+    img_Lock->setPixmap(QPixmap::fromImage(LockPicture(true)));
+    img_Lock->move(240, 3);
+    img_Lock->hide();
+    img_unlock = new QLabel(img_Bottombar);
+    img_unlock->setPixmap(QPixmap::fromImage(LockPicture(false)));
+    img_unlock->move(240, 3);
+    img_unlock->hide();
+    UpdateLockMenu();
+
+    Pop_page = new QMenu(this);
+    Pop_page->addAction(Action("AOpenbookfromDialog"));
+    Pop_page->addAction(Action("AGotoLastRead"));
+    QMenu* exports = Pop_page->addMenu(QStringLiteral("导出"));
+    for (const char* name :
+        { "AExportText", "AExportCover", "AExportPaper", "AExportWallpaper", "AExportExeBook" })
+        exports->addAction(Action(name));
+    Pop_page->addAction(Action("ABookproperty"));
+    QMenu* cover = Pop_page->addMenu(QStringLiteral("封面"));
+    cover->addAction(Action("ASelectCover"));
+    cover->addAction(Action("ASelectCoverFromTemp"));
+    Pop_page->addAction(Action("ANoWallpaper"));
+    Pop_page->addSeparator();
+    Pop_page->addAction(Action("ABindra"));
+    Pop_page->addAction(Action("APembry"));
+    Pop_page->addAction(Action("AGoHome"));
+    Pop_page->addAction(Action("AAbout"));
+    Pop_page->addSeparator();
+    Pop_page->addAction(Action("ASysFullScreen"));
+    Pop_page->addAction(Action("ASysMin"));
+    Pop_page->addAction(Action("ASysClose"));
+}
+
+void TFrm_main::ShowPopPage(const QPoint& globalPos)
+{
+    QDateTime when = m_session.GetLastReadTime();
+    if (ExeBookMode()) {
+        TEBookReadinfo info;
+        ReadEBookReadInfo(EBookReadInfoFile(), m_session.GetBookGuid(), info);
+        when = info.lastRead;
+    }
+    if (QAction* last = Action("AGotoLastRead"); last && m_bookOpen && when.isValid())
+        last->setText(
+            QStringLiteral("上次(%1)阅读本书位置").arg(when.toString(QStringLiteral("yy年M月d日hh:mm"))));
+    Pop_page->popup(globalPos);
+}
+
+void TFrm_main::ReadSkinColours()
+{
+    const QPalette system = QApplication::palette();
+    BackColor = system.color(QPalette::Button);
+    TextColor = system.color(QPalette::Highlight);
+    HintTextColor = system.color(QPalette::ToolTipText);
+    HintColor = system.color(QPalette::ToolTipBase);
+    const QString name = FromAnsi(TavioSet.skinname);
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..")
+        || name == QLatin1String("."))
+        return;
+    const QString folder = QDir(GetAppFolder()).filePath(QString::fromLatin1(kSkinFolderName) + u'/' + name);
+    // Spec-named files are found case-blind inside their folder.
+    QString file;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files);
+    for (const QFileInfo& entry : entries)
+        if (entry.fileName().compare(name + QStringLiteral(".ini"), Qt::CaseInsensitive) == 0)
+            file = entry.filePath();
+    IniFile ini;
+    if (file.isEmpty() || !ini.load(file))
+        return;
+    BackColor = ColourFromRgbText(ini.readString("skinColor", "BackColor"), BackColor);
+    TextColor = ColourFromRgbText(ini.readString("skinColor", "TextColor"), TextColor);
+    HintTextColor = ColourFromRgbText(ini.readString("skinColor", "HinttextColor"), HintTextColor);
+    HintColor = ColourFromRgbText(ini.readString("skinColor", "HintColor"), HintColor);
+}
+
+void TFrm_main::LoadBottombarMenu()
+{
+    if (m_toolbarStyles)
+        return; // filled once
+    m_toolbarStyles = new QActionGroup(this);
+    m_toolbarStyles->setExclusive(true);
+    const QString folder = QDir(GetAppFolder()).filePath(QStringLiteral("Toolb"));
+    const QList<TToolbarStyleItem> items
+        = ListBottombarPictures(folder, FromAnsi(TavioSet.skinToolbar_Bottom));
+    for (const TToolbarStyleItem& item : items) {
+        QAction* action = mu_ToolbarStyle->addAction(item.caption);
+        action->setCheckable(true);
+        action->setChecked(item.checked);
+        m_toolbarStyles->addAction(action);
+        const QString caption = item.caption;
+        connect(action, &QAction::triggered, this, [this, caption] {
+            TavioSet.skinToolbar_Bottom = ToAnsi(caption + QStringLiteral(".png"));
+            LoadBottombarPicture();
+        });
+    }
+}
+
+void TFrm_main::LoadBottombarPicture()
+{
+    const QString name = FromAnsi(TavioSet.skinToolbar_Bottom);
+    QImage picture;
+    if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".."))
+        picture.load(QDir(GetAppFolder()).filePath(QStringLiteral("Toolb/") + name));
+    if (picture.isNull() || picture.width() < 8 + 66 * kBottomBarButtons || picture.width() > 4096
+        || picture.height() > 512)
+        picture = BuiltInBottombar();
+    m_barPicture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    img_Bottombar->resize(m_barPicture.size());
+    LayoutPanels();
+    img_Bottombar->update();
+}
+
+bool TFrm_main::BottombarLocked() const
+{
+    return img_Lock && !img_Lock->isHidden();
+}
+
+void TFrm_main::UpdateLockMenu()
+{
+    mu_LockBottombar->setText(
+        BottombarLocked() ? QStringLiteral("自动隐藏工具栏") : QStringLiteral("锁定工具栏"));
+}
+
+void TFrm_main::PlaceBottombar(int top, int left)
+{
+    img_Bottombar->move(left, top);
+    for (int k = 0; k < kBottomBarButtons; ++k)
+        m_hotButtons[size_t(k)]->move(BottomBarButtonPos(QPoint(0, 0), k));
+    img_Bottombar->raise();
+}
+
+void TFrm_main::HideBottombar()
+{
+    m_barHidden = true;
+    PlaceBottombar(BottomBarTop(pnl_page->height(), img_Bottombar->height(), true),
+        BottomBarLeft(pnl_page->width(), img_Bottombar->width(), 0));
+}
+
+void TFrm_main::ShowBottombar()
+{
+    m_barHidden = false;
+    PlaceBottombar(BottomBarTop(pnl_page->height(), img_Bottombar->height(), false),
+        BottomBarLeft(pnl_page->width(), img_Bottombar->width(), 0));
+}
+
+void TFrm_main::LayoutPanels()
+{
+    if (!pnl_page)
+        return;
+    pnl_page->setGeometry(rect());
+    PB_caption->setGeometry(0, 0, pnl_page->width(), kCaptionHeight);
+    PB_caption->setVisible(!TavioSet.FullScreen);
+    if (m_barHidden)
+        HideBottombar();
+    else
+        ShowBottombar();
+}
+
+void TFrm_main::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayoutPanels();
+}
+
+void TFrm_main::ShowMessage(const AnsiString& text)
+{
+    ::ShowMessage(FromAnsi(text));
+}
+
+void TFrm_main::ShowError(const AnsiString& text)
+{
+    AppMessageBox(FromAnsi(text), kMbIconError);
+}
+
+bool TFrm_main::Confirm(const AnsiString& text)
+{
+    return AppMessageBox(FromAnsi(text), kMbYesNo | kMbIconQuestion) == kIdYes;
+}
+
+void TFrm_main::ShowInfoText(const AnsiString& text)
+{
+    ShowInfoWindow(text);
+}
+
+void TFrm_main::HideInfoText()
+{
+    CloseInfoWindow();
+}
+
+void TFrm_main::ProcessEvents()
+{
+    PumpBusyEvents();
+}

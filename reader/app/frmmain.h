@@ -1,0 +1,164 @@
+#pragma once
+
+// The reader's main window: a plain window in the skin's colours that opens the start book (or
+// the book inside an EXE book), shows its first spread, hides to the tray, takes books handed
+// over by other programs, saves the last-read position, compacts the book at close, and carries
+// the exports and the cover replacement.
+
+#include "booksession.h"
+#include "booksessionui.h"
+#include "ebookreadinfo.h"
+#include "measuredbookmetrics.h"
+#include "pagerenderer.h"
+#include "readerrules.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+
+class HandOffServer;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+class QTimer;
+class TQvHotButton;
+
+class TFrm_main : public QWidget, public BookSessionUi
+{
+    Q_OBJECT
+public:
+    // startPath: the book of the command line or the open dialog; exeBook: the running
+    // executable carries a book, which the window extracts and opens.
+    TFrm_main(const QString& startPath, bool exeBook, QWidget* parent = nullptr);
+    ~TFrm_main() override;
+
+    // Creation, in order. False when the window has to end the program (QuitReader was called):
+    // the caller returns ExitCode() instead of running the event loop.
+    bool FormCreate();
+    bool QuitRequested() const { return m_quitRequested; }
+    int ExitCode() const { return m_exitCode; }
+
+    // Moves the window out of sight and ends the program without the close sequence; works
+    // before and during the event loop.
+    void QuitReader(int exitCode = 1);
+
+    // A path sent by another program (code 0).
+    void WMCopyData(int code, const AnsiString& text);
+    void SaveLastRead();
+    void CompactBookFile(const QString& path);
+
+    bool BookOpen() const { return m_bookOpen; }
+    QString BookPath() const { return m_bookPath; }
+    bool ExeBookMode() const { return !m_exeBookPath.isEmpty(); }
+    TBookSession& Session() { return m_session; }
+    QAction* Action(const char* name) const { return m_actions.value(QByteArray(name)); }
+    const QImage& ShownSpread() const { return m_spread; }
+
+    // The colours read from the skin's INI file at creation.
+    QColor BackColor, TextColor, HintTextColor, HintColor;
+
+    // BookSessionUi
+    void ShowMessage(const AnsiString& text) override;
+    void ShowError(const AnsiString& text) override;
+    bool Confirm(const AnsiString& text) override;
+    void ShowInfoText(const AnsiString& text) override;
+    void HideInfoText() override;
+    void ProcessEvents() override;
+    void BookRecordRead(const TBookRecord& record) override;
+
+    // Commands.
+    void ASysShow();
+    void ASyshide();
+    void ASysClose();
+    void ASysFullScreen();
+    void AOpenbookfromDialog();
+    void AGotoLastReadExecute();
+    void AExportText();
+    void AExportCover();
+    void AExportPaper();
+    void AExportWallpaper();
+    void ASelectCover();
+    void ASelectCoverFromTemp();
+    void ApplicationEvents1ActionUpdate();
+
+    // Bottom bar.
+    void LoadBottombarMenu();
+    void LoadBottombarPicture();
+    void HideBottombar();
+    void ShowBottombar();
+    void UpdateLockMenu();
+    bool BottombarLocked() const;
+    QWidget* BottomBar() const { return img_Bottombar; }
+    const std::array<TQvHotButton*, kBottomBarButtons>& HotButtons() const { return m_hotButtons; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool FormCloseQuery();
+    bool OpenBookFile(QString path);
+    void ShowFirstSpread();
+    bool ShowPage(int pageNumber);
+    bool RenderSpreadAt(int position);
+    void BuildActions();
+    void BuildChrome();
+    void ReadSkinColours();
+    void PlaceBottombar(int top, int left);
+    void LayoutPanels();
+    void ShowPopPage(const QPoint& globalPos);
+    void TrayActivated(int reason);
+    TEBookReadinfo CurrentReadInfo() const;
+    void ReportOpened(const QString& path) const;
+
+    QString m_startPath;
+    bool m_exeBookRequested;
+    QString m_exeBookPath; // the extracted book; non-empty means EXE-book mode
+    QString m_extractFolder;
+    QString m_bookPath;
+    bool m_bookOpen = false;
+    bool m_soundAvailable = false;
+    bool m_quitFlag = false; // set by "退出" and at session end: closing really closes
+    bool m_quitRequested = false;
+    int m_exitCode = 0;
+    bool m_doublePage = true;
+    int m_position = 1;
+    int m_returnPage = -10000;
+
+    MeasuredBookMetrics m_metrics;
+    TBookSession m_session;
+    TPageRenderer m_renderer;
+    QImage m_spread;
+    QImage m_barPicture;
+
+    QHash<QByteArray, QAction*> m_actions;
+    QMenu* Pop_page = nullptr;
+    QMenu* Pop_tray = nullptr;
+    QMenu* mu_ToolbarStyle = nullptr;
+    QActionGroup* m_toolbarStyles = nullptr;
+    QMenu* Pop_SetLockBottombar = nullptr;
+    QAction* mu_LockBottombar = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    HandOffServer* m_handOff = nullptr;
+    QTimer* m_actionTimer = nullptr;
+
+    QPushButton* Button1 = nullptr; // the focus keeper
+    QWidget* pnl_page = nullptr;
+    QWidget* PB_caption = nullptr;
+    QWidget* img_Bottombar = nullptr;
+    QLabel* img_Lock = nullptr;
+    QLabel* img_unlock = nullptr;
+    std::array<TQvHotButton*, kBottomBarButtons> m_hotButtons {};
+    bool m_barHidden = false;
+    QPoint m_dragOrigin;
+    bool m_dragging = false;
+};
+
+// The action names the window's rules cover, for tests.
+QStringList ReaderActionNames();
