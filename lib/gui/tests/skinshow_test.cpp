@@ -138,6 +138,8 @@ struct DemoDialog : TFrm_SkinDlgTemp
             buttonsRow->addWidget(b);
         }
         form->addRow(buttonsRow);
+        // Smaller than the frame's default minimum size.
+        setMinimumSize(0, 0);
         SetSkinClientWidth(360);
         SetSkinClientHeight(170);
     }
@@ -176,6 +178,14 @@ TEST(SkinShow, AMainWindowAndADialogWithTheDefaultSkin)
     EXPECT_NE(active.pixel(200, 3), active.pixel(200, active.height() / 2));
     EXPECT_EQ(main.NcSBar()->height(), 24);
     EXPECT_EQ(main.NcSkinpanel()->size(), QSize(560, 360));
+
+    // The second skin, on a window of its own.
+    DemoDialog jade;
+    jade.ApplySkin(QStringLiteral("Jade"));
+    ASSERT_EQ(jade.SkinName(), QStringLiteral("Jade"));
+    jade.SetActiveLook(true);
+    jade.grab().save(out + QStringLiteral("/skin-dialog-jade.png"));
+    EXPECT_EQ(jade.NcSkinpanel()->size(), QSize(360, 170));
 
     if (qEnvironmentVariableIntValue("TAVIO_SKIN_DEMO") == 1) {
         main.SetActiveLook(false);
