@@ -227,3 +227,23 @@ TEST_F(BookRecordTest, ScaledGlyphHeight_followsTheZoom)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BookRecordTest, ReadBookRecord_twoBooksRows_readsTheLowestId)
+{
+    const QString path = Book(QStringLiteral("two.pfq"), "update books set id = 5");
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(path, BookKey::Book, BookOpenMode::Exclusive), BookOpenResult::Ok);
+        db.execute("insert into books (id, title) values (3, 'second row')");
+    }
+    QString open = path;
+    ASSERT_TRUE(session.OpenBook(open));
+
+    EXPECT_EQ(session.BookRecord().Id, 3);
+    EXPECT_EQ(session.GetBookId(), 3);
+    EXPECT_EQ(session.BookRecord().Title, QByteArray("second row"));
+}
+
+} // namespace
