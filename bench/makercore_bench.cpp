@@ -3,6 +3,7 @@
 // 10 MB ones (anything quadratic shows at once). Writing is bound by zlib at level 9.
 #include "bookschema.h"
 #include "bookwriter.h"
+#include "encodings.h"
 #include "materialimport.h"
 #include "paging.h"
 #include "textfile.h"
@@ -128,6 +129,22 @@ void TableOfContents(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
+// zlib at level 9 alone on the same page texts: the floor under WriteBook.
+void CompressPages(benchmark::State& state)
+{
+    const AnsiString text = PrepareTextForPaging(LoadTextFile(NovelFile(state.range(0))));
+    QList<AnsiString> pages;
+    BreakLinesWithPunctuation(text, pages, kGrid.linesPerPage, kGrid.charsPerLine);
+    for (auto _ : state) {
+        QByteArray out;
+        for (const AnsiString& page : pages) {
+            CompressStream(page, out);
+            benchmark::DoNotOptimize(out.constData());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
 void WriteBook(benchmark::State& state)
 {
     const QString work = WorkFolder().path();
@@ -165,6 +182,7 @@ BENCHMARK(Import)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageByBytes)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageWithPunctuation)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(TableOfContents)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(CompressPages)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteBook)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
