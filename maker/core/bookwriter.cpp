@@ -228,9 +228,9 @@ void InsertBookRow(BookDatabase& db, const BookWriteInput& in, TMakerPrompt& pro
     db.execute("insert into books (" + columns + ") values (" + values + ")", params);
 }
 
-void InsertMediaRows(BookDatabase& db, qint64 bookId, const BookWriteInput& in, TMakerPrompt& prompt)
+// Medias rows carry no book_id: a book file holds one book row.
+void InsertMediaRows(BookDatabase& db, const BookWriteInput& in, TMakerPrompt& prompt)
 {
-    (void)bookId; // Medias rows carry no book_id: a book holds one book row
     BookQuery medias(db, "select * from Medias");
     medias.open();
     for (const TMediaReco& item : in.medias) {
@@ -326,7 +326,7 @@ BookWriteResult WriteBookFile(
         InsertBookRow(db, input, prompt);
         const qint64 bookId = db.lastInsertRowId();
         if (input.hasMusic && (!preview || input.previewMedia))
-            InsertMediaRows(db, bookId, input, prompt);
+            InsertMediaRows(db, input, prompt);
 
         int toWrite = list.count();
         if (preview && list.count() >= j + 15)
