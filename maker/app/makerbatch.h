@@ -1,0 +1,80 @@
+#pragma once
+
+// The maker's work without its window: this process's work folder, the page grid from the
+// settings, opening a made book, the decision what a hand-off does, and the whole "noshowapp"
+// road from material to book.
+
+#include "ansistring.h"
+#include "bookwriter.h"
+#include "materialimport.h"
+#include "pagelist.h"
+
+#include <QString>
+
+#include <functional>
+
+// This process's own folder inside the application folder's "temp/": "temp/Bindra-<pid>/". Every
+// file the maker writes while it works (covers, converted texts, colour pages, the preview)
+// goes here, so two makers never share a file and each removes only its own.
+QString MakerWorkFolder();
+// Creates the work folder (and "temp/"); false when it cannot be made or is a symbolic link.
+bool CreateMakerWorkFolder();
+// Removes the work folder and what it holds (never following links); "temp/" itself stays.
+void RemoveMakerWorkFolder();
+// Work folders of maker processes that are gone (a crash leaves one behind), removed.
+void RemoveStaleWorkFolders();
+
+// The page grid of the maker's page format, measured as the reader measures it.
+PagingGrid MakerPagingGrid();
+
+// Opens a made book as a double click would. The default hands it to xdg-open when our book type
+// has a default application, else starts the reader with it. When the environment variable
+// TAVIO_MAKER_OPEN_LOG names a file, the path is appended to that file instead (tests).
+using BookOpener = std::function<bool(const QString& bookPath)>;
+bool OpenBookThroughAssociation(const QString& bookPath);
+
+// What a hand-off to the maker's window leads to (the window is raised in every case).
+enum class HandOffAction {
+    RaiseOnly,
+    OpenMaterial, // code 1 with an existing path
+    Reload, // code 2 for the own material, no pages yet
+    AskThenReload, // code 2 for the own material with pages: "文本已改变，要重新装入吗？"
+};
+struct HandOffContext
+{
+    bool modalOpen = false; // a modal window of the maker is up
+    bool busy = false; // paging or writing runs; the list must not change under it
+    QString materialText; // edt_txtfile
+    QString materialFolder; // edt_PicPath
+    bool listEmpty = true;
+};
+HandOffAction DecideHandOff(int code, const QString& path, bool pathExists, const HandOffContext& context);
+
+inline constexpr char kMsgReloadQuestion[] = "文本已改变，要重新装入吗？";
+
+// Answers for a run that no one watches: messages go to stderr, replacing an existing book of
+// the same name is agreed to, and a book that stays in use ends the making.
+class TBatchPrompt : public TMakerPrompt
+{
+public:
+    void message(const AnsiString& text) override;
+    Answer askYesNoCancel(const AnsiString& text) override;
+    Answer askYesNo(const AnsiString& text) override;
+    Answer warnOkCancel(const AnsiString& text) override;
+};
+
+// The title batch mode gives a book from its material's name: the name up to its first ".",
+// with the characters a book name may not hold (\ / : * ? " < > |) replaced by "_".
+AnsiString BatchBookTitle(const QString& materialPath);
+
+struct BatchResult
+{
+    bool ok = false;
+    QString bookPath;
+    QString failure; // what went wrong, for stderr
+};
+
+// Imports the material (a text, web page or Word file, or a folder of pictures), gives it the
+// covers, writes the book into the book folder of the settings and opens it with opener.
+// The work folder must exist; it is not removed here.
+BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, const BookOpener& opener);

@@ -1,0 +1,163 @@
+#pragma once
+
+// TFrm_makermain: Bindra's main window. A four-step wizard (type, material, book, finish) over
+// the page list; the actions of the list, the covers, paper and wallpaper; the keys that work by
+// focus; the hand-off receiver; and the close that removes only this process's work files.
+
+#include "makerbatch.h"
+#include "makercovers.h"
+#include "pagelist.h"
+#include "skintemplates.h"
+
+#include <QHash>
+#include <QString>
+
+class HandOffServer;
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class TPageListModel;
+class TPageListView;
+class TTocPanel;
+
+class TFrm_makermain : public TFrm_SkinTemp
+{
+    Q_OBJECT
+public:
+    // batch: made for one "noshowapp" book; closing asks nothing.
+    explicit TFrm_makermain(bool batch = false, QWidget* parent = nullptr);
+    ~TFrm_makermain() override;
+
+    // Imports the material at path (a text, web page, Word file or a folder of pictures) on step 2.
+    void OpenMaterial(const QString& path);
+    // Rebuilds the page list from the current material.
+    bool ReloadMaterial();
+    // Writes the book (or the preview) from the list and the wizard's values.
+    bool MakeBook(bool preview);
+
+    // The hand-off receiver: raises the window, then acts as DecideHandOff says.
+    void HandOffReceived(int code, const AnsiString& text);
+    // Listens for hand-offs as the maker; false when another maker answers.
+    bool ListenForHandOffs();
+
+    void ApplyBookType();
+    void SetDefaultPaper();
+    void ShowPaperPreview(const QString& file);
+    void GoToStep(int step);
+    int CurrentStep() const;
+    void UpdatePageActions();
+
+    TPageList& PageList() { return m_list; }
+    TMakerCovers& Covers() { return m_covers; }
+    bool Busy() const { return m_busy; }
+    QAction* Action(const char* name) const { return m_actions.value(QString::fromLatin1(name)); }
+
+    // Controls the steps and tests use.
+    QTabWidget* PageControl1 = nullptr;
+    QButtonGroup* Rad_makeType = nullptr;
+    QLabel* Lab_booktype = nullptr;
+    QLineEdit* edt_txtfile = nullptr;
+    QLineEdit* edt_PicPath = nullptr;
+    QPushButton* btn_importText = nullptr; // "导入小说素材"
+    QPushButton* spd_picpath = nullptr; // "指定图片文件夹"
+    QCheckBox* chk_AutoMakeIndex = nullptr;
+    QCheckBox* chk_ParaRule = nullptr;
+    QCheckBox* chk_AutoCover2 = nullptr;
+    QComboBox* cmb_picshowstyle = nullptr;
+    QCheckBox* chk_picturn = nullptr;
+    QCheckBox* chk_ActualFont = nullptr;
+    QPushButton* btn_more = nullptr; // "更多设置 >>"
+    QWidget* pnl_show = nullptr;
+    TPageListView* ListBox1 = nullptr;
+    QPlainTextEdit* Memo_page = nullptr;
+    QLabel* img_page = nullptr;
+    TTocPanel* TocPanel = nullptr;
+    QComboBox* cmb_cate = nullptr;
+    QLineEdit* edt_booktitle = nullptr;
+    QLineEdit* edt_writer = nullptr;
+    QLineEdit* Edt_maker = nullptr;
+    QPlainTextEdit* mem_summary = nullptr;
+    QLineEdit* edt_writer2 = nullptr;
+    QLineEdit* edt_drawer = nullptr;
+    QLineEdit* edt_coverdrawer = nullptr;
+    QLineEdit* edt_publisher = nullptr;
+    QLineEdit* edt_publishdate = nullptr;
+    QLineEdit* Edt_keyword = nullptr;
+    QComboBox* cmb_pageheaderSHow = nullptr;
+    QComboBox* cmb_pageNumberSHow = nullptr;
+    QComboBox* cmb_textline = nullptr;
+    QPushButton* pnl_lineColor = nullptr;
+    QCheckBox* Chk_defaultpaper = nullptr;
+    QPushButton* btn_paper = nullptr;
+    QPushButton* btn_wallpaper = nullptr;
+    QCheckBox* chk_NotUseWallpaper = nullptr;
+    QLineEdit* Edt_paper = nullptr;
+    QLineEdit* edt_wallpaper = nullptr;
+    QLabel* img_paper = nullptr;
+    QLabel* Img_wallpaper = nullptr;
+    QLineEdit* edt_savepath = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildActions();
+    void buildMenus();
+    QWidget* buildStepType();
+    QWidget* buildStepMaterial();
+    QWidget* buildStepBook();
+    QWidget* buildStepFinish();
+    QAction* addAction(const char* name, const QString& caption, const QString& hint,
+        const QKeySequence& key = QKeySequence());
+    void connectActions();
+    void ShowSelectedPage();
+    void SelectEntry(int index);
+    void ListChanged(int select);
+    void Rad_makeTypeClick(int id);
+    void PageControlChanged(int step);
+    void StoreMakerUiSettings();
+    bool FormCloseQuery();
+    BookKind CurrentKind() const;
+    FrontCoverTexts CoverTexts() const;
+    AnsiString Summary() const;
+    bool ListKey(QKeyEvent* key);
+
+    void ACoverExecute();
+    void ACoverTemplateExecute();
+    void ACover2Execute();
+    void ARefreshCoverExecute();
+    void AReSetCover2Execute();
+    void AInsertPicExecute();
+    void AInsertColorPageExecute();
+    void ADeletePageExecute();
+    void AEditWithAppExecute();
+    void ASaveEditorExecute();
+    void AFindExecute();
+
+    bool m_batch = false;
+    bool m_busy = false; // paging or writing: hand-offs only raise the window
+    bool m_closing = false;
+    int m_bookTypeIndex = 0; // the last accepted book type
+    bool m_revertingType = false;
+    QString m_findText;
+    TPageList m_list;
+    TPageListModel* m_model = nullptr;
+    TMakerCovers m_covers;
+    HandOffServer* m_handOff = nullptr;
+    QHash<QString, QAction*> m_actions;
+    QMenuBar* m_menuBar = nullptr;
+    QAction* m_prevStep = nullptr;
+    QAction* m_nextStep = nullptr;
+    QAction* m_glentaMenu = nullptr;
+};

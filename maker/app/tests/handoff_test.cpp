@@ -1,0 +1,67 @@
+#include "makerbatch.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HandOffCase
+{
+    const char* name;
+    int code;
+    const char* path;
+    bool exists;
+    bool modal;
+    bool busy;
+    bool listEmpty;
+    HandOffAction expected;
+};
+
+} // namespace
+
+TEST(MakerHandOff, DecisionTable)
+{
+    const char* own = "/books/novel.txt";
+    const HandOffCase cases[] = {
+        { "code 1 opens an existing path", 1, "/books/other.txt", true, false, false, false,
+            HandOffAction::OpenMaterial },
+        { "code 1 without a path only raises", 1, "", false, false, false, true, HandOffAction::RaiseOnly },
+        { "code 1 for a missing path only raises", 1, "/books/gone.txt", false, false, false, true,
+            HandOffAction::RaiseOnly },
+        { "a modal window blocks code 1", 1, "/books/other.txt", true, true, false, true, HandOffAction::RaiseOnly },
+        { "paging or writing blocks code 1", 1, "/books/other.txt", true, false, true, false,
+            HandOffAction::RaiseOnly },
+        { "code 2 for a foreign file changes nothing", 2, "/books/other.txt", true, false, false, false,
+            HandOffAction::RaiseOnly },
+        { "code 2 for the own text with pages asks", 2, own, true, false, false, false,
+            HandOffAction::AskThenReload },
+        { "code 2 compares case-blind", 2, "/BOOKS/Novel.TXT", true, false, false, false,
+            HandOffAction::AskThenReload },
+        { "code 2 for the own text without pages reloads", 2, own, true, false, false, true, HandOffAction::Reload },
+        { "code 2 for the own picture folder", 2, "/books/pictures", true, false, false, false,
+            HandOffAction::AskThenReload },
+        { "code 2 while busy only raises", 2, own, true, false, true, false, HandOffAction::RaiseOnly },
+        { "other codes only raise", 7, own, true, false, false, false, HandOffAction::RaiseOnly },
+    };
+    for (const HandOffCase& c : cases) {
+        HandOffContext context;
+        context.modalOpen = c.modal;
+        context.busy = c.busy;
+        context.materialText = QString::fromUtf8(own);
+        context.materialFolder = QStringLiteral("/books/pictures");
+        context.listEmpty = c.listEmpty;
+        EXPECT_EQ(DecideHandOff(c.code, QString::fromUtf8(c.path), c.exists, context), c.expected) << c.name;
+    }
+}
+
+TEST(MakerHandOff, EmptyMaterialNeverMatchesAnEmptyPath)
+{
+    HandOffContext context;
+    context.listEmpty = false;
+    EXPECT_EQ(DecideHandOff(2, QString(), false, context), HandOffAction::RaiseOnly);
+}
+
+TEST(BatchTitle, UnsafeCharactersBecomeUnderscores)
+{
+    EXPECT_EQ(BatchBookTitle(QStringLiteral("/tmp/a:b?.txt")), A("a_b_"));
+    EXPECT_EQ(BatchBookTitle(QStringLiteral("/tmp/红楼梦.第一卷.txt")), A("红楼梦"));
+}
