@@ -196,7 +196,9 @@ bool TBookSession::WriteBookValue(const QByteArray& column, const QVariant& valu
         q->edit();
         switch (kind) {
         case bvkText:
-            q->setText(column, value.toByteArray());
+            // GBK bytes as the programs hold texts; a QString from a widget is converted.
+            q->setText(column,
+                value.typeId() == QMetaType::QString ? ToAnsi(value.toString()) : value.toByteArray());
             break;
         case bvkInteger:
             q->setInt(column, value.toLongLong());

@@ -175,6 +175,7 @@ TEST_F(BookRecordTest, WriteBookValue_thenReadBookRecord_seesTheNewValue)
 
     ASSERT_TRUE(session.WriteBookValue("title", QVariant(Gbk("新书名")), bvkText));
     ASSERT_TRUE(session.WriteBookValue("LastReadPage", QVariant(7), bvkInteger));
+    ASSERT_TRUE(session.WriteBookValue("Writer", QVariant(QString::fromUtf8("作者乙")), bvkText));
     ASSERT_TRUE(session.WriteBookValue("IsFontBold", QVariant(true), bvkBoolean));
     const QDateTime when(QDate(2025, 1, 2), QTime(3, 4, 5));
     ASSERT_TRUE(session.WriteBookValue("LastReadtime", QVariant(when), bvkDateTime));
@@ -182,6 +183,7 @@ TEST_F(BookRecordTest, WriteBookValue_thenReadBookRecord_seesTheNewValue)
 
     EXPECT_EQ(session.BookRecord().Title, Gbk("新书名"));
     EXPECT_EQ(session.BookRecord().LastReadPage, 7);
+    EXPECT_EQ(session.BookRecord().Writer, Gbk("作者乙"));
     EXPECT_TRUE(session.BookRecord().FontBold);
     EXPECT_EQ(session.BookRecord().LastReadTime, when);
     EXPECT_EQ(session.GetLastReadPage(), 7);
