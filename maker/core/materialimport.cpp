@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <new>
@@ -171,6 +173,86 @@ QString ConvertHtmlToText(const QString& htmlPath, const QString& folder)
     return target;
 }
 
+namespace {
+
+// Runs a converter with an argument list (never a shell) and gives its standard output; false
+// when it cannot start, overruns the time limit or the output cap, or exits with an error.
+bool RunConverter(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray& output)
+{
+    output.clear();
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(timeoutMs))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning) {
+        if (clock.elapsed() > timeoutMs || output.size() > kConverterOutputCap) {
+            process.kill();
+            process.waitForFinished(5000);
+            return false;
+        }
+        process.waitForReadyRead(200);
+        output += process.readAllStandardOutput();
+        process.readAllStandardError();
+    }
+    output += process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+        && output.size() <= kConverterOutputCap;
+}
+
+// Word 97-2003 and RTF: catdoc. -w keeps paragraphs on one line (no wrapping at 72, no blank
+// lines between them); catdoc has no GBK output, so UTF-8 it is.
+QByteArray TextByCatdoc(const QString& absolutePath)
+{
+    const QString catdoc = QStandardPaths::findExecutable(QStringLiteral("catdoc"));
+    QByteArray output;
+    if (catdoc.isEmpty()
+        || !RunConverter(catdoc,
+            { QStringLiteral("-w"), QStringLiteral("-d"), QStringLiteral("utf-8"), absolutePath },
+            kConverterTimeoutMs, output))
+        return {};
+    return output;
+}
+
+// What catdoc cannot read (a ".docx" named ".doc", Word 6/95) goes to LibreOffice when it is
+// installed, with a private profile so that a running office of the user is not disturbed.
+QByteArray TextByLibreOffice(const QString& absolutePath)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return {};
+    QTemporaryDir work;
+    if (!work.isValid())
+        return {};
+    const QString outDir = work.filePath(QStringLiteral("out"));
+    const QString profile = QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString();
+    QByteArray ignored;
+    if (!RunConverter(soffice,
+            { QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--convert-to"),
+                QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), outDir, absolutePath },
+            4 * kConverterTimeoutMs, ignored))
+        return {};
+    // It names "a.b.doc" "a.b.txt": take the one text it wrote.
+    const QFileInfoList written = QDir(outDir).entryInfoList({ QStringLiteral("*.txt") }, QDir::Files);
+    if (written.size() != 1 || written.first().size() > kConverterOutputCap)
+        return {};
+    QFile file(written.first().absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray text = file.readAll();
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    return text;
+}
+
+} // namespace
+
 QString ConvertWordToText(const QString& docPath, const QString& folder)
 {
     const QFileInfo info(docPath);
@@ -178,38 +260,10 @@ QString ConvertWordToText(const QString& docPath, const QString& folder)
         return {};
     if (LooksLikeHtml(docPath))
         return ConvertHtmlToText(docPath, folder);
-    const QString catdoc = QStandardPaths::findExecutable(QStringLiteral("catdoc"));
-    if (catdoc.isEmpty())
-        return {};
-    // -w keeps paragraphs on one line (no wrapping at 72, no blank lines between paragraphs);
-    // catdoc has no GBK output, so UTF-8 it is. The absolute path keeps a name starting with
-    // "-" from being read as an option.
-    QProcess process;
-    process.setProgram(catdoc);
-    process.setArguments(
-        { QStringLiteral("-w"), QStringLiteral("-d"), QStringLiteral("utf-8"), info.absoluteFilePath() });
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(kConverterTimeoutMs))
-        return {};
-    QByteArray output;
-    QElapsedTimer clock;
-    clock.start();
-    while (process.state() != QProcess::NotRunning) {
-        if (clock.elapsed() > kConverterTimeoutMs || output.size() > kConverterOutputCap) {
-            process.kill();
-            process.waitForFinished(5000);
-            return {};
-        }
-        process.waitForReadyRead(200);
-        output += process.readAllStandardOutput();
-        process.readAllStandardError();
-    }
-    output += process.readAllStandardOutput();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
-        || output.size() > kConverterOutputCap)
-        return {};
+    // The absolute path keeps a name starting with "-" from being read as an option.
+    QByteArray output = TextByCatdoc(info.absoluteFilePath());
+    if (output.trimmed().isEmpty())
+        output = TextByLibreOffice(info.absoluteFilePath());
     output.removeIf([](char c) { return c == '\f'; });
     const AnsiString text = ToAnsi(QString::fromUtf8(output));
     if (text.trimmed().isEmpty())

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -314,4 +315,19 @@ TEST(MaterialImport, TitleFollowsNewMaterialOnly)
         MaterialTitle(A("我的书"), QStringLiteral("/n/A.TXT"), QStringLiteral("/n/a.txt")), A("我的书"));
     EXPECT_EQ(
         MaterialTitle(A("我的书"), QStringLiteral("/n/a.txt"), QStringLiteral("/n/b.txt")), QByteArray("b"));
+}
+
+TEST(MaterialImport, ANewerWordFileNamedDocNeedsLibreOfficeAndNeverGivesGarbage)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("docx"));
+    bool failed = false;
+    const QString text = MaterialTextPath(kFixtures + QStringLiteral("/docxnovel.doc"), folder, &failed);
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) {
+        EXPECT_TRUE(text.isEmpty());
+        EXPECT_TRUE(failed);
+        return;
+    }
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_EQ(QFileInfo(text).fileName(), QStringLiteral("docxnovel.txt"));
+    EXPECT_TRUE(ReadTestFile(text).startsWith(Gbk("第一章 开端\r\n")));
 }
