@@ -101,11 +101,14 @@ std::unique_ptr<IMusicPreviewPlayer> CreateQtMusicPreviewPlayer()
 
 bool IsAcceptedMusicLink(const QString& link)
 {
-    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    // Typed links may hold blanks and Chinese; the tolerant parser encodes them, the checks below
+    // still decide.
+    const QUrl url(link.trimmed(), QUrl::TolerantMode);
     if (!url.isValid())
         return false;
+    // A file link names a file of this computer, never another host's share.
     if (url.scheme() == u"file")
-        return !url.toLocalFile().isEmpty();
+        return (url.host().isEmpty() || url.host() == u"localhost") && !url.toLocalFile().isEmpty();
     return IsWebUrl(url);
 }
 
@@ -117,7 +120,7 @@ QUrl MusicSourceUrl(const QString& fileName)
     if (text.contains(QStringLiteral("://"))) {
         if (!IsAcceptedMusicLink(text))
             return {};
-        return QUrl(text, QUrl::StrictMode);
+        return QUrl(text, QUrl::TolerantMode);
     }
     return QUrl::fromLocalFile(QFileInfo(text).absoluteFilePath());
 }

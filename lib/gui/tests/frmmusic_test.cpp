@@ -119,6 +119,9 @@ TEST(MusicLinks, onlyWebAndFileLinksAreAccepted)
         { "https://h.example/a.mp3?x=1", true },
         { "file:///home/u/a.mp3", true },
         { "HTTP://H/A.MP3", true },
+        { "http://h/音乐/夜曲 1.mp3", true },
+        { "file://localhost/home/u/a.mp3", true },
+        { "file://otherhost/share/a.mp3", false },
         { "ftp://h/a.mp3", false },
         { "rtsp://h/stream", false },
         { "javascript:alert(1)", false },
@@ -136,6 +139,7 @@ TEST(MusicLinks, sourceOfAnEntry)
     EXPECT_EQ(
         MusicSourceUrl(QStringLiteral("/tmp/a b.mp3")), QUrl::fromLocalFile(QStringLiteral("/tmp/a b.mp3")));
     EXPECT_EQ(MusicSourceUrl(QStringLiteral("http://h/a.mp3")), QUrl(QStringLiteral("http://h/a.mp3")));
+    EXPECT_EQ(MusicSourceUrl(U("http://h/夜曲.mp3")).path(), U("/夜曲.mp3"));
     // A book may carry any address; nothing but web and file addresses is played.
     EXPECT_TRUE(MusicSourceUrl(QStringLiteral("smb://h/share/a.mp3")).isEmpty());
     EXPECT_TRUE(MusicSourceUrl(QString()).isEmpty());
