@@ -55,8 +55,9 @@ inline constexpr char kMsgFolderMissing[] = "文件夹%s不存在。";
 QString ConvertedTextPath(const QString& folder, const QString& sourcePath);
 
 // A Word document as GBK text in ConvertedTextPath(folder, docPath). Runs catdoc as a child
-// process (argument list, absolute path, time limit, output cap); a web page saved as ".doc"
-// goes through the HTML road instead. Empty on any failure (the window says kMsgConvertFailed).
+// process (argument list, absolute path, time limit, output cap), and LibreOffice, when
+// installed, for what catdoc cannot read; a web page saved as ".doc" goes through the HTML road
+// instead. Characters GBK lacks become "?". Empty on any failure (the window says kMsgConvertFailed).
 QString ConvertWordToText(const QString& docPath, const QString& folder);
 // A web page stripped to its text, GBK with CR LF lines, in ConvertedTextPath(folder, htmlPath).
 QString ConvertHtmlToText(const QString& htmlPath, const QString& folder);
