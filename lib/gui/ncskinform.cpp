@@ -17,10 +17,10 @@
 #include <optional>
 
 // One piece of the frame: caption bar or a border. It only paints; the form handles its mouse.
-class TNcSkinForm::Part : public QWidget
+class TNcSkinForm::Piece : public QWidget
 {
 public:
-    Part(TNcSkinForm* form, PartKind kind, const char* name)
+    Piece(TNcSkinForm* form, PieceKind kind, const char* name)
         : QWidget(form)
         , m_form(form)
         , m_kind(kind)
@@ -33,11 +33,11 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { m_form->paintPart(m_kind, this); }
+    void paintEvent(QPaintEvent*) override { m_form->paintPiece(m_kind, this); }
 
 private:
     TNcSkinForm* m_form;
-    PartKind m_kind;
+    PieceKind m_kind;
 };
 
 namespace {
@@ -73,14 +73,14 @@ TNcSkinForm::TNcSkinForm(QWidget* parent, Qt::WindowFlags flags)
 {
     setMinimumSize(350, 250);
     resize(350, 250);
-    m_caption = new Part(this, CaptionPart, "NCSkincaptionBar");
+    m_caption = new Piece(this, CaptionPiece, "NCSkincaptionBar");
     m_icon = new QLabel(m_caption);
     m_icon->setObjectName(QStringLiteral("NcSkinIcon"));
     m_icon->setGeometry(0, 0, 16, 17);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_leftBorder = new Part(this, LeftPart, "NcSkinLeftBorder");
-    m_bottomBorder = new Part(this, BottomPart, "NcSkinBottomBorder");
-    m_rightBorder = new Part(this, RightPart, "NcSkinRightBorder");
+    m_leftBorder = new Piece(this, LeftPiece, "NcSkinLeftBorder");
+    m_bottomBorder = new Piece(this, BottomPiece, "NcSkinBottomBorder");
+    m_rightBorder = new Piece(this, RightPiece, "NcSkinRightBorder");
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("NcSkinpanel"));
     m_panel->setAutoFillBackground(true);
@@ -392,15 +392,15 @@ bool TNcSkinForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TNcSkinForm::paintPart(PartKind kind, QWidget* part)
+void TNcSkinForm::paintPiece(PieceKind kind, QWidget* piece)
 {
     if (m_destroying || !IsSkinned() || !m_images.complete())
         return;
-    QPainter painter(part);
-    if (kind == CaptionPart)
-        paintCaption(painter, part->width(), part->height());
+    QPainter painter(piece);
+    if (kind == CaptionPiece)
+        paintCaption(painter, piece->width(), piece->height());
     else
-        paintBorder(painter, kind, part->width(), part->height());
+        paintBorder(painter, kind, piece->width(), piece->height());
 }
 
 void TNcSkinForm::paintCaption(QPainter& painter, int wide, int high)
@@ -435,12 +435,12 @@ void TNcSkinForm::paintCaption(QPainter& painter, int wide, int high)
     painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, title);
 }
 
-void TNcSkinForm::paintBorder(QPainter& painter, PartKind kind, int wide, int high)
+void TNcSkinForm::paintBorder(QPainter& painter, PieceKind kind, int wide, int high)
 {
     const auto& s = m_images.borderSlices;
     const int size = m_set.BorderSize;
-    if (kind == LeftPart || kind == RightPart) {
-        const size_t tile = kind == LeftPart ? 0 : 3;
+    if (kind == LeftPiece || kind == RightPiece) {
+        const size_t tile = kind == LeftPiece ? 0 : 3;
         for (const int y : BorderTilePositions(high, size))
             painter.drawImage(0, y, Slice(s, tile));
         painter.drawImage(0, 0, Slice(s, tile + 1));
@@ -457,8 +457,8 @@ void TNcSkinForm::layoutFrame()
     const bool frame = IsSkinned() && m_frameShown;
     const int w = width();
     const int h = height();
-    for (QWidget* part : { m_caption, m_leftBorder, m_rightBorder, m_bottomBorder })
-        part->setVisible(frame);
+    for (QWidget* piece : { m_caption, m_leftBorder, m_rightBorder, m_bottomBorder })
+        piece->setVisible(frame);
     if (!frame) {
         m_panel->setGeometry(0, 0, w, h);
     } else {

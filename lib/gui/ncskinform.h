@@ -100,14 +100,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Part;
-    friend class Part;
-    enum PartKind { CaptionPart, LeftPart, RightPart, BottomPart };
+    class Piece;
+    friend class Piece;
+    enum PieceKind { CaptionPiece, LeftPiece, RightPiece, BottomPiece };
     enum DragKind { NoDrag, ManualMove, ManualResize };
 
-    void paintPart(PartKind kind, QWidget* part);
+    void paintPiece(PieceKind kind, QWidget* piece);
     void paintCaption(QPainter& painter, int wide, int high);
-    void paintBorder(QPainter& painter, PartKind kind, int wide, int high);
+    void paintBorder(QPainter& painter, PieceKind kind, int wide, int high);
     void layoutFrame();
     void updateRegion();
     void moveControlsToPanel();
