@@ -581,7 +581,13 @@ TEST_F(CoverDialog, colourPanelsAndAdvancedOptions)
 
 TEST_F(CoverDialog, dialogPicture)
 {
+    // With the default skin, as users see it.
+    const QString skin = QStringLiteral(TAVIO_APP_DIR) + QStringLiteral("/skin/Tavio");
+    ASSERT_TRUE(QDir(app).mkpath(QStringLiteral("skin/Tavio")));
+    for (const QString& name : QDir(skin).entryList(QDir::Files))
+        QFile::copy(skin + QLatin1Char('/') + name, app + QStringLiteral("/skin/Tavio/") + name);
     TFrm_CoverTemplate dialog;
+    dialog.ApplySkin(QStringLiteral("Tavio"));
     dialog.Edt_title->setText(U("红楼梦"));
     dialog.edt_writer->setText(U("曹雪芹"));
     dialog.Edt_maker->setText(U("书香工作室"));
