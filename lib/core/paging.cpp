@@ -1,6 +1,7 @@
 #include "paging.h"
 
 #include "gbkscan.h"
+#include "textfile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -86,41 +87,9 @@ bool IsAsciiDigit(char c)
 // character and a lone LF would land inside a line the grid never counted.
 AnsiString WithCrLfLineEnds(const AnsiString& text)
 {
-    const char* p = text.constData();
-    const qsizetype n = text.size();
-    qsizetype loneEnds = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] == '\r') {
-            if (i + 1 < n && p[i + 1] == '\n')
-                ++i;
-            else
-                ++loneEnds;
-        } else if (p[i] == '\n') {
-            ++loneEnds;
-        }
-    }
-    const bool ended = n >= 2 && p[n - 2] == '\r' && p[n - 1] == '\n';
-    if (loneEnds == 0 && ended)
-        return text; // shared, no copy
-
-    AnsiString out(n + loneEnds + (ended ? 0 : 2), Qt::Uninitialized);
-    char* o = out.data();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = p[i];
-        if (c == '\r' || c == '\n') {
-            *o++ = '\r';
-            *o++ = '\n';
-            if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
-                ++i;
-        } else {
-            *o++ = c;
-        }
-    }
-    if (!ended && (n == 0 || (p[n - 1] != '\r' && p[n - 1] != '\n'))) {
-        *o++ = '\r';
-        *o++ = '\n';
-    }
-    out.truncate(o - out.constData());
+    AnsiString out = NormalizeLineEnds(text);
+    if (!out.endsWith("\r\n"))
+        out.append("\r\n");
     return out;
 }
 
