@@ -269,7 +269,6 @@ TFrm_CoverTemplate::TFrm_CoverTemplate(QWidget* parent)
     PageControl1->setCurrentIndex(0);
 
     connect(lst_cover, &QListWidget::currentRowChanged, this, [this] { lst_coverClick(); });
-    connect(lst_cover, &QListWidget::itemClicked, this, [this] { lst_coverClick(); });
     connect(lst_cover, &QListWidget::itemDoubleClicked, this, [this] {
         if (!SaveBookcover())
             ShowMessage(U("不能保存封面图片。"));

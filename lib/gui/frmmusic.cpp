@@ -16,6 +16,7 @@
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -395,11 +396,16 @@ void TFrm_Music::ADeleteMusicExecute()
     // The entry may be the one playing: stop before it goes.
     if (m_previewing || m_player->IsBusy())
         stopPreview();
-    delete Lst_music->takeItem(row);
     m_entries.erase(m_entries.begin() + row);
+    {
+        // The list would announce a new current row while entries and items disagree.
+        const QSignalBlocker blocker(Lst_music);
+        delete Lst_music->takeItem(row);
+    }
+    // As after any removal, nothing is selected until the user picks again.
+    SetItemIndex(-1);
     edt_Music->clear();
     m_changed = true;
-    UpdateActions();
 }
 
 void TFrm_Music::stopPreview()

@@ -241,6 +241,7 @@ TEST_F(MusicDialog, deletingThePreviewedEntryStopsIt)
     EXPECT_EQ(dialog.grp_music->title(), U("背景音乐"));
     EXPECT_EQ(Captions(dialog), QStringList { QStringLiteral("a") });
     EXPECT_TRUE(dialog.edt_Music->text().isEmpty());
+    EXPECT_EQ(dialog.ItemIndex(), -1);
     EXPECT_TRUE(dialog.Changed());
 }
 
