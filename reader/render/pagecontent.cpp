@@ -22,13 +22,14 @@ AnsiString PageTextOf(const QByteArray& blob, bool hasBookVersion)
     return text;
 }
 
-std::vector<AnsiString> SplitPageLines(const AnsiString& text)
+std::vector<AnsiString> SplitPageLines(const AnsiString& text, qsizetype maxLines)
 {
     std::vector<AnsiString> lines;
     const char* data = text.constData();
     const qsizetype size = text.size();
+    const size_t limit = maxLines < 0 ? size_t(-1) : size_t(maxLines);
     qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
+    for (qsizetype i = 0; i < size && lines.size() < limit; ++i) {
         if (data[i] != '\r' && data[i] != '\n')
             continue;
         lines.push_back(text.mid(start, i - start));
@@ -36,7 +37,7 @@ std::vector<AnsiString> SplitPageLines(const AnsiString& text)
             ++i;
         start = i + 1;
     }
-    if (start < size)
+    if (start < size && lines.size() < limit)
         lines.push_back(text.mid(start));
     return lines;
 }

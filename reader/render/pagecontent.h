@@ -20,7 +20,8 @@ AnsiString PageTextOf(const QByteArray& blob, bool hasBookVersion);
 
 // The lines of a page text, split at CR LF, CR or LF; a final line break adds no empty line.
 // GBK trail bytes never take the values of CR or LF, so the bytes can be split before converting.
-std::vector<AnsiString> SplitPageLines(const AnsiString& text);
+// At most maxLines lines are returned (a hostile page may hold millions of empty lines).
+std::vector<AnsiString> SplitPageLines(const AnsiString& text, qsizetype maxLines = -1);
 
 // The picture of a picture page (the first 511 bytes scrambled), decoded with an allocation
 // limit. False (picture null) for bytes that are no picture or decode past the limit.

@@ -2,6 +2,7 @@
 
 #include "bookpictures.h"
 #include "fonts.h"
+#include "gbkscan.h"
 #include "pagecontent.h"
 #include "textmeasurer.h"
 #include "verticaltext.h"
@@ -42,6 +43,18 @@ QImage TPageRenderer::MakePageImage(QSize size)
     image.setDotsPerMeterY(3780);
     image.fill(Qt::white);
     return image;
+}
+
+qsizetype TPageRenderer::VisibleLineLimit(QSize target) const
+{
+    // Every line is drawn, but lines that start beyond the image cannot show: stop there.
+    const TPageGrid grid = ComputePageGrid(m_style, m_view.zoom);
+    const qsizetype count = std::max(1, m_style.LineCount);
+    if (grid.step <= 0)
+        return count;
+    if (m_style.Vertical)
+        return count + std::max(0, grid.left) / grid.step + target.width() / grid.step + 2;
+    return std::max<qsizetype>(count, (target.height() - std::min(grid.top, 0)) / grid.step + 2);
 }
 
 void TPageRenderer::AppendShownText(const AnsiString& text)
@@ -94,7 +107,7 @@ void TPageRenderer::RenderPage(QImage& target, const TPageRow& row, const TPageP
         if (text) {
             const AnsiString pageText = PageTextOf(row.image, m_style.HasBookVersion);
             AppendShownText(pageText);
-            lines = SplitPageLines(pageText);
+            lines = SplitPageLines(pageText, VisibleLineLimit(target.size()));
         } else if (!pass.afterLastRow && !PagePictureOf(row.image, picture)) {
             throw std::runtime_error("page picture cannot be decoded");
         }
@@ -193,7 +206,9 @@ void TPageRenderer::DrawTextPage(QPainter& painter, const QImage& target, bool r
     QFont font = MakePageFont(GetExistingFontName(m_style.FontName), pointSize, m_style.FontBold);
     font.setHintingPreference(m_style.FontAntialias ? QFont::PreferNoHinting : QFont::PreferFullHinting);
     // A string drawn at a point starts a sixth of the em after it: the grid's measure counts it.
-    const qreal padding = pointSize * kMeasureDpi / 72.0 / 6.0;
+    const qreal em = pointSize * kMeasureDpi / 72.0;
+    const qreal padding = em / 6.0;
+    const qreal quarterEm = std::max<qreal>(1, em / 4);
     painter.save();
     painter.setFont(font);
     painter.setPen(ColorFromRef(m_style.FontColor));
@@ -202,9 +217,13 @@ void TPageRenderer::DrawTextPage(QPainter& painter, const QImage& target, bool r
             continue;
         const QPointF origin
             = TextLineOrigin(m_style, grid, half, m_view.zoom, m_view.doublePage, right, int(i));
-        const QString line = FromAnsi(lines[i]);
+        // Characters are at least a quarter em wide (high): more cannot fit on the image.
+        const qsizetype visible
+            = qsizetype((m_style.Vertical ? target.height() : target.width()) / quarterEm) + 8;
+        const QString line = FromAnsi(AnsiCut(lines[i], 2 * visible));
         if (m_style.Vertical)
-            DrawVerticalString(painter, line, origin + QPointF(0, padding), font);
+            DrawVerticalString(painter, line, origin + QPointF(0, padding), font,
+                std::max<qreal>(1, target.height() - origin.y() - padding));
         else
             painter.drawText(QRectF(origin.x() + padding, origin.y(), kBigBox, kBigBox),
                 Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);

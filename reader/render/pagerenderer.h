@@ -112,6 +112,7 @@ private:
         QPainter& painter, int targetWidth, bool right, const TPageRow& row, const TPagePass& pass);
     void Shade(QPainter& painter, const QImage& target, bool right, const TPagePass& pass);
     void AppendShownText(const AnsiString& text);
+    qsizetype VisibleLineLimit(QSize target) const;
 
     TPageStyle m_style;
     TRenderView m_view;

@@ -114,3 +114,10 @@ TEST(PageContent, PagePictureOf_pictureDeclaringHugeSidesIsRefused)
     EXPECT_FALSE(PagePictureOf(EncodePicturePage(png), picture));
     EXPECT_FALSE(DecodePictureBytes(png, picture));
 }
+
+TEST(PageContent, SplitPageLines_stopsAtTheLineLimit)
+{
+    EXPECT_EQ(SplitPageLines("a\nb\nc\nd", 2), (std::vector<AnsiString> { "a", "b" }));
+    EXPECT_EQ(SplitPageLines("a\nb", 0), std::vector<AnsiString>());
+    EXPECT_EQ(SplitPageLines("a\nb", 5).size(), 2u);
+}

@@ -377,3 +377,22 @@ TEST(BookQueryRows, spreadsOfARealBookFile)
     ASSERT_TRUE(rows.bof());
     EXPECT_EQ(rows.currentRow().pagetype, 0);
 }
+
+TEST(RenderPage, linesPastTheGridAreDrawnBelowIt)
+{
+    TPageStyle style = PlainStyle();
+    style.LineCount = 3;
+    PageBench s(style, false, 4);
+    s.renderer.RenderPage(s.target, TextRow(A("一\r\n二\r\n三\r\n四\r\n五")), { 0, false, false, false });
+    EXPECT_FALSE(InkBox(s.target, QRect(0, 34 + 28 * 4, 421, 28)).isEmpty());
+}
+
+TEST(RenderPage, hostilePageOfEndlessLinesStaysCheap)
+{
+    PageBench s(PlainStyle(), false, 4);
+    AnsiString text(4 * 1024 * 1024, '\n');
+    text.prepend(AnsiString(1024 * 1024, 'W') + "\r\n");
+    s.renderer.RenderPage(s.target, TextRow(text), { 0, false, false, false });
+    EXPECT_EQ(s.renderer.ShownText().size(), text.size()); // speech and copy still get it all
+    EXPECT_FALSE(InkBox(s.target, QRect(0, 34, 421, 28)).isEmpty());
+}
