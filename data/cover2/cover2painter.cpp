@@ -158,7 +158,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
-    if (!QDir().mkpath(root.filePath(QStringLiteral("Cover"))) || !QDir().mkpath(root.filePath(QStringLiteral("Cover2"))))
+    if (!QDir().mkpath(root.filePath(QStringLiteral("Cover")))
+        || !QDir().mkpath(root.filePath(QStringLiteral("Cover2"))))
         return 1;
     QImageWriter writer(root.filePath(QStringLiteral("Cover/Tavio.jpg")), "jpeg");
     writer.setQuality(92);

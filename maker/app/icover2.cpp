@@ -2,8 +2,8 @@
 
 #include "fonts.h"
 #include "frmcovertemplate.h"
-#include "messagebox.h"
 #include "makercovers.h"
+#include "messagebox.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -51,8 +51,8 @@ void Check(QButtonGroup* group, int id)
 
 void ShowColour(QPushButton* panel, TColor colour)
 {
-    panel->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #808080;")
-                             .arg(CoverColor(colour).name()));
+    panel->setStyleSheet(
+        QStringLiteral("background-color: %1; border: 1px solid #808080;").arg(CoverColor(colour).name()));
     panel->setProperty("colour", int(colour));
 }
 
@@ -114,7 +114,8 @@ TFrm_cover2::TFrm_cover2(const QString& outputFolder, const QString& coverPictur
     auto* effects = new QGroupBox(client);
     auto* effectsLayout = new QGridLayout(effects);
     auto* widthBox = new QGroupBox(QStringLiteral("内封折页宽度"), effects);
-    Rad_WidthStyle = RadioGroup(this, widthBox, { QStringLiteral("窄"), QStringLiteral("中"), QStringLiteral("宽") });
+    Rad_WidthStyle
+        = RadioGroup(this, widthBox, { QStringLiteral("窄"), QStringLiteral("中"), QStringLiteral("宽") });
     auto* cutBox = new QGroupBox(QStringLiteral("图形剪裁方式"), effects);
     Rad_CutStyle = RadioGroup(this, cutBox,
         { QStringLiteral("充满"), QStringLiteral("留边"), QStringLiteral("留窄边"), QStringLiteral("无") });
@@ -177,14 +178,15 @@ TFrm_cover2::TFrm_cover2(const QString& outputFolder, const QString& coverPictur
     connect(chk_autowrap, &QCheckBox::toggled, this,
         [this](bool on) { edited([on](TCover2Settings& s) { s.AutoWrap = on; }); });
     connect(pnl_PageColor, &QPushButton::clicked, this, [this] {
-        chooseColour(pnl_PageColor, [this](TColor c) { edited([c](TCover2Settings& s) { s.PageColor = c; }); });
+        chooseColour(
+            pnl_PageColor, [this](TColor c) { edited([c](TCover2Settings& s) { s.PageColor = c; }); });
     });
     connect(pnl_pageBkColor, &QPushButton::clicked, this, [this] {
-        chooseColour(pnl_pageBkColor, [this](TColor c) { edited([c](TCover2Settings& s) { s.PageBkColor = c; }); });
+        chooseColour(
+            pnl_pageBkColor, [this](TColor c) { edited([c](TCover2Settings& s) { s.PageBkColor = c; }); });
     });
-    connect(rad_effect, &QButtonGroup::idClicked, this, [this](int id) {
-        edited([id](TCover2Settings& s) { s.Title.FontEffect = quint8(id); });
-    });
+    connect(rad_effect, &QButtonGroup::idClicked, this,
+        [this](int id) { edited([id](TCover2Settings& s) { s.Title.FontEffect = quint8(id); }); });
     connect(pnl_effectcolor, &QPushButton::clicked, this, [this] {
         chooseColour(pnl_effectcolor,
             [this](TColor c) { edited([c](TCover2Settings& s) { s.Title.EffectColor = c; }); });
@@ -203,8 +205,8 @@ TFrm_cover2::TFrm_cover2(const QString& outputFolder, const QString& coverPictur
     btn_coverImage->setEnabled(false);
     Edt_coverimage->setEnabled(false);
     connect(btn_coverImage, &QPushButton::clicked, this, [this] {
-        const QString file = AskOpenFileName(this, QStringLiteral("指定其它图片"), QFileInfo(m_picturePath).path(),
-            QStringLiteral("*.jpg *.gif (*.jpg *.gif)"));
+        const QString file = AskOpenFileName(this, QStringLiteral("指定其它图片"),
+            QFileInfo(m_picturePath).path(), QStringLiteral("*.jpg *.gif (*.jpg *.gif)"));
         if (file.isEmpty())
             return;
         Edt_coverimage->setText(file);
@@ -253,7 +255,8 @@ QWidget* TFrm_cover2::buildBlockPage(TBlockControls& controls, bool title)
     auto* directionBox = new QGroupBox(QStringLiteral("方向"), page);
     controls.direction = RadioGroup(this, directionBox, { QStringLiteral("横排"), QStringLiteral("竖排") });
     auto* alignBox = new QGroupBox(QStringLiteral("对齐"), page);
-    controls.alignment = RadioGroup(this, alignBox, { QStringLiteral("左"), QStringLiteral("中"), QStringLiteral("右") });
+    controls.alignment
+        = RadioGroup(this, alignBox, { QStringLiteral("左"), QStringLiteral("中"), QStringLiteral("右") });
     auto* groups = new QHBoxLayout();
     groups->addWidget(directionBox);
     groups->addWidget(alignBox);
@@ -261,8 +264,8 @@ QWidget* TFrm_cover2::buildBlockPage(TBlockControls& controls, bool title)
     if (title) {
         auto* effectBox = new QGroupBox(QStringLiteral("效果"), page);
         rad_effect = RadioGroup(this, effectBox,
-            { QStringLiteral("正常"), QStringLiteral("阴影"), QStringLiteral("浮雕1"), QStringLiteral("浮雕2"),
-                QStringLiteral("镂空") });
+            { QStringLiteral("正常"), QStringLiteral("阴影"), QStringLiteral("浮雕1"),
+                QStringLiteral("浮雕2"), QStringLiteral("镂空") });
         form->addRow(effectBox);
         pnl_effectcolor = new QPushButton(page);
         pnl_effectcolor->setFixedSize(48, 20);
@@ -271,7 +274,8 @@ QWidget* TFrm_cover2::buildBlockPage(TBlockControls& controls, bool title)
     auto* rect = new QWidget(page);
     auto* rectLayout = new QGridLayout(rect);
     rectLayout->setContentsMargins(0, 0, 0, 0);
-    const QStringList names { QStringLiteral("左"), QStringLiteral("上"), QStringLiteral("宽"), QStringLiteral("高") };
+    const QStringList names { QStringLiteral("左"), QStringLiteral("上"), QStringLiteral("宽"),
+        QStringLiteral("高") };
     QSpinBox** spins[] = { &controls.left, &controls.top, &controls.width, &controls.height };
     for (int i = 0; i < 4; ++i) {
         *spins[i] = new QSpinBox(rect);
@@ -292,7 +296,8 @@ QWidget* TFrm_cover2::buildBlockPage(TBlockControls& controls, bool title)
         [this](bool on) { blockEdited([on](TCoverTextBlock& b) { b.FontBold = on; }); });
     QPushButton* colourPanel = controls.fontColor;
     connect(colourPanel, &QPushButton::clicked, this, [this, colourPanel] {
-        chooseColour(colourPanel, [this](TColor c) { blockEdited([c](TCoverTextBlock& b) { b.FontColor = c; }); });
+        chooseColour(
+            colourPanel, [this](TColor c) { blockEdited([c](TCoverTextBlock& b) { b.FontColor = c; }); });
     });
     connect(controls.direction, &QButtonGroup::idClicked, this,
         [this](int id) { blockEdited([id](TCoverTextBlock& b) { b.Direction = quint8(id); }); });
@@ -388,7 +393,8 @@ void TFrm_cover2::RenderPreview()
     const QImage picture = LoadCoverPicture(m_picturePath);
     if (!picture.isNull()) {
         m_page = picture;
-        const Cover2Frame frame = PageControl1->currentIndex() == 1 ? Cover2Frame::Content : Cover2Frame::Title;
+        const Cover2Frame frame
+            = PageControl1->currentIndex() == 1 ? Cover2Frame::Content : Cover2Frame::Title;
         RenderInnerCover(ToAnsi(Edt_title->text()), ToAnsi(Memo1->toPlainText()), frame, nullptr, m_page,
             Cover2Settings(), picture, TavioSet.MakerRightTurn);
     }

@@ -59,7 +59,8 @@ bool BookTypeHasDefaultApplication()
 
 QString MakerWorkFolder()
 {
-    return TempFolder() + kWorkPrefix + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('/');
+    return TempFolder() + kWorkPrefix + QString::number(QCoreApplication::applicationPid())
+        + QLatin1Char('/');
 }
 
 bool CreateMakerWorkFolder()
@@ -83,7 +84,8 @@ void RemoveMakerWorkFolder()
 void RemoveStaleWorkFolders()
 {
     const QDir temp(TempFolder());
-    const QStringList names = temp.entryList({ kWorkPrefix + QLatin1Char('*') }, QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList names
+        = temp.entryList({ kWorkPrefix + QLatin1Char('*') }, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         bool isNumber = false;
         const qint64 pid = name.mid(kWorkPrefix.size()).toLongLong(&isNumber);
@@ -164,7 +166,8 @@ TMakerPrompt::Answer TBatchPrompt::warnOkCancel(const AnsiString& text)
 AnsiString BatchBookTitle(const QString& materialPath)
 {
     QString name = QFileInfo(materialPath).fileName();
-    if (QFileInfo(materialPath).isFile())
+    // A folder's name is the title as it stands: folders have no extension to drop.
+    if (!QFileInfo(materialPath).isDir())
         name = name.section(QLatin1Char('.'), 0, 0);
     static const QRegularExpression invalid(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
     name.replace(invalid, QStringLiteral("_"));
@@ -225,7 +228,8 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
         input.grid = MakerPagingGrid();
         TPageList coverList;
         const FrontCoverTexts texts { input.title, input.writer, input.maker };
-        if (!covers.MakeCoverPage(coverList, TavioSet.recentCovertemplateName, texts, input.summary, autoInner)
+        if (!covers.MakeCoverPage(
+                coverList, TavioSet.recentCovertemplateName, texts, input.summary, autoInner)
             && coverList.isEmpty()) {
             result.failure = QString::fromUtf8(kMsgCoverError);
             return result;

@@ -46,8 +46,8 @@ bool SaveJpeg(const QImage& image, const QString& path, int quality)
 
 QImage PlainCoverPicture(int width, int height, const FrontCoverTexts& texts)
 {
-    QImage image(std::clamp(width, 50, kMaxCoverSide), std::clamp(height, 50, kMaxCoverSide),
-        QImage::Format_RGB32);
+    QImage image(
+        std::clamp(width, 50, kMaxCoverSide), std::clamp(height, 50, kMaxCoverSide), QImage::Format_RGB32);
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
     QPainter painter(&image);
@@ -107,7 +107,8 @@ bool TMakerCovers::IsCoverFromTemplate(const TPageList& list) const
     return path == FrontCoverFile().toLower() || path == CoverOutputPath().toLower();
 }
 
-bool TMakerCovers::MakeFrontCover(TPageList& list, const QString& templatePicture, const FrontCoverTexts& texts)
+bool TMakerCovers::MakeFrontCover(
+    TPageList& list, const QString& templatePicture, const FrontCoverTexts& texts)
 {
     QImage bitmap = LoadPicture(templatePicture);
     TCoverReco record;
@@ -134,8 +135,8 @@ bool TMakerCovers::MakeInnerCovers(
     LoadCover2Settings(settings, designFile);
     QImage page = source;
     QImage back;
-    RenderInnerCover(InnerCoverTitle, summary, Cover2Frame::None, &back, page, settings, source,
-        TavioSet.MakerRightTurn);
+    RenderInnerCover(
+        InnerCoverTitle, summary, Cover2Frame::None, &back, page, settings, source, TavioSet.MakerRightTurn);
     if (!SaveJpeg(page, InsideFrontFile(), 95) || !SaveJpeg(back, InsideBackFile(), 95))
         return false;
     PlaceInsideFrontCover(list);
@@ -159,10 +160,11 @@ void TMakerCovers::PlaceInsideBackCover(TPageList& list) const
         list.AddPageRecord(InsideBackFile(), kPageInsideBack);
 }
 
-bool TMakerCovers::MakeCoverPage(TPageList& list, const AnsiString& templateName, const FrontCoverTexts& texts,
-    const AnsiString& summary, bool autoInner)
+bool TMakerCovers::MakeCoverPage(TPageList& list, const AnsiString& templateName,
+    const FrontCoverTexts& texts, const AnsiString& summary, bool autoInner)
 {
-    SetCoverPicture(GetAppFolder() + QStringLiteral("Cover/") + FromAnsi(templateName) + QStringLiteral(".jpg"));
+    SetCoverPicture(
+        GetAppFolder() + QStringLiteral("Cover/") + FromAnsi(templateName) + QStringLiteral(".jpg"));
     bool ok = MakeFrontCover(list, CoverPicturePath, texts);
     // The inner covers come from the cover as drawn when the template itself is missing.
     if (!QFileInfo::exists(InnerCoverPicturePath))

@@ -63,7 +63,8 @@ public:
     bool ChooseCoverPicture(TPageList& list, const QString& file, const AnsiString& summary, bool autoInner);
 
     // F5: a template cover is drawn again; the inner covers renew when autoInner.
-    bool RefreshCover(TPageList& list, const FrontCoverTexts& texts, const AnsiString& summary, bool autoInner);
+    bool RefreshCover(
+        TPageList& list, const FrontCoverTexts& texts, const AnsiString& summary, bool autoInner);
 
 private:
     QString m_folder;

@@ -3,13 +3,13 @@
 #include "filenames.h"
 #include "frmcovertemplate.h"
 #include "frminfo.h"
+#include "frminput.h"
 #include "frmlogo.h"
 #include "guiinit.h"
 #include "handoff.h"
 #include "icover2.h"
 #include "makeindexdialog.h"
 #include "messagebox.h"
-#include "frminput.h"
 #include "pagekinds.h"
 #include "pagelistmodel.h"
 #include "pagelistview.h"
@@ -144,7 +144,8 @@ void ShowStretched(QLabel* label, const QString& path)
     const QImage image = LoadPreviewPicture(path);
     if (image.isNull())
         return;
-    label->setPixmap(QPixmap::fromImage(image.scaled(label->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    label->setPixmap(
+        QPixmap::fromImage(image.scaled(label->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 const QString kPictureFilter = QStringLiteral("*.jpg *.gif (*.jpg *.gif)");
@@ -354,16 +355,18 @@ QWidget* TFrm_makermain::buildStepMaterial()
     chk_AutoCover2 = new QCheckBox(QStringLiteral("自动生成内封"), page);
     chk_AutoCover2->setChecked(TavioSet.MakerAutoMakeCover2);
     cmb_picshowstyle = Combo(page,
-        { QStringLiteral("图片充满页面"), QStringLiteral("图片适应页面"), QStringLiteral("图片适应页面，多余部分裁剪") },
+        { QStringLiteral("图片充满页面"), QStringLiteral("图片适应页面"),
+            QStringLiteral("图片适应页面，多余部分裁剪") },
         TavioSet.MakerPicShowStyle);
     chk_picturn = new QCheckBox(QStringLiteral("旋转图片以适应页面"), page);
     chk_picturn->setChecked(TavioSet.MakerPicTurn);
-    chk_picturn->setToolTip(QStringLiteral("如果图片的高宽比例和书页高宽比例相差很大，\r\n旋转图片以更好地适应页面"));
+    chk_picturn->setToolTip(
+        QStringLiteral("如果图片的高宽比例和书页高宽比例相差很大，\r\n旋转图片以更好地适应页面"));
     chk_ActualFont = new QCheckBox(QStringLiteral("实际字体预览"), page);
     chk_ActualFont->setChecked(TavioSet.MakerActualFontPreview);
     btn_more = new QPushButton(QStringLiteral("更多设置 <<"), page);
-    for (QWidget* w : std::initializer_list<QWidget*> { chk_AutoMakeIndex, chk_ParaRule, chk_AutoCover2,
-             cmb_picshowstyle, chk_picturn, chk_ActualFont })
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             chk_AutoMakeIndex, chk_ParaRule, chk_AutoCover2, cmb_picshowstyle, chk_picturn, chk_ActualFont })
         options->addWidget(w);
     options->addStretch(1);
     options->addWidget(btn_more);
@@ -406,9 +409,9 @@ QWidget* TFrm_makermain::buildStepMaterial()
     editButton->setMenu(editMenu);
     editButton->setPopupMode(QToolButton::InstantPopup);
     strip->addWidget(editButton);
-    const std::pair<const char*, QString> stripActions[] = { { "AMakeIndex", QStringLiteral("编目录") },
-        { "AShowIndex", QStringLiteral("看目录") }, { "ADeletePage", QStringLiteral("删除") },
-        { "AReLoad", QStringLiteral("重装") } };
+    const std::pair<const char*, QString> stripActions[]
+        = { { "AMakeIndex", QStringLiteral("编目录") }, { "AShowIndex", QStringLiteral("看目录") },
+              { "ADeletePage", QStringLiteral("删除") }, { "AReLoad", QStringLiteral("重装") } };
     for (const auto& [name, caption] : stripActions) {
         QAction* shortcut = strip->addAction(caption);
         shortcut->setToolTip(Action(name)->toolTip());
@@ -426,8 +429,8 @@ QWidget* TFrm_makermain::buildStepMaterial()
     ListBox1->installEventFilter(this);
     ListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (const char* name : { "ACover", "ACoverTemplate", "ACover2", "AReSetCover2", "AInsertPic",
-             "AInsertBlankPage", "AInsertColorPage", "m_isindex", "AMakeIndex", "AClearAllindex", "ADeletePage",
-             "AEmpty", "AReLoad", "AFind", "AEdit", "AEditWithApp" })
+             "AInsertBlankPage", "AInsertColorPage", "m_isindex", "AMakeIndex", "AClearAllindex",
+             "ADeletePage", "AEmpty", "AReLoad", "AFind", "AEdit", "AEditWithApp" })
         ListBox1->addAction(Action(name));
     listLayout->addWidget(ListBox1, 1);
     auto* moves = new QToolBar(listSide);
@@ -473,8 +476,9 @@ QWidget* TFrm_makermain::buildStepMaterial()
             TocPanel->hide();
     });
     connect(btn_importText, &QPushButton::clicked, this, [this] {
-        const QString file = AskOpenFileName(this, QStringLiteral("导入小说素材"), QFileInfo(edt_txtfile->text()).path(),
-            QStringLiteral("文本、网页、Word文档 (*.txt *.htm *.html *.doc)"));
+        const QString file
+            = AskOpenFileName(this, QStringLiteral("导入小说素材"), QFileInfo(edt_txtfile->text()).path(),
+                QStringLiteral("文本、网页、Word文档 (*.txt *.htm *.html *.doc)"));
         if (!file.isEmpty())
             OpenMaterial(file);
     });
@@ -484,7 +488,8 @@ QWidget* TFrm_makermain::buildStepMaterial()
             if (!answers->answerFolder(QStringLiteral("指定图片文件夹"), folder))
                 return;
         } else {
-            folder = QFileDialog::getExistingDirectory(this, QStringLiteral("指定图片文件夹"), edt_PicPath->text());
+            folder = QFileDialog::getExistingDirectory(
+                this, QStringLiteral("指定图片文件夹"), edt_PicPath->text());
         }
         if (!folder.isEmpty())
             OpenMaterial(folder);
@@ -523,7 +528,8 @@ QWidget* TFrm_makermain::buildStepBook()
     edt_publisher = LimitedEdit(more, 80);
     edt_publishdate = LimitedEdit(more, 50);
     Edt_keyword = LimitedEdit(more, 50);
-    Edt_keyword->setToolTip(QStringLiteral("最好能够填入关键词。\r\n这样当你上传到Tavio后，能更快搜索到你的大作"));
+    Edt_keyword->setToolTip(
+        QStringLiteral("最好能够填入关键词。\r\n这样当你上传到Tavio后，能更快搜索到你的大作"));
     moreForm->addRow(QStringLiteral("改编作者"), edt_writer2);
     moreForm->addRow(QStringLiteral("绘画"), edt_drawer);
     moreForm->addRow(QStringLiteral("封面画"), edt_coverdrawer);
@@ -541,8 +547,8 @@ QWidget* TFrm_makermain::buildStepBook()
 
     auto* pages = new QGroupBox(QStringLiteral("书页"), page);
     auto* pagesForm = new QFormLayout(pages);
-    cmb_pageheaderSHow
-        = Combo(pages, { QStringLiteral("不显示"), QStringLiteral("显示书名") }, TavioSet.MakerPageHeaderShow);
+    cmb_pageheaderSHow = Combo(
+        pages, { QStringLiteral("不显示"), QStringLiteral("显示书名") }, TavioSet.MakerPageHeaderShow);
     cmb_pageNumberSHow = Combo(pages,
         { QStringLiteral("不显示"), QStringLiteral("书页底部两侧显示"), QStringLiteral("书页底部居中显示") },
         TavioSet.MakerPageNumberShow);
@@ -553,7 +559,8 @@ QWidget* TFrm_makermain::buildStepBook()
     pnl_lineColor->setFixedSize(48, 20);
     ShowColourPanel(pnl_lineColor, TavioSet.MakerTextLineColor);
     connect(pnl_lineColor, &QPushButton::clicked, this, [this] {
-        const QColor chosen = QColorDialog::getColor(FromTColor(pnl_lineColor->property("colour").toInt()), this);
+        const QColor chosen
+            = QColorDialog::getColor(FromTColor(pnl_lineColor->property("colour").toInt()), this);
         if (chosen.isValid())
             ShowColourPanel(pnl_lineColor, ToTColor(chosen));
     });
@@ -610,8 +617,8 @@ QWidget* TFrm_makermain::buildStepBook()
         Edt_paper->setText(file);
     });
     connect(btn_wallpaper, &QPushButton::clicked, this, [this] {
-        const QString file = AskOpenFileName(
-            this, QStringLiteral("选择桌布..."), GetAppFolder() + QStringLiteral("Wallpaper/"), kPictureFilter);
+        const QString file = AskOpenFileName(this, QStringLiteral("选择桌布..."),
+            GetAppFolder() + QStringLiteral("Wallpaper/"), kPictureFilter);
         if (file.isEmpty())
             return;
         ShowStretched(Img_wallpaper, file);
@@ -670,7 +677,8 @@ QWidget* TFrm_makermain::buildStepFinish()
 
 void TFrm_makermain::connectActions()
 {
-    const auto on = [this](const char* name, auto slot) { connect(Action(name), &QAction::triggered, this, slot); };
+    const auto on
+        = [this](const char* name, auto slot) { connect(Action(name), &QAction::triggered, this, slot); };
     on("AExit", [this] { close(); });
     on("AAbout", [this] {
         TFrm_slogo about(this);
@@ -680,9 +688,7 @@ void TFrm_makermain::connectActions()
         if (!edt_txtfile->text().isEmpty())
             RunProgram(3, QStringList { edt_txtfile->text() });
     });
-    on("ACombiner", [this] {
-        RunProgram(4, QStringList { QFileInfo(edt_txtfile->text()).absolutePath() });
-    });
+    on("ACombiner", [this] { RunProgram(4, QStringList { QFileInfo(edt_txtfile->text()).absolutePath() }); });
     on("ACover", [this] { ACoverExecute(); });
     on("ACoverTemplate", [this] { ACoverTemplateExecute(); });
     on("ACover2", [this] { ACover2Execute(); });
@@ -776,7 +782,8 @@ BookKind TFrm_makermain::CurrentKind() const
 
 FrontCoverTexts TFrm_makermain::CoverTexts() const
 {
-    return FrontCoverTexts { ToAnsi(edt_booktitle->text()), ToAnsi(edt_writer->text()), ToAnsi(Edt_maker->text()) };
+    return FrontCoverTexts { ToAnsi(edt_booktitle->text()), ToAnsi(edt_writer->text()),
+        ToAnsi(Edt_maker->text()) };
 }
 
 AnsiString TFrm_makermain::Summary() const
@@ -797,10 +804,11 @@ void TFrm_makermain::ApplyBookType()
     spd_picpath->setVisible(!novel);
     cmb_picshowstyle->setVisible(!novel);
     chk_picturn->setVisible(!novel);
-    Lab_booktype->setText(novel ? QStringLiteral("小说类书籍\r\n适合于小说、文学等以为主的书籍。可以加入图片素材。\r\n\r\n"
-                                                 "书籍尺寸和版式可自行定制。")
-                                : QStringLiteral("漫画类书籍\r\n适合于漫画、连环画等画册类书籍。只能使用图片素材。\r\n\r\n"
-                                                 "书籍尺寸以首张图片尺寸为准"));
+    Lab_booktype->setText(novel
+            ? QStringLiteral("小说类书籍\r\n适合于小说、文学等以为主的书籍。可以加入图片素材。\r\n\r\n"
+                             "书籍尺寸和版式可自行定制。")
+            : QStringLiteral("漫画类书籍\r\n适合于漫画、连环画等画册类书籍。只能使用图片素材。\r\n\r\n"
+                             "书籍尺寸以首张图片尺寸为准"));
     if (!novel)
         cmb_pageheaderSHow->setCurrentIndex(0);
     m_glentaMenu->setVisible(novel);
@@ -811,7 +819,8 @@ void TFrm_makermain::Rad_makeTypeClick(int id)
     if (m_revertingType || id == m_bookTypeIndex)
         return;
     if (!m_list.isEmpty()
-        && AppMessageBox(QStringLiteral("如果改变书籍类型，将清除已有的全部书页，继续吗？ "), kMbYesNo | kMbIconQuestion)
+        && AppMessageBox(QStringLiteral("如果改变书籍类型，将清除已有的全部书页，继续吗？ "),
+               kMbYesNo | kMbIconQuestion)
             != kIdYes) {
         m_revertingType = true;
         Rad_makeType->button(m_bookTypeIndex)->setChecked(true);
@@ -1204,8 +1213,8 @@ void TFrm_makermain::AInsertColorPageExecute()
     const QColor colour = QColorDialog::getColor(Qt::white, this);
     if (!colour.isValid())
         return;
-    const QString file = MakeColorPage(MakerWorkFolder(), colour.rgb() & 0xFFFFFF, std::max(1, int(TavioSet.MakerPW)),
-        std::max(1, int(TavioSet.MakerPH)));
+    const QString file = MakeColorPage(MakerWorkFolder(), colour.rgb() & 0xFFFFFF,
+        std::max(1, int(TavioSet.MakerPW)), std::max(1, int(TavioSet.MakerPH)));
     if (file.isEmpty()) {
         ShowMessage(FromAnsi(A(kMsgColorPageFailed)));
         return;
@@ -1233,10 +1242,12 @@ void TFrm_makermain::AEditWithAppExecute()
 void TFrm_makermain::ASaveEditorExecute()
 {
     const Tlistreco* record = m_list.GetPageRecord(ListBox1->selectedIndex());
-    if (!record || record->isPicture() || record->textIndex < 0 || record->textIndex >= m_list.PageTexts.size())
+    if (!record || record->isPicture() || record->textIndex < 0
+        || record->textIndex >= m_list.PageTexts.size())
         return;
     QString text = Memo_page->toPlainText();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     m_list.PageTexts[record->textIndex] = ToAnsi(text);
     Memo_page->document()->setModified(false);
     ListChanged(ListBox1->selectedIndex());
@@ -1356,7 +1367,8 @@ bool TFrm_makermain::FormCloseQuery()
 {
     if (m_busy)
         return false;
-    if (!m_batch && AppMessageBox(QStringLiteral("要关闭 Bindra 吗？ "), kMbYesNo | kMbIconQuestion) != kIdYes)
+    if (!m_batch
+        && AppMessageBox(QStringLiteral("要关闭 Bindra 吗？ "), kMbYesNo | kMbIconQuestion) != kIdYes)
         return false;
     // Only this process's work: its own folder in temp/, never another maker's files.
     RemoveMakerWorkFolder();

@@ -1,0 +1,349 @@
+// Bindra run as a real child process on a copy of the built application folder, with its own
+// HOME and XDG folders: the "noshowapp" road from material to an opened book, and the hand-off
+// from a second start to a running first instance.
+
+#include "bookdatabase.h"
+#include "bookformat.h"
+#include "bookquery.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString FixturePath(const char* name)
+{
+    return QStringLiteral(TAVIO_SOURCE_DIR "/maker/core/tests/fixtures/") + QLatin1String(name);
+}
+
+bool CopyFolder(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        if (!QFile::copy(it.filePath(), to + QLatin1Char('/') + it.fileName()))
+            return false;
+    }
+    return true;
+}
+
+// One sandbox: an application folder with the maker, its template and data, and a home.
+class MakerSandbox
+{
+public:
+    explicit MakerSandbox(const QString& name)
+        : root(MakeTestFolder(name))
+        , app(root + QStringLiteral("/app"))
+        , home(root + QStringLiteral("/home"))
+        , openLog(root + QStringLiteral("/opened.log"))
+    {
+        const QString built = QStringLiteral(TAVIO_APP_DIR);
+        QDir().mkpath(app + QStringLiteral("/temp"));
+        QDir().mkpath(home);
+        QDir().mkpath(root + QStringLiteral("/run"));
+        QFile::setPermissions(
+            root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ok = QFile::copy(QStringLiteral(TAVIO_BINDRA), app + QStringLiteral("/Bindra"))
+            && QFile::copy(built + QStringLiteral("/Corvane.dll"), app + QStringLiteral("/Corvane.dll"))
+            && CopyFolder(built + QStringLiteral("/Cover"), app + QStringLiteral("/Cover"))
+            && CopyFolder(built + QStringLiteral("/Cover2"), app + QStringLiteral("/Cover2"));
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/Documents"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+        env.insert(QStringLiteral("TAVIO_MAKER_OPEN_LOG"), openLog);
+        // The child's own start-up allocations are not this test's leaks.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        return env;
+    }
+
+    void start(QProcess& process, const QStringList& arguments) const
+    {
+        process.setProcessEnvironment(environment());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(app + QStringLiteral("/Bindra"), arguments);
+    }
+
+    // Runs Bindra to its end; the exit code, or -1 when it did not end in time.
+    int run(const QStringList& arguments, int timeoutMs = 120000) const
+    {
+        QProcess process;
+        start(process, arguments);
+        if (!process.waitForFinished(timeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QStringList opened() const
+    {
+        QFile file(openLog);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QString bookFolder() const { return home + QStringLiteral("/Documents/Tavio Books/"); }
+    QStringList tempEntries() const
+    {
+        return QDir(app + QStringLiteral("/temp"))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QString root, app, home, openLog;
+    bool ok = false;
+};
+
+struct BookFacts
+{
+    int rows = 0;
+    QList<int> types;
+    int tocPages = 0;
+    bool coverIsPicture = false;
+    QByteArray coverBytes;
+    int lines = 0, chars = 0;
+    AnsiString allText;
+};
+
+BookFacts ReadBook(const QString& path)
+{
+    BookFacts facts;
+    BookDatabase db;
+    if (db.open(path, BookKey::Book, BookOpenMode::ReadOnly) != BookOpenResult::Ok)
+        return facts;
+    BookQuery books(db, "select * from books order by id");
+    books.open();
+    facts.lines = books.asInt("pageLineCount");
+    facts.chars = books.asInt("pagecharCount");
+    BookQuery pages(db, "select * from pages order by id");
+    pages.open();
+    facts.rows = pages.recordCount();
+    for (int i = 0; i < facts.rows; ++i) {
+        pages.moveTo(i);
+        facts.types.append(pages.asInt("pagetype"));
+        if (pages.asBool("isindex"))
+            ++facts.tocPages;
+        if (i == 0) {
+            facts.coverIsPicture = pages.asInt("imagetype") != 2;
+            facts.coverBytes = DecodePicturePage(pages.asBytes("image"));
+        } else if (pages.asInt("imagetype") == 2) {
+            AnsiString text;
+            DecodeTextPage(pages.asBytes("image"), true, text);
+            facts.allText += text;
+        }
+    }
+    return facts;
+}
+
+QString WritePictureFolder(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QColor colours[] = { Qt::darkBlue, Qt::darkGreen, Qt::darkRed };
+    const char* names[] = { "b.jpg", "A.jpg", "c.JPG" };
+    for (int i = 0; i < 3; ++i) {
+        QImage image(300, 420, QImage::Format_RGB32);
+        image.fill(colours[i]);
+        image.save(folder + QLatin1Char('/') + QLatin1String(names[i]), "JPEG");
+    }
+    return folder;
+}
+
+struct BatchCase
+{
+    const char* name;
+    std::function<QString(const QString& folder)> material;
+    const char* bookName;
+    bool novel;
+};
+
+} // namespace
+
+TEST(BindraBatch, EveryKindOfMaterialBecomesAnOpenedBook)
+{
+    const BatchCase cases[] = {
+        { "GBK text with chapters",
+            [](const QString& folder) {
+                const QString path = folder + QStringLiteral("/三国.txt");
+                QFile::copy(FixturePath("novel-gbk.txt"), path);
+                return path;
+            },
+            "三国", true },
+        { "UTF-8 text with BOM",
+            [](const QString& folder) {
+                const QString path = folder + QStringLiteral("/utf8.txt");
+                QByteArray text = QByteArrayLiteral("\xEF\xBB\xBF");
+                for (int chapter = 1; chapter <= 3; ++chapter) {
+                    text += QStringLiteral("第%1章 风起\n").arg(chapter).toUtf8();
+                    for (int line = 0; line < 40; ++line)
+                        text += QStringLiteral("春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。\n").toUtf8();
+                }
+                WriteTestFile(path, text);
+                return path;
+            },
+            "utf8", true },
+        { "web page",
+            [](const QString& folder) {
+                const QString path = folder + QStringLiteral("/page.html");
+                QByteArray html
+                    = QByteArrayLiteral("<html><head><meta charset=\"utf-8\"><title>t</title></head><body>");
+                for (int i = 0; i < 30; ++i)
+                    html
+                        += QStringLiteral("<p>白日依山尽，黄河入海流。欲穷千里目，更上一层楼。</p>").toUtf8();
+                html += "</body></html>";
+                WriteTestFile(path, html);
+                return path;
+            },
+            "page", true },
+        { "Word document",
+            [](const QString& folder) {
+                const QString path = folder + QStringLiteral("/word.doc");
+                QFile::copy(FixturePath("novel.doc"), path);
+                return path;
+            },
+            "word", true },
+        { "folder of three pictures",
+            [](const QString& folder) { return WritePictureFolder(folder + QStringLiteral("/画册")); },
+            "画册", false },
+    };
+    for (const BatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakerSandbox sandbox(QStringLiteral("batch"));
+        ASSERT_TRUE(sandbox.ok);
+        const QString material = c.material(sandbox.root);
+        ASSERT_EQ(sandbox.run({ material, QStringLiteral("noshowapp") }), 0);
+
+        const QString book = sandbox.bookFolder() + QString::fromUtf8(c.bookName) + QStringLiteral(".pfq");
+        ASSERT_TRUE(QFileInfo::exists(book)) << qPrintable(book);
+        EXPECT_EQ(sandbox.opened(), QStringList { book });
+        EXPECT_TRUE(QFileInfo(sandbox.app + QStringLiteral("/temp")).isDir());
+        EXPECT_EQ(sandbox.tempEntries(), QStringList());
+        // No work copy of the template is left beside the book.
+        EXPECT_EQ(QDir(sandbox.bookFolder()).entryList(QDir::Files | QDir::Hidden),
+            QStringList { QFileInfo(book).fileName() });
+
+        const BookFacts facts = ReadBook(book);
+        ASSERT_GE(facts.rows, 3);
+        EXPECT_EQ(facts.types.first(), 0);
+        EXPECT_TRUE(facts.coverIsPicture);
+        EXPECT_TRUE(facts.coverBytes.startsWith("\xFF\xD8")) << "the cover is a JPEG";
+        EXPECT_EQ(facts.types.value(1), 3) << "inside front cover";
+        EXPECT_EQ(facts.types.last(), 4) << "inside back cover last";
+        if (c.novel) {
+            EXPECT_GT(facts.lines, 0);
+            EXPECT_GT(facts.chars, 0);
+            EXPECT_FALSE(facts.allText.isEmpty());
+        } else {
+            // Cover, inside front cover, the two other pictures, inside back cover.
+            EXPECT_EQ(facts.rows, 5);
+            QImage cover;
+            ASSERT_TRUE(cover.loadFromData(facts.coverBytes));
+            EXPECT_LT(qBlue(cover.pixel(150, 200)) - qRed(cover.pixel(150, 200)) - 100, 60)
+                << "the first picture in case-blind name order (A.jpg, green) is the cover";
+            EXPECT_GT(qGreen(cover.pixel(150, 200)), qBlue(cover.pixel(150, 200)));
+        }
+    }
+}
+
+TEST(BindraBatch, ChapterHeadingsBecomeTheTableOfContents)
+{
+    MakerSandbox sandbox(QStringLiteral("toc"));
+    ASSERT_TRUE(sandbox.ok);
+    const QString path = sandbox.root + QStringLiteral("/novel.txt");
+    ASSERT_TRUE(QFile::copy(FixturePath("novel-gbk.txt"), path));
+    ASSERT_EQ(sandbox.run({ path, QStringLiteral("noshowapp") }), 0);
+    const BookFacts facts = ReadBook(sandbox.bookFolder() + QStringLiteral("novel.pfq"));
+    EXPECT_GE(facts.tocPages, 3);
+    EXPECT_TRUE(facts.allText.contains(Gbk("第一章 山雨欲来")));
+}
+
+TEST(BindraBatch, MissingMaterialFailsWithoutOpeningAnything)
+{
+    MakerSandbox sandbox(QStringLiteral("missing"));
+    ASSERT_TRUE(sandbox.ok);
+    EXPECT_NE(sandbox.run({ sandbox.root + QStringLiteral("/none.txt"), QStringLiteral("noshowapp") }), 0);
+    EXPECT_TRUE(sandbox.opened().isEmpty());
+    EXPECT_EQ(sandbox.tempEntries(), QStringList());
+}
+
+TEST(BindraBatch, TwoMakersAtOnceBothSucceed)
+{
+    MakerSandbox sandbox(QStringLiteral("twice"));
+    ASSERT_TRUE(sandbox.ok);
+    const QString first = sandbox.root + QStringLiteral("/one.txt");
+    const QString second = sandbox.root + QStringLiteral("/two.txt");
+    ASSERT_TRUE(QFile::copy(FixturePath("novel-gbk.txt"), first));
+    ASSERT_TRUE(QFile::copy(FixturePath("novel-gbk.txt"), second));
+    QProcess a, b;
+    sandbox.start(a, { first, QStringLiteral("noshowapp") });
+    sandbox.start(b, { second, QStringLiteral("noshowapp") });
+    ASSERT_TRUE(a.waitForFinished(120000));
+    ASSERT_TRUE(b.waitForFinished(120000));
+    EXPECT_EQ(a.exitCode(), 0);
+    EXPECT_EQ(b.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(sandbox.bookFolder() + QStringLiteral("one.pfq")));
+    EXPECT_TRUE(QFileInfo::exists(sandbox.bookFolder() + QStringLiteral("two.pfq")));
+    EXPECT_EQ(sandbox.opened().size(), 2);
+    EXPECT_EQ(sandbox.tempEntries(), QStringList());
+}
+
+namespace {
+
+// Waits until the file exists; false after timeoutMs.
+bool WaitForFile(const QString& path, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(path)) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(BindraInstances, ASecondStartHandsItsFileToTheFirst)
+{
+    MakerSandbox sandbox(QStringLiteral("instances"));
+    ASSERT_TRUE(sandbox.ok);
+    QProcess first;
+    sandbox.start(first, {});
+    ASSERT_TRUE(first.waitForStarted());
+    const QString work = sandbox.app + QStringLiteral("/temp/Bindra-") + QString::number(first.processId());
+    ASSERT_TRUE(WaitForFile(work, 60000)) << "the first instance is up";
+
+    // Without an argument the first instance is only raised: it loads nothing.
+    EXPECT_EQ(sandbox.run({}, 60000), 0);
+    QThread::msleep(300);
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/2_Taviocover.jpg")));
+
+    const QString novel = sandbox.root + QStringLiteral("/novel.txt");
+    ASSERT_TRUE(QFile::copy(FixturePath("novel-gbk.txt"), novel));
+    EXPECT_EQ(sandbox.run({ novel }, 60000), 0);
+    EXPECT_TRUE(WaitForFile(work + QStringLiteral("/2_Taviocover.jpg"), 60000))
+        << "the first instance imported the file and drew its inner covers";
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished();
+}
