@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -369,4 +370,23 @@ void DrawTextBlock(const AnsiString& title, const AnsiString& writer, bool showF
     // The frame marks the configured rectangle, also when the block has no text to show.
     if (showFrame && activeBlock >= cbTitle && activeBlock <= cbMaker)
         DrawSelectionFrame(painter, QRectF(blocks[activeBlock]->Rect()));
+}
+
+bool LoadCoverPicture(const QString& picturePath, QImage& picture)
+{
+    QImageReader reader(picturePath);
+    reader.setAllocationLimit(kPictureAllocationLimitMB);
+    picture = reader.read();
+    return !picture.isNull();
+}
+
+bool RenderCoverFromTemplate(const QString& picturePath, const AnsiString& title, const AnsiString& writer,
+    const AnsiString& maker, QImage& cover)
+{
+    TCoverReco record;
+    LoadTemplateFile(picturePath, record);
+    if (!LoadCoverPicture(picturePath, cover))
+        return false;
+    DrawTextBlock(title, writer, false, record, cover, maker);
+    return true;
 }

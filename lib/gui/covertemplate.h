@@ -109,3 +109,12 @@ void DrawCoverBlockText(QPainter& painter, const QString& text, const TCoverText
 // point sizes mean the same on every picture.
 void DrawTextBlock(const AnsiString& title, const AnsiString& writer, bool showFrame,
     const TCoverReco& record, QImage& bitmap, const AnsiString& maker, int activeBlock = cbTitle);
+
+// Decodes a template picture with the library's allocation limit (pictures are outside input).
+bool LoadCoverPicture(const QString& picturePath, QImage& picture);
+
+// A finished cover without any dialog, as the maker draws its automatic front covers: the
+// template picture with the three blocks of its .cov drawn, no frame. False when the picture
+// cannot be decoded (a missing or unreadable .cov draws with the defaults).
+bool RenderCoverFromTemplate(const QString& picturePath, const AnsiString& title, const AnsiString& writer,
+    const AnsiString& maker, QImage& cover);

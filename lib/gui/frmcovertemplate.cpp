@@ -41,18 +41,15 @@ QString U(const char* utf8)
 constexpr int kItemHeight = 100;
 constexpr int kThumbnailHeight = 90;
 
-// Template pictures are outside input: decode with the library's allocation limit.
-bool LoadPicture(const QString& path, QImage& picture, int scaledHeight = 0)
+bool LoadThumbnail(const QString& path, QImage& picture, int height)
 {
     QImageReader reader(path);
     reader.setAllocationLimit(kPictureAllocationLimitMB);
-    if (scaledHeight > 0) {
-        const QSize size = reader.size();
-        if (size.width() <= 0 || size.height() <= 0)
-            return false;
-        reader.setScaledSize(QSize(
-            std::max(1, RoundHalfEven(double(scaledHeight) * size.width() / size.height())), scaledHeight));
-    }
+    const QSize size = reader.size();
+    if (size.width() <= 0 || size.height() <= 0)
+        return false;
+    reader.setScaledSize(
+        QSize(std::max(1, RoundHalfEven(double(height) * size.width() / size.height())), height));
     picture = reader.read();
     return !picture.isNull();
 }
@@ -400,7 +397,7 @@ void TFrm_CoverTemplate::LoadTemplateList(const QString& folder)
         // A .cov that cannot be read still lists the template, with the defaults.
         LoadTemplateFile(path, *record);
         QImage thumbnail;
-        LoadPicture(path, thumbnail, kThumbnailHeight);
+        LoadThumbnail(path, thumbnail, kThumbnailHeight);
         m_records.push_back(std::move(record));
         m_thumbnails.push_back(thumbnail);
         lst_cover->addItem(CoverTemplateName(path));
@@ -461,7 +458,7 @@ void TFrm_CoverTemplate::RenderPreview()
     m_preview = QImage();
     if (TCoverReco* record = SelectedTemplate()) {
         QImage bitmap;
-        if (LoadPicture(record->PicturePath, bitmap)) {
+        if (LoadCoverPicture(record->PicturePath, bitmap)) {
             DrawTextBlock(ToAnsi(Edt_title->text()), ToAnsi(edt_writer->text()), true, *record, bitmap,
                 ToAnsi(Edt_maker->text()), ActiveBlock());
             m_preview = bitmap;
@@ -542,7 +539,7 @@ void TFrm_CoverTemplate::chooseColour(int block, bool effect)
 bool TFrm_CoverTemplate::drawCover(QImage& bitmap)
 {
     TCoverReco* record = SelectedTemplate();
-    if (!record || !LoadPicture(record->PicturePath, bitmap))
+    if (!record || !LoadCoverPicture(record->PicturePath, bitmap))
         return false;
     DrawTextBlock(ToAnsi(Edt_title->text()), ToAnsi(edt_writer->text()), false, *record, bitmap,
         ToAnsi(Edt_maker->text()), ActiveBlock());
