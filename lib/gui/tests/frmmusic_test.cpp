@@ -404,4 +404,22 @@ TEST_F(MusicDialog, dialogPicture)
     dialog.hide();
 }
 
+TEST(QtMusicPreviewPlayer, aMissingFileEndsThePreviewWithoutPlaying)
+{
+    std::unique_ptr<IMusicPreviewPlayer> player = CreateQtMusicPreviewPlayer();
+    EXPECT_FALSE(player->IsBusy());
+    bool ended = false;
+    player->OnEnded = [&ended] { ended = true; };
+    player->SetVolume(150);
+    player->Play(
+        QUrl::fromLocalFile(MakeTestFolder(QStringLiteral("nomusic")) + QStringLiteral("/none.mp3")));
+    QElapsedTimer timer;
+    timer.start();
+    while (!ended && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(ended);
+    player->Stop();
+    EXPECT_FALSE(player->IsBusy());
+}
+
 } // namespace
