@@ -368,13 +368,14 @@ void TFrm_Music::addLocalFile(bool embed)
 {
     const QString path
         = AskOpenFileName(this, U("音乐"), QString(), U("音乐文件 (*.mid *.mp3 *.wma *.wav);;所有文件 (*)"));
-    if (!path.isEmpty()) {
-        auto entry = std::make_unique<TMediaReco>();
-        entry->FileName = ToAnsi(path);
-        entry->Caption = ToAnsi(ExtractFileTitle(path));
-        entry->Embed = embed;
-        appendEntry(std::move(entry));
-    }
+    // A cancelled dialog changes nothing: callers rewrite the book's music rows when Changed is set.
+    if (path.isEmpty())
+        return;
+    auto entry = std::make_unique<TMediaReco>();
+    entry->FileName = ToAnsi(path);
+    entry->Caption = ToAnsi(ExtractFileTitle(path));
+    entry->Embed = embed;
+    appendEntry(std::move(entry));
     m_changed = true;
 }
 

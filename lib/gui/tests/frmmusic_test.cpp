@@ -213,6 +213,15 @@ TEST_F(MusicDialog, localFilesAreLinkedOrEmbedded)
     EXPECT_TRUE(answers.FileDialogs().at(0).filter.contains(QStringLiteral("*.wma")));
 }
 
+TEST_F(MusicDialog, cancelledFileDialogChangesNothing)
+{
+    dialog.Button3Click();
+    dialog.Button6Click();
+    EXPECT_EQ(dialog.EntryCount(), 0);
+    EXPECT_EQ(answers.FileDialogs().size(), 2);
+    EXPECT_FALSE(dialog.Changed());
+}
+
 TEST_F(MusicDialog, previewTogglesCaptionsAndPlaysTheSelectedEntry)
 {
     dialog.AddEntry(Entry("http://h/a.mp3", "a"));
