@@ -128,10 +128,11 @@ void TFrm_SkinTemp::AddClientWidget(QWidget* widget, int stretch)
 
 void TFrm_SkinTemp::keyPressEvent(QKeyEvent* event)
 {
-    // A dialog closes on Esc; a main window does not.
+    // A main window is no dialog: Esc does not close it and Enter does not press a default
+    // button, so the dialog's own key handling is skipped.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }
-    TNcSkinForm::keyPressEvent(event);
+    QWidget::keyPressEvent(event);
 }

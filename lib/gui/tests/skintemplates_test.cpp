@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -131,6 +133,27 @@ TEST_F(SkinTemplates, EscInAMainWindow_doesNotCloseIt)
     edit->setFocus();
     SendKey(edit, Qt::Key_Escape);
     SendKey(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(SkinTemplates, EnterInAMainWindow_pressesNoDefaultButton)
+{
+    TFrm_SkinTemp window;
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    auto* edit = new QLineEdit;
+    auto* button = new QPushButton(QStringLiteral("确定"));
+    layout->addWidget(edit);
+    layout->addWidget(button);
+    button->setDefault(true);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, button, [&clicks] { ++clicks; });
+    window.AddClientWidget(row);
+    window.show();
+    ASSERT_TRUE(WaitExposed(&window));
+    edit->setFocus();
+    SendKey(edit, Qt::Key_Return);
+    EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(window.isVisible());
 }
 
