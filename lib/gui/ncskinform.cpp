@@ -1,5 +1,6 @@
 #include "ncskinform.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolTip>
@@ -59,6 +61,24 @@ Qt::CursorShape CursorForEdges(Qt::Edges edges)
         return Qt::SizeHorCursor;
     return Qt::SizeVerCursor;
 }
+
+// Rows of a fixed height; everything else as the view's ordinary delegate draws it.
+class FixedRowDelegate : public QStyledItemDelegate
+{
+public:
+    FixedRowDelegate(QObject* parent, int height)
+        : QStyledItemDelegate(parent)
+        , m_height(height)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), m_height);
+    }
+
+private:
+    int m_height;
+};
 
 const QImage& Slice(const std::vector<QImage>& slices, size_t index)
 {
@@ -240,6 +260,13 @@ void TNcSkinForm::HookSkinItemBack(QWidget* control)
     m_hookedBackgrounds.append(control);
     control->installEventFilter(this);
     control->update();
+}
+
+void TNcSkinForm::HookSkinItemCallbacks(QAbstractItemView* view)
+{
+    if (!view)
+        return;
+    view->setItemDelegate(new FixedRowDelegate(view, 16));
 }
 
 void TNcSkinForm::SkinTabControl(QTabWidget* tabs)

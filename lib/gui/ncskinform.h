@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QLabel;
 class QTabWidget;
 
@@ -47,8 +48,10 @@ public:
     void SetSkinnedWidth(int clientWidth);
     void SetSaveFormState(bool on);
 
-    // Controls offered to derived windows: a skin-coloured background, and skin-coloured tabs.
+    // Hooks offered to derived windows: a skin-coloured background, item views whose rows are
+    // 16 pixels high, and skin-coloured tabs.
     virtual void HookSkinItemBack(QWidget* control);
+    virtual void HookSkinItemCallbacks(QAbstractItemView* view);
     virtual void SkinTabControl(QTabWidget* tabs);
 
     void Maximize();

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTabBar>
@@ -396,6 +397,11 @@ TEST_F(SkinForm, HookedControls_takeTheSkinBackgroundAndTabColours)
     plain->setGeometry(0, 0, 40, 40);
     form.HookSkinItemBack(plain);
     EXPECT_EQ(plain->grab().toImage().pixel(20, 20), qRgb(10, 20, 30));
+
+    auto* list = new QListWidget(form.NcSkinpanel());
+    list->addItems({ QStringLiteral("一"), QStringLiteral("二") });
+    form.HookSkinItemCallbacks(list);
+    EXPECT_EQ(list->sizeHintForRow(0), 16);
 
     auto* tabs = new QTabWidget(form.NcSkinpanel());
     tabs->addTab(new QWidget, QStringLiteral("常规"));
