@@ -1,0 +1,29 @@
+#pragma once
+
+// Draws the frames of a page turn into images: the curl (fold region uncovered, the leaf's back
+// mirrored over the fold, the shadows) and the cross-fade. Every frame starts from the clean
+// old spread, so nothing of an earlier leaf survives a change of angle.
+
+#include <QImage>
+
+struct TCurlFrame
+{
+    double d = 0; // fold distance, pixels from the outer corner
+    double theta = 0; // fold angle, degrees
+    int direction = 1; // 1 the leaf lifts at the right edge, 2 at the left edge
+    int lampMode = 0; // 1: deeper shadows
+    bool cutTop = false; // hand turns: the region is cut at y = 0 and as high as the box
+};
+
+class TCurlPainter
+{
+public:
+    // Draws one frame into out (same size and format as old and next).
+    void Paint(QImage& out, const QImage& old, const QImage& next, const TCurlFrame& frame);
+
+private:
+    QImage m_leaf; // half-width image of the leaf's back, kept between frames of one turn
+};
+
+// The cross-fade frame k of n: old and next mixed k / n (n <= 0 gives next).
+void PaintCrossFade(QImage& out, const QImage& old, const QImage& next, int k, int n);
