@@ -42,7 +42,7 @@ std::vector<AnsiString> SplitPageLines(const AnsiString& text, qsizetype maxLine
     return lines;
 }
 
-bool DecodePictureBytes(const QByteArray& bytes, QImage& picture)
+bool DecodePictureBytes(const QByteArray& bytes, QImage& picture, QSize atLeast)
 {
     picture = QImage();
     QBuffer buffer;
@@ -52,6 +52,13 @@ bool DecodePictureBytes(const QByteArray& bytes, QImage& picture)
     QImageReader reader(&buffer);
     reader.setAllocationLimit(kPagePictureAllocationLimitMB);
     reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    const int need = std::max(atLeast.width(), atLeast.height());
+    if (need > 0 && size.width() > 2 * need && size.height() > 2 * need) {
+        const double factor = double(need) / std::min(size.width(), size.height());
+        reader.setScaledSize(QSize(std::max(need, int(size.width() * factor + 0.5)),
+            std::max(need, int(size.height() * factor + 0.5))));
+    }
     QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull())
         return false;
@@ -60,7 +67,7 @@ bool DecodePictureBytes(const QByteArray& bytes, QImage& picture)
     return !picture.isNull();
 }
 
-bool PagePictureOf(const QByteArray& blob, QImage& picture)
+bool PagePictureOf(const QByteArray& blob, QImage& picture, QSize atLeast)
 {
-    return DecodePictureBytes(DecodePicturePage(blob), picture);
+    return DecodePictureBytes(DecodePicturePage(blob), picture, atLeast);
 }

@@ -25,7 +25,10 @@ std::vector<AnsiString> SplitPageLines(const AnsiString& text, qsizetype maxLine
 
 // The picture of a picture page (the first 511 bytes scrambled), decoded with an allocation
 // limit. False (picture null) for bytes that are no picture or decode past the limit.
-bool PagePictureOf(const QByteArray& blob, QImage& picture);
+// A picture more than twice as large as atLeast each way is decoded smaller, keeping its
+// proportions and both sides at least atLeast's larger side (cheap for JPEG, which scales while
+// decoding): a camera photo need not be decoded whole to fill a page.
+bool PagePictureOf(const QByteArray& blob, QImage& picture, QSize atLeast = QSize());
 
 // Decodes picture bytes that are not scrambled (papers, wallpapers) with the same limit.
-bool DecodePictureBytes(const QByteArray& bytes, QImage& picture);
+bool DecodePictureBytes(const QByteArray& bytes, QImage& picture, QSize atLeast = QSize());

@@ -32,6 +32,8 @@ TPageRenderer::TPageRenderer()
 
 void TPageRenderer::setPaper(const QImage& paper)
 {
+    if (!paper.isNull() && paper == m_paper)
+        return; // the same paper again keeps its scaled halves
     m_paper = paper.width() >= 2 ? paper : PaintDefaultPaper();
     m_paperHalves[0] = m_paperHalves[1] = PaperCache();
 }
@@ -108,7 +110,7 @@ void TPageRenderer::RenderPage(QImage& target, const TPageRow& row, const TPageP
             const AnsiString pageText = PageTextOf(row.image, m_style.HasBookVersion);
             AppendShownText(pageText);
             lines = SplitPageLines(pageText, VisibleLineLimit(target.size()));
-        } else if (!pass.afterLastRow && !PagePictureOf(row.image, picture)) {
+        } else if (!pass.afterLastRow && !PagePictureOf(row.image, picture, target.size())) {
             throw std::runtime_error("page picture cannot be decoded");
         }
     }

@@ -121,3 +121,17 @@ TEST(PageContent, SplitPageLines_stopsAtTheLineLimit)
     EXPECT_EQ(SplitPageLines("a\nb", 0), std::vector<AnsiString>());
     EXPECT_EQ(SplitPageLines("a\nb", 5).size(), 2u);
 }
+
+TEST(PageContent, PagePictureOf_largePhotoIsDecodedSmallerButStillCoversThePage)
+{
+    const QByteArray blob
+        = EncodePicturePage(EncodePicture(TestPicture(QSize(3000, 2000), Qt::darkRed), "jpeg"));
+    QImage picture;
+    ASSERT_TRUE(PagePictureOf(blob, picture, QSize(420, 560)));
+    EXPECT_GE(picture.height(), 560);
+    EXPECT_GE(picture.width(), 560);
+    EXPECT_LT(picture.width(), 3000);
+    EXPECT_NEAR(double(picture.width()) / picture.height(), 1.5, 0.01);
+    ASSERT_TRUE(PagePictureOf(blob, picture, QSize(1000, 1000))); // not twice as large: whole
+    EXPECT_EQ(picture.size(), QSize(3000, 2000));
+}
