@@ -113,7 +113,9 @@ bool TMakerCovers::MakeFrontCover(
     QImage bitmap = LoadPicture(templatePicture);
     TCoverReco record;
     if (bitmap.isNull() || !LoadTemplateFile(templatePicture, record))
-        bitmap = PlainCoverPicture(TavioSet.MakerPW, TavioSet.MakerPH, texts);
+        // The book's page size; the maker's default page when the settings hold none.
+        bitmap = PlainCoverPicture(TavioSet.MakerPW >= 50 ? TavioSet.MakerPW : 460,
+            TavioSet.MakerPH >= 50 ? TavioSet.MakerPH : 650, texts);
     else
         DrawTextBlock(texts.title, texts.writer, false, record, bitmap, texts.maker);
     if (!SaveJpeg(bitmap, FrontCoverFile(), 90))

@@ -1,0 +1,210 @@
+#include "makercovers.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Jpeg(const QString& path, QColor colour, QSize size = QSize(200, 300))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    EXPECT_TRUE(image.save(path, "JPEG"));
+    return path;
+}
+
+class MakerCoversTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_app = MakeTestFolder(QStringLiteral("coverapp"));
+        SetAppFolder(m_app);
+        QDir().mkpath(m_app + QStringLiteral("/temp/work"));
+        QDir().mkpath(m_app + QStringLiteral("/Cover"));
+        QDir().mkpath(m_app + QStringLiteral("/Cover2"));
+        m_work = m_app + QStringLiteral("/temp/work/");
+    }
+    void TearDown() override { SetAppFolder(QString()); }
+
+    // A novel's list as the import builds it: cover, inside front cover, pages, inside back cover.
+    void MakeNovelList(TMakerCovers& covers, TPageList& list)
+    {
+        const QString picture = Jpeg(m_app + QStringLiteral("/Cover/pick.jpg"), Qt::darkCyan);
+        list.AddPageRecord(picture, kPageCover);
+        for (int i = 0; i < 3; ++i) {
+            list.PageTexts.append(A("正文"));
+            Tlistreco record;
+            record.textIndex = i;
+            list.AppendRecord(record);
+        }
+        covers.SetCoverPicture(picture);
+        ASSERT_TRUE(covers.MakeInnerCovers(list, covers.InnerCoverPicturePath, AnsiString()));
+    }
+
+    QString m_app;
+    QString m_work;
+};
+
+} // namespace
+
+TEST_F(MakerCoversTest, NovelOrderIsCoverInsideFrontTextInsideBack)
+{
+    TMakerCovers covers(m_work);
+    TPageList list;
+    MakeNovelList(covers, list);
+    ASSERT_EQ(list.count(), 6);
+    EXPECT_EQ(list.GetPageRecord(0)->pageType, kPageCover);
+    EXPECT_EQ(list.GetPageRecord(1)->pageType, kPageInsideFront);
+    EXPECT_EQ(list.GetPageRecord(1)->filePath, covers.InsideFrontFile());
+    EXPECT_EQ(list.GetPageRecord(5)->pageType, kPageInsideBack);
+    EXPECT_TRUE(QImage(covers.InsideFrontFile()).size() == QSize(200, 300));
+    EXPECT_TRUE(QImage(covers.InsideBackFile()).size() == QSize(200, 300));
+}
+
+TEST_F(MakerCoversTest, AnInsideFrontCoverAtIndexOneIsNotInsertedTwice)
+{
+    TMakerCovers covers(m_work);
+    TPageList list;
+    MakeNovelList(covers, list);
+    const QDateTime before = QFileInfo(covers.InsideFrontFile()).lastModified();
+    ASSERT_TRUE(covers.MakeInnerCovers(list, covers.InnerCoverPicturePath, A("简介")));
+    EXPECT_EQ(list.count(), 6);
+    int insideFront = 0, insideBack = 0;
+    for (const Tlistreco& record : list.records()) {
+        insideFront += record.pageType == kPageInsideFront;
+        insideBack += record.pageType == kPageInsideBack;
+    }
+    EXPECT_EQ(insideFront, 1);
+    EXPECT_EQ(insideBack, 1);
+    EXPECT_GE(QFileInfo(covers.InsideFrontFile()).lastModified(), before);
+}
+
+TEST_F(MakerCoversTest, PlacingIntoShortLists)
+{
+    TMakerCovers covers(m_work);
+    TPageList empty;
+    covers.PlaceInsideFrontCover(empty);
+    covers.PlaceInsideBackCover(empty);
+    ASSERT_EQ(empty.count(), 2);
+    EXPECT_EQ(empty.GetPageRecord(0)->pageType, kPageInsideFront);
+    EXPECT_EQ(empty.GetPageRecord(1)->pageType, kPageInsideBack);
+
+    TPageList coverOnly;
+    coverOnly.AddPageRecord(QStringLiteral("/c.jpg"), kPageCover);
+    covers.PlaceInsideFrontCover(coverOnly);
+    covers.PlaceInsideBackCover(coverOnly);
+    ASSERT_EQ(coverOnly.count(), 3);
+    EXPECT_EQ(coverOnly.GetPageRecord(1)->pageType, kPageInsideFront);
+    EXPECT_EQ(coverOnly.GetPageRecord(2)->pageType, kPageInsideBack);
+}
+
+TEST_F(MakerCoversTest, ChosenCoverPictureSetsTheImageTypeByExtension)
+{
+    struct Case
+    {
+        const char* file;
+        std::uint8_t before;
+        std::uint8_t after;
+    } cases[] = {
+        { "a.gif", kImageJpeg, kImageGif }, { "b.JPG", kImageGif, kImageJpeg },
+        { "c.png", kImageGif, kImageGif }, // other extensions keep the old type
+    };
+    for (const Case& c : cases) {
+        TMakerCovers covers(m_work);
+        TPageList list;
+        list.AddPageRecord(QStringLiteral("/old.jpg"), kPageCover);
+        list.GetPageRecord(0)->imagetype = c.before;
+        const QString file = m_app + QStringLiteral("/") + QLatin1String(c.file);
+        Jpeg(file, Qt::red);
+        ASSERT_TRUE(covers.ChooseCoverPicture(list, file, AnsiString(), false)) << c.file;
+        EXPECT_EQ(list.GetPageRecord(0)->filePath, file);
+        EXPECT_EQ(list.GetPageRecord(0)->imagetype, c.after) << c.file;
+        EXPECT_EQ(covers.InnerCoverPicturePath, file);
+        EXPECT_EQ(list.count(), 1) << "inner covers off: none are added";
+    }
+}
+
+TEST_F(MakerCoversTest, AutoInnerCoversOffLeavesThemAlone)
+{
+    TMakerCovers covers(m_work);
+    TPageList list;
+    MakeNovelList(covers, list);
+    const QByteArray before = ReadTestFile(covers.InsideFrontFile());
+    const QString other = Jpeg(m_app + QStringLiteral("/other.jpg"), Qt::yellow);
+    ASSERT_TRUE(covers.ChooseCoverPicture(list, other, AnsiString(), false));
+    EXPECT_EQ(ReadTestFile(covers.InsideFrontFile()), before);
+    ASSERT_TRUE(covers.ChooseCoverPicture(list, other, AnsiString(), true));
+    EXPECT_NE(ReadTestFile(covers.InsideFrontFile()), before);
+}
+
+TEST_F(MakerCoversTest, RefreshLeavesAChosenCoverAndRenewsTheInnerCovers)
+{
+    TMakerCovers covers(m_work);
+    TPageList list;
+    MakeNovelList(covers, list);
+    const QString chosen = list.GetPageRecord(0)->filePath;
+    QFile::remove(covers.InsideFrontFile());
+    ASSERT_FALSE(covers.IsCoverFromTemplate(list));
+    ASSERT_TRUE(covers.RefreshCover(list, FrontCoverTexts { A("书"), A("人"), A("我") }, AnsiString(), true));
+    EXPECT_EQ(list.GetPageRecord(0)->filePath, chosen);
+    EXPECT_FALSE(QFileInfo::exists(covers.FrontCoverFile()));
+    EXPECT_TRUE(QFileInfo::exists(covers.InsideFrontFile()));
+}
+
+TEST_F(MakerCoversTest, TemplateCoverIsDrawnWithTheTexts)
+{
+    const QString picture = Jpeg(m_app + QStringLiteral("/Cover/Tavio.jpg"), Qt::white, QSize(300, 400));
+    WriteTestFile(m_app + QStringLiteral("/Cover/Tavio.cov"),
+        "[title]\r\nfontsize=40\r\nfontcolor=0\r\nLeft=10\r\nTop=10\r\nwidth=280\r\nheight=100\r\n");
+    TMakerCovers covers(m_work);
+    TPageList list;
+    ASSERT_TRUE(covers.MakeCoverPage(
+        list, A("Tavio"), FrontCoverTexts { A("书名"), A(""), A("") }, AnsiString(), true));
+    EXPECT_EQ(covers.CoverPicturePath, picture);
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.GetPageRecord(0)->filePath, covers.FrontCoverFile());
+    EXPECT_TRUE(covers.IsCoverFromTemplate(list));
+    const QImage front(covers.FrontCoverFile());
+    ASSERT_EQ(front.size(), QSize(300, 400));
+    int dark = 0;
+    for (int y = 10; y < 110; ++y)
+        for (int x = 10; x < 290; ++x)
+            dark += qGray(front.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 50) << "the title is drawn";
+}
+
+TEST_F(MakerCoversTest, MissingTemplateGivesAPlainCoverAsEntryZero)
+{
+    const qint32 width = TavioSet.MakerPW, height = TavioSet.MakerPH;
+    TavioSet.MakerPW = 300;
+    TavioSet.MakerPH = 420;
+    TMakerCovers covers(m_work);
+    TPageList list;
+    ASSERT_TRUE(covers.MakeCoverPage(
+        list, A("gone"), FrontCoverTexts { A("书名"), A("作者"), A("") }, AnsiString(), true));
+    ASSERT_GE(list.count(), 1);
+    EXPECT_EQ(list.GetPageRecord(0)->pageType, kPageCover);
+    EXPECT_EQ(list.GetPageRecord(0)->imagetype, kImageJpeg);
+    const QImage front(covers.FrontCoverFile());
+    EXPECT_EQ(front.size(), QSize(300, 420));
+    TavioSet.MakerPW = width;
+    TavioSet.MakerPH = height;
+    EXPECT_EQ(list.GetPageRecord(1)->pageType, kPageInsideFront) << "inner covers drawn from the plain cover";
+}
+
+TEST_F(MakerCoversTest, UnreadableInnerCoverPictureLeavesTheListAsItWas)
+{
+    TMakerCovers covers(m_work);
+    TPageList list;
+    list.AddPageRecord(QStringLiteral("/c.jpg"), kPageCover);
+    WriteTestFile(m_app + QStringLiteral("/bad.jpg"), "not a picture");
+    EXPECT_FALSE(covers.MakeInnerCovers(list, m_app + QStringLiteral("/bad.jpg"), AnsiString()));
+    EXPECT_EQ(list.count(), 1);
+}
