@@ -2,6 +2,7 @@
 
 #include "bookdatabase.h"
 #include "bookformat.h"
+#include "bookprepared.h"
 #include "bookquery.h"
 #include "booksummary.h"
 #include "filenames.h"
@@ -331,6 +332,12 @@ BookWriteResult WriteBookFile(
         int toWrite = list.count();
         if (preview && list.count() >= j + 15)
             toWrite = j + 15;
+        // Parsed once: preparing the insert anew for every page was a quarter of writing a novel.
+        BookPreparedStatement insertPage(db,
+            "insert into pages (book_id, PageType, isindex, indextitle, pagenumber, Pagenumbertype, "
+            "IndexFeatureLineNum, imagetype, PicShowStyle, PicShowTurn, image) values (:book, :type, "
+            ":isindex, :title, :number, :numbertype, :line, :imagetype, :style, :turn, :image)");
+        insertPage.bind("book", BookValue::fromInt(bookId));
         for (int r = 1; r <= toWrite; ++r) {
             const Tlistreco& page = *list.GetPageRecord(r - 1);
             QByteArray content;
@@ -357,19 +364,17 @@ BookWriteResult WriteBookFile(
                 prompt.message(FormatNumber(kMsgPageError, r));
                 content.clear();
             }
-            db.execute(
-                "insert into pages (book_id, PageType, isindex, indextitle, pagenumber, Pagenumbertype, "
-                "IndexFeatureLineNum, imagetype, PicShowStyle, PicShowTurn, image) values (:book, :type, "
-                ":isindex, :title, :number, :numbertype, :line, :imagetype, :style, :turn, :image)",
-                { { "book", BookValue::fromInt(bookId) }, { "type", BookValue::fromInt(page.pageType) },
-                    { "isindex", BookValue::fromBool(page.isIndex) }, { "title", Text(page.indextitle, 255) },
-                    { "number", BookValue::fromInt(r - j) },
-                    { "numbertype", BookValue::fromInt(page.pagenumberType) },
-                    { "line", BookValue::fromInt(page.IndexFeatureLineNum) },
-                    { "imagetype", BookValue::fromInt(page.imagetype) },
-                    { "style", BookValue::fromInt(page.PicShowStyle) },
-                    { "turn", BookValue::fromInt(page.picShowTurn) },
-                    { "image", BookValue::fromBytes(content) } });
+            insertPage.bind("type", BookValue::fromInt(page.pageType));
+            insertPage.bind("isindex", BookValue::fromBool(page.isIndex));
+            insertPage.bind("title", Text(page.indextitle, 255));
+            insertPage.bind("number", BookValue::fromInt(r - j));
+            insertPage.bind("numbertype", BookValue::fromInt(page.pagenumberType));
+            insertPage.bind("line", BookValue::fromInt(page.IndexFeatureLineNum));
+            insertPage.bind("imagetype", BookValue::fromInt(page.imagetype));
+            insertPage.bind("style", BookValue::fromInt(page.PicShowStyle));
+            insertPage.bind("turn", BookValue::fromInt(page.picShowTurn));
+            insertPage.bind("image", BookValue::fromBytes(content));
+            insertPage.execute();
             ++result.rowsWritten;
             if (page.pageType == kPageBody)
                 ++result.bodyPages;

@@ -1,5 +1,6 @@
 #include "bookdatabase.h"
 
+#include "bookprepared.h"
 #include "bookquery.h"
 #include "bookstatement.h"
 #include "jetsql.h"
@@ -109,6 +110,8 @@ BookDatabase::~BookDatabase()
     close();
     for (BookQuery* query : m_queries)
         query->databaseGone();
+    for (BookPreparedStatement* statement : m_statements)
+        statement->databaseGone();
 }
 
 BookOpenResult BookDatabase::open(const QString& path, BookKey key, BookOpenMode mode)
@@ -249,6 +252,9 @@ void BookDatabase::closeQueries()
     const std::vector<BookQuery*> queries = m_queries;
     for (BookQuery* query : queries)
         query->close();
+    // Finalized before the connection closes: sqlite3_close_v2 would otherwise keep it alive.
+    for (BookPreparedStatement* statement : m_statements)
+        statement->close();
     m_closingQueries = false;
 }
 
@@ -285,6 +291,16 @@ void BookDatabase::execute(const QByteArray& jetSql, const BookParams& params)
     s.bind(params);
     s.run();
     m_lastChanges = sqlite3_changes(m_db);
+}
+
+std::unique_ptr<BookPreparedStatement> BookDatabase::prepare(const QByteArray& jetSql)
+{
+    return std::make_unique<BookPreparedStatement>(*this, jetSql);
+}
+
+void BookDatabase::noteChanges()
+{
+    m_lastChanges = m_db ? sqlite3_changes(m_db) : 0;
 }
 
 int BookDatabase::changes() const
@@ -582,6 +598,16 @@ void BookDatabase::registerQuery(BookQuery* query)
 void BookDatabase::unregisterQuery(BookQuery* query)
 {
     m_queries.erase(std::remove(m_queries.begin(), m_queries.end(), query), m_queries.end());
+}
+
+void BookDatabase::registerStatement(BookPreparedStatement* statement)
+{
+    m_statements.push_back(statement);
+}
+
+void BookDatabase::unregisterStatement(BookPreparedStatement* statement)
+{
+    m_statements.erase(std::remove(m_statements.begin(), m_statements.end(), statement), m_statements.end());
 }
 
 BookTransaction::~BookTransaction()

@@ -8,9 +8,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct sqlite3;
+class BookPreparedStatement;
 class BookQuery;
 
 // How a book file is opened. Every mode holds an advisory flock on the file for the life of the
@@ -42,7 +44,8 @@ const char* BookOpenResultText(BookOpenResult result);
 inline constexpr int kBookCipherPageSize = 1024;
 
 // One connection to a book file (one per thread: the media thread opens its own).
-// Queries created on it are closed when it closes; a query must not outlive its database.
+// Queries and prepared statements made on it are closed when it closes or compacts; they may
+// outlive it (and then throw BookDbError(State) when used).
 class BookDatabase
 {
 public:
@@ -67,7 +70,9 @@ public:
     // Runs one Jet SQL statement with the fail-on-error rule: any error throws BookDbError and
     // leaves the database as it was before the statement. Values go in as :name parameters.
     void execute(const QByteArray& jetSql, const BookParams& params = {});
-    // Rows changed by the last execute().
+    // Translates and prepares jetSql once for many runs (see bookprepared.h). Throws BookDbError.
+    std::unique_ptr<BookPreparedStatement> prepare(const QByteArray& jetSql);
+    // Rows changed by the last execute() (also of a prepared statement).
     int changes() const;
     // Runs a statement and returns the first column of its first row (NULL when no row).
     BookValue scalar(const QByteArray& jetSql, const BookParams& params = {});
@@ -95,9 +100,9 @@ public:
 
     // Rewrites the file without free pages: exports into a new file beside it with the same key
     // and cipher settings, syncs it, and renames it over the book. The connection must be open
-    // Exclusive and outside a transaction; it is reopened on the compacted file. Every query on
-    // it is closed first (reopen them afterwards). On failure the book is unchanged and no stray
-    // file is left. Throws BookDbError(Io or Sql).
+    // Exclusive and outside a transaction; it is reopened on the compacted file. Every query and
+    // prepared statement on it is closed first (reopen or prepare them afterwards). On failure the
+    // book is unchanged and no stray file is left. Throws BookDbError(Io or Sql).
     void compact();
 
     // Internal to the layer.
@@ -106,6 +111,9 @@ public:
     // True while close() or compact() shuts the queries: details must not reopen then.
     bool isClosingQueries() const { return m_closingQueries; }
     void unregisterQuery(BookQuery* query);
+    void registerStatement(BookPreparedStatement* statement);
+    void unregisterStatement(BookPreparedStatement* statement);
+    void noteChanges();
 
 private:
     BookOpenResult openConnection(const QString& path, BookKey key, BookOpenMode mode, bool create);
@@ -120,6 +128,7 @@ private:
     int m_transactionDepth = 0;
     int m_lastChanges = 0;
     std::vector<BookQuery*> m_queries;
+    std::vector<BookPreparedStatement*> m_statements;
     TraceHook m_traceHook;
     bool m_closingQueries = false;
     void closeQueries();

@@ -138,6 +138,9 @@ void BookQuery::open()
         auto fetch = std::make_unique<BookStatement>(
             db, "SELECT " + shape.columns + " FROM " + QuoteSqlName(shape.table) + " WHERE rowid = ?1");
         readFieldNames(*fetch);
+        m_limitedFetch = !m_limits.empty();
+        if (m_limitedFetch)
+            fetch = std::make_unique<BookStatement>(db, limitedFetchSql(shape.table));
         m_fetch = std::move(fetch);
         m_keys = std::move(rowIds);
         m_table = shape.table;
@@ -146,12 +149,23 @@ void BookQuery::open()
         BookStatement statement(db, translated.sql);
         statement.bind(m_params);
         readFieldNames(statement);
+        const int columns = statement.columnCount();
         while (statement.step()) {
             std::vector<BookValue> row;
             row.reserve(m_fieldNames.size());
-            for (int c = 0; c < statement.columnCount(); ++c)
-                row.push_back(statement.value(c));
+            std::vector<bool> over;
+            for (int c = 0; c < columns; ++c) {
+                const qint64 limit = m_fieldLimits[size_t(c)];
+                bool withheld = false;
+                row.push_back(limit < 0 ? statement.value(c) : statement.value(c, limit, &withheld));
+                if (withheld) {
+                    over.resize(size_t(columns));
+                    over[size_t(c)] = true;
+                }
+            }
             m_snapshot.push_back(std::move(row));
+            if (!m_limits.empty())
+                m_snapshotOver.push_back(std::move(over));
         }
         m_dynaset = false;
     }
@@ -166,10 +180,70 @@ void BookQuery::readFieldNames(const BookStatement& statement)
 {
     m_fieldNames.clear();
     m_fieldTypes.clear();
+    m_fieldLimits.clear();
     for (int c = 0; c < statement.columnCount(); ++c) {
         m_fieldNames.push_back(statement.columnName(c));
         m_fieldTypes.push_back(statement.columnDeclaredType(c));
+        m_fieldLimits.push_back(limitOf(m_fieldNames.back()));
     }
+}
+
+void BookQuery::setFieldLimit(const QByteArray& name, qint64 maxBytes)
+{
+    const QByteArray plain = name.mid(name.lastIndexOf('.') + 1);
+    m_limits.erase(
+        std::remove_if(m_limits.begin(), m_limits.end(),
+            [&](const auto& limit) { return limit.first.compare(plain, Qt::CaseInsensitive) == 0; }),
+        m_limits.end());
+    if (maxBytes >= 0)
+        m_limits.emplace_back(plain, maxBytes);
+}
+
+qint64 BookQuery::limitOf(const QByteArray& field) const
+{
+    for (const auto& [name, maxBytes] : m_limits) {
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return maxBytes;
+    }
+    return -1;
+}
+
+QByteArray BookQuery::limitedFetchSql(const QByteArray& table)
+{
+    // The fields by name, a limited one as "CASE WHEN <too long> THEN NULL ELSE f END" so SQLite
+    // reads only the blob's length from the row header, then one flag column per field.
+    // length() counts the characters of a text and the digits of a number, so it is a coarse
+    // test, kept above any number's length; the exact byte test runs when a value is copied.
+    QByteArray fields;
+    QByteArray flags;
+    for (size_t i = 0; i < m_fieldNames.size(); ++i) {
+        const QByteArray name = QuoteSqlName(m_fieldNames[i]);
+        if (i)
+            fields += ", ";
+        if (m_fieldLimits[i] < 0) {
+            fields += name;
+            flags += ", 0";
+            continue;
+        }
+        const QByteArray tooLong
+            = "length(" + name + ") > " + QByteArray::number(std::max<qint64>(m_fieldLimits[i], 64));
+        fields += "CASE WHEN " + tooLong + " THEN NULL ELSE " + name + " END";
+        flags += ", " + tooLong;
+    }
+    return "SELECT " + fields + flags + " FROM " + QuoteSqlName(table) + " WHERE rowid = ?1";
+}
+
+bool BookQuery::isOverLimit(const QByteArray& name) const
+{
+    if (!m_open)
+        throw BookDbError(BookDbError::State, "query not open");
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw BookDbError(BookDbError::NoSuchField, "no such field: " + name.toStdString());
+    if (m_state == Insert)
+        return false;
+    fetchRow();
+    return size_t(index) < m_rowOver.size() && m_rowOver[size_t(index)];
 }
 
 void BookQuery::close()
@@ -178,14 +252,18 @@ void BookQuery::close()
     m_open = false;
     m_dynaset = false;
     m_fetch.reset();
+    m_limitedFetch = false;
     m_keys.clear();
     m_snapshot.clear();
+    m_snapshotOver.clear();
     m_fieldNames.clear();
     m_fieldTypes.clear();
+    m_fieldLimits.clear();
     m_table.clear();
     m_pos = -1;
     m_eof = m_bof = true;
     m_row.clear();
+    m_rowOver.clear();
     m_rowValid = false;
     m_state = Browse;
     m_pending.clear();
@@ -297,26 +375,40 @@ void BookQuery::fetchRow() const
     if (m_rowValid && (!m_dynaset || stamp == m_rowStamp))
         return;
     m_row.assign(m_fieldNames.size(), BookValue());
+    m_rowOver.clear();
     m_rowMissing = false;
     if (m_pos >= 0 && m_pos < recordCount()) {
         if (m_dynaset) {
             m_fetch->reset();
             m_fetch->bind(1, BookValue::fromInt(m_keys[size_t(m_pos)]));
             if (m_fetch->step()) {
+                const int columns = m_limitedFetch ? int(m_fieldNames.size()) : m_fetch->columnCount();
                 // A column added since open (schema upgrade) widens "select *".
-                const int columns = m_fetch->columnCount();
                 if (size_t(columns) != m_fieldNames.size()) {
                     const_cast<BookQuery*>(this)->readFieldNames(*m_fetch);
                     m_row.assign(m_fieldNames.size(), BookValue());
                 }
-                for (int c = 0; c < columns; ++c)
-                    m_row[size_t(c)] = m_fetch->value(c);
+                for (int c = 0; c < columns; ++c) {
+                    const qint64 limit = m_fieldLimits[size_t(c)];
+                    if (limit < 0) {
+                        m_row[size_t(c)] = m_fetch->value(c);
+                        continue;
+                    }
+                    bool withheld = false;
+                    m_row[size_t(c)] = m_fetch->value(c, limit, &withheld);
+                    if (withheld || m_fetch->value(columns + c).asInt() != 0) {
+                        m_rowOver.resize(size_t(columns));
+                        m_rowOver[size_t(c)] = true;
+                    }
+                }
             } else {
                 m_rowMissing = true;
             }
             m_fetch->reset();
         } else {
             m_row = m_snapshot[size_t(m_pos)];
+            if (!m_snapshotOver.empty())
+                m_rowOver = m_snapshotOver[size_t(m_pos)];
         }
     }
     m_rowValid = true;

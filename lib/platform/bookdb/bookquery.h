@@ -85,6 +85,15 @@ public:
     QByteArray asBytes(const QByteArray& name) const { return value(name).asBytes(); }
     QDateTime asDateTime(const QByteArray& name) const { return value(name).asDateTime(); }
 
+    // Values too large to read: a text or blob of more than maxBytes bytes in field name is
+    // never copied into memory. It reads as NULL, isOverLimit() tells, and an edit leaves it as
+    // stored. In a dynaset SQLite does not load such a blob either (its length comes from the row
+    // header). Takes effect at the next open() and stays for later ones; a dynaset with limits
+    // keeps the columns it had at open (reopen it after adding one). maxBytes < 0 lifts it.
+    void setFieldLimit(const QByteArray& name, qint64 maxBytes);
+    // True when the current row's value of name was withheld by its limit.
+    bool isOverLimit(const QByteArray& name) const;
+
     // Editing a dynaset: edit() or append(), set fields, post() (or cancel()).
     // After posting an append the new row is current and its id readable (lastInsertId()).
     // Values are checked against the declared Jet type: byte 0..255 and short -32768..32767 else
@@ -120,6 +129,8 @@ private:
     void requireCurrentRow() const;
     void fetchRow() const;
     void readFieldNames(const BookStatement& statement);
+    qint64 limitOf(const QByteArray& field) const;
+    QByteArray limitedFetchSql(const QByteArray& table);
     void rowChanged();
     void masterMoved();
     BookValue checkedForColumn(int field, const BookValue& value) const;
@@ -140,7 +151,13 @@ private:
     bool m_eof = true;
     bool m_bof = true;
 
+    std::vector<std::pair<QByteArray, qint64>> m_limits;
+    std::vector<qint64> m_fieldLimits; // per field, -1 for none
+    bool m_limitedFetch = false; // m_fetch has a flag column per field after the fields
+    std::vector<std::vector<bool>> m_snapshotOver; // only when a limit withheld a value
+
     mutable std::vector<BookValue> m_row;
+    mutable std::vector<bool> m_rowOver;
     mutable bool m_rowValid = false;
     mutable bool m_rowMissing = false;
     mutable qint64 m_rowStamp = -1;

@@ -70,11 +70,21 @@ void BookStatement::bind(int index, const BookValue& value)
 void BookStatement::bind(const BookParams& params)
 {
     for (const auto& [name, value] : params) {
-        const QByteArray key = ':' + name;
-        const int index = sqlite3_bind_parameter_index(m_stmt, key.constData());
+        const int index = parameterIndex(name);
         if (index > 0)
             bind(index, value);
     }
+}
+
+int BookStatement::parameterCount() const
+{
+    return sqlite3_bind_parameter_count(m_stmt);
+}
+
+int BookStatement::parameterIndex(const QByteArray& name) const
+{
+    const QByteArray key = ':' + name;
+    return sqlite3_bind_parameter_index(m_stmt, key.constData());
 }
 
 void BookStatement::clearBindings()
@@ -140,4 +150,14 @@ BookValue BookStatement::value(int column) const
     default:
         return {};
     }
+}
+
+BookValue BookStatement::value(int column, qint64 maxBytes, bool* overLimit) const
+{
+    const int type = sqlite3_column_type(m_stmt, column);
+    const bool large
+        = (type == SQLITE_TEXT || type == SQLITE_BLOB) && sqlite3_column_bytes(m_stmt, column) > maxBytes;
+    if (overLimit)
+        *overLimit = large;
+    return large ? BookValue() : value(column);
 }

@@ -21,6 +21,9 @@ public:
     // Unknown names are ignored: a query may carry parameters its current SQL does not use.
     void bind(const BookParams& params);
     void clearBindings();
+    int parameterCount() const;
+    // The 1-based index of ":name" (name given without the ":"); 0 when the statement lacks it.
+    int parameterIndex(const QByteArray& name) const;
     void reset();
     bool step(); // true while a row is there; throws on error
     void run(); // steps to the end
@@ -29,6 +32,9 @@ public:
     QByteArray columnName(int column) const;
     QByteArray columnDeclaredType(int column) const;
     BookValue value(int column) const;
+    // The value, unless it is a text or blob of more than maxBytes bytes: then NULL, with
+    // *overLimit set, and nothing is copied.
+    BookValue value(int column, qint64 maxBytes, bool* overLimit) const;
 
 private:
     sqlite3* m_db;
