@@ -52,8 +52,9 @@ void TCurlPainter::Paint(QImage& out, const QImage& old, const QImage& next, con
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(0, 0, old);
     }
-    if (m_leaf.size() != QSize(half, H) || m_leaf.format() != out.format())
-        m_leaf = QImage(half, H, out.format());
+    // The leaf needs its own alpha: outside the mirrored region it must not cover the spread.
+    if (m_leaf.size() != QSize(half, H))
+        m_leaf = QImage(half, H, QImage::Format_ARGB32_Premultiplied);
     m_leaf.setDotsPerMeterX(out.dotsPerMeterX());
     m_leaf.setDotsPerMeterY(out.dotsPerMeterY());
 
