@@ -4,12 +4,10 @@
 // temporary copy. A GBK INI file in the user data folder, one section per book guid.
 
 #include "ansistring.h"
+#include "bookformat.h" // kNeverReadPage: the same "never read" as books.LastReadPage
 
 #include <QDateTime>
 #include <QString>
-
-// The page number that means "never read": the same sentinel as books.LastReadPage.
-inline constexpr qint32 kNeverReadPage = -20000;
 
 struct TEBookReadinfo
 {

@@ -1,0 +1,180 @@
+// The main window in this process, offscreen, on books built by the test.
+#include "frmmain.h"
+
+#include "bookdatabase.h"
+#include "bookformat.h"
+#include "messagebox.h"
+#include "qvhotbutton.h"
+#include "readerfixtures.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Jpeg(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(140, 20, 20));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+class MainWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetDefaultSettings();
+        TavioSet.QueryClose = false;
+        SetUpAppFolder();
+        folder = MakeTestFolder(QStringLiteral("books"));
+    }
+    QString Book(const char* name)
+    {
+        const QString path = MakeBook(folder, QString::fromLatin1(name));
+        AddPages(path,
+            { PageSpec(0, -1, false, "", "", 1, EncodePicturePage(Jpeg({ 230, 325 }))),
+                PageSpec(2, 1, false, "", "", 2, EncodeTextPage(Gbk("第一页"), true)),
+                PageSpec(2, 2, false, "", "", 2, EncodeTextPage(Gbk("第二页"), true)) });
+        return path;
+    }
+    QString folder;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, opensTheStartBookAndShowsTheCoverSpreadWithTheBottomBar)
+{
+    const QString book = Book("a.pfq");
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    EXPECT_TRUE(window.BookOpen());
+    EXPECT_EQ(window.BookPath(), book);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tavio"));
+    ASSERT_FALSE(window.ShownSpread().isNull());
+    EXPECT_GE(window.ShownSpread().width(), 2 * 460);
+    // The cover stands alone on the right half.
+    const QImage& spread = window.ShownSpread();
+    const QRgb cover = spread.pixel(spread.width() * 3 / 4, spread.height() / 2);
+    EXPECT_NEAR(qRed(cover), 140, 12);
+    EXPECT_NEAR(qGreen(cover), 20, 12);
+
+    window.show();
+    QWidget* bar = window.BottomBar();
+    EXPECT_GE(bar->width(), 8 + 66 * 9);
+    for (int k = 0; k < kBottomBarButtons; ++k)
+        EXPECT_EQ(window.HotButtons()[size_t(k)]->pos(), QPoint(8 + 66 * k, 17)) << k;
+    const int raised = bar->y();
+    window.HideBottombar();
+    EXPECT_EQ(bar->y(), raised + 58);
+    window.ShowBottombar();
+    EXPECT_EQ(bar->y(), raised);
+
+    // EXE-only hiding does not apply to a plain book.
+    window.ApplicationEvents1ActionUpdate();
+    EXPECT_TRUE(window.Action("AExportExeBook")->isVisible());
+    EXPECT_TRUE(window.Action("AOpenbookfromDialog")->isVisible());
+    EXPECT_TRUE(window.Action("AExportText")->isVisible());
+
+    const QImage shot = window.grab().toImage();
+    shot.save(TestOutputFolder() + QStringLiteral("/reader-main.png"));
+}
+
+TEST_F(MainWindowTest, quitDuringCreationReallyEndsTheProgram)
+{
+    const QString broken = folder + QStringLiteral("/broken.pfq");
+    WriteTestFile(broken, QByteArray(4096, '\x5a'));
+    ScopedDialogAnswers answers;
+    TFrm_main window(broken, false);
+    EXPECT_FALSE(window.FormCreate());
+    EXPECT_TRUE(window.QuitRequested());
+    EXPECT_EQ(window.ExitCode(), 1);
+    EXPECT_FALSE(answers.Messages().isEmpty()); // the open error was shown first
+    // The exit queued by QuitReader is not lost when the event loop starts after it.
+    EXPECT_EQ(QApplication::exec(), 1);
+}
+
+TEST_F(MainWindowTest, handOffWhileAModalDialogIsOpenOnlyRaisesTheWindow)
+{
+    const QString book1 = Book("one.pfq");
+    const QString book2 = Book("two.pfq");
+    ScopedDialogAnswers answers;
+    TFrm_main window(book1, false);
+    ASSERT_TRUE(window.FormCreate());
+    window.show();
+    {
+        QDialog dialog(&window);
+        dialog.setModal(true);
+        dialog.show();
+        QApplication::processEvents();
+        ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+        window.WMCopyData(0, ToAnsi(book2));
+        EXPECT_EQ(window.BookPath(), book1);
+    }
+    QApplication::processEvents();
+    window.WMCopyData(0, ToAnsi(folder + QStringLiteral("/notes.doc")));
+    EXPECT_EQ(window.BookPath(), book1); // not a book: ignored
+    window.WMCopyData(0, ToAnsi(book2));
+    EXPECT_EQ(window.BookPath(), book2);
+    EXPECT_TRUE(window.BookOpen());
+}
+
+TEST_F(MainWindowTest, exportsThroughTheWindow)
+{
+    const QString book = Book("e.pfq");
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+
+    window.AExportWallpaper();
+    EXPECT_TRUE(answers.MessageTexts().contains(QStringLiteral("本书没有桌布。")));
+
+    const QString text = folder + QStringLiteral("/book");
+    answers.PresetFileName(text);
+    window.AExportText();
+    const QByteArray written = ReadTestFile(text + QStringLiteral(".txt"));
+    // Natural paragraphs (the dialog's default) join the pages' lines; the file is GBK, CR LF.
+    EXPECT_TRUE(written.contains(Gbk("第一页")));
+    EXPECT_TRUE(written.endsWith("\r\n"));
+
+    const QString cover = folder + QStringLiteral("/cover.jpg");
+    answers.PresetFileName(cover);
+    window.AExportCover();
+    EXPECT_EQ(QImage(cover).size(), QSize(230, 325));
+
+    const QString paper = folder + QStringLiteral("/paper.jpg");
+    answers.PresetFileName(paper);
+    window.AExportPaper();
+    EXPECT_FALSE(QImage(paper).isNull());
+}
+
+TEST_F(MainWindowTest, closingSavesTheLastReadPlaceAndTheSettings)
+{
+    const QString book = Book("c.pfq");
+    ScopedDialogAnswers answers;
+    {
+        TFrm_main window(book, false);
+        ASSERT_TRUE(window.FormCreate());
+        window.show();
+        EXPECT_TRUE(window.close());
+        EXPECT_FALSE(window.BookOpen());
+    }
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    EXPECT_NE(db.scalar("select LastReadPage from books").asInt64(), kNeverReadPage);
+    EXPECT_FALSE(db.scalar("select LastReadtime from books").isNull());
+    EXPECT_TRUE(QFile::exists(GetSettingsFileName()));
+}

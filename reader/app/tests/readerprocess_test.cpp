@@ -1,0 +1,150 @@
+// The reader as a real program: started as child processes of the test, offscreen, with the
+// test's home and runtime folders.
+#include "bookformat.h"
+#include "handoff.h"
+#include "programtable.h"
+#include "readerfixtures.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kStartMs = 60000; // a sanitizer build starts slowly
+
+QProcessEnvironment ReaderEnvironment(const QString& openLog)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    if (!openLog.isEmpty())
+        env.insert(QStringLiteral("TAVIO_READER_OPEN_LOG"), openLog);
+    return env;
+}
+
+void StartReader(
+    QProcess& process, const QString& exe, const QStringList& arguments, const QString& openLog = {})
+{
+    process.setProcessEnvironment(ReaderEnvironment(openLog));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(exe, arguments);
+    ASSERT_TRUE(process.waitForStarted(kStartMs));
+}
+
+bool WaitFor(const std::function<bool()>& condition, int ms = kStartMs)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (condition())
+            return true;
+        QThread::msleep(50);
+    }
+    return condition();
+}
+
+QStringList LogLines(const QString& log)
+{
+    return QString::fromUtf8(ReadTestFile(log)).split(u'\n', Qt::SkipEmptyParts);
+}
+
+class ReaderProcessTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetDefaultSettings();
+        SetUpAppFolder();
+        folder = MakeTestFolder(QStringLiteral("books"));
+    }
+    void TearDown() override
+    {
+        for (QProcess* p : { &first, &second }) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+        }
+    }
+    QString Book(const char* name)
+    {
+        const QString path = MakeBook(folder, QString::fromLatin1(name));
+        AddPages(path,
+            { PageSpec(0, -1, false, "", "", 2, EncodeTextPage(Gbk("封面"), true)),
+                PageSpec(2, 1, false, "", "", 2, EncodeTextPage(Gbk("第一页"), true)) });
+        return path;
+    }
+
+    QString folder;
+    QProcess first;
+    QProcess second;
+};
+
+} // namespace
+
+TEST_F(ReaderProcessTest, secondReaderHandsItsBookToTheFirstAndEnds)
+{
+    const QString book1 = Book("one.pfq");
+    const QString book2 = Book("two.pfq");
+    const QString log = folder + QStringLiteral("/opened.log");
+    StartReader(first, QStringLiteral(TAVIO_READER_EXE), { book1 }, log);
+    ASSERT_TRUE(WaitFor([&] { return LogLines(log) == QStringList { book1 }; }))
+        << LogLines(log).join(u' ').toStdString();
+    ASSERT_TRUE(WaitFor([] { return !FindProgramWindow(kProgramReader).isEmpty(); }));
+
+    StartReader(second, QStringLiteral(TAVIO_READER_EXE), { book2 }, log);
+    ASSERT_TRUE(second.waitForFinished(kStartMs));
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return LogLines(log).size() == 2; }));
+    EXPECT_EQ(LogLines(log), (QStringList { book1, book2 })); // the second never opened a window itself
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // A close request ends the first as a user's close would.
+    EXPECT_EQ(SendCloseMessage(kProgramReader), HandOffResult::Sent);
+    ASSERT_TRUE(first.waitForFinished(kStartMs));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST_F(ReaderProcessTest, textFileGoesToTheMakerWithNoShowAppAndNoWindow)
+{
+    // A private application folder: the reader and a maker that records its arguments.
+    const QString app = MakeTestFolder(QStringLiteral("app-maker"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVIO_READER_EXE), app + QStringLiteral("/Tavio")));
+    const QString record = app + QStringLiteral("/maker-args.txt");
+    WriteTestFile(app + QStringLiteral("/Bindra"),
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + QFile::encodeName(record)
+            + ".tmp\"\nmv \"" + QFile::encodeName(record) + ".tmp\" \"" + QFile::encodeName(record) + "\"\n");
+    QFile::setPermissions(
+        app + QStringLiteral("/Bindra"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString text = folder + QStringLiteral("/material.txt");
+    WriteTestFile(text, "hello");
+    const QString log = folder + QStringLiteral("/opened-maker.log");
+
+    StartReader(first, app + QStringLiteral("/Tavio"), { text }, log);
+    ASSERT_TRUE(first.waitForFinished(kStartMs));
+    EXPECT_EQ(first.exitCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(record); }));
+    EXPECT_EQ(QString::fromUtf8(ReadTestFile(record)).split(u'\n', Qt::SkipEmptyParts),
+        (QStringList { text, QStringLiteral("noshowapp") }));
+    EXPECT_FALSE(QFileInfo::exists(log)); // no book was opened
+}
+
+TEST_F(ReaderProcessTest, bossKeyWithoutATrayHostClosesInsteadOfHiding)
+{
+    const QString book = Book("boss.pfq");
+    WriteTestFile(GetSettingsFileName(), "[inTavio]\r\nBossKey=1\r\nQueryClose=0\r\n");
+    const QString log = folder + QStringLiteral("/opened-boss.log");
+    StartReader(first, QStringLiteral(TAVIO_READER_EXE), { book }, log);
+    ASSERT_TRUE(WaitFor([&] { return LogLines(log).size() == 1; }));
+    ASSERT_TRUE(WaitFor([] { return !FindProgramWindow(kProgramReader).isEmpty(); }));
+    EXPECT_EQ(SendCloseMessage(kProgramReader), HandOffResult::Sent);
+    ASSERT_TRUE(first.waitForFinished(kStartMs));
+    EXPECT_EQ(first.exitCode(), 0);
+}
