@@ -36,6 +36,9 @@ bool DecodeTextPage(const QByteArray& content, bool compressed, AnsiString& text
 QByteArray EncodePicturePage(const QByteArray& picture);
 QByteArray DecodePicturePage(const QByteArray& content);
 
+// Page content a caller caps is best refused before it is read: pages.setFieldLimit("image",
+// cap) before opening the query. Content withheld that way reads as none (empty) below.
+
 // `GetPageText` on the current row of a pages query: empty for picture pages.
 AnsiString GetPageText(const BookQuery& pages, bool compressed);
 // The picture bytes of the current row, or empty for a text page.

@@ -157,12 +157,11 @@ int ReadBookCover(const QString& bookPath, QImage* image, QByteArray* bytes)
         return 0;
     QByteArray picture;
     try {
-        // The size first: a hostile book must not make us load a giant blob.
-        if (db.scalar("select length(image) from pages where id=1").asInt64() > kMaxCoverBytes)
-            return 0;
+        // A hostile book must not make us load a giant blob: refused from its stored length.
         BookQuery cover(db, "select image from pages where id=1");
+        cover.setFieldLimit("image", kMaxCoverBytes);
         cover.open();
-        if (cover.isEmpty())
+        if (cover.isEmpty() || cover.isOverLimit("image"))
             return 0;
         picture = cover.asBytes("image");
     } catch (const BookDbError&) {

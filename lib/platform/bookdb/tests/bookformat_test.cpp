@@ -130,3 +130,35 @@ TEST(BookFormat, ColumnPresence_notValue_selectsTheTextEncoding)
         EXPECT_EQ(GetPagePicture(pages), Bytes(600));
     }
 }
+
+TEST(BookFormat, ContentOverTheQueryLimit_readsAsNoPageAtAll)
+{
+    const QString path
+        = MakeEmptyBook(MakeTestFolder(QStringLiteral("page-limit")), QStringLiteral("book.pfq"));
+    BookDatabase db;
+    ASSERT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
+    const AnsiString text = Gbk("第一页的文字");
+    const QByteArray textPage = EncodeTextPage(text, true);
+    const QByteArray picture = Bytes(600);
+    db.execute("insert into pages (id, imagetype, image) values (1, :t, :c)",
+        { { "t", BookValue::fromInt(itText) }, { "c", BookValue::fromBytes(textPage) } });
+    db.execute("insert into pages (id, imagetype, image) values (2, :t, :c)",
+        { { "t", BookValue::fromInt(itJpeg) }, { "c", BookValue::fromBytes(EncodePicturePage(picture)) } });
+    db.execute("insert into pages (id, imagetype, image) values (3, :t, zeroblob(:n))",
+        { { "t", BookValue::fromInt(itJpeg) }, { "n", BookValue::fromInt(kMaxPageTextSize + 1) } });
+
+    BookQuery pages(db, "select * from pages order by id");
+    pages.setFieldLimit("image", 600);
+    pages.open();
+    EXPECT_EQ(GetPageText(pages, true), text);
+    pages.next();
+    EXPECT_EQ(GetPagePicture(pages), picture);
+    pages.next();
+    EXPECT_TRUE(pages.isOverLimit("image"));
+    EXPECT_TRUE(GetPagePicture(pages).isEmpty());
+    pages.setFieldLimit("image", picture.size() - 1);
+    pages.reopen();
+    EXPECT_EQ(GetPageText(pages, true), text);
+    pages.next();
+    EXPECT_TRUE(GetPagePicture(pages).isEmpty());
+}

@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -297,4 +298,103 @@ TEST_F(BookQueryTest, SelectStar_widensAfterASchemaUpgrade)
     db.execute("update pages set Extra = 7");
     EXPECT_EQ(pages.asInt("Extra"), 7);
     EXPECT_EQ(pages.fieldCount(), before + 1);
+}
+
+namespace {
+
+constexpr qint64 kHugeBlob = 4 * 1024 * 1024;
+
+// A pages row whose content is a blob of kHugeBlob zero bytes, made by SQL so that no copy of it
+// exists in the test.
+qint64 AddHugePage(BookDatabase& db)
+{
+    db.execute("insert into pages (book_id, pagenumber, imagetype, image, indextitle) "
+               "values (1, 99, 1, zeroblob(:size), 'huge')",
+        { { "size", BookValue::fromInt(kHugeBlob) } });
+    return db.lastInsertRowId();
+}
+
+} // namespace
+
+TEST_F(BookQueryTest, FieldLimit_withholdsAHugeBlobBeforeSQLiteLoadsIt)
+{
+    const qint64 id = AddHugePage(db);
+    BookQuery pages(db, "select * from pages where id = :id");
+    pages.setParam("id", id);
+    pages.setFieldLimit("IMAGE", kHugeBlob - 1);
+    sqlite3_memory_highwater(1);
+    const qint64 before = sqlite3_memory_used();
+    pages.open();
+    ASSERT_TRUE(pages.isDynaset());
+    EXPECT_EQ(pages.asInt("pagenumber"), 99) << "the other fields of the row read as ever";
+    EXPECT_TRUE(pages.isOverLimit("image"));
+    EXPECT_TRUE(pages.isNull("image"));
+    EXPECT_TRUE(pages.asBytes("image").isEmpty());
+    EXPECT_FALSE(pages.isOverLimit("indextitle"));
+    EXPECT_LT(sqlite3_memory_highwater(0) - before, kHugeBlob / 2) << "SQLite must not load the blob";
+
+    // An edit of the row leaves the withheld blob as stored.
+    pages.edit();
+    pages.setInt("pagenumber", 100);
+    pages.post();
+    EXPECT_EQ(
+        db.scalar("select length(image) from pages where id = :id", { { "id", BookValue::fromInt(id) } })
+            .asInt64(),
+        kHugeBlob);
+
+    // The limit stays for later opens; lifted, the blob reads in full.
+    pages.reopen();
+    EXPECT_TRUE(pages.isOverLimit("image"));
+    pages.setFieldLimit("image", -1);
+    pages.reopen();
+    EXPECT_FALSE(pages.isOverLimit("image"));
+    EXPECT_EQ(pages.asBytes("image").size(), kHugeBlob);
+}
+
+TEST_F(BookQueryTest, FieldLimit_countsBytes_andNeverWithholdsNumbersOrSmallValues)
+{
+    db.execute("insert into pages (book_id, pagenumber, imagetype, indextitle, image) values "
+               "(1, 123456789, 1, :title, :image)",
+        { { "title", BookValue::fromText(Gbk("一二三四五六七八九十")) },
+            { "image", BookValue::fromBytes(QByteArray(20, 'x')) } });
+    const qint64 id = db.lastInsertRowId();
+    const struct
+    {
+        const char* sql;
+        bool dynaset;
+    } shapes[] = {
+        { "select * from pages where id = :id", true },
+        { "select p.* from pages p where p.id = :id", false },
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.sql);
+        BookQuery pages(db, shape.sql);
+        pages.setParam("id", id);
+        pages.setFieldLimit("pagenumber", 0);
+        pages.setFieldLimit("indextitle", 20); // ten characters, thirty bytes in UTF-8
+        pages.setFieldLimit("image", 20);
+        pages.open();
+        ASSERT_EQ(pages.isDynaset(), shape.dynaset);
+        ASSERT_EQ(pages.recordCount(), 1);
+        EXPECT_EQ(pages.asInt("pagenumber"), 123456789);
+        EXPECT_FALSE(pages.isOverLimit("pagenumber"));
+        EXPECT_TRUE(pages.isOverLimit("indextitle"));
+        EXPECT_TRUE(pages.asText("indextitle").isEmpty());
+        EXPECT_FALSE(pages.isOverLimit("image"));
+        EXPECT_EQ(pages.asBytes("image"), QByteArray(20, 'x'));
+        EXPECT_THROW(pages.isOverLimit("nosuchfield"), BookDbError);
+    }
+}
+
+TEST_F(BookQueryTest, FieldLimit_inASnapshotWithholdsTheValueFromItsStoredSize)
+{
+    const qint64 id = AddHugePage(db);
+    BookQuery pages(db, "select id, image, 1 + 1 as two from pages where id >= :id");
+    pages.setParam("id", id);
+    pages.setFieldLimit("image", 1024);
+    pages.open();
+    ASSERT_FALSE(pages.isDynaset());
+    EXPECT_TRUE(pages.isOverLimit("image"));
+    EXPECT_TRUE(pages.isNull("image"));
+    EXPECT_EQ(pages.asInt("two"), 2);
 }

@@ -243,6 +243,23 @@ TEST(BookSummary, ReadBookCover_refusesOversizedPictures)
     EXPECT_TRUE(image.isNull());
 }
 
+TEST(BookSummary, ReadBookCover_refusesACoverBlobAboveTheCapFromItsLength)
+{
+    const QString path
+        = MakeSampleBook(MakeTestFolder(QStringLiteral("hugecover")), QStringLiteral("book.pfq"));
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
+        db.execute("update pages set image = zeroblob(:n) where id = 1",
+            { { "n", BookValue::fromInt(kMaxCoverBytes + 1) } });
+    }
+    QImage image;
+    QByteArray bytes("untouched");
+    EXPECT_EQ(ReadBookCover(path, &image, &bytes), 0);
+    EXPECT_TRUE(image.isNull());
+    EXPECT_EQ(bytes, "untouched");
+}
+
 TEST(BookSummary, IsBookInUse_followsWhoHoldsTheBook)
 {
     const QString folder = MakeTestFolder(QStringLiteral("inuse"));
