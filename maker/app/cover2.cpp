@@ -89,22 +89,23 @@ void ApplyPictureEffect(QImage& picture, int effect)
 
 // The title with the inner cover's own effect offsets (the shadow lies 4 pixels off, twice the
 // front cover's).
-void DrawTitle(QPainter& painter, const QString& text, const TCoverTextBlock& block, QSize size)
+// Returns the rectangle the text covers, for the designer's frame when the block is unbounded.
+QRect DrawTitle(QPainter& painter, const QString& text, const TCoverTextBlock& block, QSize size)
 {
     if (text.isEmpty())
-        return;
+        return QRect();
     const bool outline = block.FontEffect == ceOutline;
     const QFont font = CoverBlockFont(block, outline);
     const QPainterPath path = CoverTextPath(text, block, font, size);
     if (path.isEmpty())
-        return;
+        return QRect();
     if (outline) {
         if (block.EffectColor != 0)
             painter.fillPath(path, CoverColor(block.EffectColor));
         QPen pen(CoverColor(block.FontColor), 3);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.strokePath(path, pen);
-        return;
+        return path.boundingRect().toAlignedRect();
     }
     QPointF shift;
     if (block.FontEffect == ceShadow)
@@ -116,6 +117,15 @@ void DrawTitle(QPainter& painter, const QString& text, const TCoverTextBlock& bl
     if (!shift.isNull())
         painter.fillPath(path.translated(shift), CoverColor(block.EffectColor));
     painter.fillPath(path, CoverColor(block.FontColor));
+    return path.boundingRect().toAlignedRect();
+}
+
+// The block's layout rectangle, or where its text went when the block sets no size.
+QRect FrameRect(const TCoverTextBlock& block, const QRect& drawn)
+{
+    if (block.Width > 0 && block.Height > 0)
+        return block.Rect();
+    return drawn.adjusted(-3, -3, 3, 3);
 }
 
 void DrawFrame(QPainter& painter, const QRect& rect)
@@ -271,8 +281,8 @@ Cover2Rendered RenderInnerCover(const AnsiString& title, const AnsiString& conte
 
     painter.begin(&page);
     painter.setRenderHint(QPainter::Antialiasing);
-    DrawTitle(painter, FromAnsi(title), settings.Title, page.size());
-    rendered.titleRect = settings.Title.Rect();
+    rendered.titleRect
+        = FrameRect(settings.Title, DrawTitle(painter, FromAnsi(title), settings.Title, page.size()));
     if (frame == Cover2Frame::Title)
         DrawFrame(painter, rendered.titleRect);
     if (!content.isEmpty()) {
