@@ -5,16 +5,25 @@
 
 #include <algorithm>
 
+namespace {
+
+const double kLargestGridValue = 1 << 20;
+
+} // namespace
+
 TPageGrid ComputePageGrid(const TPageStyle& style, double zoom)
 {
+    // Values stay far inside int, so sums and products of them (a spread, a panel, the rules of
+    // a page) cannot overflow whatever a book declares.
+    auto bounded = [](double value) { return std::clamp(value, -kLargestGridValue, kLargestGridValue); };
     TPageGrid grid;
     const double top = style.TopMargin * zoom;
-    grid.top = style.HasFontAntialiasColumn ? RoundHalfEven(top - 6) : RoundHalfEven(top);
-    grid.left = RoundHalfEven(style.LeftMargin * zoom);
-    grid.step = RoundHalfEven(style.LineHeight * zoom);
-    grid.glyph = RoundHalfEven(style.GlyphHeight * zoom);
-    grid.pageWidth = TruncSaturated(style.PageWidth * zoom) + 1;
-    grid.pageHeight = TruncSaturated(style.PageHeight * zoom) + 1;
+    grid.top = RoundHalfEven(bounded(style.HasFontAntialiasColumn ? top - 6 : top));
+    grid.left = RoundHalfEven(bounded(style.LeftMargin * zoom));
+    grid.step = RoundHalfEven(std::clamp(style.LineHeight * zoom, 0.0, kLargestGridValue / 1e4));
+    grid.glyph = RoundHalfEven(bounded(style.GlyphHeight * zoom));
+    grid.pageWidth = TruncSaturated(std::clamp(style.PageWidth * zoom, 0.0, kLargestGridValue)) + 1;
+    grid.pageHeight = TruncSaturated(std::clamp(style.PageHeight * zoom, 0.0, kLargestGridValue)) + 1;
     return grid;
 }
 
@@ -270,8 +279,8 @@ TFrameLayout ComputeFrameLayout(const TPageStyle& style, double zoom, int positi
     layout.leftStripWidth = EdgeStripWidth(layout.levels.left, thickEdges);
     layout.rightStripWidth = EdgeStripWidth(layout.levels.right, thickEdges);
     const TPageGrid grid = ComputePageGrid(style, zoom);
-    layout.pbWidth
-        = 2 * grid.pageWidth + (style.BookType == 0 ? TruncSaturated(style.PageRoll * zoom) + 1 : 0);
+    const int gutter = TruncSaturated(std::clamp(style.PageRoll * zoom, 0.0, double(1 << 20))) + 1;
+    layout.pbWidth = 2 * grid.pageWidth + (style.BookType == 0 ? gutter : 0);
     layout.panelWidth = layout.pbWidth + layout.leftStripWidth + layout.rightStripWidth;
     layout.pbLeft = layout.leftStripWidth;
     layout.rightStripLeft = layout.panelWidth - layout.rightStripWidth;

@@ -2,7 +2,7 @@
 
 // The inputs of the page renderer: the layout values a book stores (in book units, pixels at
 // zoom 1) and the state of the view that shows it. The reader's book record fills TPageStyle
-// (bookpagestyle.h); tests fill it by hand.
+// (bookrenderinputs.h); tests fill it by hand.
 
 #include "ansistring.h"
 

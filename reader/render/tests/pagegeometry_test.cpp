@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // A text book of 400 x 560 pixel pages, 40 pixels of gutter, 18 lines 28 pixels apart whose
@@ -439,4 +441,16 @@ TEST(Wallpaper, WallpaperStretched_halfTheScreenEachWay)
     EXPECT_TRUE(WallpaperStretched({ 640, 512 }, screen));
     EXPECT_FALSE(WallpaperStretched({ 639, 512 }, screen));
     EXPECT_FALSE(WallpaperStretched({ 0, 0 }, screen));
+}
+
+TEST(PageGrid, ComputePageGrid_hostileSizesStayInsideInt)
+{
+    TPageStyle style = TextBook();
+    style.PageWidth = std::numeric_limits<int>::max();
+    style.PageHeight = -5;
+    style.PageRoll = std::numeric_limits<int>::max();
+    const TPageGrid grid = ComputePageGrid(style, 3.0);
+    EXPECT_EQ(grid.pageWidth, (1 << 20) + 1);
+    EXPECT_EQ(grid.pageHeight, 1);
+    EXPECT_GT(ComputeFrameLayout(style, 3.0, 40, true).panelWidth, 0);
 }
