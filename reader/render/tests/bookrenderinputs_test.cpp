@@ -2,6 +2,8 @@
 
 #include "bookdatabase.h"
 #include "bookpictures.h"
+#include "bookquery.h"
+#include "bookqueryrows.h"
 #include "booksession.h"
 #include "measuredbookmetrics.h"
 #include "readerfixtures.h"
@@ -102,4 +104,21 @@ TEST_F(BookRenderInputsTest, BookWallpaperFile_resolvesInsideTheWallpaperFolder)
     WriteTestFile(
         app + QStringLiteral("/Wallpaper/desk.JPG"), EncodePicture(TestPicture({ 8, 8 }, Qt::red), "jpeg"));
     EXPECT_EQ(BookWallpaperFile(session, app), app + QStringLiteral("/Wallpaper/desk.JPG"));
+}
+
+TEST_F(BookRenderInputsTest, BookQueryRows_oldBookWithoutPageNumberTypeCountsEveryPage)
+{
+    OldSchema schema;
+    schema.pageNumberType = false;
+    const QString path = MakeBook(folder, QStringLiteral("old.pfq"), schema);
+    AddPages(path, FrontBodyBackPages(2));
+    BookDatabase db;
+    ASSERT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
+    BookQuery pages(db, "select * from pages order by pagenumber");
+    pages.open();
+    ASSERT_FALSE(pages.hasField("Pagenumbertype"));
+    TBookQueryRows rows(pages);
+    EXPECT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.currentRow().pagenumbertype, 0);
+    EXPECT_EQ(rows.currentRow().pagetype, 0); // the cover
 }
