@@ -22,6 +22,16 @@
 
 namespace {
 
+// The SQLCipher 3 layout every book has, set on each connection and on the file a compaction
+// writes. The two algorithm pragmas are unknown to SQLCipher 3 (and ignored there); SQLCipher 4
+// would otherwise default to SHA-512.
+constexpr const char* kCipherPins[] = {
+    "cipher_page_size = 1024",
+    "cipher_use_hmac = ON",
+    "cipher_hmac_algorithm = HMAC_SHA1",
+    "cipher_kdf_algorithm = PBKDF2_HMAC_SHA1",
+};
+
 struct TableColumn
 {
     QByteArray name;
@@ -188,20 +198,15 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
     QByteArray spec = BookRawKeySpec(key);
     rc = sqlite3_key(db, spec.constData(), int(spec.size()));
     WipeBytes(spec);
-    // Pinned before the first page is read: the SQLCipher 3 layout every book has. kdf_iter
-    // does not apply to a raw key but is pinned too. The two algorithm pragmas are unknown to
-    // SQLCipher 3 (and ignored there); SQLCipher 4 would otherwise default to SHA-512.
-    static const char* const pins[] = {
-        "PRAGMA cipher_page_size = 1024",
-        "PRAGMA cipher_use_hmac = ON",
-        "PRAGMA kdf_iter = 64000",
-        "PRAGMA cipher_hmac_algorithm = HMAC_SHA1",
-        "PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1",
-    };
-    for (const char* pin : pins) {
+    // Pinned before the first page is read. kdf_iter does not apply to a raw key but is pinned
+    // too.
+    for (const char* pin : kCipherPins) {
         if (rc == SQLITE_OK)
-            rc = sqlite3_exec(db, pin, nullptr, nullptr, nullptr);
+            rc = sqlite3_exec(
+                db, QByteArray(QByteArray("PRAGMA ") + pin).constData(), nullptr, nullptr, nullptr);
     }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA kdf_iter = 64000", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -312,10 +317,7 @@ BookValue BookDatabase::scalar(const QByteArray& jetSql, const BookParams& param
 {
     if (!m_db)
         throw BookDbError(BookDbError::State, "no open database");
-    const JetStatement statement = TranslateJetSql(jetSql);
-    if (statement.kind != JetStatement::Plain)
-        throw BookDbError(BookDbError::Sql, "not a query");
-    BookStatement s(m_db, statement.sql);
+    BookStatement s(m_db, TranslatePlainJetSql(jetSql));
     s.bind(params);
     return s.step() ? s.value(0) : BookValue();
 }
@@ -536,10 +538,8 @@ void BookDatabase::compact()
         WipeBytes(spec);
         attach.run();
         attached = true;
-        BookStatement(m_db, "PRAGMA tavio_compact.cipher_page_size = 1024").run();
-        BookStatement(m_db, "PRAGMA tavio_compact.cipher_use_hmac = ON").run();
-        BookStatement(m_db, "PRAGMA tavio_compact.cipher_hmac_algorithm = HMAC_SHA1").run();
-        BookStatement(m_db, "PRAGMA tavio_compact.cipher_kdf_algorithm = PBKDF2_HMAC_SHA1").run();
+        for (const char* pin : kCipherPins)
+            BookStatement(m_db, QByteArray("PRAGMA tavio_compact.") + pin).run();
         BookStatement(m_db, "PRAGMA tavio_compact.journal_mode = DELETE").run();
         // sqlcipher_export clears the old-style trace callback but not the flags of a v2 one and
         // would call through a null pointer: no tracing while it runs.

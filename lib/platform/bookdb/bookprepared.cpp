@@ -10,10 +10,7 @@ BookPreparedStatement::BookPreparedStatement(BookDatabase& db, const QByteArray&
 {
     if (!db.isOpen())
         throw BookDbError(BookDbError::State, "no open database");
-    const JetStatement translated = TranslateJetSql(jetSql);
-    if (translated.kind != JetStatement::Plain)
-        throw BookDbError(BookDbError::Sql, "a column change cannot be prepared");
-    m_statement = std::make_unique<BookStatement>(db.handle(), translated.sql);
+    m_statement = std::make_unique<BookStatement>(db.handle(), TranslatePlainJetSql(jetSql));
     m_db->registerStatement(this);
 }
 

@@ -120,11 +120,9 @@ void BookQuery::open()
     close();
     if (!m_db || !m_db->isOpen())
         throw BookDbError(BookDbError::State, "no open database");
-    const JetStatement translated = TranslateJetSql(m_sql);
-    if (translated.kind != JetStatement::Plain)
-        throw BookDbError(BookDbError::Sql, "not a query");
+    const QByteArray translated = TranslatePlainJetSql(m_sql);
     sqlite3* db = m_db->handle();
-    const DynasetShape shape = ParseDynaset(translated.sql);
+    const DynasetShape shape = ParseDynaset(translated);
     if (shape.ok) {
         QByteArray keySql = "SELECT rowid FROM " + QuoteSqlName(shape.table);
         if (!shape.where.isEmpty())
@@ -146,7 +144,7 @@ void BookQuery::open()
         m_table = shape.table;
         m_dynaset = true;
     } else {
-        BookStatement statement(db, translated.sql);
+        BookStatement statement(db, translated);
         statement.bind(m_params);
         readFieldNames(statement);
         const int columns = statement.columnCount();
@@ -155,9 +153,8 @@ void BookQuery::open()
             row.reserve(m_fieldNames.size());
             std::vector<bool> over;
             for (int c = 0; c < columns; ++c) {
-                const qint64 limit = m_fieldLimits[size_t(c)];
                 bool withheld = false;
-                row.push_back(limit < 0 ? statement.value(c) : statement.value(c, limit, &withheld));
+                row.push_back(statement.value(c, m_fieldLimits[size_t(c)], &withheld));
                 if (withheld) {
                     over.resize(size_t(columns));
                     over[size_t(c)] = true;
@@ -389,14 +386,11 @@ void BookQuery::fetchRow() const
                     m_row.assign(m_fieldNames.size(), BookValue());
                 }
                 for (int c = 0; c < columns; ++c) {
-                    const qint64 limit = m_fieldLimits[size_t(c)];
-                    if (limit < 0) {
-                        m_row[size_t(c)] = m_fetch->value(c);
-                        continue;
-                    }
                     bool withheld = false;
-                    m_row[size_t(c)] = m_fetch->value(c, limit, &withheld);
-                    if (withheld || m_fetch->value(columns + c).asInt() != 0) {
+                    m_row[size_t(c)] = m_fetch->value(c, m_fieldLimits[size_t(c)], &withheld);
+                    if (m_limitedFetch && m_fetch->value(columns + c).asInt() != 0)
+                        withheld = true;
+                    if (withheld) {
                         m_rowOver.resize(size_t(columns));
                         m_rowOver[size_t(c)] = true;
                     }

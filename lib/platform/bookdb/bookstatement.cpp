@@ -155,8 +155,8 @@ BookValue BookStatement::value(int column) const
 BookValue BookStatement::value(int column, qint64 maxBytes, bool* overLimit) const
 {
     const int type = sqlite3_column_type(m_stmt, column);
-    const bool large
-        = (type == SQLITE_TEXT || type == SQLITE_BLOB) && sqlite3_column_bytes(m_stmt, column) > maxBytes;
+    const bool large = maxBytes >= 0 && (type == SQLITE_TEXT || type == SQLITE_BLOB)
+        && sqlite3_column_bytes(m_stmt, column) > maxBytes;
     if (overLimit)
         *overLimit = large;
     return large ? BookValue() : value(column);

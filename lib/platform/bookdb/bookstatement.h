@@ -33,7 +33,7 @@ public:
     QByteArray columnDeclaredType(int column) const;
     BookValue value(int column) const;
     // The value, unless it is a text or blob of more than maxBytes bytes: then NULL, with
-    // *overLimit set, and nothing is copied.
+    // *overLimit set, and nothing is copied. maxBytes < 0 is no limit. maxBytes < 0 is no limit.
     BookValue value(int column, qint64 maxBytes, bool* overLimit) const;
 
 private:

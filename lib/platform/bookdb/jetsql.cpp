@@ -234,6 +234,14 @@ QByteArray ReplaceJetBooleans(const QByteArray& sql)
     return out;
 }
 
+QByteArray TranslatePlainJetSql(const QByteArray& jetSql)
+{
+    JetStatement statement = TranslateJetSql(jetSql);
+    if (statement.kind != JetStatement::Plain)
+        throw BookDbError(BookDbError::Sql, "not a query: a column change runs only through execute()");
+    return std::move(statement.sql);
+}
+
 JetStatement TranslateJetSql(const QByteArray& jetSql)
 {
     const QString sql = L1(jetSql);

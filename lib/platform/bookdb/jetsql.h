@@ -26,6 +26,9 @@ struct JetStatement
 
 // Throws BookDbError(Sql) for a Jet type it does not know in DDL.
 JetStatement TranslateJetSql(const QByteArray& jetSql);
+// The SQL of a statement that runs as it is: queries, scalars and prepared statements. A column
+// change (a table rebuild) throws BookDbError(Sql).
+QByteArray TranslatePlainJetSql(const QByteArray& jetSql);
 
 // "YESNO INTEGER" for ("yesno", 0), "TEXT(80)" for ("text", 80), "INTEGER PRIMARY KEY
 // AUTOINCREMENT" for "counter". Empty when the type is unknown.
