@@ -56,7 +56,10 @@ int main(int argc, char** argv)
     TFrm_main window(result.startPath, result.start == ReaderStart::ExeBookWindow);
     if (!window.FormCreate())
         return window.ExitCode();
-    window.show();
+    if (TavioSet.FullScreen)
+        window.showFullScreen();
+    else
+        window.show();
     const int code = QApplication::exec();
     return window.QuitRequested() ? window.ExitCode() : code;
 }

@@ -1,10 +1,14 @@
 // The reader as a real program: started as child processes of the test, offscreen, with the
 // test's home and runtime folders.
 #include "bookformat.h"
+#include "ebookreadinfo.h"
+#include "exebook.h"
 #include "handoff.h"
+#include "inifile.h"
 #include "programtable.h"
 #include "readerfixtures.h"
 #include "settings.h"
+#include "startup.h"
 #include "testsupport.h"
 
 #include <QDeadlineTimer>
@@ -147,4 +151,36 @@ TEST_F(ReaderProcessTest, bossKeyWithoutATrayHostClosesInsteadOfHiding)
     EXPECT_EQ(SendCloseMessage(kProgramReader), HandOffResult::Sent);
     ASSERT_TRUE(first.waitForFinished(kStartMs));
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST_F(ReaderProcessTest, exeBookOpensItsOwnCopyAndKeepsItsPlaceInEBookDat)
+{
+    const QString book = Book("inner.pfq");
+    const QString exe = MakeTestFolder(QStringLiteral("exebook")) + QStringLiteral("/MyBook");
+    ExeBookTrailer trailer;
+    trailer.Tag = kExeBookTag;
+    trailer.ShowStart = 0;
+    ASSERT_TRUE(WriteExeBook(trailer, book, exe, true, QStringLiteral(TAVIO_READER_EXE), nullptr));
+    const QString log = folder + QStringLiteral("/opened-exe.log");
+
+    StartReader(first, exe, {}, log);
+    ASSERT_TRUE(WaitFor([&] { return LogLines(log).size() == 1; }));
+    const QString extracted = LogLines(log).first();
+    EXPECT_NE(extracted, book);
+    EXPECT_TRUE(extracted.startsWith(ExtractFoldersParent())) << extracted.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(extracted));
+    ASSERT_TRUE(WaitFor([] { return !FindProgramWindow(kProgramReader).isEmpty(); }));
+
+    EXPECT_EQ(SendCloseMessage(kProgramReader), HandOffResult::Sent);
+    ASSERT_TRUE(first.waitForFinished(kStartMs));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(extracted)); // the temporary copy goes with the reader
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(extracted).path()));
+
+    IniFile ini;
+    ASSERT_TRUE(ini.load(EBookReadInfoFile()));
+    const AnsiString guid = "0A1B2C3D-0000-1111-2222-333344445555";
+    EXPECT_EQ(ini.readString(guid, "title"), Gbk("测试书"));
+    EXPECT_NE(ini.readInteger(guid, "LastReadPageNumber", kNeverReadPage), kNeverReadPage);
+    EXPECT_TRUE(ParseIniDateTime(ini.readString(guid, "LastRead")).isValid());
 }
