@@ -85,9 +85,9 @@ int main(int argc, char** argv)
     RemoveStaleWorkFolders();
     TFrm_makermain window;
     window.ListenForHandOffs();
-    if (TavioSet.MakerFormState == 2)
-        window.setWindowState(Qt::WindowMaximized);
     window.show();
+    if (TavioSet.MakerFormState == 2)
+        window.Maximize();
     if (!material.isEmpty())
         window.OpenMaterial(material);
     QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);
