@@ -96,6 +96,8 @@ public:
     int position() const { return m_position; }
     int pageNumber() const { return m_position - m_frontPages; } // of the current position
     int returnPage() const { return m_returnPage; }
+    // The pagenumber of the cursor's row: the right-hand page of a spread, or a lone last page.
+    int CurrentRowPageNumber() const;
     TTurnDirection lastTurn() const { return m_lastTurn; }
     bool goOnSpeaking() const { return m_goOnSpeaking; }
     int frontPageCount() const { return m_frontPages; }
@@ -109,7 +111,6 @@ public:
 
 private:
     TTurnDirection AnimatedOr(TTurnDirection turn) const;
-    int CurrentRowPageNumber() const;
 
     TPageCursor* m_cursor; // not owned
     TPageViewHost* m_host; // not owned

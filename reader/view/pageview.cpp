@@ -1,0 +1,707 @@
+#include "pageview.h"
+
+#include "booksession.h"
+#include "guiinit.h"
+#include "pagegeometry.h"
+#include "rollview.h"
+#include "rounding.h"
+#include "textmode.h"
+#include "turngeometry.h"
+#include "widgethelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QWheelEvent>
+
+namespace {
+
+// The dashed red frame around the text view.
+class TTextModeFrame : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QPen pen(QColor(255, 0, 0), 2, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
+        p.setPen(pen);
+        p.drawRect(QRect(0, 0, width() - 6, height() - 6));
+    }
+};
+
+QImage BlankImage(QSize size)
+{
+    QImage image = TPageRenderer::MakePageImage(size.expandedTo(QSize(1, 1)));
+    image.fill(Qt::white);
+    return image;
+}
+
+} // namespace
+
+TPageView::TPageView(QWidget* parent)
+    : QWidget(parent)
+    , m_navigator(nullptr, this)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    m_roll = new TRollView(this);
+    m_roll->hide();
+    connect(m_roll, &TRollView::doubleClicked, this, [this] { m_navigator.ANextPage(); });
+    connect(m_roll, &TRollView::pressed, this, [this] { setFocus(); });
+    m_textFrame = new TTextModeFrame(this);
+    m_textFrame->hide();
+    m_textEditor = new QTextEdit(this);
+    m_textEditor->setReadOnly(true);
+    m_textEditor->setAcceptRichText(false);
+    m_textEditor->setFrameShape(QFrame::NoFrame);
+    m_textEditor->setLineWrapMode(QTextEdit::NoWrap);
+    m_textEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_textEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_textEditor->hide();
+    connect(m_textEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(m_textEditor);
+        QAction* copy = menu.addAction(QString::fromUtf8("复制"));
+        QAction* all = menu.addAction(QString::fromUtf8("全选"));
+        QAction* dictionary = menu.addAction(QString::fromUtf8("查词典"));
+        dictionary->setShortcut(QKeySequence(Qt::Key_D));
+        QAction* title = menu.addAction(QString::fromUtf8("设置为目录标题"));
+        QAction* close = menu.addAction(QString::fromUtf8("关闭文本模式"));
+        const QString selection = m_textEditor->textCursor().selectedText();
+        copy->setEnabled(!selection.isEmpty());
+        dictionary->setEnabled(!selection.isEmpty());
+        title->setEnabled(!selection.isEmpty());
+        QAction* chosen = menu.exec(m_textEditor->viewport()->mapToGlobal(at));
+        if (chosen == copy)
+            m_textEditor->copy();
+        else if (chosen == all)
+            m_textEditor->selectAll();
+        else if (chosen == dictionary)
+            emit dictionaryLookupRequested(selection);
+        else if (chosen == title)
+            emit indexTitleRequested(selection);
+        else if (chosen == close)
+            CloseTextMode();
+    });
+    BuildActions();
+}
+
+TPageView::~TPageView() = default;
+
+void TPageView::BuildActions()
+{
+    struct Entry
+    {
+        const char* name;
+        const char* caption;
+        QKeySequence key;
+        std::function<void()> run;
+    };
+    const Entry entries[] = {
+        { "ANextPage", "下一页", QKeySequence(Qt::Key_Right), [this] { m_navigator.ANextPage(); } },
+        { "APriorpage", "上一页", QKeySequence(Qt::Key_Left), [this] { m_navigator.APriorpage(); } },
+        { "AHomepage", "封面", QKeySequence(Qt::Key_Home), [this] { m_navigator.AHomepage(); } },
+        { "AEndpage", "尾页", QKeySequence(Qt::Key_End), [this] { m_navigator.AEndpage(); } },
+        { "ANextTenpage", "下翻十页", QKeySequence(Qt::Key_PageDown),
+            [this] { m_navigator.ANextTenpage(); } },
+        { "APriorTenpage", "上翻十页", QKeySequence(Qt::Key_PageUp),
+            [this] { m_navigator.APriorTenpage(); } },
+        { "AReturnPage", "返回刚才的页面", QKeySequence(Qt::Key_Tab), [this] { m_navigator.AReturnPage(); } },
+        { "Aup", "上移", QKeySequence(Qt::Key_Up), [this] { AssistLineUp(); } },
+        { "ADown", "下移", QKeySequence(Qt::Key_Down), [this] { AssistLineDown(); } },
+        { "ATextMode", "文本模式", QKeySequence(Qt::Key_T), [this] { ATextMode(); } },
+        { "ACopytoBrd", "复制到剪贴板", QKeySequence(), [this] { ACopytoBrd(); } },
+    };
+    for (const Entry& entry : entries) {
+        auto* action = new QAction(QString::fromUtf8(entry.caption), this);
+        action->setObjectName(QString::fromLatin1(entry.name));
+        action->setShortcut(entry.key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        const std::function<void()> run = entry.run;
+        connect(action, &QAction::triggered, this, [this, run] {
+            if (bookOpen() && !m_animating)
+                run();
+        });
+        addAction(action);
+        m_actions.insert(QByteArray(entry.name), action);
+    }
+}
+
+void TPageView::setRightTurn(bool on)
+{
+    m_rightTurn = on;
+    Action("ANextPage")->setShortcut(QKeySequence(on ? Qt::Key_Left : Qt::Key_Right));
+    Action("APriorpage")->setShortcut(QKeySequence(on ? Qt::Key_Right : Qt::Key_Left));
+}
+
+void TPageView::setBook(
+    TPageRenderer* renderer, std::unique_ptr<TPageCursor> cursor, int frontPageCount, int bodyPageCount)
+{
+    CloseTextMode();
+    ClearCornerHover();
+    m_renderer = renderer;
+    m_cursor = std::move(cursor);
+    m_navigator.setBook(m_cursor.get(), frontPageCount, bodyPageCount);
+    if (m_renderer) {
+        m_navigator.setLineCount(m_renderer->style().LineCount);
+        setRightTurn(m_renderer->style().RightTurn);
+    }
+    m_assistIndex = -1;
+    EnsureImages();
+}
+
+void TPageView::setBook(TPageRenderer* renderer, TBookSession& session)
+{
+    if (!session.query_page) {
+        closeBook();
+        return;
+    }
+    setBook(renderer, std::make_unique<TBookPageCursor>(*session.query_page), session.FrontPageCount(),
+        session.BodyPageCount());
+}
+
+void TPageView::closeBook()
+{
+    CloseTextMode();
+    ClearCornerHover();
+    m_navigator.setBook(nullptr, 0, 0);
+    m_cursor.reset();
+    m_renderer = nullptr;
+    m_assistIndex = -1;
+    m_shown = BlankImage(size());
+    update();
+}
+
+void TPageView::setTurnSettings(const TTurnSettings& settings)
+{
+    m_animator.setSettings(settings);
+    m_navigator.setTurnSettings(settings.pageturnEffect, settings.pageTurnGradually);
+}
+
+void TPageView::setAssistLine(bool show, QColor colour, bool bold)
+{
+    m_showAssist = show;
+    m_assistColour = colour;
+    m_assistBold = bold;
+    if (!show)
+        HideAssistLine();
+}
+
+void TPageView::setZoom(double zoom)
+{
+    m_zoom = zoom > 0 ? zoom : 1.0;
+    TTurnSettings settings = m_animator.settings();
+    settings.zoom = m_zoom;
+    m_animator.setSettings(settings);
+}
+
+void TPageView::setDoublePage(bool on)
+{
+    m_navigator.setDoublePage(on);
+    m_roll->setVisible(!on);
+    m_roll->setGeometry(rect());
+    HideAssistLine();
+}
+
+void TPageView::EnsureImages()
+{
+    const QSize box = size().expandedTo(QSize(1, 1));
+    if (m_shown.size() != box)
+        m_shown = BlankImage(box);
+    if (m_next.size() != box)
+        m_next = BlankImage(box);
+    const QSize single = m_singleSize.isValid() ? m_singleSize : box;
+    if (m_single.size() != single)
+        m_single = BlankImage(single);
+}
+
+bool TPageView::ShowPage(int pageNumber)
+{
+    if (!bookOpen())
+        return false;
+    return m_navigator.ShowPage(pageNumber, tdNone, false, true, true, true);
+}
+
+AnsiString TPageView::ShownText() const
+{
+    return m_renderer ? m_renderer->ShownText() : AnsiString();
+}
+
+// ---- TPageViewHost ----
+
+void TPageView::ClearShownText()
+{
+    if (m_renderer)
+        m_renderer->ClearShownText();
+}
+
+void TPageView::SavePageState(bool freeAnnotations)
+{
+    emit savePageStateRequested(freeAnnotations);
+}
+
+void TPageView::HideAssistLine()
+{
+    if (m_assistIndex != -1) {
+        m_assistIndex = -1;
+        update();
+    }
+}
+
+void TPageView::HideStartLinks()
+{
+    emit startLinksVisible(false);
+}
+void TPageView::ShowStartLinks()
+{
+    emit startLinksVisible(true);
+}
+
+void TPageView::ClearCornerHover()
+{
+    m_corner = 0;
+    m_dragging = false;
+    m_work = QImage();
+    m_clean = QImage();
+    unsetCursor();
+}
+
+void TPageView::PlayTurnSound()
+{
+    if (!m_playSound)
+        return;
+    PlayWaveResource(QStringLiteral("Wav_page%1").arg(1 + m_animator.Random(3)));
+}
+
+void TPageView::LoadPageContent(TTurnDirection turn)
+{
+    if (!m_renderer || !m_cursor)
+        return;
+    CloseTextMode();
+    EnsureImages();
+    TRenderView view = m_renderer->view();
+    view.zoom = m_zoom;
+    view.doublePage = m_navigator.doublePage();
+    view.position = m_navigator.position();
+    view.panelHeight = m_panelHeight;
+    m_renderer->setView(view);
+    QImage* target = &m_next;
+    if (!view.doublePage)
+        target = &m_single;
+    else if (!m_navigator.silentRender() && ChooseRenderTarget(true, m_cursor->bof(), turn) == rtShownSpread)
+        target = &m_shown;
+    target->fill(Qt::white);
+    m_renderer->LoadPageContent(turn, *m_cursor, *target);
+    if (!view.doublePage)
+        m_roll->ShowRollPage(m_single);
+}
+
+void TPageView::AnimatePageTurn(TTurnDirection turn)
+{
+    int direction = turn == tdBack ? 2 : 1;
+    if (m_rightTurn)
+        direction = direction == 1 ? 2 : 1;
+    m_animating = true;
+    m_animator.Turn(m_shown, m_next, direction, [this] { repaint(); });
+    m_animating = false;
+    DropQueuedInput();
+}
+
+// Keys and wheel steps that queued up while the turn ran would replay as more turns.
+void TPageView::DropQueuedInput()
+{
+    m_dropInput = true;
+    qApp->installEventFilter(this);
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    qApp->removeEventFilter(this);
+    m_dropInput = false;
+}
+
+bool TPageView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_dropInput) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPageView::DrawBookFrame()
+{
+    emit bookFrameChanged(m_navigator.position());
+}
+
+void TPageView::CopyNextToShown()
+{
+    if (!m_navigator.doublePage())
+        return;
+    QPainter p(&m_shown);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, m_next);
+}
+
+void TPageView::RepaintPage()
+{
+    update();
+}
+
+void TPageView::ShowPageNumber(const TPageNumberDisplay& display)
+{
+    emit pageShown(m_navigator.position(), display.boxText, display.countText, display.sliderValue);
+}
+
+void TPageView::DrawBookmarkRibbon()
+{
+    emit bookmarkRibbonRequested();
+}
+void TPageView::LoadPageComments()
+{
+    emit pageCommentsRequested();
+}
+void TPageView::StopSpeech()
+{
+    emit speechStopRequested();
+}
+void TPageView::StartSpeech()
+{
+    emit speechStartRequested();
+}
+void TPageView::StopAutoPage()
+{
+    emit autoPageStopRequested();
+}
+
+TAssistLineState TPageView::AssistState() const
+{
+    TAssistLineState state;
+    state.showAssistLine = m_showAssist;
+    if (m_renderer) {
+        state.bookType = m_renderer->style().BookType;
+        state.vertical = m_renderer->style().Vertical;
+    }
+    state.toolActive = m_toolActive;
+    state.cornerBusy = m_corner != 0;
+    state.pressedLeft = m_pressedLeft;
+    return state;
+}
+
+bool TPageView::AssistLineApplies() const
+{
+    return m_cursor && m_navigator.doublePage()
+        && ::AssistLineApplies(AssistState(), *m_cursor, m_navigator.position());
+}
+
+void TPageView::PlaceAssistLine(int index)
+{
+    m_assistIndex = index;
+    update();
+}
+
+QRect TPageView::assistLineRect() const
+{
+    if (!m_renderer || m_assistIndex < 0)
+        return QRect();
+    const TPageGrid grid = ComputePageGrid(m_renderer->style(), m_zoom);
+    return AssistLineRect(m_assistIndex, grid, rect(), m_zoom, m_renderer->style().LineCount, m_rightTurn);
+}
+
+void TPageView::AssistLineDown()
+{
+    if (!bookOpen())
+        return;
+    if (!m_navigator.doublePage()) {
+        m_roll->ScrollRollView(1);
+        return;
+    }
+    const int body = BodyPagesOfSpread(*m_cursor, m_navigator.position());
+    if (body == 0 || !AssistLineApplies())
+        return;
+    const TAssistMove move = ::AssistLineDown(m_assistIndex, m_renderer->style().LineCount, body);
+    if (move.turn > 0)
+        m_navigator.ANextPage();
+    else
+        PlaceAssistLine(move.index);
+}
+
+void TPageView::AssistLineUp()
+{
+    if (!bookOpen())
+        return;
+    if (!m_navigator.doublePage()) {
+        m_roll->ScrollRollView(-1);
+        return;
+    }
+    const int body = BodyPagesOfSpread(*m_cursor, m_navigator.position());
+    if (body == 0 || !AssistLineApplies())
+        return;
+    const int m = m_renderer->style().LineCount;
+    const TAssistMove move = ::AssistLineUp(m_assistIndex, m, body);
+    if (move.turn < 0) {
+        const int before = m_navigator.position();
+        m_navigator.APriorpage();
+        if (m_navigator.position() != before) {
+            const int newBody = BodyPagesOfSpread(*m_cursor, m_navigator.position());
+            if (newBody != 0)
+                PlaceAssistLine(AssistLineLastIndex(m, newBody));
+        }
+    } else {
+        PlaceAssistLine(move.index);
+    }
+}
+
+// ---- Text mode and page copy ----
+
+bool TPageView::textModeShown() const
+{
+    return m_textEditor->isVisible();
+}
+
+void TPageView::CloseTextMode()
+{
+    m_textEditor->hide();
+    m_textFrame->hide();
+    m_textEditor->clear();
+}
+
+void TPageView::ATextMode()
+{
+    if (!bookOpen())
+        return;
+    const TPageStyle& style = m_renderer->style();
+    const QRect view = TextModeViewRect(width(), height(), 0);
+    QFont font(style.FontName);
+    font.setPointSizeF(std::max(1, RoundHalfEven(style.FontSize * m_zoom)));
+    font.setBold(style.FontBold);
+    m_textEditor->setFont(font);
+    const int extra = std::max(0, RoundHalfEven((style.LineHeight - style.GlyphHeight) * m_zoom));
+    const int pitch = std::max(1, QFontMetrics(font).height() + extra);
+    const int viewLines = view.height() / pitch;
+
+    const TSpreadRows rows = SpreadRows(m_navigator.position(), m_cursor->count(), m_navigator.doublePage());
+    const TTextModeText text
+        = TextModeText(*m_cursor, rows, style.HasBookVersion, viewLines, style.LineCount);
+    if (!text.shown)
+        return;
+    m_textEditor->setGeometry(view);
+    m_textFrame->setGeometry(TextModeFrameRect(view));
+    m_textEditor->document()->setDocumentMargin(4);
+    QPalette palette = m_textEditor->palette();
+    const QRgb bgr = QRgb(style.FontColor);
+    palette.setColor(QPalette::Text, QColor(qBlue(bgr), qGreen(bgr), qRed(bgr)));
+    m_textEditor->setPalette(palette);
+    m_textEditor->setPlainText(FromAnsi(text.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    QTextCursor all(m_textEditor->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat spacing;
+    spacing.setLineHeight(extra, QTextBlockFormat::LineDistanceHeight);
+    all.mergeBlockFormat(spacing);
+    const int caret = TextModeCaretLine(
+        style.Vertical, m_pressedLeft, text.firstIsText, text.secondIsText, viewLines, style.LineCount);
+    QTextCursor at(m_textEditor->document());
+    if (caret >= 0) {
+        const QTextBlock block = m_textEditor->document()->findBlockByNumber(
+            std::min(caret, m_textEditor->document()->blockCount() - 1));
+        at.setPosition(block.position());
+    }
+    m_textFrame->show();
+    m_textFrame->raise();
+    m_textEditor->show();
+    m_textEditor->raise();
+    m_textEditor->setTextCursor(at);
+    m_textEditor->ensureCursorVisible();
+    m_textEditor->setFocus();
+}
+
+void TPageView::ACopytoBrd()
+{
+    if (m_shown.isNull())
+        return;
+    const QRect half = CopyHalfRect(m_lastRelease.x(), m_shown.width(), m_shown.height());
+    QGuiApplication::clipboard()->setImage(m_shown.copy(half));
+    emit messageShown(QString::fromUtf8("本页已经复制到剪贴板。"));
+}
+
+// ---- Hand turning ----
+
+void TPageView::StartHover(int corner)
+{
+    m_corner = corner;
+    m_hoverPageNumber = m_navigator.CurrentRowPageNumber();
+    m_clean = m_shown.copy();
+    m_work = m_shown.copy();
+    const bool forward = CornerTurnsForward(corner, m_rightTurn);
+    m_navigator.setSilentRender(true);
+    m_navigator.ShowPage(m_hoverPageNumber + (forward ? 1 : -2), tdNone, false, false, false, false);
+    m_navigator.setSilentRender(false);
+    m_corner = corner; // the silent render clears nothing, but keep the corner explicit
+    setCursor(ScreenCursor(crHandTurnPage));
+}
+
+void TPageView::CancelHover()
+{
+    if (m_corner == 0)
+        return;
+    const int remembered = m_hoverPageNumber;
+    m_navigator.setSilentRender(true);
+    m_navigator.ShowPage(remembered, tdNone, false, false, false, false);
+    m_navigator.setSilentRender(false);
+    ClearCornerHover();
+    update();
+}
+
+void TPageView::FollowPageDrag(QPoint point)
+{
+    if (m_corner == 0 || m_clean.isNull())
+        return;
+    const double limit = DragLimit(m_corner, width(), m_navigator.position(), m_bookEdge);
+    const TDragFold fold = DragFold(m_corner, point.x(), point.y(), width(), height(), limit);
+    TCurlFrame frame;
+    frame.d = fold.d;
+    frame.theta = fold.theta;
+    frame.direction = m_corner == 1 ? 1 : 2;
+    frame.lampMode = m_animator.settings().lampMode;
+    frame.cutTop = true;
+    m_dragPainter.Paint(m_work, m_clean, m_next, frame);
+}
+
+void TPageView::ReleaseDrag(QPoint point)
+{
+    if (!m_dragging)
+        return;
+    const int remembered = m_hoverPageNumber;
+    const int outcome = ReleaseTurn(m_corner, point.x(), width(), m_rightTurn);
+    ClearCornerHover();
+    if (outcome != 0) {
+        m_navigator.ShowPage(remembered + outcome, tdNone, false, true, true, true);
+        PlayTurnSound();
+    } else {
+        m_navigator.setSilentRender(true);
+        m_navigator.ShowPage(remembered, tdNone, false, false, false, false);
+        m_navigator.setSilentRender(false);
+        if (AssistLineApplies() && m_assistIndex < 0) {
+            const int body = BodyPagesOfSpread(*m_cursor, m_navigator.position());
+            if (body == 1 || body == 3)
+                PlaceAssistLine(0);
+            else if (body == 2)
+                PlaceAssistLine(m_renderer->style().LineCount);
+        }
+    }
+    update();
+}
+
+// ---- Events ----
+
+void TPageView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QImage& image = m_corner != 0 && !m_work.isNull() ? m_work : m_shown;
+    if (image.isNull())
+        p.fillRect(rect(), Qt::white);
+    else
+        p.drawImage(0, 0, image);
+    const QRect line = assistLineRect();
+    if (!line.isNull() && m_corner == 0) {
+        QPen pen(m_assistColour, m_assistBold ? 2 : 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        p.setPen(pen);
+        p.drawLine(line.left(), line.top() + 1, line.left() + line.width(), line.top() + 1);
+    }
+}
+
+void TPageView::resizeEvent(QResizeEvent*)
+{
+    m_roll->setGeometry(rect());
+    const bool changed = m_shown.size() != size();
+    EnsureImages();
+    if (changed && bookOpen() && !m_animating && m_navigator.doublePage())
+        m_navigator.RefreshPage(m_navigator.CurrentRowPageNumber());
+}
+
+void TPageView::mousePressEvent(QMouseEvent* event)
+{
+    if (m_animating)
+        return;
+    setFocus();
+    const QPoint point = event->position().toPoint();
+    m_pressedLeft = point.x() < width() / 2;
+    if (event->button() == Qt::LeftButton && m_corner != 0) {
+        m_dragging = true;
+        HideAssistLine();
+        HideStartLinks();
+        setCursor(ScreenCursor(crHandTurnPage2));
+        return;
+    }
+    if (event->button() == Qt::LeftButton && bookOpen() && m_navigator.doublePage()
+        && m_navigator.position() > 1 && AssistLineApplies()) {
+        const TPageStyle& style = m_renderer->style();
+        PlaceAssistLine(AssistLineFromPoint(point.x(), point.y(), width(), m_zoom, style.TopMargin,
+            style.LineHeight, style.LineCount, m_rightTurn));
+    }
+}
+
+void TPageView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_animating || !bookOpen() || !m_navigator.doublePage())
+        return;
+    const QPoint point = event->position().toPoint();
+    const int zone = CornerZoneAt(point.x(), point.y(), width(), height(), m_panelHeight);
+    if (m_corner == 0) {
+        if (zone == 0 || m_toolActive || textModeShown())
+            return;
+        const bool atCover = m_navigator.position() <= 1;
+        if (!HoverAllowed(zone, m_rightTurn, m_navigator.atLastSpread(), atCover))
+            return;
+        StartHover(zone);
+    } else if (!m_dragging && zone != m_corner) {
+        CancelHover();
+        return;
+    }
+    if (zone != 0)
+        setCursor(ScreenCursor(m_dragging ? crHandTurnPage2 : crHandTurnPage));
+    FollowPageDrag(point);
+    repaint();
+}
+
+void TPageView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    m_lastRelease = point;
+    ReleaseDrag(point);
+}
+
+void TPageView::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    if (m_animating || !bookOpen())
+        return;
+    // A touchpad sends many small deltas: one page per whole notch.
+    m_wheelRest += event->angleDelta().y();
+    while (m_wheelRest <= -120) {
+        m_wheelRest += 120;
+        if (Action("ANextPage")->isEnabled())
+            m_navigator.ANextPage();
+    }
+    while (m_wheelRest >= 120) {
+        m_wheelRest -= 120;
+        if (Action("APriorpage")->isEnabled())
+            m_navigator.APriorpage();
+    }
+}

@@ -1,0 +1,190 @@
+#pragma once
+
+// The reader's page box PB: shows the shown spread, runs every page change through its
+// TPageNavigator, animates turns, turns pages by hand from the bottom corners, carries the
+// reading-assist line, text mode and page copy, and in single-page mode the roll view.
+//
+// The main window owns the layout around it (edge strips, bottom bar, panels); it sizes the view
+// to the page box, gives it the book and the renderer, adds the view's actions to its menus, and
+// listens to the signals for what lies outside the page box.
+
+#include "assistline.h"
+#include "pagecursor.h"
+#include "pagenavigator.h"
+#include "pagerenderer.h"
+#include "turnanimator.h"
+
+#include <QHash>
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QTextEdit;
+class TBookSession;
+class TRollView;
+
+class TPageView : public QWidget, private TPageViewHost
+{
+    Q_OBJECT
+public:
+    explicit TPageView(QWidget* parent = nullptr);
+    ~TPageView() override;
+
+    // A book: the renderer (style, paper and frame settings already set; not owned), the pages
+    // cursor (owned) and the counts of the page list. Shows nothing until ShowPage.
+    void setBook(
+        TPageRenderer* renderer, std::unique_ptr<TPageCursor> cursor, int frontPageCount, int bodyPageCount);
+    // The session's open book through its pages query.
+    void setBook(TPageRenderer* renderer, TBookSession& session);
+    void closeBook();
+    bool bookOpen() const { return m_renderer && m_cursor; }
+
+    // Settings of the turn (TurnPageSpeed, TurnpageAvgSpeed, pageturnEffect, PageTurnGradually,
+    // lampmode), playsound, and the assist line (ShowAssistLine, AssistLinecolor, AssistLineBold).
+    void setTurnSettings(const TTurnSettings& settings);
+    void setPlaySound(bool on) { m_playSound = on; }
+    void setAssistLine(bool show, QColor colour, bool bold);
+    // The zoom of the page images and the book panel's height (sizes the corner zones).
+    void setZoom(double zoom);
+    double zoom() const { return m_zoom; }
+    void setPanelHeight(int height) { m_panelHeight = height; }
+    // The book edge beside the first body spread, which a dragged corner may not cross.
+    void setBookEdgePixels(int pixels) { m_bookEdge = pixels; }
+    // An annotation tool, annotation edit or bookmark drag is active: no hover, no assist line.
+    void setAnnotationToolActive(bool on) { m_toolActive = on; }
+    void setDoublePage(bool on);
+    bool doublePage() const { return m_navigator.doublePage(); }
+    // The single page's picture size in single-page mode (SinglePageSize).
+    void setSinglePageSize(QSize size) { m_singleSize = size; }
+
+    // The navigation: ShowPage (n, tdNone, off, on, on, on) and the actions.
+    bool ShowPage(int pageNumber);
+    TPageNavigator& navigator() { return m_navigator; }
+    TPageTurnAnimator& animator() { return m_animator; }
+    // Actions with their captions and keys: "ANextPage", "APriorpage", "AHomepage", "AEndpage",
+    // "ANextTenpage", "APriorTenpage", "AReturnPage", "Aup", "ADown", "ATextMode", "ACopytoBrd".
+    QAction* Action(const char* name) const { return m_actions.value(QByteArray(name)); }
+    // Left turns forward and Right back in a right-to-left book.
+    void setRightTurn(bool on);
+
+    const QImage& ShownSpread() const { return m_shown; }
+    const QImage& NextSpread() const { return m_next; }
+    const QImage& SinglePage() const { return m_single; }
+    AnsiString ShownText() const;
+    bool cornerBusy() const { return m_corner != 0; }
+    bool dragging() const { return m_dragging; }
+    int assistLineIndex() const { return m_assistIndex; }
+    QRect assistLineRect() const;
+    bool pressedLeft() const { return m_pressedLeft; }
+    QPoint lastReleasePoint() const { return m_lastRelease; }
+
+    // Text mode over the shown spread and the page copy.
+    void ATextMode();
+    void CloseTextMode();
+    bool textModeShown() const;
+    QTextEdit* TextEditor() const { return m_textEditor; }
+    void ACopytoBrd();
+    TRollView* RollView() const { return m_roll; }
+
+    // Moves the assist line, turning the page past the first or last line.
+    void AssistLineDown();
+    void AssistLineUp();
+
+signals:
+    void pageShown(int position, const QString& boxText, const QString& countText, int sliderValue);
+    void bookFrameChanged(int position); // DrawBookFrame: redraw the edge strips and the window shape
+    void savePageStateRequested(bool freeAnnotations);
+    void pageCommentsRequested(); // LoadPageComments
+    void bookmarkRibbonRequested(); // DrawBookmarkRibbon when the current page has a caption
+    void startLinksVisible(bool visible);
+    void speechStopRequested();
+    void speechStartRequested();
+    void autoPageStopRequested();
+    void messageShown(const QString& text); // "本页已经复制到剪贴板。"
+    void dictionaryLookupRequested(const QString& word); // "查词典": pass as one argument, no shell
+    void indexTitleRequested(const QString& title); // "设置为目录标题": bind as a parameter
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // TPageViewHost
+    void ClearShownText() override;
+    void SavePageState(bool freeAnnotations) override;
+    void HideAssistLine() override;
+    void HideStartLinks() override;
+    void ShowStartLinks() override;
+    void ClearCornerHover() override;
+    void PlayTurnSound() override;
+    void LoadPageContent(TTurnDirection turn) override;
+    void AnimatePageTurn(TTurnDirection turn) override;
+    void DrawBookFrame() override;
+    void CopyNextToShown() override;
+    void RepaintPage() override;
+    void ShowPageNumber(const TPageNumberDisplay& display) override;
+    void DrawBookmarkRibbon() override;
+    void LoadPageComments() override;
+    bool AssistLineApplies() const override;
+    void PlaceAssistLine(int index) override;
+    void StopSpeech() override;
+    void StartSpeech() override;
+    void StopAutoPage() override;
+    bool DragInProgress() const override { return m_dragging; }
+
+    void BuildActions();
+    void EnsureImages();
+    void DropQueuedInput();
+    void StartHover(int corner);
+    void CancelHover();
+    void FollowPageDrag(QPoint point);
+    void ReleaseDrag(QPoint point);
+    TAssistLineState AssistState() const;
+
+    TPageRenderer* m_renderer = nullptr; // not owned
+    std::unique_ptr<TPageCursor> m_cursor;
+    TPageNavigator m_navigator;
+    TPageTurnAnimator m_animator;
+    QImage m_shown; // what the box paints
+    QImage m_next; // the render target of a page change
+    QImage m_single; // single-page mode
+    QSize m_singleSize;
+    double m_zoom = 1.0;
+    int m_panelHeight = 650;
+    int m_bookEdge = 0;
+    bool m_playSound = true;
+    bool m_toolActive = false;
+    bool m_rightTurn = false;
+
+    // The assist line.
+    bool m_showAssist = true;
+    QColor m_assistColour = Qt::red;
+    bool m_assistBold = false;
+    int m_assistIndex = -1;
+
+    // Hand turning: the corner (1 bottom right, 2 bottom left) while hovered or dragged.
+    int m_corner = 0;
+    bool m_dragging = false;
+    int m_hoverPageNumber = 0;
+    QImage m_work; // drawn on each move
+    QImage m_clean; // the shown spread when the hover began
+    TCurlPainter m_dragPainter;
+
+    bool m_animating = false;
+    bool m_dropInput = false;
+    int m_wheelRest = 0; // angle delta not yet turned into a page
+    bool m_pressedLeft = false;
+    QPoint m_lastRelease;
+
+    QHash<QByteArray, QAction*> m_actions;
+    QTextEdit* m_textEditor = nullptr;
+    QWidget* m_textFrame = nullptr;
+    TRollView* m_roll = nullptr;
+};

@@ -1,0 +1,272 @@
+#include "pageview.h"
+
+#include "pagecontent.h"
+#include "pagegeometry.h"
+#include "renderfixtures.h"
+#include "rollview.h"
+#include "testsupport.h"
+#include "textmode.h"
+#include "widgethelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+// A text book: cover picture, then body text pages, shown in a view of the spread's size.
+struct ViewFixture
+{
+    explicit ViewFixture(int textPages = 8, bool rightTurn = false)
+    {
+        style = GeneratedTextStyle(false);
+        style.RightTurn = rightTurn;
+        std::vector<TPageRow> rows = GeneratedTextBookRows(style, textPages);
+        // Numbered so that the first body page is 1: the cover is the one front page.
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i].pagenumber = int(i);
+        style.PageCount = int(rows.size());
+        pageCount = int(rows.size());
+        renderer.setStyle(style);
+        const TPageGrid grid = ComputePageGrid(style, 1.0);
+        const TFrameLayout layout = ComputeFrameLayout(style, 1.0, 3, true);
+        view.resize(layout.pbWidth, grid.pageHeight);
+        view.setPanelHeight(grid.pageHeight);
+        TTurnSettings settings;
+        view.setTurnSettings(settings);
+        view.animator().setMinimumFrameTime(0);
+        view.setPlaySound(false);
+        view.setBook(&renderer, std::make_unique<TMemoryPageCursor>(rows), 1, pageCount - 1);
+        view.ShowPage(0);
+    }
+    // The spread at position as the renderer draws it on its own.
+    QImage Expected(int position)
+    {
+        TMemoryPageCursor cursor(GeneratedTextBookRows(style, pageCount - 1));
+        TPageRenderer own;
+        own.setStyle(style);
+        TRenderView v;
+        v.position = position;
+        v.panelHeight = view.height();
+        own.setView(v);
+        QImage image = TPageRenderer::MakePageImage(view.size());
+        image.fill(Qt::white);
+        cursor.moveTo(position - 2);
+        own.LoadPageContent(tdNone, cursor, image);
+        return image;
+    }
+    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton)
+    {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease
+            ? Qt::NoButton
+            : (button != Qt::NoButton ? Qt::MouseButtons(button)
+                                      : (view.dragging() ? Qt::LeftButton : Qt::NoButton));
+        QMouseEvent event(type, QPointF(at), view.mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&view, &event);
+    }
+
+    TPageStyle style;
+    int pageCount = 0;
+    TPageRenderer renderer;
+    TPageView view;
+};
+
+} // namespace
+
+TEST(PageView, ForwardTurn_endsOnTheNextSpread_asTheRendererDrawsIt)
+{
+    ViewFixture f;
+    f.view.navigator().ANextPage();
+    ASSERT_EQ(f.view.navigator().position(), 3);
+    f.view.navigator().ANextPage();
+    EXPECT_EQ(f.view.navigator().position(), 5);
+    EXPECT_GT(f.view.animator().FramesDrawn(), 2);
+    EXPECT_EQ(f.view.ShownSpread(), f.Expected(5));
+    f.view.navigator().APriorpage();
+    EXPECT_EQ(f.view.ShownSpread(), f.Expected(3));
+}
+
+TEST(PageView, RightToLeftBook_turnsForwardWithLeft)
+{
+    ViewFixture f(8, true);
+    EXPECT_EQ(f.view.Action("ANextPage")->shortcut(), QKeySequence(Qt::Key_Left));
+    EXPECT_EQ(f.view.Action("APriorpage")->shortcut(), QKeySequence(Qt::Key_Right));
+    f.view.show();
+    f.view.activateWindow();
+    f.view.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.view));
+    QTest::keyClick(&f.view, Qt::Key_Left);
+    EXPECT_EQ(f.view.navigator().position(), 3);
+    QTest::keyClick(&f.view, Qt::Key_Right);
+    EXPECT_EQ(f.view.navigator().position(), 1);
+}
+
+TEST(PageView, Wheel_turnsOncePerWholeNotch)
+{
+    ViewFixture f;
+    auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(50, 50), f.view.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&f.view, &event);
+        EXPECT_TRUE(event.isAccepted());
+    };
+    wheel(-40);
+    wheel(-40);
+    EXPECT_EQ(f.view.navigator().position(), 1);
+    wheel(-40);
+    EXPECT_EQ(f.view.navigator().position(), 3);
+    wheel(120);
+    EXPECT_EQ(f.view.navigator().position(), 1);
+}
+
+TEST(PageView, InputQueuedDuringATurn_isNotReplayedAsMoreTurns)
+{
+    ViewFixture f;
+    f.view.navigator().ANextPage();
+    ASSERT_EQ(f.view.navigator().position(), 3);
+    // Presses that arrive while the curl runs wait in the queue behind it.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::postEvent(&f.view,
+            new QWheelEvent(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false));
+    }
+    f.view.navigator().ANextPage();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view.navigator().position(), 5);
+}
+
+TEST(PageView, HandTurn_releaseLeftOfTheMiddleTurns_onTheMiddleReturns)
+{
+    ViewFixture f;
+    // An even width has a pixel exactly on the middle.
+    f.view.resize(f.view.width() / 2 * 2, f.view.height());
+    f.view.navigator().ANextPage(); // position 3
+    const int W = f.view.width();
+    const int H = f.view.height();
+    const QImage before = f.view.ShownSpread();
+    f.Mouse(QEvent::MouseMove, QPoint(W - 5, H - 5));
+    ASSERT_TRUE(f.view.cornerBusy());
+    f.Mouse(QEvent::MouseButtonPress, QPoint(W - 5, H - 5), Qt::LeftButton);
+    ASSERT_TRUE(f.view.dragging());
+    f.Mouse(QEvent::MouseMove, QPoint(W / 2, H - 100));
+    f.Mouse(QEvent::MouseButtonRelease, QPoint(W / 2, H - 100), Qt::LeftButton);
+    EXPECT_FALSE(f.view.cornerBusy());
+    EXPECT_EQ(f.view.navigator().position(), 3);
+    EXPECT_EQ(f.view.ShownSpread(), before);
+
+    f.Mouse(QEvent::MouseMove, QPoint(W - 5, H - 5));
+    f.Mouse(QEvent::MouseButtonPress, QPoint(W - 5, H - 5), Qt::LeftButton);
+    f.Mouse(QEvent::MouseMove, QPoint(100, H - 50));
+    f.Mouse(QEvent::MouseButtonRelease, QPoint(100, H - 50), Qt::LeftButton);
+    EXPECT_EQ(f.view.navigator().position(), 5);
+    EXPECT_EQ(f.view.ShownSpread(), f.Expected(5));
+}
+
+TEST(PageView, Hover_noneForwardFromTheLastSpread_noneBackFromTheCover_leavingCancels)
+{
+    ViewFixture f(4); // 5 pages: the last spread is (4, 5)
+    const int W = f.view.width();
+    const int H = f.view.height();
+    f.Mouse(QEvent::MouseMove, QPoint(5, H - 5));
+    EXPECT_FALSE(f.view.cornerBusy());
+    f.view.navigator().AEndpage();
+    ASSERT_EQ(f.view.navigator().position(), 5);
+    f.Mouse(QEvent::MouseMove, QPoint(W - 5, H - 5));
+    EXPECT_FALSE(f.view.cornerBusy());
+    f.Mouse(QEvent::MouseMove, QPoint(5, H - 5));
+    EXPECT_TRUE(f.view.cornerBusy());
+    f.Mouse(QEvent::MouseMove, QPoint(W / 2, H / 2));
+    EXPECT_FALSE(f.view.cornerBusy());
+    EXPECT_EQ(f.view.navigator().position(), 5);
+}
+
+TEST(PageView, TextMode_showsTheSpreadAndClosesOnAPageChange)
+{
+    ViewFixture f;
+    f.view.show();
+    f.view.navigator().ANextPage();
+    f.view.ATextMode();
+    ASSERT_TRUE(f.view.textModeShown());
+    const QString shown = f.view.TextEditor()->toPlainText();
+    TMemoryPageCursor cursor(GeneratedTextBookRows(f.style, 8));
+    const QString first = FromAnsi(PageTextOf(cursor.rowAt(1).image, true));
+    EXPECT_TRUE(shown.startsWith(first.left(10))) << shown.left(20).toStdString();
+    EXPECT_TRUE(f.view.TextEditor()->isReadOnly());
+    f.view.navigator().ANextPage();
+    EXPECT_FALSE(f.view.textModeShown());
+    EXPECT_TRUE(f.view.TextEditor()->toPlainText().isEmpty());
+}
+
+TEST(PageView, TextMode_onAPictureCover_showsNothing)
+{
+    ViewFixture f;
+    f.view.show();
+    f.view.ATextMode();
+    EXPECT_FALSE(f.view.textModeShown());
+}
+
+TEST(PageView, CopyToClipboard_takesTheHalfUnderTheLastRelease)
+{
+    ViewFixture f;
+    f.view.navigator().ANextPage();
+    QString message;
+    QObject::connect(
+        &f.view, &TPageView::messageShown, &f.view, [&](const QString& text) { message = text; });
+    const int W = f.view.width();
+    f.Mouse(QEvent::MouseButtonRelease, QPoint(W - 50, 40), Qt::LeftButton);
+    f.view.ACopytoBrd();
+    const QImage right = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(right.convertToFormat(QImage::Format_RGB32),
+        f.view.ShownSpread()
+            .copy(CopyHalfRect(W - 50, W, f.view.height()))
+            .convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(message, QString::fromUtf8("本页已经复制到剪贴板。"));
+    f.Mouse(QEvent::MouseButtonRelease, QPoint(30, 40), Qt::LeftButton);
+    f.view.ACopytoBrd();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+        f.view.ShownSpread().copy(0, 0, W / 2, f.view.height()).convertToFormat(QImage::Format_RGB32));
+}
+
+TEST(PageView, AssistLine_clickPlacesIt_DownPastTheLastLineTurns)
+{
+    ViewFixture f;
+    f.view.setAssistLine(true, Qt::red, false);
+    f.view.navigator().ANextPage(); // (1, 2): both body pages
+    EXPECT_EQ(f.view.assistLineIndex(), 0);
+    const int m = f.style.LineCount;
+    f.Mouse(QEvent::MouseButtonPress, QPoint(f.view.width() - 100, f.view.height() - 2), Qt::LeftButton);
+    f.Mouse(QEvent::MouseButtonRelease, QPoint(f.view.width() - 100, f.view.height() - 2), Qt::LeftButton);
+    EXPECT_EQ(f.view.assistLineIndex(), 2 * m - 1);
+    EXPECT_FALSE(f.view.assistLineRect().isNull());
+    f.view.AssistLineDown();
+    EXPECT_EQ(f.view.navigator().position(), 5);
+    EXPECT_EQ(f.view.assistLineIndex(), 0);
+    f.view.AssistLineUp();
+    EXPECT_EQ(f.view.navigator().position(), 3);
+    EXPECT_EQ(f.view.assistLineIndex(), 2 * m - 1);
+}
+
+TEST(PageView, SinglePageMode_showsThePageInTheRollView)
+{
+    ViewFixture f;
+    f.view.setSinglePageSize(QSize(300, 420));
+    f.view.setDoublePage(false);
+    f.view.ShowPage(2);
+    EXPECT_EQ(f.view.navigator().position(), 3);
+    EXPECT_EQ(f.view.RollView()->picture().size(), QSize(300, 420));
+    f.view.navigator().ANextPage();
+    EXPECT_EQ(f.view.navigator().position(), 4);
+}
+
+TEST(PageView, TurnSounds_areCarriedAsWaveResources)
+{
+    for (const char* name : { "Wav_page1", "wav_PAGE2", "Wav_page3" })
+        EXPECT_FALSE(FindWaveResource(QString::fromLatin1(name)).isEmpty()) << name;
+    EXPECT_TRUE(FindWaveResource(QStringLiteral("Wav_page4")).isEmpty());
+}
