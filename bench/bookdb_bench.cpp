@@ -3,8 +3,13 @@
 //   BM_PassphraseOpen       one open of a passphrase-keyed file (64,000 PBKDF2 rounds), for scale:
 //                           what every bookshelf entry would cost with key stretching.
 //   BM_WriteTenThousandPages a 10,000-page text book written in one transaction: pages per second.
+//   BM_InsertPages/0        the book writer's page insert, 10,000 times through execute():
+//                           translated and prepared on every row.
+//   BM_InsertPages/1        the same through one prepared statement: the parsing cost is the
+//                           difference between the two.
 #include "bookdatabase.h"
 #include "bookformat.h"
+#include "bookprepared.h"
 #include "bookquery.h"
 #include "bookschema.h"
 #include "booksummary.h"
@@ -169,6 +174,62 @@ void BM_WriteTenThousandPages(benchmark::State& state)
         = benchmark::Counter(double(state.iterations() * pageCount), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WriteTenThousandPages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_InsertPages(benchmark::State& state)
+{
+    constexpr int pageCount = 10000;
+    const bool prepared = state.range(0) != 0;
+    // Small contents, so that the statement work is not hidden behind encryption of the pages.
+    const QByteArray content = EncodeTextPage(A("春眠不觉晓，处处闻啼鸟。"), true);
+    static const char insertSql[]
+        = "insert into pages (book_id, PageType, isindex, indextitle, pagenumber, Pagenumbertype, "
+          "IndexFeatureLineNum, imagetype, PicShowStyle, PicShowTurn, image) values (:book, :type, "
+          ":isindex, :title, :number, :numbertype, :line, :imagetype, :style, :turn, :image)";
+    QTemporaryDir folder;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = folder.filePath(QStringLiteral("insert%1.pfq").arg(round++));
+        BookDatabase db;
+        if (!MakeBookTemplate(path)
+            || db.open(path, BookKey::Book, BookOpenMode::Exclusive) != BookOpenResult::Ok) {
+            state.SkipWithError("no template");
+            return;
+        }
+        state.ResumeTiming();
+        BookTransaction transaction(db);
+        std::unique_ptr<BookPreparedStatement> insert;
+        if (prepared)
+            insert = db.prepare(insertSql);
+        for (int n = 1; n <= pageCount; ++n) {
+            const BookParams params = {
+                { "book", BookValue::fromInt(1) },
+                { "type", BookValue::fromInt(2) },
+                { "isindex", BookValue::fromBool(n % 50 == 0) },
+                { "title", BookValue::fromText(A("第一章")) },
+                { "number", BookValue::fromInt(n) },
+                { "numbertype", BookValue::fromInt(0) },
+                { "line", BookValue::fromInt(0) },
+                { "imagetype", BookValue::fromInt(2) },
+                { "style", BookValue::fromInt(0) },
+                { "turn", BookValue::fromInt(0) },
+                { "image", BookValue::fromBytes(content) },
+            };
+            if (prepared)
+                insert->execute(params);
+            else
+                db.execute(insertSql, params);
+        }
+        transaction.commit();
+        state.PauseTiming();
+        db.close();
+        QFile::remove(path);
+        state.ResumeTiming();
+    }
+    state.counters["pages/s"]
+        = benchmark::Counter(double(state.iterations() * pageCount), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_InsertPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -69,6 +69,9 @@ int TraceStatement(unsigned type, void* context, void* /*statement*/, void* sql)
     return 0;
 }
 
+// Enough for the few statements a loop repeats; each holds only its compiled program.
+constexpr size_t kStatementCacheSize = 16;
+
 void WipeBytes(QByteArray& bytes)
 {
     volatile char* p = bytes.data();
@@ -260,6 +263,7 @@ void BookDatabase::closeQueries()
     // Finalized before the connection closes: sqlite3_close_v2 would otherwise keep it alive.
     for (BookPreparedStatement* statement : m_statements)
         statement->close();
+    m_statementCache.clear();
     m_closingQueries = false;
 }
 
@@ -284,18 +288,49 @@ void BookDatabase::execute(const QByteArray& jetSql, const BookParams& params)
 {
     if (!m_db)
         throw BookDbError(BookDbError::State, "no open database");
-    const JetStatement statement = TranslateJetSql(jetSql);
-    if (statement.kind == JetStatement::AlterColumn) {
-        BookTransaction transaction(*this);
-        rebuildColumn(statement.table, statement.column, statement.declaration);
-        transaction.commit();
-        m_lastChanges = 0;
-        return;
+    BookStatement* cached = findCached(jetSql, true);
+    if (!cached) {
+        const JetStatement statement = TranslateJetSql(jetSql);
+        if (statement.kind == JetStatement::AlterColumn) {
+            BookTransaction transaction(*this);
+            rebuildColumn(statement.table, statement.column, statement.declaration);
+            transaction.commit();
+            m_lastChanges = 0;
+            return;
+        }
+        cached = &addCached(jetSql, true, statement.sql);
     }
-    BookStatement s(m_db, statement.sql);
-    s.bind(params);
-    s.run();
+    cached->bind(params);
+    cached->runAndClear();
     m_lastChanges = sqlite3_changes(m_db);
+}
+
+BookStatement* BookDatabase::findCached(const QByteArray& key, bool jet)
+{
+    for (auto it = m_statementCache.begin(); it != m_statementCache.end(); ++it) {
+        if (it->jet == jet && it->key == key) {
+            std::rotate(m_statementCache.begin(), it, it + 1);
+            return m_statementCache.front().statement.get();
+        }
+    }
+    return nullptr;
+}
+
+BookStatement& BookDatabase::addCached(const QByteArray& key, bool jet, const QByteArray& sql)
+{
+    auto statement = std::make_unique<BookStatement>(m_db, sql);
+    if (m_statementCache.size() >= kStatementCacheSize)
+        m_statementCache.pop_back();
+    m_statementCache.insert(m_statementCache.begin(), CachedStatement { key, jet, std::move(statement) });
+    return *m_statementCache.front().statement;
+}
+
+BookStatement& BookDatabase::cachedStatement(const QByteArray& sql)
+{
+    if (!m_db)
+        throw BookDbError(BookDbError::State, "no open database");
+    BookStatement* cached = findCached(sql, false);
+    return cached ? *cached : addCached(sql, false, sql);
 }
 
 std::unique_ptr<BookPreparedStatement> BookDatabase::prepare(const QByteArray& jetSql)
@@ -317,9 +352,21 @@ BookValue BookDatabase::scalar(const QByteArray& jetSql, const BookParams& param
 {
     if (!m_db)
         throw BookDbError(BookDbError::State, "no open database");
-    BookStatement s(m_db, TranslatePlainJetSql(jetSql));
-    s.bind(params);
-    return s.step() ? s.value(0) : BookValue();
+    BookStatement* s = findCached(jetSql, true);
+    if (!s)
+        s = &addCached(jetSql, true, TranslatePlainJetSql(jetSql));
+    s->bind(params);
+    BookValue value;
+    try {
+        if (s->step())
+            value = s->value(0);
+    } catch (...) {
+        s->clearBindings();
+        throw;
+    }
+    s->reset();
+    s->clearBindings();
+    return value;
 }
 
 void BookDatabase::beginTransaction()

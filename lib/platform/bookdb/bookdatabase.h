@@ -13,6 +13,7 @@
 
 struct sqlite3;
 class BookPreparedStatement;
+class BookStatement;
 class BookQuery;
 
 // How a book file is opened. Every mode holds an advisory flock on the file for the life of the
@@ -69,6 +70,7 @@ public:
 
     // Runs one Jet SQL statement with the fail-on-error rule: any error throws BookDbError and
     // leaves the database as it was before the statement. Values go in as :name parameters.
+    // The last few texts stay prepared on the connection, so a loop pays the parsing once.
     void execute(const QByteArray& jetSql, const BookParams& params = {});
     // Translates and prepares jetSql once for many runs (see bookprepared.h). Throws BookDbError.
     std::unique_ptr<BookPreparedStatement> prepare(const QByteArray& jetSql);
@@ -114,6 +116,9 @@ public:
     void registerStatement(BookPreparedStatement* statement);
     void unregisterStatement(BookPreparedStatement* statement);
     void noteChanges();
+    // A prepared statement for SQLite SQL from the connection's cache (reset, nothing bound);
+    // valid until the next cached use of the connection, or its close.
+    BookStatement& cachedStatement(const QByteArray& sql);
 
 private:
     BookOpenResult openConnection(const QString& path, BookKey key, BookOpenMode mode, bool create);
@@ -129,6 +134,15 @@ private:
     int m_lastChanges = 0;
     std::vector<BookQuery*> m_queries;
     std::vector<BookPreparedStatement*> m_statements;
+    struct CachedStatement
+    {
+        QByteArray key; // the Jet text, or the SQLite text when not jet
+        bool jet = false;
+        std::unique_ptr<BookStatement> statement;
+    };
+    std::vector<CachedStatement> m_statementCache; // most recently used first
+    BookStatement* findCached(const QByteArray& key, bool jet);
+    BookStatement& addCached(const QByteArray& key, bool jet, const QByteArray& sql);
     TraceHook m_traceHook;
     bool m_closingQueries = false;
     void closeQueries();

@@ -542,10 +542,10 @@ void BookQuery::post()
                 marks += (i ? ", ?" : "?") + QByteArray::number(qulonglong(i + 1));
             sql += " (" + names + ") VALUES (" + marks + ')';
         }
-        BookStatement insert(db, sql);
+        BookStatement& insert = m_db->cachedStatement(sql);
         for (size_t i = 0; i < bound.size(); ++i)
             insert.bind(int(i + 1), bound[i]);
-        insert.run();
+        insert.runAndClear();
         m_lastInsertId = sqlite3_last_insert_rowid(db);
         m_keys.push_back(m_lastInsertId);
         m_pos = int(m_keys.size()) - 1;
@@ -560,11 +560,11 @@ void BookQuery::post()
             ++column;
         }
         sql += " WHERE rowid = ?" + QByteArray::number(column + 1);
-        BookStatement update(db, sql);
+        BookStatement& update = m_db->cachedStatement(sql);
         for (size_t i = 0; i < bound.size(); ++i)
             update.bind(int(i + 1), bound[i]);
         update.bind(column + 1, BookValue::fromInt(m_keys[size_t(m_pos)]));
-        update.run();
+        update.runAndClear();
     }
     m_bof = m_eof = false;
     rowChanged();
@@ -581,9 +581,9 @@ void BookQuery::remove()
     requireCurrentRow();
     if (m_pos < 0)
         throw BookDbError(BookDbError::State, "no current record");
-    BookStatement del(m_db->handle(), "DELETE FROM " + QuoteSqlName(m_table) + " WHERE rowid = ?1");
+    BookStatement& del = m_db->cachedStatement("DELETE FROM " + QuoteSqlName(m_table) + " WHERE rowid = ?1");
     del.bind(1, BookValue::fromInt(m_keys[size_t(m_pos)]));
-    del.run();
+    del.runAndClear();
     m_keys.erase(m_keys.begin() + m_pos);
     if (m_pos >= recordCount())
         m_pos = recordCount() - 1;

@@ -113,6 +113,18 @@ void BookStatement::run()
     while (step()) { }
 }
 
+void BookStatement::runAndClear()
+{
+    try {
+        run();
+    } catch (...) {
+        clearBindings();
+        throw;
+    }
+    reset();
+    clearBindings();
+}
+
 int BookStatement::columnCount() const
 {
     return sqlite3_column_count(m_stmt);

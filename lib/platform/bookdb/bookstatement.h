@@ -27,6 +27,9 @@ public:
     void reset();
     bool step(); // true while a row is there; throws on error
     void run(); // steps to the end
+    // run(), then reset with nothing bound (also when it throws): how a cached statement is left,
+    // so that the cache keeps no copy of a bound blob alive.
+    void runAndClear();
 
     int columnCount() const;
     QByteArray columnName(int column) const;

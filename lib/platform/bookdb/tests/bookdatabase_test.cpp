@@ -340,3 +340,35 @@ TEST(BookDatabase, ColumnTests_areCaseBlind)
     EXPECT_FALSE(db.columnExists("NoSuchTable", "id"));
     EXPECT_TRUE(db.hasTable("MEDIAS"));
 }
+
+TEST(BookDatabase, RepeatedStatements_followSchemaChanges_andHoldNoTable)
+{
+    const QString book = MakeEmptyBook(MakeTestFolder(QStringLiteral("repeat")), QStringLiteral("b.pfq"));
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book, BookOpenMode::Exclusive), BookOpenResult::Ok);
+    const QByteArray create = "create table Extra (id counter, note text(20))";
+    const QByteArray insert = "insert into Extra (note) values (:n)";
+    const QByteArray count = "select count(*) from Extra";
+    for (int round = 0; round < 3; ++round) {
+        db.execute(create);
+        db.execute(insert, { { "n", BookValue::fromText("a") } });
+        db.execute(insert); // nothing bound: the last run's value must not stay
+        EXPECT_EQ(db.scalar(count).asInt(), 2);
+        EXPECT_EQ(db.scalar("select count(*) from Extra where note is null").asInt(), 1);
+        // A column change rebuilds the table under the statements that name it.
+        db.execute("alter table Extra alter column note memo");
+        db.execute(insert, { { "n", BookValue::fromText("b") } });
+        EXPECT_EQ(db.scalar(count).asInt(), 3);
+        db.execute("drop table Extra");
+        EXPECT_THROW(db.scalar(count), BookDbError);
+        EXPECT_THROW(db.execute(insert), BookDbError);
+    }
+    // More texts than stay prepared, twice over, each still running as written.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int n = 0; n < 40; ++n)
+            EXPECT_EQ(db.scalar("select " + QByteArray::number(n) + " + 1").asInt(), n + 1);
+    }
+    db.execute("insert into Medias (caption) values ('kept')");
+    db.compact();
+    EXPECT_EQ(db.scalar("select count(*) from Medias").asInt(), 1);
+}
