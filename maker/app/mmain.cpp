@@ -320,6 +320,28 @@ QWidget* TFrm_makermain::buildStepType()
     links->addWidget(forum);
     links->addStretch(1);
     layout->addLayout(links);
+    auto* more = new QPushButton(
+        QStringLiteral("获得更多的素材(皮肤、纸张、桌布、书签、工具栏和背景音乐)..."), page);
+    auto* help = new QPushButton(QStringLiteral("获得帮助教程"), page);
+    auto* boards = new QHBoxLayout();
+    boards->addWidget(more);
+    boards->addWidget(help);
+    boards->addStretch(1);
+    layout->addLayout(boards);
+    // Forum boards of the product's web site; without a host set, the home-page call says so.
+    const auto openBoard = [](const char* board) {
+        const QUrl homePage = HomePageUrl();
+        if (homePage.isEmpty()) {
+            OpenHomePage();
+            return;
+        }
+        QUrl url = homePage;
+        url.setPath(QStringLiteral("/vq/bbs/index.asp"));
+        url.setQuery(QStringLiteral("boardid=") + QLatin1String(board));
+        OpenInBrowser(url);
+    };
+    connect(more, &QPushButton::clicked, this, [openBoard] { openBoard("11"); });
+    connect(help, &QPushButton::clicked, this, [openBoard] { openBoard("3"); });
     layout->addStretch(1);
     connect(about, &QPushButton::clicked, this, [this] { Action("AAbout")->trigger(); });
     connect(home, &QPushButton::clicked, this, [] { OpenHomePage(); });

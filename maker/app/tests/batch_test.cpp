@@ -121,6 +121,7 @@ struct BookFacts
     bool coverIsPicture = false;
     QByteArray coverBytes;
     int lines = 0, chars = 0;
+    int mostLinesOnAPage = 0;
     AnsiString allText;
 };
 
@@ -148,6 +149,7 @@ BookFacts ReadBook(const QString& path)
         } else if (pages.asInt("imagetype") == 2) {
             AnsiString text;
             DecodeTextPage(pages.asBytes("image"), true, text);
+            facts.mostLinesOnAPage = std::max(facts.mostLinesOnAPage, int(text.count("\r\n")) + 1);
             facts.allText += text;
         }
     }
@@ -251,6 +253,7 @@ TEST(BindraBatch, EveryKindOfMaterialBecomesAnOpenedBook)
             EXPECT_GT(facts.lines, 0);
             EXPECT_GT(facts.chars, 0);
             EXPECT_FALSE(facts.allText.isEmpty());
+            EXPECT_LE(facts.mostLinesOnAPage, facts.lines) << "pages hold the stored grid";
         } else {
             // Cover, inside front cover, the two other pictures, inside back cover.
             EXPECT_EQ(facts.rows, 5);

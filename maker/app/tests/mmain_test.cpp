@@ -12,12 +12,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +257,12 @@ TEST_F(MakerWindowTest, PicturesForALook)
     designer.show();
     QApplication::processEvents();
     EXPECT_TRUE(designer.grab().save(TestOutputFolder() + QStringLiteral("/maker-cover2.png")));
+    // TAVIO_MAKER_DEMO=1 keeps both windows on screen for half a minute, for a screenshot.
+    if (qEnvironmentVariableIntValue("TAVIO_MAKER_DEMO") == 1) {
+        QEventLoop loop;
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     EXPECT_TRUE(designer.SaveBookCover2());
     EXPECT_TRUE(QFileInfo::exists(MakerWorkFolder() + QStringLiteral("3_Taviocover.jpg")));
     designer.close();
