@@ -70,7 +70,9 @@ public:
         const QSize room(qMax(1, width() - 40), qMax(1, height() - kPageTop - 30));
         if (size.width() > room.width() || size.height() > room.height())
             size.scale(room, Qt::KeepAspectRatio);
-        return { (width() - size.width()) / 2, kPageTop, size.width(), size.height() };
+        // Centred in the room above the bottom bar, never under the caption strip.
+        const int top = qMax(kPageTop, (height() - 60 - size.height()) / 2);
+        return { (width() - size.width()) / 2, top, size.width(), size.height() };
     }
 
 protected:
@@ -698,16 +700,26 @@ void TFrm_main::ASysClose()
     }
 }
 
-void TFrm_main::ASysFullScreen()
+void TFrm_main::ShowAsSet()
 {
-    TavioSet.FullScreen = !TavioSet.FullScreen;
     if (TavioSet.FullScreen) {
         m_doublePage = true;
         showFullScreen();
+        // Without a window manager the state alone does not cover the screen.
+        if (QScreen* screen = this->screen())
+            setGeometry(screen->geometry());
     } else {
         showNormal();
     }
     LayoutPanels();
+}
+
+void TFrm_main::ASysFullScreen()
+{
+    TavioSet.FullScreen = !TavioSet.FullScreen;
+    ShowAsSet();
+    if (m_bookOpen)
+        RenderSpreadAt(m_position);
 }
 
 void TFrm_main::AOpenbookfromDialog()

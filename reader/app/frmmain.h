@@ -77,6 +77,8 @@ public:
     void ASyshide();
     void ASysClose();
     void ASysFullScreen();
+    // Shows the window full screen or normally, as the setting FullScreen says.
+    void ShowAsSet();
     void AOpenbookfromDialog();
     void AGotoLastReadExecute();
     void AExportText();

@@ -56,10 +56,7 @@ int main(int argc, char** argv)
     TFrm_main window(result.startPath, result.start == ReaderStart::ExeBookWindow);
     if (!window.FormCreate())
         return window.ExitCode();
-    if (TavioSet.FullScreen)
-        window.showFullScreen();
-    else
-        window.show();
+    window.ShowAsSet();
     const int code = QApplication::exec();
     return window.QuitRequested() ? window.ExitCode() : code;
 }
