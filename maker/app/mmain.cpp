@@ -173,6 +173,8 @@ void TFrm_makermain::FormCreate()
     setMinimumSize(300, 520);
     SetSaveFormState(true);
     resize(std::max(300, int(TavioSet.MakerFormWidth)), std::max(520, int(TavioSet.MakerFormHeight)));
+    SetSavedFormState(TWindowState(std::clamp(int(TavioSet.MakerFormState), 0, 2)), TavioSet.MakerFormWidth,
+        TavioSet.MakerFormHeight);
 
     m_model = new TPageListModel(m_list, this);
     buildActions();
@@ -1389,29 +1391,28 @@ bool TFrm_makermain::FormCloseQuery()
 {
     if (m_busy)
         return false;
-    if (!m_batch
-        && AppMessageBox(QStringLiteral("要关闭 Bindra 吗？ "), kMbYesNo | kMbIconQuestion) != kIdYes)
-        return false;
-    // Only this process's work: its own folder in temp/, never another maker's files.
-    RemoveMakerWorkFolder();
-    if (!m_batch) {
-        TavioSet.MakerFormState = isMaximized() ? 2 : isMinimized() ? 1 : 0;
-        if (!isMaximized() && !isMinimized()) {
-            TavioSet.MakerFormWidth = width();
-            TavioSet.MakerFormHeight = height();
-        }
-        StoreMakerUiSettings();
-    }
-    SaveSettings(kGroupMaker);
-    return true;
+    return m_batch
+        || AppMessageBox(QStringLiteral("要关闭 Bindra 吗？ "), kMbYesNo | kMbIconQuestion) == kIdYes;
 }
 
 void TFrm_makermain::closeEvent(QCloseEvent* event)
 {
-    if (m_closing || FormCloseQuery()) {
-        m_closing = true;
-        event->accept();
+    if (!m_closing && !FormCloseQuery()) {
+        event->ignore();
         return;
     }
-    event->ignore();
+    // The skinned form records its state and size here.
+    TFrm_SkinTemp::closeEvent(event);
+    if (!event->isAccepted() || m_closing)
+        return;
+    m_closing = true;
+    // Only this process's work: its own folder in temp/, never another maker's files.
+    RemoveMakerWorkFolder();
+    if (!m_batch) {
+        TavioSet.MakerFormState = quint8(SavedWindowState());
+        TavioSet.MakerFormWidth = SavedWidth();
+        TavioSet.MakerFormHeight = SavedHeight();
+        StoreMakerUiSettings();
+    }
+    SaveSettings(kGroupMaker);
 }

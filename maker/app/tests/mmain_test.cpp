@@ -178,10 +178,17 @@ TEST_F(MakerWindowTest, CloseRemovesOnlyThisMakersFiles)
 
 TEST_F(MakerWindowTest, BatchWindowClosesWithoutAsking)
 {
+    TavioSet.MakerFormState = 2;
+    SaveSettings(kGroupMaker);
     ScopedDialogAnswers answers;
-    TFrm_makermain window(true);
-    EXPECT_TRUE(window.close());
+    {
+        TFrm_makermain window(true);
+        EXPECT_TRUE(window.close());
+    }
     EXPECT_TRUE(answers.Messages().isEmpty());
+    TavioSet.MakerFormState = 0;
+    ASSERT_TRUE(LoadSettings(kGroupMaker));
+    EXPECT_EQ(TavioSet.MakerFormState, 2) << "a hidden batch window keeps the saved state";
 }
 
 TEST_F(MakerWindowTest, StepMenuItemsEnableAtTheEnds)
