@@ -222,6 +222,13 @@ TEST(BindraBatch, EveryKindOfMaterialBecomesAnOpenedBook)
                 return path;
             },
             "word", true },
+        { "RTF saved as .doc",
+            [](const QString& folder) {
+                const QString path = folder + QStringLiteral("/rtf.doc");
+                QFile::copy(FixturePath("rtfnovel.doc"), path);
+                return path;
+            },
+            "rtf", true },
         { "folder of three pictures",
             [](const QString& folder) { return WritePictureFolder(folder + QStringLiteral("/画册")); },
             "画册", false },
