@@ -1,4 +1,6 @@
 #include "pageview.h"
+#include "pageviewsettings.h"
+#include "settings.h"
 
 #include "pagecontent.h"
 #include "pagegeometry.h"
@@ -269,4 +271,48 @@ TEST(PageView, TurnSounds_areCarriedAsWaveResources)
     for (const char* name : { "Wav_page1", "wav_PAGE2", "Wav_page3" })
         EXPECT_FALSE(FindWaveResource(QString::fromLatin1(name)).isEmpty()) << name;
     EXPECT_TRUE(FindWaveResource(QStringLiteral("Wav_page4")).isEmpty());
+}
+
+TEST(PageView, TavioSettings_reachTheTurnAndTheAssistLine)
+{
+    SetDefaultSettings();
+    TavioSet.TurnPageSpeed = 5;
+    TavioSet.PageturnEffect = 0;
+    TavioSet.PageTurnGradually = true;
+    TavioSet.playsound = false;
+    ViewFixture f;
+    ApplyTavioSettings(f.view);
+    EXPECT_EQ(f.view.animator().settings().turnPageSpeed, 5);
+    f.view.navigator().ANextPage();
+    EXPECT_EQ(f.view.animator().FramesDrawn(), 15); // the cross-fade: 20 - 5 steps
+    SetDefaultSettings();
+}
+
+// Under a virtual X server: TAVIO_PAGEVIEW_DEMO=1 keeps the window up while keys turn the pages.
+// Offscreen it leaves the spread reached by the keys in pageview-keys.png.
+TEST(PageViewShow, ABookNavigatedByKeys)
+{
+    ViewFixture f(12);
+    f.view.animator().setMinimumFrameTime(25);
+    f.view.setWindowTitle(QString::fromUtf8("Tavio 页面"));
+    f.view.show();
+    f.view.activateWindow();
+    f.view.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    const bool demo = qEnvironmentVariableIntValue("TAVIO_PAGEVIEW_DEMO") == 1;
+    const Qt::Key keys[] = { Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Right };
+    for (Qt::Key key : keys) {
+        QTest::keyClick(&f.view, key);
+        if (demo)
+            QTest::qWait(300);
+    }
+    EXPECT_EQ(f.view.navigator().position(), 7);
+    f.view.ShownSpread().save(QDir(TestOutputFolder()).filePath(QStringLiteral("pageview-keys.png")));
+    if (demo) {
+        // Halfway through a hand turn, for the screenshot.
+        f.Mouse(QEvent::MouseMove, QPoint(f.view.width() - 5, f.view.height() - 5));
+        f.Mouse(QEvent::MouseButtonPress, QPoint(f.view.width() - 5, f.view.height() - 5), Qt::LeftButton);
+        f.Mouse(QEvent::MouseMove, QPoint(f.view.width() * 3 / 4, f.view.height() - 160));
+        QTest::qWait(20000);
+    }
 }
