@@ -5,6 +5,7 @@
 #include "frminfo.h"
 #include "frminput.h"
 #include "frmlogo.h"
+#include "frmmusic.h"
 #include "guiinit.h"
 #include "handoff.h"
 #include "icover2.h"
@@ -37,6 +38,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -649,8 +651,26 @@ QWidget* TFrm_makermain::buildStepBook()
         edt_wallpaper->setText(file);
     });
 
+    auto* music = new QGroupBox(QStringLiteral("背景音乐"), page);
+    auto* musicLayout = new QVBoxLayout(music);
+    lst_m = new QListWidget(music);
+    lst_m->setMaximumHeight(90);
+    auto* musicSet = new QPushButton(QStringLiteral("设定..."), music);
+    musicLayout->addWidget(lst_m);
+    musicLayout->addWidget(musicSet, 0, Qt::AlignLeft);
+    connect(musicSet, &QPushButton::clicked, this, [this] {
+        if (!m_music)
+            m_music = new TFrm_Music(this);
+        m_music->exec();
+        lst_m->clear();
+        for (const TMediaReco& entry : m_music->Entries())
+            lst_m->addItem(FromAnsi(entry.Caption.isEmpty() ? entry.FileName : entry.Caption));
+        TavioSet.MakerPlayMediaAutoStart = m_music->chk_Automusic->isChecked();
+    });
+
     auto* left = new QVBoxLayout();
     left->addWidget(book, 1);
+    left->addWidget(music);
     layout->addLayout(left, 1);
     auto* right = new QVBoxLayout();
     right->addWidget(more);
@@ -1072,6 +1092,12 @@ bool TFrm_makermain::MakeBook(bool preview)
     input.templatePath = GetAppFolder() + QStringLiteral("Corvane.dll");
     input.previewPath = MakerWorkFolder() + QStringLiteral("Preview.pfq");
     input.batch = m_batch;
+    input.playMediaAutoStart = TavioSet.MakerPlayMediaAutoStart;
+    if (m_music) {
+        input.hasMusic = true;
+        for (const TMediaReco& entry : m_music->Entries())
+            input.medias.append(entry);
+    }
     TWindowPrompt prompt;
     setEnabled(false);
     const BookWriteResult written = WriteBookFile(m_list, input, preview, prompt);

@@ -28,6 +28,8 @@ class QToolBar;
 class TPageListModel;
 class TPageListView;
 class TTocPanel;
+class TFrm_Music;
+class QListWidget;
 
 class TFrm_makermain : public TFrm_SkinTemp
 {
@@ -105,6 +107,8 @@ public:
     QLabel* img_paper = nullptr;
     QLabel* Img_wallpaper = nullptr;
     QLineEdit* edt_savepath = nullptr;
+    QListWidget* lst_m = nullptr; // the background music entries
+    TFrm_Music* MusicDialog() const { return m_music; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -155,6 +159,7 @@ private:
     TPageListModel* m_model = nullptr;
     TMakerCovers m_covers;
     HandOffServer* m_handOff = nullptr;
+    TFrm_Music* m_music = nullptr; // created once on first use, kept until the window goes
     QHash<QString, QAction*> m_actions;
     QMenuBar* m_menuBar = nullptr;
     QAction* m_prevStep = nullptr;
