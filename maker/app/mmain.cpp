@@ -978,6 +978,9 @@ void TFrm_makermain::UpdatePageActions()
 
 void TFrm_makermain::OpenMaterial(const QString& path)
 {
+    // Paging or writing walks the list: it must not be cleared underneath.
+    if (m_busy)
+        return;
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const MaterialKind kind = MaterialKindOf(absolute);
     if (kind == MaterialKind::Missing || kind == MaterialKind::Unknown)
