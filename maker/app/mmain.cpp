@@ -668,8 +668,20 @@ QWidget* TFrm_makermain::buildStepBook()
         TavioSet.MakerPlayMediaAutoStart = m_music->chk_Automusic->isChecked();
     });
 
+    // "更多设置 >>" shows the page, more-book and music groups together.
+    auto* moreSettings = new QPushButton(QStringLiteral("更多设置 >>"), page);
+    for (QWidget* group : std::initializer_list<QWidget*> { more, pages, music })
+        group->setVisible(false);
+    connect(moreSettings, &QPushButton::clicked, this, [moreSettings, more, pages, music] {
+        const bool shown = !more->isVisibleTo(more->parentWidget());
+        for (QWidget* group : std::initializer_list<QWidget*> { more, pages, music })
+            group->setVisible(shown);
+        moreSettings->setText(shown ? QStringLiteral("更多设置 <<") : QStringLiteral("更多设置 >>"));
+    });
+
     auto* left = new QVBoxLayout();
     left->addWidget(book, 1);
+    left->addWidget(moreSettings, 0, Qt::AlignLeft);
     left->addWidget(music);
     layout->addLayout(left, 1);
     auto* right = new QVBoxLayout();
