@@ -45,8 +45,8 @@ const char* BookOpenResultText(BookOpenResult result);
 inline constexpr int kBookCipherPageSize = 1024;
 
 // One connection to a book file (one per thread: the media thread opens its own).
-// Queries and prepared statements made on it are closed when it closes or compacts; they may
-// outlive it (and then throw BookDbError(State) when used).
+// Queries and prepared statements made on it are closed when it closes or compacts. A query
+// must not outlive its database; a prepared statement may (it then throws BookDbError(State)).
 class BookDatabase
 {
 public:
