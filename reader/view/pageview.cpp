@@ -12,9 +12,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -229,6 +231,25 @@ bool TPageView::ShowPage(int pageNumber)
     if (!bookOpen())
         return false;
     return m_navigator.ShowPage(pageNumber, tdNone, false, true, true, true);
+}
+
+void TPageView::ShowTypedPage(const QString& text)
+{
+    if (text.isEmpty() || !bookOpen())
+        return;
+    bool ok = false;
+    const int pageNumber = text.toInt(&ok);
+    if (!ok || !ShowPage(pageNumber)) {
+        const TPageNumberDisplay display = m_navigator.CurrentPageNumberDisplay();
+        emit pageShown(m_navigator.position(), display.boxText, display.countText, display.sliderValue);
+    }
+    setFocus();
+}
+
+void TPageView::ConfigurePageNumberBox(QLineEdit* box)
+{
+    box->setMaxLength(9);
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
 }
 
 AnsiString TPageView::ShownText() const

@@ -21,6 +21,7 @@
 #include <memory>
 
 class QAction;
+class QLineEdit;
 class QTextEdit;
 class TBookSession;
 class TRollView;
@@ -61,6 +62,11 @@ public:
 
     // The navigation: ShowPage (n, tdNone, off, on, on, on) and the actions.
     bool ShowPage(int pageNumber);
+    // Enter in the page-number box: shows the typed page and hands the focus back. A number that
+    // names no page puts the box back to the page on screen (through pageShown).
+    void ShowTypedPage(const QString& text);
+    // The page-number box takes digits only, at most 9 of them.
+    static void ConfigurePageNumberBox(QLineEdit* box);
     TPageNavigator& navigator() { return m_navigator; }
     TPageTurnAnimator& animator() { return m_animator; }
     // Actions with their captions and keys: "ANextPage", "APriorpage", "AHomepage", "AEndpage",

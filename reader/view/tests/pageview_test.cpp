@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTextEdit>
+#include <QValidator>
 
 namespace {
 
@@ -315,4 +317,30 @@ TEST(PageViewShow, ABookNavigatedByKeys)
         f.Mouse(QEvent::MouseMove, QPoint(f.view.width() * 3 / 4, f.view.height() - 160));
         QTest::qWait(20000);
     }
+}
+
+TEST(PageView, PageNumberBox_digitsOnly_unknownNumberRestoresTheBox)
+{
+    QLineEdit box;
+    TPageView::ConfigurePageNumberBox(&box);
+    EXPECT_EQ(box.maxLength(), 9);
+    QString typed = QStringLiteral("12a");
+    int at = 0;
+    EXPECT_EQ(box.validator()->validate(typed, at), QValidator::Invalid);
+    typed = QStringLiteral("123");
+    EXPECT_EQ(box.validator()->validate(typed, at), QValidator::Acceptable);
+
+    ViewFixture f;
+    QString shownBox = QStringLiteral("unset");
+    QObject::connect(&f.view, &TPageView::pageShown, &f.view,
+        [&](int, const QString& boxText, const QString&, int) { shownBox = boxText; });
+    f.view.ShowTypedPage(QStringLiteral("3"));
+    EXPECT_EQ(f.view.navigator().position(), 5);
+    EXPECT_EQ(shownBox, QStringLiteral("3"));
+    f.view.ShowTypedPage(QStringLiteral("999"));
+    EXPECT_EQ(f.view.navigator().position(), 5);
+    EXPECT_EQ(shownBox, QStringLiteral("3"));
+    shownBox = QStringLiteral("unset");
+    f.view.ShowTypedPage(QString());
+    EXPECT_EQ(shownBox, QStringLiteral("unset"));
 }
