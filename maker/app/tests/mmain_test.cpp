@@ -256,6 +256,13 @@ TEST_F(MakerWindowTest, PicturesForALook)
     window.ListBox1->selectIndex(3);
     QApplication::processEvents();
     EXPECT_TRUE(window.grab().save(TestOutputFolder() + QStringLiteral("/maker-step2.png")));
+    window.GoToStep(2);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(TestOutputFolder() + QStringLiteral("/maker-step3.png")));
+    window.GoToStep(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(TestOutputFolder() + QStringLiteral("/maker-step1.png")));
+    window.GoToStep(1);
 
     TFrm_cover2 designer(MakerWorkFolder(), window.Covers().CoverPicturePath, &window);
     designer.SetCoverImage(window.Covers().CoverPicturePath);
