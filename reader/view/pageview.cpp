@@ -6,6 +6,7 @@
 #include "rollview.h"
 #include "rounding.h"
 #include "textmode.h"
+#include "textmodeeditor.h"
 #include "turngeometry.h"
 #include "widgethelpers.h"
 
@@ -61,13 +62,7 @@ TPageView::TPageView(QWidget* parent)
     connect(m_roll, &TRollView::pressed, this, [this] { setFocus(); });
     m_textFrame = new TTextModeFrame(this);
     m_textFrame->hide();
-    m_textEditor = new QTextEdit(this);
-    m_textEditor->setReadOnly(true);
-    m_textEditor->setAcceptRichText(false);
-    m_textEditor->setFrameShape(QFrame::NoFrame);
-    m_textEditor->setLineWrapMode(QTextEdit::NoWrap);
-    m_textEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_textEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_textEditor = new TTextModeEditor(this);
     m_textEditor->setContextMenuPolicy(Qt::CustomContextMenu);
     m_textEditor->hide();
     connect(m_textEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

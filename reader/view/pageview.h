@@ -22,7 +22,7 @@
 
 class QAction;
 class QLineEdit;
-class QTextEdit;
+class TTextModeEditor;
 class TBookSession;
 class TRollView;
 
@@ -90,7 +90,7 @@ public:
     void ATextMode();
     void CloseTextMode();
     bool textModeShown() const;
-    QTextEdit* TextEditor() const { return m_textEditor; }
+    TTextModeEditor* TextEditor() const { return m_textEditor; }
     void ACopytoBrd();
     TRollView* RollView() const { return m_roll; }
 
@@ -190,7 +190,7 @@ private:
     QPoint m_lastRelease;
 
     QHash<QByteArray, QAction*> m_actions;
-    QTextEdit* m_textEditor = nullptr;
+    TTextModeEditor* m_textEditor = nullptr;
     QWidget* m_textFrame = nullptr;
     TRollView* m_roll = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "rollview.h"
 #include "testsupport.h"
 #include "textmode.h"
+#include "textmodeeditor.h"
 #include "widgethelpers.h"
 
 #include <gtest/gtest.h>
@@ -343,4 +344,22 @@ TEST(PageView, PageNumberBox_digitsOnly_unknownNumberRestoresTheBox)
     shownBox = QStringLiteral("unset");
     f.view.ShowTypedPage(QString());
     EXPECT_EQ(shownBox, QStringLiteral("unset"));
+}
+
+TEST(PageView, TextMode_pointedRightHalf_bringsTheSecondPageToTheTop)
+{
+    ViewFixture f;
+    f.view.show();
+    f.view.navigator().ANextPage(); // (1, 2): two text pages
+    f.Mouse(QEvent::MouseButtonPress, QPoint(f.view.width() - 40, 40), Qt::LeftButton);
+    f.Mouse(QEvent::MouseButtonRelease, QPoint(f.view.width() - 40, 40), Qt::LeftButton);
+    f.view.ATextMode();
+    ASSERT_TRUE(f.view.textModeShown());
+    TTextModeEditor* editor = f.view.TextEditor();
+    EXPECT_GT(editor->GutterWidth(), 0);
+    // The second page's text starts after the first page's lines.
+    EXPECT_GT(editor->FirstVisibleLine(), 1);
+    const QRect view = TextModeViewRect(f.view.width(), f.view.height(), 0);
+    EXPECT_EQ(editor->geometry(), view);
+    f.view.grab().save(QDir(TestOutputFolder()).filePath(QStringLiteral("pageview-textmode.png")));
 }
