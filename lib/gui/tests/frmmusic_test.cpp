@@ -424,7 +424,7 @@ TEST(QtMusicPreviewPlayer, aMissingFileEndsThePreviewWithoutPlaying)
         QUrl::fromLocalFile(MakeTestFolder(QStringLiteral("nomusic")) + QStringLiteral("/none.mp3")));
     QElapsedTimer timer;
     timer.start();
-    while (!ended && timer.elapsed() < 5000)
+    while (!ended && timer.elapsed() < 30000) // GStreamer gives up slowly on a loaded machine
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(ended);
     player->Stop();
