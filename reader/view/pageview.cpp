@@ -326,10 +326,14 @@ void TPageView::AnimatePageTurn(TTurnDirection turn)
     int direction = turn == tdBack ? 2 : 1;
     if (m_rightTurn)
         direction = direction == 1 ? 2 : 1;
+    if (m_animating) {
+        CopyNextToShown(); // a turn asked for while one runs is shown at once
+        return;
+    }
     m_animating = true;
     m_animator.Turn(m_shown, m_next, direction, [this] { repaint(); });
-    m_animating = false;
     DropQueuedInput();
+    m_animating = false;
 }
 
 // Keys and wheel steps that queued up while the turn ran would replay as more turns.

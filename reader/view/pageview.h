@@ -80,6 +80,9 @@ public:
     const QImage& SinglePage() const { return m_single; }
     AnsiString ShownText() const;
     bool cornerBusy() const { return m_corner != 0; }
+    // A turn is running (or its queued input is being dropped): timers that turn pages, such as
+    // automatic page turning, wait for the next tick.
+    bool busy() const { return m_animating; }
     bool dragging() const { return m_dragging; }
     int assistLineIndex() const { return m_assistIndex; }
     QRect assistLineRect() const;
