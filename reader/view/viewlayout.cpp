@@ -126,3 +126,15 @@ QPoint ClampRollOffset(QPoint offset, QSize picture, QSize view)
     return QPoint(ClampAxis(offset.x(), picture.width(), view.width()),
         ClampAxis(offset.y(), picture.height(), view.height()));
 }
+
+QRect BookmarkPanelRect(QSize mainWindow, QSize bookPanel)
+{
+    const int width = RoundHalfEven(bookPanel.width() / 3.0);
+    const int height = 2 * RoundHalfEven(bookPanel.height() / 3.0);
+    return QRect((mainWindow.width() - width) / 2, (mainWindow.height() - height) / 2, width, height);
+}
+
+QRect IndexPanelRect(const QRect& bookPanel, int leftStripWidth, QSize pageBox)
+{
+    return QRect(bookPanel.left() + leftStripWidth, bookPanel.top(), pageBox.width() / 2, pageBox.height());
+}

@@ -4,6 +4,7 @@
 // and the clamped offsets of the roll view. Book sizes are in book units (pixels at zoom 1).
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -27,3 +28,9 @@ double SinglePageZoom(QSize picture, int pageHeight);
 
 // The roll view keeps a picture larger than the view covering it and a smaller one inside it.
 QPoint ClampRollOffset(QPoint offset, QSize picture, QSize view);
+
+// The bookmark panel: a third of the book panel's width and twice a third of its height (each
+// third rounded), centred in the main window.
+QRect BookmarkPanelRect(QSize mainWindow, QSize bookPanel);
+// The table-of-contents panel over the left-hand page: pageBox in the main window's coordinates.
+QRect IndexPanelRect(const QRect& bookPanel, int leftStripWidth, QSize pageBox);

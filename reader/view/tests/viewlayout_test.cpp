@@ -75,3 +75,11 @@ TEST(ViewLayout, RollOffset_tallPictureCoversTheView_narrowOneStaysInside)
     EXPECT_EQ(ClampRollOffset(QPoint(-20, 0), QSize(457, 640), view), QPoint(0, 0));
     EXPECT_EQ(ClampRollOffset(QPoint(700, 500), QSize(457, 640), view), QPoint(543, 160));
 }
+
+TEST(ViewLayout, PanelsOverThePageView)
+{
+    // 1000 / 3 = 333.3 → 333; 650 / 3 = 216.7 → 217, twice that 434.
+    EXPECT_EQ(BookmarkPanelRect(QSize(1280, 1024), QSize(1000, 650)),
+        QRect((1280 - 333) / 2, (1024 - 434) / 2, 333, 434));
+    EXPECT_EQ(IndexPanelRect(QRect(140, 187, 1000, 651), 14, QSize(973, 651)), QRect(154, 187, 486, 651));
+}
