@@ -178,3 +178,32 @@ TEST_F(MainWindowTest, closingSavesTheLastReadPlaceAndTheSettings)
     EXPECT_FALSE(db.scalar("select LastReadtime from books").isNull());
     EXPECT_TRUE(QFile::exists(GetSettingsFileName()));
 }
+
+TEST_F(MainWindowTest, selectingACoverForAPictureBookStoresItAndClosesTheWindow)
+{
+    const QString book = Book("p.pfq");
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+        db.execute("update books set BookType = 1");
+    }
+    const QString picture = folder + QStringLiteral("/new-cover.jpg");
+    WriteTestFile(picture, Jpeg({ 600, 800 }));
+    ScopedDialogAnswers answers;
+    {
+        TFrm_main window(book, false);
+        ASSERT_TRUE(window.FormCreate());
+        window.show();
+        answers.PresetFileName(picture);
+        answers.PresetButton(kIdYes);
+        window.ASelectCover();
+        EXPECT_TRUE(answers.MessageTexts().contains(
+            QStringLiteral("封面已经更换，需要先关闭这本书，然后您再打开。")));
+        EXPECT_FALSE(window.isVisible()); // closed
+        EXPECT_FALSE(window.BookOpen());
+    }
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    EXPECT_EQ(db.scalar("select Pagew from books").asInt64(), 600);
+    EXPECT_EQ(db.scalar("select Pageh from books").asInt64(), 800);
+}
