@@ -157,13 +157,12 @@ int ReadBookCover(const QString& bookPath, QImage* image, QByteArray* bytes)
         return 0;
     QByteArray picture;
     try {
-        // A hostile book must not make us load a giant blob: refused from its stored length.
-        BookQuery cover(db, "select image from pages where id=1");
-        cover.setFieldLimit("image", kMaxCoverBytes);
-        cover.open();
-        if (cover.isEmpty() || cover.isOverLimit("image"))
-            return 0;
-        picture = cover.asBytes("image");
+        // A hostile book must not make us load a giant blob: SQLite refuses it from its stored
+        // length (NULL), without reading it. One statement: the shell reads hundreds of covers.
+        picture = db.scalar("select case when length(image) > :max then null else image end "
+                            "from pages where id=1",
+                        { { "max", BookValue::fromInt(kMaxCoverBytes) } })
+                      .asBytes();
     } catch (const BookDbError&) {
         return 0;
     }
