@@ -150,6 +150,8 @@ TBookOpenResult TBookSession::ConnectBookDatabase(const QString& path)
     query_book->setSql("select * from books order by id");
     query_page->setParam("id", qint64(0));
     query_page->setSql("select * from pages where pages.book_id =:id order by pagenumber");
+    // A hostile page must be refused from its stored length, before SQLite hands us its bytes.
+    query_page->setFieldLimit("image", kMaxPagePictureBytes);
     query_cm->setParam("id", qint64(0));
     query_cm->setSql("select * from Comments where Comments.Page_id =:id");
     query_reply->setParam("id", qint64(0));
