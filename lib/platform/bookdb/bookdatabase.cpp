@@ -198,9 +198,9 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
     }
     if (m_traceHook)
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, TraceStatement, &m_traceHook);
-    QByteArray spec = BookRawKeySpec(key);
-    rc = sqlite3_key(db, spec.constData(), int(spec.size()));
-    WipeBytes(spec);
+    QByteArray keyText = BookRawKeySpec(key);
+    rc = sqlite3_key(db, keyText.constData(), int(keyText.size()));
+    WipeBytes(keyText);
     // Pinned before the first page is read. kdf_iter does not apply to a raw key but is pinned
     // too.
     for (const char* pin : kCipherPins) {
@@ -580,9 +580,9 @@ void BookDatabase::compact()
     try {
         BookStatement attach(m_db, "ATTACH DATABASE ?1 AS tavio_compact KEY ?2");
         attach.bind(1, BookValue::fromUtf8(nativeTemp));
-        QByteArray spec = BookRawKeySpec(m_key);
-        attach.bind(2, BookValue::fromUtf8(spec)); // bound, so the key never is SQL text
-        WipeBytes(spec);
+        QByteArray keyText = BookRawKeySpec(m_key);
+        attach.bind(2, BookValue::fromUtf8(keyText)); // bound, so the key never is SQL text
+        WipeBytes(keyText);
         attach.run();
         attached = true;
         for (const char* pin : kCipherPins)

@@ -23,8 +23,8 @@ const QByteArray& BookRawKey(BookKey key)
 
 QByteArray BookRawKeySpec(BookKey key)
 {
-    QByteArray spec = "x'";
-    spec += BookRawKey(key).toHex();
-    spec += '\'';
-    return spec;
+    QByteArray keyText = "x'";
+    keyText += BookRawKey(key).toHex();
+    keyText += '\'';
+    return keyText;
 }
