@@ -14,6 +14,8 @@
 #include "inifile.h"
 #include "messagebox.h"
 #include "pagegeometry.h"
+#include "pageview.h"
+#include "pageviewsettings.h"
 #include "programstart.h"
 #include "programtable.h"
 #include "qvhotbutton.h"
@@ -51,28 +53,14 @@ constexpr int kCaptionHeight = 24;
 constexpr int kPageTop = 30;
 constexpr int kActionUpdateMs = 200;
 
-// The page panel: the wallpaper colour and the shown spread, scaled down only when the window
-// is smaller than the book.
+// The page panel: the background around the page view.
 class TPagePanel : public QWidget
 {
 public:
-    TPagePanel(QWidget* parent, const QImage* spread)
+    explicit TPagePanel(QWidget* parent)
         : QWidget(parent)
-        , m_spread(spread)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-    QRect SpreadRect() const
-    {
-        if (m_spread->isNull())
-            return {};
-        QSize size = m_spread->size();
-        const QSize room(qMax(1, width() - 40), qMax(1, height() - kPageTop - 30));
-        if (size.width() > room.width() || size.height() > room.height())
-            size.scale(room, Qt::KeepAspectRatio);
-        // Centred in the room above the bottom bar, never under the caption strip.
-        const int top = qMax(kPageTop, (height() - 60 - size.height()) / 2);
-        return { (width() - size.width()) / 2, top, size.width(), size.height() };
     }
 
 protected:
@@ -80,16 +68,12 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(48, 48, 48));
-        const QRect target = SpreadRect();
-        if (!target.isEmpty()) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(target, *m_spread);
-        }
     }
-
-private:
-    const QImage* m_spread;
 };
+
+// The actions of the page view that go into the window's menus and rules.
+const char* const kPageViewActions[] = { "ANextPage", "APriorpage", "AHomepage", "AEndpage", "ANextTenpage",
+    "APriorTenpage", "AReturnPage", "Aup", "ADown", "ATextMode", "ACopytoBrd" };
 
 // The caption strip over the pages: black at alpha 50.
 class TCaptionStrip : public QWidget
@@ -388,8 +372,9 @@ bool TFrm_main::FormCreate()
     ApplicationEvents1ActionUpdate();
 
     // The window's size follows the book's spread, within the screen.
-    QSize client(qMax(m_spread.width() + 40, kBottomBarWidth + 40), m_spread.height() + kPageTop + 64);
-    if (m_spread.isNull())
+    const QImage& spread = ShownSpread();
+    QSize client(qMax(m_view->width() + 40, kBottomBarWidth + 40), m_view->height() + kPageTop + 64);
+    if (!m_bookOpen || spread.isNull())
         client = QSize(900, 640);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         client = client.boundedTo(screen->availableGeometry().size());
@@ -434,7 +419,7 @@ bool TFrm_main::OpenBookFile(QString path)
     m_bookOpen = opened;
     if (!opened) {
         m_bookPath.clear();
-        m_spread = QImage();
+        m_view->closeBook();
         update();
         return false;
     }
@@ -454,17 +439,19 @@ void TFrm_main::BookRecordRead(const TBookRecord&)
         text->setVisible(m_session.BookRecord().ExportTextVisible());
 }
 
-bool TFrm_main::RenderSpreadAt(int position)
+bool TFrm_main::PrepareView()
 {
     if (!m_bookOpen || !m_session.query_page || !m_session.query_page->isOpen())
         return false;
     const TPageStyle style = PageStyleFromBook(m_session);
     m_renderer.setStyle(style);
+    constexpr double zoom = 1.0;
     TRenderView view;
     view.doublePage = m_doublePage;
-    view.position = position;
-    const TPageGrid grid = ComputePageGrid(style, 1.0);
-    const TFrameLayout layout = ComputeFrameLayout(style, 1.0, position, true);
+    view.position = m_view->bookOpen() ? m_view->navigator().position() : 1;
+    view.zoom = zoom;
+    const TPageGrid grid = ComputePageGrid(style, zoom);
+    const TFrameLayout layout = ComputeFrameLayout(style, zoom, view.position, true);
     view.panelHeight = grid.pageHeight;
     m_renderer.setView(view);
     TFrameSettings settings;
@@ -484,51 +471,43 @@ bool TFrm_main::RenderSpreadAt(int position)
     m_renderer.setPaper(LoadPaper(paperBytes, GetAppFolder()));
     m_renderer.setMessageSink([](const QString& text) { qWarning() << text; });
 
+    // The page box: pbWidth wide, one pixel taller than the zoomed page.
     const int width = m_doublePage ? layout.pbWidth : grid.pageWidth;
-    QImage target = TPageRenderer::MakePageImage(QSize(qMax(1, width), qMax(1, grid.pageHeight)));
-    BookQuery& pages = *m_session.query_page;
-    if (pages.isEmpty()) {
-        m_spread = target;
-        update();
-        return true;
-    }
-    if (position <= 1) {
-        pages.first();
-        pages.prior(); // before the first row: the cover stands alone on the right
-    } else if (!pages.moveTo(m_doublePage ? position - 2 : position - 1)) {
+    m_view->resize(qMax(1, width), int(grid.pageHeight * zoom) + 1);
+    m_view->setZoom(zoom);
+    m_view->setPanelHeight(pnl_page->height());
+    m_view->setBookEdgePixels(m_renderer.BookThickness());
+    ApplyTavioSettings(*m_view);
+    m_view->setDoublePage(m_doublePage);
+    m_view->setBook(&m_renderer, m_session);
+    LayoutPanels();
+    return m_view->bookOpen();
+}
+
+bool TFrm_main::RenderSpreadAt(int position)
+{
+    if (!PrepareView())
         return false;
-    }
-    m_renderer.ClearShownText();
-    TBookQueryRows rows(pages);
-    m_renderer.LoadPageContent(position <= 1 ? tdForward : tdNone, rows, target);
-    m_spread = target;
-    m_position = position;
-    update();
-    return true;
+    return m_view->ShowPage(position - m_view->navigator().frontPageCount());
 }
 
 void TFrm_main::ShowFirstSpread()
 {
-    RenderSpreadAt(1);
+    if (!PrepareView())
+        return;
+    const qint32 last = LastReadPage();
+    if (last == kNeverReadPage || !m_view->ShowPage(last))
+        m_view->ShowPage(1 - m_view->navigator().frontPageCount());
 }
 
 bool TFrm_main::ShowPage(int pageNumber)
 {
-    Tpages* pages = m_session.Pages();
-    if (!pages)
-        return false;
-    for (int i = 0; i < pages->count(); ++i) {
-        if (pages->at(i)->pagenumber != pageNumber)
-            continue;
-        int position = i + 1;
-        if (m_doublePage && position % 2 == 0)
-            position += 1; // a spread is named by its right-hand page
-        if (m_doublePage && position > pages->count() + 1)
-            position = pages->count() + 1;
-        m_returnPage = m_position;
-        return RenderSpreadAt(position);
-    }
-    return false; // a number that names no page moves nothing
+    return m_view->bookOpen() && m_view->ShowPage(pageNumber);
+}
+
+const QImage& TFrm_main::ShownSpread() const
+{
+    return m_view->ShownSpread();
 }
 
 TEBookReadinfo TFrm_main::CurrentReadInfo() const
@@ -552,18 +531,20 @@ void TFrm_main::SaveLastRead()
     m_session.WriteBookValue("LastReadPage", m_session.GetPageNumber(), bvkInteger);
 }
 
+qint32 TFrm_main::LastReadPage() const
+{
+    if (!ExeBookMode())
+        return m_session.GetLastReadPage();
+    TEBookReadinfo info;
+    ReadEBookReadInfo(EBookReadInfoFile(), m_session.GetBookGuid(), info);
+    return info.lastReadPageNumber;
+}
+
 void TFrm_main::AGotoLastReadExecute()
 {
     if (!m_bookOpen)
         return;
-    qint32 page = kNeverReadPage;
-    if (ExeBookMode()) {
-        TEBookReadinfo info;
-        ReadEBookReadInfo(EBookReadInfoFile(), m_session.GetBookGuid(), info);
-        page = info.lastReadPageNumber;
-    } else {
-        page = m_session.GetLastReadPage();
-    }
+    const qint32 page = LastReadPage();
     if (page != kNeverReadPage)
         ShowPage(page);
 }
@@ -867,7 +848,8 @@ void TFrm_main::ASelectCoverFromTemp()
 void TFrm_main::ApplicationEvents1ActionUpdate()
 {
     TActionFacts facts;
-    facts.F = Button1 && Button1->hasFocus();
+    // The page box takes the keys as the focus keeper does.
+    facts.F = (Button1 && Button1->hasFocus()) || (m_view && m_view->hasFocus());
     facts.I = true;
     facts.S = TavioSet.FullScreen;
     facts.D = m_doublePage;
@@ -877,7 +859,7 @@ void TFrm_main::ApplicationEvents1ActionUpdate()
     facts.bookmarkCount = int(m_session.lst_bkmark().size());
     facts.indexCount = int(m_session.lst_index().size());
     facts.textBook = m_bookOpen && m_session.BookRecord().BookType == 0;
-    facts.returnPageExists = m_returnPage != -10000;
+    facts.returnPageExists = m_view && m_view->bookOpen();
     const QHash<QByteArray, TActionState> rules = ::ApplicationEvents1ActionUpdate(facts);
     for (auto it = rules.cbegin(); it != rules.cend(); ++it) {
         if (QAction* action = m_actions.value(it.key())) {
@@ -924,10 +906,6 @@ void TFrm_main::BuildActions()
     };
     set("AOpenbookfromDialog", QStringLiteral("打开书..."), [this] { AOpenbookfromDialog(); });
     set("AGotoLastRead", QStringLiteral("上次阅读位置"), [this] { AGotoLastReadExecute(); });
-    set("AReturnPage", QStringLiteral("返回"), [this] {
-        if (m_returnPage != -10000)
-            RenderSpreadAt(m_returnPage);
-    });
     set("AExportText", QStringLiteral("导出全部文本"), [this] { AExportText(); });
     set("AExportCover", QStringLiteral("导出封面"), [this] { AExportCover(); });
     set("AExportPaper", QStringLiteral("导出纸张"), [this] { AExportPaper(); });
@@ -986,11 +964,37 @@ void TFrm_main::BuildActions()
 
 void TFrm_main::BuildChrome()
 {
-    pnl_page = new TPagePanel(this, &m_spread);
+    pnl_page = new TPagePanel(this);
     pnl_page->setObjectName(QStringLiteral("pnl_page"));
     pnl_page->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pnl_page, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& pos) { ShowPopPage(pnl_page->mapToGlobal(pos)); });
+
+    // The page box, under the caption strip and the bottom bar. Its actions replace the
+    // window's placeholders so that the window's rules and menus reach them; added to the
+    // window too, their keys work while the focus keeper has the focus.
+    m_view = new TPageView(pnl_page);
+    m_view->setObjectName(QStringLiteral("PB"));
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& pos) { ShowPopPage(m_view->mapToGlobal(pos)); });
+    for (const char* name : kPageViewActions) {
+        QAction* action = m_view->Action(name);
+        if (!action)
+            continue;
+        if (QAction* placeholder = m_actions.take(QByteArray(name)))
+            delete placeholder;
+        m_actions.insert(QByteArray(name), action);
+        addAction(action);
+    }
+    connect(m_view, &TPageView::pageShown, this,
+        [this](int position, const QString&, const QString&, int) { m_position = position; });
+    connect(m_view, &TPageView::bookFrameChanged, pnl_page, [this](int) { pnl_page->update(); });
+    connect(m_view, &TPageView::savePageStateRequested, this,
+        [this](bool freeAnnotations) { m_session.SavePageState(freeAnnotations); });
+    connect(m_view, &TPageView::messageShown, this, [](const QString& text) { ::ShowMessage(text); });
+    connect(m_view, &TPageView::dictionaryLookupRequested, this,
+        [](const QString& word) { RunProgram(kProgramDictionary, QStringList { word }); });
 
     // The focus keeper sits above the window's top edge, first in the tab order.
     Button1 = new QPushButton(this);
@@ -1053,6 +1057,10 @@ void TFrm_main::BuildChrome()
     UpdateLockMenu();
 
     Pop_page = new QMenu(this);
+    QMenu* turns = Pop_page->addMenu(QStringLiteral("翻页"));
+    for (const char* name : kPageViewActions)
+        turns->addAction(Action(name));
+    Pop_page->addSeparator();
     Pop_page->addAction(Action("AOpenbookfromDialog"));
     Pop_page->addAction(Action("AGotoLastRead"));
     QMenu* exports = Pop_page->addMenu(QStringLiteral("导出"));
@@ -1193,6 +1201,13 @@ void TFrm_main::LayoutPanels()
     pnl_page->setGeometry(rect());
     PB_caption->setGeometry(0, 0, pnl_page->width(), kCaptionHeight);
     PB_caption->setVisible(!TavioSet.FullScreen);
+    if (m_view) {
+        // Centred in the room above the bottom bar, never under the caption strip.
+        const int left = qMax(0, (pnl_page->width() - m_view->width()) / 2);
+        const int top = qMax(kPageTop, (pnl_page->height() - 60 - m_view->height()) / 2);
+        m_view->move(left, top);
+        m_view->setPanelHeight(pnl_page->height());
+    }
     if (m_barHidden)
         HideBottombar();
     else

@@ -27,6 +27,7 @@ class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
 class QTimer;
+class TPageView;
 class TQvHotButton;
 
 class TFrm_main : public QWidget, public BookSessionUi
@@ -58,7 +59,8 @@ public:
     bool ExeBookMode() const { return !m_exeBookPath.isEmpty(); }
     TBookSession& Session() { return m_session; }
     QAction* Action(const char* name) const { return m_actions.value(QByteArray(name)); }
-    const QImage& ShownSpread() const { return m_spread; }
+    const QImage& ShownSpread() const;
+    TPageView* PageView() const { return m_view; }
 
     // The colours read from the skin's INI file at creation.
     QColor BackColor, TextColor, HintTextColor, HintColor;
@@ -108,6 +110,9 @@ private:
     bool OpenBookFile(QString path);
     void ShowFirstSpread();
     bool ShowPage(int pageNumber);
+    // Sets the renderer up for the open book (style, zoom, paper) and hands the book to the view.
+    bool PrepareView();
+    // Shows the spread at a position of the page list (1 the cover), through the view.
     bool RenderSpreadAt(int position);
     void BuildActions();
     void BuildChrome();
@@ -117,6 +122,7 @@ private:
     void ShowPopPage(const QPoint& globalPos);
     void TrayActivated(int reason);
     TEBookReadinfo CurrentReadInfo() const;
+    qint32 LastReadPage() const;
     void ReportOpened(const QString& path) const;
 
     QString m_startPath;
@@ -131,12 +137,11 @@ private:
     int m_exitCode = 0;
     bool m_doublePage = true;
     int m_position = 1;
-    int m_returnPage = -10000;
 
     MeasuredBookMetrics m_metrics;
     TBookSession m_session;
     TPageRenderer m_renderer;
-    QImage m_spread;
+    TPageView* m_view = nullptr; // the page box, a child of pnl_page
     QImage m_barPicture;
 
     QHash<QByteArray, QAction*> m_actions;

@@ -45,7 +45,7 @@ protected:
     {
         const QString path = MakeBook(folder, QString::fromLatin1(name));
         AddPages(path,
-            { PageSpec(0, -1, false, "", "", 1, EncodePicturePage(Jpeg({ 230, 325 }))),
+            { PageSpec(0, 0, false, "", "", 1, EncodePicturePage(Jpeg({ 230, 325 }))),
                 PageSpec(2, 1, false, "", "", 2, EncodeTextPage(Gbk("第一页"), true)),
                 PageSpec(2, 2, false, "", "", 2, EncodeTextPage(Gbk("第二页"), true)) });
         return path;

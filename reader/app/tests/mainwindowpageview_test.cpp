@@ -1,0 +1,159 @@
+// The page view inside the main window: keys turn pages while the window has the focus, the
+// menus carry the view's actions, and a reopened book comes back at its last-read page.
+#include "frmmain.h"
+
+#include "messagebox.h"
+#include "pageview.h"
+#include "readerfixtures.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Jpeg(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(20, 20, 140));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+class MainWindowPageViewTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetDefaultSettings();
+        TavioSet.QueryClose = false;
+        TavioSet.PageturnEffect = 0; // no animation: a key shows its page at once
+        SetUpAppFolder();
+        folder = MakeTestFolder(QStringLiteral("books"));
+    }
+    QString Book(const char* name, int textPages)
+    {
+        const QString path = MakeBook(folder, QString::fromLatin1(name));
+        std::vector<PageSpec> pages { PageSpec(
+            0, 0, false, "", "", 1, EncodePicturePage(Jpeg({ 230, 325 }))) };
+        for (int k = 1; k <= textPages; ++k)
+            pages.push_back(PageSpec(
+                2, k, false, "", "", 2, EncodeTextPage(Gbk("第") + QByteArray::number(k) + Gbk("页"), true)));
+        AddPages(path, pages);
+        return path;
+    }
+    // Shows the window, gives the focus keeper the focus and refreshes the action rules.
+    static void Activate(TFrm_main& window)
+    {
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QWidget* keeper = window.findChild<QWidget*>(QStringLiteral("Button1"));
+        ASSERT_NE(keeper, nullptr);
+        keeper->setFocus();
+        QApplication::processEvents();
+        window.ApplicationEvents1ActionUpdate();
+    }
+    static void Press(TFrm_main& window, Qt::Key key)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(target, key);
+        QApplication::processEvents();
+    }
+    QString folder;
+};
+
+} // namespace
+
+TEST_F(MainWindowPageViewTest, arrowKeysTurnThePagesOfTheViewInsideTheWindow)
+{
+    const QString book = Book("keys.pfq", 6);
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    TPageView* view = window.PageView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->bookOpen());
+    EXPECT_EQ(view->parentWidget()->objectName(), QStringLiteral("pnl_page"));
+    EXPECT_EQ(view->navigator().position(), 1); // the cover
+    Activate(window);
+
+    Press(window, Qt::Key_Right);
+    EXPECT_EQ(view->navigator().position(), 3);
+    Press(window, Qt::Key_Right);
+    EXPECT_EQ(view->navigator().position(), 5);
+    Press(window, Qt::Key_Left);
+    EXPECT_EQ(view->navigator().position(), 3);
+    Press(window, Qt::Key_Home);
+    EXPECT_EQ(view->navigator().position(), 1);
+    // The page box shows the turned spread, wide enough for two pages.
+    Press(window, Qt::Key_End);
+    EXPECT_GT(view->navigator().position(), 3);
+    EXPECT_EQ(window.ShownSpread().size(), view->size());
+    EXPECT_GE(view->width(), 2 * 460);
+
+    const QImage shot = window.grab().toImage();
+    shot.save(TestOutputFolder() + QStringLiteral("/reader-main-turned.png"));
+}
+
+TEST_F(MainWindowPageViewTest, keysStillTurnAfterTheViewTookTheFocus)
+{
+    const QString book = Book("focus.pfq", 4);
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    Activate(window);
+    TPageView* view = window.PageView();
+    view->setFocus(); // a click on the page
+    QApplication::processEvents();
+    window.ApplicationEvents1ActionUpdate();
+    EXPECT_TRUE(window.Action("ANextPage")->isEnabled());
+    Press(window, Qt::Key_Right);
+    EXPECT_EQ(view->navigator().position(), 3);
+}
+
+TEST_F(MainWindowPageViewTest, theWindowRulesAndMenusReachTheViewsActions)
+{
+    const QString book = Book("menus.pfq", 2);
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    TPageView* view = window.PageView();
+    for (const char* name : { "ANextPage", "APriorpage", "AHomepage", "AEndpage", "ANextTenpage",
+             "APriorTenpage", "AReturnPage", "Aup", "ADown", "ATextMode", "ACopytoBrd" }) {
+        EXPECT_EQ(window.Action(name), view->Action(name)) << name;
+        EXPECT_TRUE(window.actions().contains(view->Action(name))) << name;
+    }
+    // Without the focus in the window the page keys are off, as the rules say.
+    window.ApplicationEvents1ActionUpdate();
+    EXPECT_FALSE(window.Action("ANextPage")->isEnabled());
+}
+
+TEST_F(MainWindowPageViewTest, aReopenedBookComesBackAtItsLastReadPage)
+{
+    const QString book = Book("again.pfq", 6);
+    int shown = 0;
+    {
+        ScopedDialogAnswers answers;
+        TFrm_main window(book, false);
+        ASSERT_TRUE(window.FormCreate());
+        ASSERT_TRUE(window.PageView()->ShowPage(3));
+        shown = window.PageView()->navigator().position();
+        window.SaveLastRead();
+    }
+    ASSERT_GT(shown, 1);
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    EXPECT_EQ(window.PageView()->navigator().position(), shown);
+}
