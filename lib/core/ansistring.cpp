@@ -92,26 +92,35 @@ Converter& GbkToUtf8()
     return converter;
 }
 
-// Length of the UTF-8 sequence starting at p, or 0 when it is not well-formed.
 qsizetype Utf8SequenceLength(const unsigned char* p, qsizetype left)
 {
+    char32_t code = 0;
+    return DecodeUtf8At(p, left, &code);
+}
+
+} // namespace
+
+qsizetype DecodeUtf8At(const unsigned char* p, qsizetype left, char32_t* code)
+{
     const unsigned char c = p[0];
-    if (c < 0x80)
+    if (c < 0x80) {
+        *code = c;
         return 1;
+    }
     qsizetype length = 0;
-    unsigned int min = 0;
-    unsigned int code = 0;
+    char32_t min = 0;
+    char32_t value = 0;
     if ((c & 0xE0) == 0xC0) {
         length = 2;
-        code = c & 0x1F;
+        value = c & 0x1F;
         min = 0x80;
     } else if ((c & 0xF0) == 0xE0) {
         length = 3;
-        code = c & 0x0F;
+        value = c & 0x0F;
         min = 0x800;
     } else if ((c & 0xF8) == 0xF0) {
         length = 4;
-        code = c & 0x07;
+        value = c & 0x07;
         min = 0x10000;
     } else {
         return 0;
@@ -121,14 +130,13 @@ qsizetype Utf8SequenceLength(const unsigned char* p, qsizetype left)
     for (qsizetype i = 1; i < length; ++i) {
         if ((p[i] & 0xC0) != 0x80)
             return 0;
-        code = (code << 6) | (p[i] & 0x3F);
+        value = (value << 6) | (p[i] & 0x3F);
     }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return 0;
+    *code = value;
     return length;
 }
-
-} // namespace
 
 bool IsValidUtf8(const char* data, qsizetype size)
 {

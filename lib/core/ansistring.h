@@ -19,6 +19,10 @@ QString FromAnsi(const char* data, qsizetype size);
 // UTF-8 bytes to GBK ("?" for what GBK lacks). Invalid UTF-8 gives an empty result and ok=false.
 AnsiString Utf8ToAnsi(const QByteArray& utf8, bool* ok = nullptr);
 
+// Decodes the UTF-8 sequence at p (left bytes available): its length, with the code point in
+// *code, or 0 when it is not well-formed (overlong, surrogate, above U+10FFFF, cut short).
+qsizetype DecodeUtf8At(const unsigned char* p, qsizetype left, char32_t* code);
+
 // True when every byte sequence is well-formed UTF-8 (no overlongs, no surrogates).
 bool IsValidUtf8(const char* data, qsizetype size);
 inline bool IsValidUtf8(const QByteArray& bytes)

@@ -100,32 +100,9 @@ public:
                 ++i;
                 continue;
             }
-            qsizetype length = 0;
             char32_t code = 0;
-            char32_t min = 0;
-            if ((c & 0xE0) == 0xC0) {
-                length = 2;
-                code = c & 0x1F;
-                min = 0x80;
-            } else if ((c & 0xF0) == 0xE0) {
-                length = 3;
-                code = c & 0x0F;
-                min = 0x800;
-            } else if ((c & 0xF8) == 0xF0) {
-                length = 4;
-                code = c & 0x07;
-                min = 0x10000;
-            } else {
-                return false;
-            }
-            if (n - i < length)
-                return false;
-            for (qsizetype k = 1; k < length; ++k) {
-                if ((p[i + k] & 0xC0) != 0x80)
-                    return false;
-                code = (code << 6) | (p[i + k] & 0x3F);
-            }
-            if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            const qsizetype length = DecodeUtf8At(p + i, n - i, &code);
+            if (length == 0)
                 return false;
             i += length;
             if (code >= 0x10000) {
