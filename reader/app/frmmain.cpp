@@ -1109,7 +1109,7 @@ void TFrm_main::ReadSkinColours()
         || name == QLatin1String("."))
         return;
     const QString folder = QDir(GetAppFolder()).filePath(QString::fromLatin1(kSkinFolderName) + u'/' + name);
-    // Spec-named files are found case-blind inside their folder.
+    // Files the system names are found case-blind inside their folder.
     QString file;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files);
     for (const QFileInfo& entry : entries)

@@ -18,7 +18,7 @@ QString S(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// An application folder whose path holds blanks, with recording stubs under program names.
+// An application folder whose path holds blanks, with recording stand-ins under program names.
 class ProgramStartTest : public ::testing::Test
 {
 protected:
@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(QFile::copy(S(IPC_TEST_PEER), target));
     }
 
-    // The arguments the stub of program k was started with; empty list when it did not run.
+    // The arguments the stand-in of program k was started with; empty list when it did not run.
     QStringList RecordedArguments(int k, int timeoutMs = 10000)
     {
         const QString file = ProgramExecutablePath(k, m_appFolder) + S(".args");
