@@ -17,20 +17,11 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include "apptestpictures.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Jpeg(QSize size, QColor colour = QColor(30, 90, 160))
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 QString PictureFile(const QString& folder, const char* name, QSize size)
 {

@@ -16,20 +16,11 @@
 #include <QFile>
 #include <QImage>
 
+#include "apptestpictures.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Jpeg(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(140, 20, 20));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 class MainWindowTest : public testing::Test
 {
@@ -45,7 +36,7 @@ protected:
     {
         const QString path = MakeBook(folder, QString::fromLatin1(name));
         AddPages(path,
-            { PageSpec(0, 0, false, "", "", 1, EncodePicturePage(Jpeg({ 230, 325 }))),
+            { PageSpec(0, 0, false, "", "", 1, EncodePicturePage(Jpeg({ 230, 325 }, QColor(140, 20, 20)))),
                 PageSpec(2, 1, false, "", "", 2, EncodeTextPage(Gbk("第一页"), true)),
                 PageSpec(2, 2, false, "", "", 2, EncodeTextPage(Gbk("第二页"), true)) });
         return path;
@@ -188,7 +179,7 @@ TEST_F(MainWindowTest, selectingACoverForAPictureBookStoresItAndClosesTheWindow)
         db.execute("update books set BookType = 1");
     }
     const QString picture = folder + QStringLiteral("/new-cover.jpg");
-    WriteTestFile(picture, Jpeg({ 600, 800 }));
+    WriteTestFile(picture, Jpeg({ 600, 800 }, QColor(140, 20, 20)));
     ScopedDialogAnswers answers;
     {
         TFrm_main window(book, false);

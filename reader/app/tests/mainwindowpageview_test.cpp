@@ -14,20 +14,11 @@
 #include <QImage>
 #include <QTest>
 
+#include "apptestpictures.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Jpeg(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(20, 20, 140));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 class MainWindowPageViewTest : public testing::Test
 {
@@ -44,7 +35,7 @@ protected:
     {
         const QString path = MakeBook(folder, QString::fromLatin1(name));
         std::vector<PageSpec> pages { PageSpec(
-            0, 0, false, "", "", 1, EncodePicturePage(Jpeg({ 230, 325 }))) };
+            0, 0, false, "", "", 1, EncodePicturePage(Jpeg({ 230, 325 }, QColor(20, 20, 140)))) };
         for (int k = 1; k <= textPages; ++k)
             pages.push_back(PageSpec(
                 2, k, false, "", "", 2, EncodeTextPage(Gbk("第") + QByteArray::number(k) + Gbk("页"), true)));
