@@ -6,6 +6,7 @@
 #include "settings.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -30,11 +31,14 @@ public:
     float width(const QString& text) const { return float(box(text).width()) * 0.75f; }
     float height(const QString& text) const { return float(box(text).height()) * 0.75f; }
 
-    // "真" for a Chinese font, "W" for a Latin one.
-    float referenceHeight() const
+    // Height in pixels, unscaled, of the box of "真" for a Chinese font or "W" for a Latin one:
+    // what one drawn line takes on the page.
+    qreal referenceLineBox() const
     {
-        return height(m_chinese ? QString::fromUtf8("真") : QStringLiteral("W"));
+        return box(m_chinese ? QString::fromUtf8("真") : QStringLiteral("W")).height();
     }
+    // The same height scaled by 0.75, as the grid is reckoned.
+    float referenceHeight() const { return float(referenceLineBox()) * 0.75f; }
     // One Chinese character's width, or the mean width of the 52 Latin letters.
     float referenceWidth() const
     {
@@ -59,6 +63,15 @@ int LinesThatFit(int avail, int step)
     if (step <= 0)
         return 0;
     return std::max(0, (avail + step) / step);
+}
+
+// Lines of boxHeight pixels, one every step pixels, whose boxes all lie within avail pixels:
+// the last line needs its whole box, not only its top, inside the text area.
+int LinesWhoseBoxesFit(double avail, qreal boxHeight, int step)
+{
+    if (step <= 0 || !(avail >= boxHeight))
+        return 0;
+    return TruncSaturated(std::floor((avail - std::max<qreal>(boxHeight, 0)) / step) + 1);
 }
 
 int BytesThatFit(float avail, float unitWidth)
@@ -108,9 +121,16 @@ TLineMetrics CalcLinesPerPage(const TextMeasurer& measurer, const TPageFormatRec
     const ReferenceGlyph glyph(measurer, pf.FontName, pf.FontSize, pf.FontBold != 0);
     TLineMetrics result;
     if (pf.Vertical == 0) {
-        const float h = glyph.referenceHeight();
+        const qreal lineBox = glyph.referenceLineBox(); // measured once: h is its scaled height
+        const float h = float(lineBox) * 0.75f;
         result.lineStep = RoundHalfEven(double(float(pf.LineSpacing) + h));
-        result.lines = LinesThatFit(pf.PageHeight - pf.TopMargin, result.lineStep);
+        // Lines run from the top margin down to the bottom one, which is as deep as the top
+        // margin (the vertical margin is both) but never shallower than the page number's band.
+        // Counting every line whose top lies above the page's bottom edge instead would let the
+        // last line run off the page and over the page number.
+        const int bottomMargin = std::max<int>(pf.TopMargin, kPageNumberBand);
+        result.lines = LinesWhoseBoxesFit(
+            double(pf.PageHeight) - pf.TopMargin - bottomMargin, lineBox, result.lineStep);
         result.glyph = RoundHalfEven(double(h));
     } else {
         const int avail = pf.PageWidth - pf.RightMargin / 2 - pf.LeftMargin;

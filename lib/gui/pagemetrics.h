@@ -11,6 +11,10 @@
 
 struct TTavioSet;
 
+// The page number stands this many pixels (at zoom 1) above a page's bottom edge; text lines of a
+// horizontal page end above it.
+inline constexpr int kPageNumberBand = 25;
+
 struct TPageFormatReco
 {
     AnsiString FontName; // family name, at most 255 bytes
@@ -46,6 +50,9 @@ bool GetMakerPageFormat(TPageFormatReco& pf); // from the loaded TavioSet
 // that is not installed both become "宋体".
 QString PageMetricsFontFamily(const AnsiString& fontName);
 
+// Horizontal text: as many lines as fit with their whole boxes between the top margin and a bottom
+// margin of the same depth (at least kPageNumberBand). Vertical text: (avail + step) div step
+// columns across the page's width less its margins.
 TLineMetrics CalcLinesPerPage(const TextMeasurer& measurer, const TPageFormatReco& pf);
 TLineMetrics CalcLinesPerPage(const TPageFormatReco& pf);
 

@@ -1,5 +1,6 @@
 #include "pagegeometry.h"
 
+#include "pagemetrics.h"
 #include "rounding.h"
 #include "textutils.h"
 
@@ -95,7 +96,7 @@ TTextAnchor PageNumberAnchor(const TPageStyle& style, const TPageGrid& grid, con
     int targetWidth, double zoom, bool right)
 {
     const int h = style.PageNumberStyle == 2 ? half.r / 2 : grid.left;
-    const double y = grid.pageHeight - 25 * zoom;
+    const double y = grid.pageHeight - kPageNumberBand * zoom;
     if (right)
         return { QPointF(targetWidth - h, y), true };
     return { QPointF(h, y), false };

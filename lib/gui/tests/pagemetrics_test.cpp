@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -69,10 +71,10 @@ TEST(PageMetrics, makerDefaultsHorizontal)
     FakeMeasurer fake;
     const TPageFormatReco pf = MakerDefaults();
     const TLineMetrics lines = CalcLinesPerPage(fake, pf);
-    // h = 0.75 x 24 = 18; step = Nearest(10 + 18) = 28; lines = (650 - 48 + 28) div 28.
+    // h = 0.75 x 24 = 18; step = Nearest(10 + 18) = 28. The lines' 24-pixel boxes must fit the
+    // 650 - 2 x 48 = 554 pixels between the margins: 18 steps of 28 and one box, 528 pixels.
     EXPECT_EQ(lines.lineStep, 28);
-    EXPECT_EQ(lines.lines, (650 - 48 + 28) / 28);
-    EXPECT_EQ(lines.lines, 22);
+    EXPECT_EQ(lines.lines, 19);
     EXPECT_EQ(lines.glyph, 18);
 
     const TCharMetrics chars = CalcCharsPerLine(fake, pf);
@@ -205,7 +207,61 @@ TEST(PageMetrics, zeroStepAndOversizedMarginsGiveEmptyGrids)
     EXPECT_EQ(CalcCharsPerLine(normal, tiny).count, 0);
     tiny.Vertical = 1;
     EXPECT_EQ(CalcLinesPerPage(normal, tiny).lines, 0);
+
+    // Page heights from a hand-edited settings file cannot overflow the count.
+    TPageFormatReco extreme = MakerDefaults();
+    extreme.PageHeight = std::numeric_limits<qint32>::min();
+    EXPECT_EQ(CalcLinesPerPage(normal, extreme).lines, 0);
+    extreme.PageHeight = std::numeric_limits<qint32>::max();
+    EXPECT_GT(CalcLinesPerPage(normal, extreme).lines, 70000000);
     EXPECT_EQ(CalcCharsPerLine(normal, tiny).count, 0);
+}
+
+struct FitCase
+{
+    int pageHeight;
+    quint8 topMargin;
+    quint8 spacing;
+    double boxHeight;
+    int lines;
+};
+
+TEST(PageMetrics, horizontalLinesFitWholeBetweenTheMarginsAndAboveThePageNumber)
+{
+    // step = Nearest(spacing + 0.75 x box); the text area is the page less the top margin and a
+    // bottom margin as deep, but at least the page number's band.
+    const FitCase cases[] = {
+        { 650, 48, 10, 24.0, 19 }, // 18 x 28 + 24 = 528 of 554
+        { 650, 48, 10, 18.0, 23 }, // step 24 (23.5 to even): 22 x 24 + 18 = 546 of 554
+        { 602, 48, 10, 18.0, 21 }, // 506: 20 x 24 + 18 = 498; one more line would need 522
+        { 594, 48, 10, 18.0, 21 }, // 498: the last box ends exactly at the bottom margin
+        { 593, 48, 10, 18.0, 20 }, // 497: one pixel short of it
+        { 650, 20, 10, 18.0, 25 }, // bottom margin 25, not 20: 605 = 24 x 24 + 18 + 11
+        { 650, 0, 10, 18.0, 26 }, // no top margin still keeps the band: 625
+        { 650, 100, 50, 36.0, 6 }, // step 77: 450 = 5 x 77 + 36 + 29
+        { 430, 100, 5, 12.0, 16 }, // step 14: 15 x 14 + 12 = 222 of 230
+        { 200, 90, 10, 18.0, 1 }, // 20 pixels hold one box
+        { 200, 92, 10, 18.0, 0 }, // 16 pixels hold none
+        { 100, 60, 10, 18.0, 0 }, // margins deeper than the page
+    };
+    for (const FitCase& c : cases) {
+        FakeMeasurer fake;
+        fake.zhen = QSizeF(20, c.boxHeight);
+        TPageFormatReco pf = MakerDefaults();
+        pf.PageHeight = c.pageHeight;
+        pf.TopMargin = c.topMargin;
+        pf.LineSpacing = c.spacing;
+        const TLineMetrics m = CalcLinesPerPage(fake, pf);
+        const int bottom = c.pageHeight - std::max<int>(c.topMargin, kPageNumberBand);
+        const auto lastBoxEnd
+            = [&](int lines) { return c.topMargin + (lines - 1) * m.lineStep + c.boxHeight; };
+        EXPECT_EQ(m.lines, c.lines) << c.pageHeight << " " << int(c.topMargin);
+        if (m.lines > 0) {
+            EXPECT_LE(lastBoxEnd(m.lines), bottom) << c.pageHeight << " " << int(c.topMargin);
+        }
+        EXPECT_GT(lastBoxEnd(m.lines + 1), bottom) << c.pageHeight << " " << int(c.topMargin);
+        EXPECT_EQ(fake.calls.size(), 1u);
+    }
 }
 
 TEST(CalcFontLineMetrics, size14MeasuresNothing)
@@ -319,7 +375,7 @@ TEST(GetMakerPageFormat, defaultsGiveTheMakerGrid)
     EXPECT_EQ(pf.LineSpacing, 10);
     FakeMeasurer fake;
     EXPECT_EQ(CalcCharsPerLine(fake, pf).count, 46);
-    EXPECT_EQ(CalcLinesPerPage(fake, pf).lines, 22);
+    EXPECT_EQ(CalcLinesPerPage(fake, pf).lines, 19);
 }
 
 } // namespace

@@ -127,17 +127,17 @@ struct GoldenGrid
 TEST(RealFontGolden, makerDefaultGridsOfTheInstalledFonts)
 {
     const GoldenGrid cases[] = {
-        { "宋体", false, 26, 24, 14, 46, 8.666666f },
+        { "宋体", false, 23, 24, 14, 46, 8.666666f },
         { "宋体", true, 12, 36, 17, 78, 6.842773f },
-        { "楷体", false, 26, 24, 14, 46, 8.666666f },
+        { "楷体", false, 23, 24, 14, 46, 8.666666f },
         { "楷体", true, 12, 36, 17, 74, 7.210938f },
-        { "黑体", false, 25, 25, 15, 46, 8.666666f },
+        { "黑体", false, 22, 25, 15, 46, 8.666666f },
         { "黑体", true, 12, 36, 17, 70, 7.620361f },
-        { "Tahoma", false, 25, 25, 15, 43, 9.124838f },
+        { "Tahoma", false, 22, 25, 15, 43, 9.124838f },
         { "Tahoma", true, 17, 24, 9, 34, 15.132812f },
         // Measured as 宋体.
-        { "微软雅黑", false, 26, 24, 14, 46, 8.666666f },
-        { "No Such Font 123", false, 26, 24, 14, 46, 8.666666f },
+        { "微软雅黑", false, 23, 24, 14, 46, 8.666666f },
+        { "No Such Font 123", false, 23, 24, 14, 46, 8.666666f },
     };
     for (const GoldenGrid& c : cases) {
         const TPageFormatReco pf = MakerDefaultsIn(c.font, c.vertical);

@@ -6,8 +6,10 @@
 #include "bookquery.h"
 #include "bookqueryrows.h"
 #include "bookschema.h"
+#include "pagemetrics.h"
 #include "renderfixtures.h"
 #include "testsupport.h"
+#include "textmeasurer.h"
 
 #include <QPainter>
 
@@ -395,4 +397,157 @@ TEST(RenderPage, hostilePageOfEndlessLinesStaysCheap)
     s.renderer.RenderPage(s.target, TextRow(text), { 0, false, false, false });
     EXPECT_EQ(s.renderer.ShownText().size(), text.size()); // speech and copy still get it all
     EXPECT_FALSE(InkBox(s.target, QRect(0, 34, 421, 28)).isEmpty());
+}
+
+namespace {
+
+// A page format as the maker's layout dialog sets it, and the book the book writer makes from it.
+struct MadeFormat
+{
+    const char* font;
+    int size;
+    bool bold;
+    int width; // MakerPW: the page with its share of the gutter
+    int height; // MakerPH
+    int px;
+    int py;
+    int gutter;
+    int spacing;
+};
+
+TPageStyle StyleOfMadeBook(const MadeFormat& f)
+{
+    TPageFormatReco pf;
+    pf.FontName = A(f.font);
+    pf.FontSize = quint8(f.size);
+    pf.FontBold = f.bold ? 1 : 0;
+    pf.PageWidth = f.width;
+    pf.PageHeight = f.height;
+    pf.LeftMargin = quint8(f.px);
+    pf.TopMargin = quint8(f.py);
+    pf.RightMargin = quint8(f.gutter);
+    pf.LineSpacing = quint8(f.spacing);
+    const TLineMetrics lines = CalcLinesPerPage(pf);
+    TPageStyle style = PlainStyle();
+    style.PageWidth = f.width - f.gutter / 2;
+    style.PageHeight = f.height;
+    style.PageRoll = f.gutter;
+    style.LeftMargin = f.px;
+    style.TopMargin = f.py;
+    style.LineHeight = lines.lineStep;
+    style.LineCount = lines.lines;
+    style.GlyphHeight = lines.glyph;
+    style.FontName = QString::fromUtf8(f.font);
+    style.FontSize = f.size;
+    style.FontBold = f.bold;
+    style.PageNumberStyle = 1;
+    return style;
+}
+
+// Height of one drawn line of the book's font, in pixels.
+qreal LineBoxHeight(const TPageStyle& style)
+{
+    const QString family = PageMetricsFontFamily(ToAnsi(style.FontName));
+    const bool chinese = DefaultTextMeasurer().IsChineseFont(family);
+    return DefaultTextMeasurer()
+        .MeasureString(
+            chinese ? QString::fromUtf8("真") : QStringLiteral("W"), family, style.FontSize, style.FontBold)
+        .height();
+}
+
+const MadeFormat kMadeFormats[] = {
+    { "宋体", 13, true, 460, 650, 30, 48, 60, 10 }, // the maker's defaults
+    { "宋体", 13, true, 352, 553, 23, 41, 46, 10 }, // 窄型 - 小
+    { "宋体", 13, true, 541, 765, 35, 56, 71, 10 }, // 标准 - 大
+    { "楷体", 13, false, 601, 765, 39, 56, 79, 10 }, // 宽型 - 大
+    { "宋体", 24, true, 460, 430, 20, 20, 10, 5 }, // largest font on the smallest margins
+    { "宋体", 24, true, 800, 1130, 20, 20, 10, 50 },
+    { "黑体", 9, false, 300, 1130, 100, 100, 100, 50 },
+    { "黑体", 16, true, 460, 650, 30, 48, 60, 5 },
+    { "Tahoma", 12, false, 460, 650, 30, 48, 60, 10 },
+    { "宋体", 14, false, 420, 560, 30, 40, 40, 10 },
+};
+
+} // namespace
+
+TEST(RenderPage, everyLineOfAMadeBookStaysOnThePageAboveItsNumber)
+{
+    for (const MadeFormat& f : kMadeFormats) {
+        const TPageStyle style = StyleOfMadeBook(f);
+        const TPageGrid grid = ComputePageGrid(style, 1.0);
+        const int spreadWidth = 2 * f.width;
+        const TPageHalf half = ComputePageHalf(spreadWidth, true);
+        const qreal box = LineBoxHeight(style);
+        ASSERT_GT(style.LineCount, 0) << f.font << " " << f.size;
+        for (bool right : { false, true }) {
+            const qreal numberTop = PageNumberAnchor(style, grid, half, spreadWidth, 1.0, right).at.y();
+            for (int line = 0; line < style.LineCount; ++line) {
+                const QPointF at = TextLineOrigin(style, grid, half, 1.0, true, right, line);
+                EXPECT_GE(at.y(), 0) << f.font << " " << f.size << " line " << line;
+                EXPECT_LE(at.y() + box, numberTop) << f.font << " " << f.size << " " << f.height << " line "
+                                                   << line << " of " << style.LineCount;
+            }
+        }
+    }
+}
+
+TEST(RenderPage, fullPageOfAMadeBookInksNothingFromThePageNumberDown)
+{
+    for (const MadeFormat& f : kMadeFormats) {
+        TPageStyle style = StyleOfMadeBook(f);
+        style.PageNumberStyle = 0; // every mark left is text
+        const TPageGrid grid = ComputePageGrid(style, 1.0);
+        AnsiString page;
+        for (int line = 0; line < style.LineCount; ++line) {
+            if (line > 0)
+                page += "\r\n";
+            for (int i = 0; i < 60; ++i)
+                page += line % 2 ? A("国") : A("真");
+        }
+        TPageRenderer renderer;
+        renderer.setStyle(style);
+        TRenderView view;
+        view.position = 5;
+        view.panelHeight = grid.pageHeight;
+        renderer.setView(view);
+        TFrameSettings settings;
+        settings.pageRollExpand = 0;
+        renderer.setFrameSettings(settings);
+        renderer.setPaper(WhitePaper());
+        QImage target = TPageRenderer::MakePageImage(QSize(2 * f.width, grid.pageHeight));
+        renderer.RenderPage(target, TextRow(page, 2, 3), { 0, false, false, false });
+        const int numberTop = grid.pageHeight - kPageNumberBand;
+        // The spine's middle line stands at the half; look at the left page's text area only.
+        const QRect ink = InkBox(target, QRect(0, 0, f.width - 4, grid.pageHeight));
+        ASSERT_FALSE(ink.isEmpty()) << f.font << " " << f.size;
+        EXPECT_LT(ink.bottom(), numberTop) << f.font << " " << f.size << " " << f.height;
+        EXPECT_GE(ink.top(), 0);
+    }
+}
+
+TEST(RenderPage, bookMadeOnTheOldTallerGridStillShowsItsLastLine)
+{
+    // Books made before the grid kept its bottom margin hold 26 lines on the default page.
+    TPageStyle style = PlainStyle();
+    style.PageHeight = 650;
+    style.TopMargin = 48;
+    style.LineHeight = 24;
+    style.LineCount = 26;
+    style.FontSize = 13;
+    style.FontBold = true;
+    AnsiString page;
+    for (int line = 0; line < 26; ++line)
+        page += (line ? AnsiString("\r\n") : AnsiString()) + A("真真真");
+    TPageRenderer renderer;
+    renderer.setStyle(style);
+    TRenderView view;
+    view.position = 5;
+    renderer.setView(view);
+    renderer.setPaper(WhitePaper());
+    TFrameSettings settings;
+    settings.pageRollExpand = 0;
+    renderer.setFrameSettings(settings);
+    QImage target = TPageRenderer::MakePageImage(QSize(kSpreadWidth, 651));
+    renderer.RenderPage(target, TextRow(page, 2, 3), { 0, false, false, false });
+    EXPECT_FALSE(InkBox(target, QRect(0, 42 + 24 * 25, 400, 651 - 42 - 24 * 25)).isEmpty());
 }
