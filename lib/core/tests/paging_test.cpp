@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 #include <string>
@@ -357,3 +358,41 @@ TEST(BreakLinesWithPunctuation, LineEndStyleDoesNotChangeThePages)
 }
 
 } // namespace
+
+TEST(BreakLinesWithPunctuation, ChapterHeadsAndBlankLinesNeverEndAPageEarly)
+{
+    // A book of chapters: a heading with a trailing blank, a paragraph of several lines, an empty
+    // line. Pages are cut every L finished lines whatever those lines hold, so only the end of the
+    // text leaves a short page.
+    static const char* const kNumerals[]
+        = { "一", "二", "三", "四", "五", "六", "七", "八", "九", "十", "十一", "十二", "十三" };
+    AnsiString text;
+    for (int chapter = 0; chapter < 13; ++chapter) {
+        text += A("第") + A(kNumerals[chapter]) + A("章 \r\n");
+        for (int i = 0; i <= chapter % 4; ++i)
+            text += A("道可道，非常道；名可名，非常名。无名，天地之始；有名，万物之母。");
+        text += "\r\n\r\n";
+    }
+    const int kLines = 23;
+    const int kChars = 46;
+
+    // All finished lines, in order: one page long enough for every one of them (the text does
+    // not start with an empty line, so nothing is dropped from its top).
+    const QList<QByteArray> lines = Paginate(text, 1000000, kChars).first().split('\n');
+    ASSERT_GT(lines.size(), 3 * kLines);
+    ASSERT_NE(lines.size() % kLines, 0); // the last page is short
+    QList<AnsiString> expected;
+    for (qsizetype first = 0; first < lines.size(); first += kLines) {
+        AnsiString page;
+        for (qsizetype i = first; i < std::min(first + kLines, lines.size()); ++i) {
+            AnsiString line = lines[i];
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (!page.isEmpty())
+                page += "\r\n";
+            page += line; // an empty line at the top of a page leaves the page text empty
+        }
+        expected.append(page);
+    }
+    EXPECT_EQ(Render(Paginate(text, kLines, kChars)), Render(expected));
+}
