@@ -4,6 +4,7 @@
 #include "bookexports.h"
 #include "bookpictures.h"
 #include "bookqueryrows.h"
+#include "bookrenderinputs.h"
 #include "bottombar.h"
 #include "frmcovertemplate.h"
 #include "frminfo.h"
@@ -20,6 +21,8 @@
 #include "programtable.h"
 #include "qvhotbutton.h"
 #include "readerdialogs.h"
+#include "readerpanels.h"
+#include "rollview.h"
 #include "settings.h"
 #include "startup.h"
 
@@ -28,6 +31,7 @@
 #include <QApplication>
 #include <QAudioDevice>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +43,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -49,11 +54,10 @@
 
 namespace {
 
-constexpr int kCaptionHeight = 24;
-constexpr int kPageTop = 30;
 constexpr int kActionUpdateMs = 200;
 
-// The page panel: the background around the page view.
+// The book panel pnl_main: the page box between the edge strips, on the colour of the paper's
+// outer edge.
 class TPagePanel : public QWidget
 {
 public:
@@ -62,12 +66,19 @@ public:
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
+    QColor colour = WallpaperBackgroundColour();
+    std::function<void()> onResize;
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(48, 48, 48));
+        painter.fillRect(event->rect(), colour);
+    }
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (onResize)
+            onResize();
     }
 };
 
@@ -260,11 +271,15 @@ TFrm_main::TFrm_main(const QString& startPath, bool exeBook, QWidget* parent)
     , m_session(m_metrics)
 {
     setObjectName(QStringLiteral("Frm_main"));
+    // The window is the book (or the desk under it); the caption strip moves it.
+    setWindowFlag(Qt::FramelessWindowHint);
     m_session.setUi(this);
 }
 
 TFrm_main::~TFrm_main()
 {
+    // Closing the widget moves the focus: the rules must not run on a half-destroyed window.
+    disconnect(m_focusWatch);
     if (m_handOff)
         m_handOff->close();
     m_session.CloseBook();
@@ -371,19 +386,10 @@ bool TFrm_main::FormCreate()
     m_actionTimer->start();
     ApplicationEvents1ActionUpdate();
 
-    // The window's size follows the book's spread, within the screen.
-    const QImage& spread = ShownSpread();
-    QSize client(qMax(m_view->width() + 40, kBottomBarWidth + 40), m_view->height() + kPageTop + 64);
-    if (!m_bookOpen || spread.isNull())
-        client = QSize(900, 640);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        client = client.boundedTo(screen->availableGeometry().size());
-    resize(client);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect g(QPoint(), client);
-        g.moveCenter(screen->availableGeometry().center());
-        move(g.topLeft());
-    }
+    if (!m_bookOpen)
+        LayoutPageViewImpl(TavioSet.FullScreen, false);
+    m_focusWatch
+        = connect(qApp, &QApplication::focusChanged, this, [this] { ApplicationEvents1ActionUpdate(); });
     Button1->setFocus();
     return true;
 }
@@ -443,44 +449,28 @@ bool TFrm_main::PrepareView()
 {
     if (!m_bookOpen || !m_session.query_page || !m_session.query_page->isOpen())
         return false;
-    const TPageStyle style = PageStyleFromBook(m_session);
-    m_renderer.setStyle(style);
-    constexpr double zoom = 1.0;
-    TRenderView view;
-    view.doublePage = m_doublePage;
-    view.position = m_view->bookOpen() ? m_view->navigator().position() : 1;
-    view.zoom = zoom;
-    const TPageGrid grid = ComputePageGrid(style, zoom);
-    const TFrameLayout layout = ComputeFrameLayout(style, zoom, view.position, true);
-    view.panelHeight = grid.pageHeight;
-    m_renderer.setView(view);
+    m_renderer.setStyle(PageStyleFromBook(m_session));
     TFrameSettings settings;
+    settings.pageRollExpand = TavioSet.pageRollExpand;
+    settings.lampMode = TavioSet.LampMode;
+    settings.sameBookEdge = TavioSet.SameBookedge;
+    settings.bookEdgeThickness = TavioSet.BookEdgeThickNess;
+    settings.showBookSolid = TavioSet.ShowBooksolid;
     settings.showWallpaper = TavioSet.ShowWallpaper;
+    settings.fullScreen = TavioSet.FullScreen;
     m_renderer.setFrameSettings(settings);
-    QByteArray paperBytes;
-    try {
-        BookQuery books(m_session.db, "select * from books order by id");
-        books.open();
-        if (!books.isEmpty() && books.hasField("DefaultPaper"))
-            paperBytes = books.asBytes("DefaultPaper");
-    } catch (const BookDbError&) {
-        paperBytes.clear();
-    }
-    if (paperBytes.size() > kMaxBookPictureFileBytes)
-        paperBytes.clear();
-    m_renderer.setPaper(LoadPaper(paperBytes, GetAppFolder()));
+    m_renderer.setPaper(LoadBookPaper(m_session, GetAppFolder()));
     m_renderer.setMessageSink([](const QString& text) { qWarning() << text; });
+    m_edges = DrawBookEdges(m_renderer.paper(), settings,
+        [](int n) { return n > 0 ? int(QRandomGenerator::global()->bounded(n)) : 0; });
+    static_cast<TPagePanel*>(pnl_main)->colour = m_edges.panelColour;
+    m_wallpaperBlob = BookPictureBlob(m_session, "DefaultWallpaper");
+    m_wallpaperFile = BookWallpaperFile(m_session, GetAppFolder());
 
-    // The page box: pbWidth wide, one pixel taller than the zoomed page.
-    const int width = m_doublePage ? layout.pbWidth : grid.pageWidth;
-    m_view->resize(qMax(1, width), int(grid.pageHeight * zoom) + 1);
-    m_view->setZoom(zoom);
-    m_view->setPanelHeight(pnl_page->height());
-    m_view->setBookEdgePixels(m_renderer.BookThickness());
+    m_view->setZoom(m_zoom);
     ApplyTavioSettings(*m_view);
     m_view->setDoublePage(m_doublePage);
     m_view->setBook(&m_renderer, m_session);
-    LayoutPanels();
     return m_view->bookOpen();
 }
 
@@ -495,6 +485,8 @@ void TFrm_main::ShowFirstSpread()
 {
     if (!PrepareView())
         return;
+    // Sized for the new book first, so that its first spread is drawn once, at its zoom.
+    LayoutPageViewImpl(TavioSet.FullScreen, false);
     const qint32 last = LastReadPage();
     if (last == kNeverReadPage || !m_view->ShowPage(last))
         m_view->ShowPage(1 - m_view->navigator().frontPageCount());
@@ -675,32 +667,31 @@ void TFrm_main::ASysClose()
         return;
     }
     QAction* turn = Action("APageModeTurn");
-    if (turn && turn->isEnabled()) {
-        m_doublePage = true;
-        RenderSpreadAt(m_position % 2 == 0 ? m_position + 1 : m_position);
-    }
+    if (turn && turn->isEnabled())
+        APageModeTurn();
 }
 
 void TFrm_main::ShowAsSet()
 {
-    if (TavioSet.FullScreen) {
-        m_doublePage = true;
-        showFullScreen();
-        // Without a window manager the state alone does not cover the screen.
-        if (QScreen* screen = this->screen())
-            setGeometry(screen->geometry());
-    } else {
-        showNormal();
-    }
-    LayoutPanels();
+    LayoutPageViewImpl(TavioSet.FullScreen, false);
+    show();
+    raise();
+    activateWindow();
 }
 
 void TFrm_main::ASysFullScreen()
 {
     TavioSet.FullScreen = !TavioSet.FullScreen;
-    ShowAsSet();
-    if (m_bookOpen)
-        RenderSpreadAt(m_position);
+    if (!m_doublePage) {
+        // Back to the spread; LayoutPageView draws it at the new size.
+        m_zoom = m_keptZoom;
+        m_doublePage = true;
+        m_view->setDoublePage(true);
+        pnl_s->hide();
+        if (QAction* turn = Action("APageModeTurn"))
+            turn->setText(QStringLiteral("单页模式"));
+    }
+    LayoutPageView(TavioSet.FullScreen);
 }
 
 void TFrm_main::AOpenbookfromDialog()
@@ -849,8 +840,9 @@ void TFrm_main::ApplicationEvents1ActionUpdate()
 {
     TActionFacts facts;
     // The page box takes the keys as the focus keeper does.
-    facts.F = (Button1 && Button1->hasFocus()) || (m_view && m_view->hasFocus());
-    facts.I = true;
+    facts.F = (Button1 && Button1->hasFocus()) || (m_view && m_view->hasFocus())
+        || (m_view && m_view->RollView()->hasFocus());
+    facts.I = !(m_view && (m_view->cornerBusy() || m_view->dragging()));
     facts.S = TavioSet.FullScreen;
     facts.D = m_doublePage;
     facts.E = ExeBookMode();
@@ -867,6 +859,8 @@ void TFrm_main::ApplicationEvents1ActionUpdate()
             action->setVisible(it.value().visible);
         }
     }
+    if (pnl_ToolbarBook)
+        pnl_ToolbarBook->Cmb_Zoom->setEnabled(rules.value("Cmb_Zoom").enabled);
     // Actions that change the book or start other programs do nothing without a book, and
     // are gone in EXE-book mode.
     for (const char* name : { "ASelectCover", "ASelectCoverFromTemp", "ABindra" })
@@ -940,10 +934,21 @@ void TFrm_main::BuildActions()
         Tfrm_logo about(this);
         about.exec();
     });
-    QAction* wallpaper = set("ANoWallpaper", QStringLiteral("不显示桌布"), [this] {
-        TavioSet.ShowWallpaper = !Action("ANoWallpaper")->isChecked();
-        RenderSpreadAt(m_position);
-    });
+    QAction* wallpaper
+        = set("ANoWallpaper", QStringLiteral("不显示桌布"), [this] { ASysNotShowWallpaper(); });
+    set("ASelectWallpaper", QStringLiteral("选择桌布"), [this] { ASelectWallpaper(); });
+    set("ADownMoreResouce", QStringLiteral("下载更多桌布"), [] { OpenForumPage(); });
+    QAction* modeTurn = set("APageModeTurn", QStringLiteral("单页模式"), [this] { APageModeTurn(); });
+    modeTurn->setShortcuts({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) });
+    set("AFitPage", QStringLiteral("适应页面大小"), [this] { FitSinglePage(1); });
+    set("AFitWindowWidth", QStringLiteral("适应窗口宽度"), [this] { FitSinglePage(2); });
+    set("AFitWindowWidth2", QStringLiteral("部分适应窗口宽度"), [this] { FitSinglePage(4); });
+    set("AZoomin", QStringLiteral("放大"), [this] {
+        AZoomin();
+    })->setShortcut(QKeySequence(Qt::Key_BracketRight));
+    set("AZoomOut", QStringLiteral("缩小"), [this] {
+        AZoomOut();
+    })->setShortcut(QKeySequence(Qt::Key_BracketLeft));
     wallpaper->setCheckable(true);
     set("AQuit", QStringLiteral("退出"), [this] {
         m_quitFlag = true;
@@ -964,16 +969,20 @@ void TFrm_main::BuildActions()
 
 void TFrm_main::BuildChrome()
 {
-    pnl_page = new TPagePanel(this);
-    pnl_page->setObjectName(QStringLiteral("pnl_page"));
-    pnl_page->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(pnl_page, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& pos) { ShowPopPage(pnl_page->mapToGlobal(pos)); });
+    pb_bk = new TWallpaperBox(this);
+    pb_bk->setObjectName(QStringLiteral("pb_bk"));
+    auto* panel = new TPagePanel(this);
+    panel->onResize = [this] { WindowLayout(); };
+    pnl_main = panel;
+    pnl_main->setObjectName(QStringLiteral("pnl_main"));
+    pnl_main->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pnl_main, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& pos) { ShowPopPage(pnl_main->mapToGlobal(pos)); });
 
     // The page box, under the caption strip and the bottom bar. Its actions replace the
     // window's placeholders so that the window's rules and menus reach them; added to the
     // window too, their keys work while the focus keeper has the focus.
-    m_view = new TPageView(pnl_page);
+    m_view = new TPageView(pnl_main);
     m_view->setObjectName(QStringLiteral("PB"));
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this,
@@ -988,8 +997,11 @@ void TFrm_main::BuildChrome()
         addAction(action);
     }
     connect(m_view, &TPageView::pageShown, this,
-        [this](int position, const QString&, const QString&, int) { m_position = position; });
-    connect(m_view, &TPageView::bookFrameChanged, pnl_page, [this](int) { pnl_page->update(); });
+        [this](int position, const QString& box, const QString& count, int slider) {
+            m_position = position;
+            pnl_ToolbarBook->ShowPageNumber(box, count, slider);
+        });
+    connect(m_view, &TPageView::bookFrameChanged, this, [this](int) { DrawBookFrame(); });
     connect(m_view, &TPageView::savePageStateRequested, this,
         [this](bool freeAnnotations) { m_session.SavePageState(freeAnnotations); });
     connect(m_view, &TPageView::messageShown, this, [](const QString& text) { ::ShowMessage(text); });
@@ -1003,14 +1015,14 @@ void TFrm_main::BuildChrome()
     Button1->setFocusPolicy(Qt::StrongFocus);
     Button1->lower();
 
-    auto* caption = new TCaptionStrip(pnl_page);
+    auto* caption = new TCaptionStrip(pnl_main);
     caption->setObjectName(QStringLiteral("PB_caption"));
     caption->onClick = [this] { Button1->setFocus(); };
     caption->onDoubleClick = [this] { ASysFullScreen(); };
     caption->canDrag = [] { return !TavioSet.FullScreen; };
     PB_caption = caption;
 
-    auto* bar = new TBottomBar(pnl_page, &m_barPicture);
+    auto* bar = new TBottomBar(pnl_main, &m_barPicture);
     bar->setObjectName(QStringLiteral("img_Bottombar"));
     bar->onEnter = [this] { ShowBottombar(); };
     bar->onLeave = [this] {
@@ -1043,6 +1055,7 @@ void TFrm_main::BuildChrome()
     }
     connect(m_hotButtons[0], &TCustomQvHotButton::clicked, this, [] { OpenForumPage(); });
     connect(m_hotButtons[1], &TCustomQvHotButton::clicked, this, [this] { Action("APembry")->trigger(); });
+    connect(m_hotButtons[4], &TCustomQvHotButton::clicked, this, [this] { ShowBookToolbar(); });
     connect(m_hotButtons[8], &TCustomQvHotButton::clicked, this,
         [this] { ShowPopPage(m_hotButtons[8]->mapToGlobal(QPoint(0, 0))); });
 
@@ -1072,6 +1085,11 @@ void TFrm_main::BuildChrome()
     cover->addAction(Action("ASelectCover"));
     cover->addAction(Action("ASelectCoverFromTemp"));
     Pop_page->addAction(Action("ANoWallpaper"));
+    Pop_page->addAction(Action("ASelectWallpaper"));
+    Pop_page->addSeparator();
+    Pop_page->addAction(Action("APageModeTurn"));
+    Pop_page->addAction(Action("AZoomin"));
+    Pop_page->addAction(Action("AZoomOut"));
     Pop_page->addSeparator();
     Pop_page->addAction(Action("ABindra"));
     Pop_page->addAction(Action("APembry"));
@@ -1081,6 +1099,8 @@ void TFrm_main::BuildChrome()
     Pop_page->addAction(Action("ASysFullScreen"));
     Pop_page->addAction(Action("ASysMin"));
     Pop_page->addAction(Action("ASysClose"));
+
+    BuildBookPanels();
 }
 
 void TFrm_main::ShowPopPage(const QPoint& globalPos)
@@ -1157,7 +1177,7 @@ void TFrm_main::LoadBottombarPicture()
         picture = BuiltInBottombar();
     m_barPicture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     img_Bottombar->resize(m_barPicture.size());
-    LayoutPanels();
+    WindowLayout();
     img_Bottombar->update();
 }
 
@@ -1183,41 +1203,22 @@ void TFrm_main::PlaceBottombar(int top, int left)
 void TFrm_main::HideBottombar()
 {
     m_barHidden = true;
-    PlaceBottombar(BottomBarTop(pnl_page->height(), img_Bottombar->height(), true),
-        BottomBarLeft(pnl_page->width(), img_Bottombar->width(), 0));
+    PlaceBottombar(BottomBarTop(pnl_main->height(), img_Bottombar->height(), true),
+        BottomBarLeft(m_view->width(), img_Bottombar->width(), pb_leftEdge->width()));
 }
 
 void TFrm_main::ShowBottombar()
 {
     m_barHidden = false;
-    PlaceBottombar(BottomBarTop(pnl_page->height(), img_Bottombar->height(), false),
-        BottomBarLeft(pnl_page->width(), img_Bottombar->width(), 0));
-}
-
-void TFrm_main::LayoutPanels()
-{
-    if (!pnl_page)
-        return;
-    pnl_page->setGeometry(rect());
-    PB_caption->setGeometry(0, 0, pnl_page->width(), kCaptionHeight);
-    PB_caption->setVisible(!TavioSet.FullScreen);
-    if (m_view) {
-        // Centred in the room above the bottom bar, never under the caption strip.
-        const int left = qMax(0, (pnl_page->width() - m_view->width()) / 2);
-        const int top = qMax(kPageTop, (pnl_page->height() - 60 - m_view->height()) / 2);
-        m_view->move(left, top);
-        m_view->setPanelHeight(pnl_page->height());
-    }
-    if (m_barHidden)
-        HideBottombar();
-    else
-        ShowBottombar();
+    PlaceBottombar(BottomBarTop(pnl_main->height(), img_Bottombar->height(), false),
+        BottomBarLeft(m_view->width(), img_Bottombar->width(), pb_leftEdge->width()));
 }
 
 void TFrm_main::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    LayoutPanels();
+    if (pb_bk)
+        pb_bk->setGeometry(rect());
 }
 
 void TFrm_main::ShowMessage(const AnsiString& text)

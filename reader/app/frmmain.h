@@ -5,10 +5,12 @@
 // over by other programs, saves the last-read position, compacts the book at close, and carries
 // the exports and the cover replacement.
 
+#include "bookframe.h"
 #include "booksession.h"
 #include "booksessionui.h"
 #include "ebookreadinfo.h"
 #include "measuredbookmetrics.h"
+#include "pagegeometry.h"
 #include "pagerenderer.h"
 #include "readerrules.h"
 
@@ -27,8 +29,11 @@ class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
 class QTimer;
+class TBookToolbar;
+class TEdgeStrip;
 class TPageView;
 class TQvHotButton;
+class TWallpaperBox;
 
 class TFrm_main : public QWidget, public BookSessionUi
 {
@@ -61,6 +66,16 @@ public:
     QAction* Action(const char* name) const { return m_actions.value(QByteArray(name)); }
     const QImage& ShownSpread() const;
     TPageView* PageView() const { return m_view; }
+    QWidget* BookPanel() const { return pnl_main; }
+    QWidget* SinglePagePanel() const { return pnl_s; }
+    TBookToolbar* BookToolbar() const { return pnl_ToolbarBook; }
+    TWallpaperBox* WallpaperBox() const { return pb_bk; }
+    TEdgeStrip* LeftEdge() const { return pb_leftEdge; }
+    TEdgeStrip* RightEdge() const { return pb_RightEdge; }
+    double Zoom() const { return m_zoom; }
+    bool DoublePage() const { return m_doublePage; }
+    // The screen area the book is sized to: the available area of the window's screen.
+    QRect WorkArea() const;
 
     // The colours read from the skin's INI file at creation.
     QColor BackColor, TextColor, HintTextColor, HintColor;
@@ -91,6 +106,26 @@ public:
     void ASelectCoverFromTemp();
     void ApplicationEvents1ActionUpdate();
 
+    // Sizing the book to the screen and the page modes.
+    void LayoutPageView(bool fullWindow);
+    void APageModeTurn();
+    void SetSinglePageLayout(int fitMode);
+    void SetDoublePageLayout();
+    // AFitPage (1), AFitWindowWidth (2), AFitWindowWidth2 (4).
+    void FitSinglePage(int fitMode);
+    void AZoomin();
+    void AZoomOut();
+    // A choice in Cmb_Zoom (an item index: 0 "默认", then 100% .. 70%).
+    void ZoomBoxChoice(int item);
+    // DrawBookFrame: the edge strips, the panel's width and the book's shape for the spread.
+    void DrawBookFrame();
+    // The window layout around the page box: caption strip and bottom bar.
+    void WindowLayout();
+    void ShowBookToolbar();
+    void HideToolPanels();
+    void ASysNotShowWallpaper();
+    void ASelectWallpaper();
+
     // Bottom bar.
     void LoadBottombarMenu();
     void LoadBottombarPicture();
@@ -118,7 +153,12 @@ private:
     void BuildChrome();
     void ReadSkinColours();
     void PlaceBottombar(int top, int left);
-    void LayoutPanels();
+    void BuildBookPanels();
+    void BuildWallpaper();
+    void ApplyBookShape();
+    void LayoutPageViewImpl(bool fullWindow, bool refresh);
+    TFrameLayout CurrentFrameLayout() const;
+    QSize BookSize() const;
     void ShowPopPage(const QPoint& globalPos);
     void TrayActivated(int reason);
     TEBookReadinfo CurrentReadInfo() const;
@@ -137,6 +177,15 @@ private:
     int m_exitCode = 0;
     bool m_doublePage = true;
     int m_position = 1;
+    double m_zoom = 1.0;
+    double m_keptZoom = 1.0; // the double-page zoom, set aside in single-page mode
+    bool m_layingOut = false; // LayoutPageView -> APageModeTurn -> ShowPage comes back here
+    TFrameLayout m_frame; // the strips and widths of the spread on screen
+    TBookEdges m_edges;
+    QImage m_spineTop;
+    QByteArray m_wallpaperBlob; // the book's DefaultWallpaper
+    QString m_wallpaperFile;
+    int m_wallpaperPanelWidth = -1; // the panel width the wallpaper's shadow was drawn for
 
     MeasuredBookMetrics m_metrics;
     TBookSession m_session;
@@ -154,9 +203,17 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     HandOffServer* m_handOff = nullptr;
     QTimer* m_actionTimer = nullptr;
+    QMetaObject::Connection m_focusWatch;
 
     QPushButton* Button1 = nullptr; // the focus keeper
-    QWidget* pnl_page = nullptr;
+    TWallpaperBox* pb_bk = nullptr;
+    QWidget* pnl_main = nullptr;
+    TEdgeStrip* pb_leftEdge = nullptr;
+    TEdgeStrip* pb_RightEdge = nullptr;
+    QWidget* pnl_s = nullptr; // single-page mode: the roll view
+    TBookToolbar* pnl_ToolbarBook = nullptr;
+    QMenu* pop_singlepage = nullptr;
+    QMenu* Pop_bk = nullptr;
     QWidget* PB_caption = nullptr;
     QWidget* img_Bottombar = nullptr;
     QLabel* img_Lock = nullptr;

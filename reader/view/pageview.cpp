@@ -57,9 +57,15 @@ TPageView::TPageView(QWidget* parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     m_roll = new TRollView(this);
+    m_rollHost = this;
     m_roll->hide();
     connect(m_roll, &TRollView::doubleClicked, this, [this] { m_navigator.ANextPage(); });
-    connect(m_roll, &TRollView::pressed, this, [this] { setFocus(); });
+    connect(m_roll, &TRollView::pressed, this, [this] {
+        if (m_rollHost == this)
+            setFocus();
+        else
+            m_roll->setFocus();
+    });
     m_textFrame = new TTextModeFrame(this);
     m_textFrame->hide();
     m_textEditor = new TTextModeEditor(this);
@@ -204,9 +210,45 @@ void TPageView::setZoom(double zoom)
 void TPageView::setDoublePage(bool on)
 {
     m_navigator.setDoublePage(on);
-    m_roll->setVisible(!on);
-    m_roll->setGeometry(rect());
+    if (m_rollHost == this) {
+        m_roll->setVisible(!on);
+        m_roll->setGeometry(rect());
+    }
     HideAssistLine();
+}
+
+void TPageView::setBoxGeometry(const QRect& geometry, double zoom, int panelHeight)
+{
+    setZoom(zoom);
+    m_panelHeight = panelHeight;
+    m_inBoxLayout = true;
+    setGeometry(geometry);
+    m_inBoxLayout = false;
+    EnsureImages();
+}
+
+void TPageView::RefreshPage()
+{
+    if (bookOpen() && !m_animating)
+        m_navigator.RefreshPage(m_navigator.CurrentRowPageNumber());
+}
+
+void TPageView::setRollHost(QWidget* host)
+{
+    if (!host)
+        host = this;
+    if (m_rollHost != this)
+        m_rollHost->removeEventFilter(this);
+    m_rollHost = host;
+    m_roll->setParent(host);
+    m_roll->setFocusPolicy(host == this ? Qt::NoFocus : Qt::StrongFocus);
+    m_roll->setGeometry(host->rect());
+    if (host != this) {
+        host->installEventFilter(this);
+        m_roll->show();
+    } else {
+        m_roll->setVisible(!m_navigator.doublePage());
+    }
 }
 
 void TPageView::EnsureImages()
@@ -348,6 +390,8 @@ void TPageView::DropQueuedInput()
 
 bool TPageView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_rollHost && m_rollHost != this && event->type() == QEvent::Resize)
+        m_roll->setGeometry(m_rollHost->rect());
     if (m_dropInput) {
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -648,7 +692,10 @@ void TPageView::paintEvent(QPaintEvent*)
 
 void TPageView::resizeEvent(QResizeEvent*)
 {
-    m_roll->setGeometry(rect());
+    if (m_rollHost == this)
+        m_roll->setGeometry(rect());
+    if (m_inBoxLayout)
+        return; // setBoxGeometry draws once when the zoom is set too
     const bool changed = m_shown.size() != size();
     EnsureImages();
     if (changed && bookOpen() && !m_animating && m_navigator.doublePage())

@@ -59,6 +59,13 @@ public:
     bool doublePage() const { return m_navigator.doublePage(); }
     // The single page's picture size in single-page mode (SinglePageSize).
     void setSinglePageSize(QSize size) { m_singleSize = size; }
+    // The page box's place, zoom and book panel height at once, without drawing: the caller
+    // redraws once (RefreshPage) when all of the layout is done.
+    void setBoxGeometry(const QRect& geometry, double zoom, int panelHeight);
+    // RefreshPage: the page on screen drawn again, the return page kept.
+    void RefreshPage();
+    // The widget the roll view fills in single-page mode; by default the page box itself.
+    void setRollHost(QWidget* host);
 
     // The navigation: ShowPage (n, tdNone, off, on, on, on) and the actions.
     bool ShowPage(int pageNumber);
@@ -196,4 +203,6 @@ private:
     TTextModeEditor* m_textEditor = nullptr;
     QWidget* m_textFrame = nullptr;
     TRollView* m_roll = nullptr;
+    QWidget* m_rollHost = nullptr; // this, or the single-page panel of the window
+    bool m_inBoxLayout = false;
 };

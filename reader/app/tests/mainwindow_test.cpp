@@ -4,10 +4,12 @@
 #include "bookdatabase.h"
 #include "bookformat.h"
 #include "messagebox.h"
+#include "pageview.h"
 #include "qvhotbutton.h"
 #include "readerfixtures.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "viewlayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,7 +58,9 @@ TEST_F(MainWindowTest, opensTheStartBookAndShowsTheCoverSpreadWithTheBottomBar)
     EXPECT_EQ(window.BookPath(), book);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tavio"));
     ASSERT_FALSE(window.ShownSpread().isNull());
-    EXPECT_GE(window.ShownSpread().width(), 2 * 460);
+    // The spread fills the page box at the zoom the screen allows (460 x 650 pages, gutter 40).
+    EXPECT_EQ(window.ShownSpread().size(), window.PageView()->size());
+    EXPECT_DOUBLE_EQ(window.Zoom(), CalcBookZoom(0, window.WorkArea().size(), QSize(2 * 460 + 40, 650)));
     // The cover stands alone on the right half.
     const QImage& spread = window.ShownSpread();
     const QRgb cover = spread.pixel(spread.width() * 3 / 4, spread.height() / 2);

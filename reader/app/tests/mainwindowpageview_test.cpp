@@ -14,7 +14,7 @@
 #include <QImage>
 #include <QTest>
 
-#include "apptestpictures.h"
+#include "windowtestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,36 +31,9 @@ protected:
         SetUpAppFolder();
         folder = MakeTestFolder(QStringLiteral("books"));
     }
-    QString Book(const char* name, int textPages)
-    {
-        const QString path = MakeBook(folder, QString::fromLatin1(name));
-        std::vector<PageSpec> pages { PageSpec(
-            0, 0, false, "", "", 1, EncodePicturePage(Jpeg({ 230, 325 }, QColor(20, 20, 140)))) };
-        for (int k = 1; k <= textPages; ++k)
-            pages.push_back(PageSpec(
-                2, k, false, "", "", 2, EncodeTextPage(Gbk("第") + QByteArray::number(k) + Gbk("页"), true)));
-        AddPages(path, pages);
-        return path;
-    }
-    // Shows the window, gives the focus keeper the focus and refreshes the action rules.
-    static void Activate(TFrm_main& window)
-    {
-        window.show();
-        window.activateWindow();
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QWidget* keeper = window.findChild<QWidget*>(QStringLiteral("Button1"));
-        ASSERT_NE(keeper, nullptr);
-        keeper->setFocus();
-        QApplication::processEvents();
-        window.ApplicationEvents1ActionUpdate();
-    }
-    static void Press(TFrm_main& window, Qt::Key key)
-    {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
-        QTest::keyClick(target, key);
-        QApplication::processEvents();
-    }
+    QString Book(const char* name, int textPages) { return BookWithTextPages(folder, name, textPages); }
+    static void Activate(TFrm_main& window) { ActivateWindow(window); }
+    static void Press(TFrm_main& window, Qt::Key key) { PressKey(window, key); }
     QString folder;
 };
 
@@ -75,7 +48,7 @@ TEST_F(MainWindowPageViewTest, arrowKeysTurnThePagesOfTheViewInsideTheWindow)
     TPageView* view = window.PageView();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->bookOpen());
-    EXPECT_EQ(view->parentWidget()->objectName(), QStringLiteral("pnl_page"));
+    EXPECT_EQ(view->parentWidget()->objectName(), QStringLiteral("pnl_main"));
     EXPECT_EQ(view->navigator().position(), 1); // the cover
     Activate(window);
 
@@ -91,7 +64,7 @@ TEST_F(MainWindowPageViewTest, arrowKeysTurnThePagesOfTheViewInsideTheWindow)
     Press(window, Qt::Key_End);
     EXPECT_GT(view->navigator().position(), 3);
     EXPECT_EQ(window.ShownSpread().size(), view->size());
-    EXPECT_GE(view->width(), 2 * 460);
+    EXPECT_EQ(view->height(), int(650 * window.Zoom()) + 1);
 
     const QImage shot = window.grab().toImage();
     shot.save(TestOutputFolder() + QStringLiteral("/reader-main-turned.png"));

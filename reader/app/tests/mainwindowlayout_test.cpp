@@ -1,0 +1,245 @@
+// The window laid out around the book: full window and windowed, the zoom box and keys, the
+// single-page roll view and back, the stacked page edges and the navigation panel.
+#include "frmmain.h"
+
+#include "booklayout.h"
+#include "messagebox.h"
+#include "pageview.h"
+#include "readerpanels.h"
+#include "rollview.h"
+#include "settings.h"
+#include "viewlayout.h"
+#include "windowtestsupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSlider>
+
+#include <cmath>
+
+namespace {
+
+const QSize kBook(2 * 460 + 40, 650); // the fixture books: two 460 x 650 pages and a 40 gutter
+
+class MainWindowLayoutTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetDefaultSettings();
+        TavioSet.QueryClose = false;
+        TavioSet.PageturnEffect = 0;
+        SetUpAppFolder();
+        folder = MakeTestFolder(QStringLiteral("books"));
+    }
+    // A window on a book of textPages text pages, shown and holding the focus.
+    std::unique_ptr<TFrm_main> Open(int textPages, bool fullWindow)
+    {
+        TavioSet.FullScreen = fullWindow;
+        auto window = std::make_unique<TFrm_main>(BookWithTextPages(folder, "layout.pfq", textPages), false);
+        EXPECT_TRUE(window->FormCreate());
+        ActivateWindow(*window);
+        return window;
+    }
+    static int PanelHeight(double zoom) { return int(std::trunc(650 * zoom)) + 1; }
+
+    ScopedDialogAnswers answers;
+    QString folder;
+};
+
+} // namespace
+
+TEST_F(MainWindowLayoutTest, fullWindowCoversTheWorkAreaWithTheBookCentredOnTheWallpaper)
+{
+    const auto window = Open(4, true);
+    const QRect work = window->WorkArea();
+    EXPECT_EQ(window->geometry(), work);
+    EXPECT_DOUBLE_EQ(window->Zoom(), CalcBookZoom(TavioSet.PagePercent, work.size(), kBook));
+    const QRect panel = window->BookPanel()->geometry();
+    EXPECT_EQ(panel.height(), PanelHeight(window->Zoom()));
+    EXPECT_EQ(
+        panel.topLeft(), QPoint((work.width() - panel.width()) / 2, (work.height() - panel.height()) / 2));
+    EXPECT_TRUE(window->WallpaperBox()->isVisible());
+    EXPECT_EQ(window->WallpaperBox()->geometry(), window->rect());
+    EXPECT_EQ(window->Action("ASysFullScreen")->text(), QStringLiteral("简洁显示"));
+    EXPECT_EQ(window->PageView()->geometry(),
+        QRect(window->LeftEdge()->width(), 0, window->PageView()->width(), panel.height()));
+}
+
+TEST_F(MainWindowLayoutTest, windowedTheWindowIsTheBookAndF11GoesFullWindow)
+{
+    const auto window = Open(4, false);
+    EXPECT_EQ(window->size(), window->BookPanel()->size());
+    EXPECT_EQ(window->BookPanel()->pos(), QPoint(0, 0));
+    EXPECT_FALSE(window->WallpaperBox()->isVisible());
+    EXPECT_EQ(window->Action("ASysFullScreen")->text(), QStringLiteral("全屏显示"));
+    EXPECT_TRUE(window->WorkArea().contains(window->geometry().center()));
+
+    window->Action("ASysFullScreen")->trigger();
+    EXPECT_TRUE(TavioSet.FullScreen);
+    EXPECT_EQ(window->geometry(), window->WorkArea());
+    EXPECT_TRUE(window->WallpaperBox()->isVisible());
+}
+
+TEST_F(MainWindowLayoutTest, zoomBoxAndKeysChangeTheZoomWithinItsRange)
+{
+    const auto window = Open(4, true);
+    const QSize work = window->WorkArea().size();
+    TBookToolbar* toolbar = window->BookToolbar();
+    ASSERT_EQ(toolbar->Cmb_Zoom->count(), 8);
+
+    window->ZoomBoxChoice(ZoomItemOf(70));
+    EXPECT_EQ(TavioSet.PagePercent, 70);
+    EXPECT_EQ(toolbar->Cmb_Zoom->currentText(), QStringLiteral("70%"));
+    EXPECT_DOUBLE_EQ(window->Zoom(), CalcBookZoom(70, work, kBook));
+    EXPECT_EQ(window->PageView()->height(), PanelHeight(window->Zoom()));
+    EXPECT_EQ(window->ShownSpread().size(), window->PageView()->size());
+
+    window->AZoomOut(); // 70 is the smallest
+    EXPECT_EQ(TavioSet.PagePercent, 70);
+    PressKey(*window, Qt::Key_BracketRight); // "]": AZoomin
+    EXPECT_EQ(TavioSet.PagePercent, 75);
+    EXPECT_GT(window->Zoom(), CalcBookZoom(70, work, kBook));
+
+    window->ZoomBoxChoice(ZoomItemOf(100));
+    const double largest = window->Zoom();
+    window->AZoomin(); // nothing is larger than 100
+    EXPECT_EQ(TavioSet.PagePercent, 100);
+    EXPECT_DOUBLE_EQ(window->Zoom(), largest);
+
+    window->ZoomBoxChoice(0); // "默认"
+    EXPECT_EQ(TavioSet.PagePercent, 0);
+    EXPECT_DOUBLE_EQ(window->Zoom(), CalcBookZoom(0, work, kBook));
+}
+
+TEST_F(MainWindowLayoutTest, enterShowsOnePageInTheRollViewAndEscBringsTheSpreadBack)
+{
+    const auto window = Open(6, true);
+    TPageView* view = window->PageView();
+    PressKey(*window, Qt::Key_Right); // the spread after the cover
+    const int spreadPosition = view->navigator().position();
+    const double spreadZoom = window->Zoom();
+
+    PressKey(*window, Qt::Key_Return);
+    ASSERT_FALSE(window->DoublePage());
+    EXPECT_FALSE(window->BookPanel()->isVisible());
+    ASSERT_TRUE(window->SinglePagePanel()->isVisible());
+    EXPECT_EQ(window->Action("APageModeTurn")->text(), QStringLiteral("双页模式"));
+    const QSize picture = SinglePageSize(TavioSet.SinglePageFitMode, window->size(), 460 + 20, 650);
+    EXPECT_EQ(view->RollView()->picture().size(), picture);
+    EXPECT_EQ(window->SinglePagePanel()->geometry(),
+        QRect((window->width() - picture.width()) / 2, 0, picture.width(), window->height()));
+    EXPECT_DOUBLE_EQ(window->Zoom(), double(picture.height()) / 650);
+    EXPECT_EQ(view->RollView()->geometry(), window->SinglePagePanel()->rect());
+
+    // One page per key, never animated.
+    const int single = view->navigator().position();
+    PressKey(*window, Qt::Key_Right);
+    EXPECT_EQ(view->navigator().position(), single + 1);
+
+    PressKey(*window, Qt::Key_Escape); // back to the spread, not closing
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(window->DoublePage());
+    EXPECT_TRUE(window->BookPanel()->isVisible());
+    EXPECT_FALSE(window->SinglePagePanel()->isVisible());
+    EXPECT_DOUBLE_EQ(window->Zoom(), spreadZoom);
+    EXPECT_EQ(view->navigator().position() % 2, 1);
+    EXPECT_GE(view->navigator().position(), spreadPosition);
+    EXPECT_EQ(window->ShownSpread().size(), view->size());
+}
+
+TEST_F(MainWindowLayoutTest, singlePageModeNeedsTheFullWindow)
+{
+    const auto window = Open(4, false);
+    PressKey(*window, Qt::Key_Return);
+    EXPECT_TRUE(window->DoublePage());
+    EXPECT_FALSE(window->Action("APageModeTurn")->isEnabled());
+}
+
+TEST_F(MainWindowLayoutTest, fitActionsRefitThePageAndRememberTheirMode)
+{
+    const auto window = Open(4, true);
+    PressKey(*window, Qt::Key_Return);
+    ASSERT_FALSE(window->DoublePage());
+    ASSERT_TRUE(window->Action("AFitWindowWidth")->isVisible());
+
+    window->Action("AFitWindowWidth")->trigger();
+    EXPECT_EQ(TavioSet.SinglePageFitMode, 2);
+    const QSize wide = window->PageView()->RollView()->picture().size();
+    EXPECT_EQ(wide.width(), window->width());
+    EXPECT_EQ(wide.height(), SinglePageSize(2, window->size(), 480, 650).height());
+
+    window->Action("AFitPage")->trigger();
+    EXPECT_EQ(TavioSet.SinglePageFitMode, 1);
+    EXPECT_EQ(window->PageView()->RollView()->picture().size(), SinglePageSize(1, window->size(), 480, 650));
+
+    // Back in the spread the fit actions are gone.
+    window->APageModeTurn();
+    window->ApplicationEvents1ActionUpdate();
+    EXPECT_FALSE(window->Action("AFitWindowWidth")->isVisible());
+}
+
+TEST_F(MainWindowLayoutTest, pageEdgesGrowAsTheReaderAdvancesAndShapeTheBook)
+{
+    // 13 pages in the list: edge levels (0, 2) at positions 3 to 5.
+    const auto window = Open(12, true);
+    TPageView* view = window->PageView();
+    EXPECT_EQ(window->LeftEdge()->width(), 0);
+    EXPECT_EQ(window->RightEdge()->width(), 0);
+    EXPECT_TRUE(window->BookPanel()->mask().isEmpty()); // the closed book is a plain rectangle
+
+    PressKey(*window, Qt::Key_Right);
+    ASSERT_EQ(view->navigator().position(), 3);
+    const int strip = window->RightEdge()->width();
+    EXPECT_EQ(strip, 6 + 4 * 2); // level 2 with thick edges
+    EXPECT_EQ(window->BookPanel()->width(), view->width() + strip);
+    EXPECT_EQ(window->RightEdge()->geometry(), QRect(view->width(), 0, strip, view->height()));
+    const QRegion shape = window->BookPanel()->mask();
+    ASSERT_FALSE(shape.isEmpty());
+    EXPECT_FALSE(shape.contains(QPoint(view->width() + strip - 1, 0))); // the outer top corner is cut
+    EXPECT_TRUE(shape.contains(QPoint(view->width() / 4, view->height() / 2)));
+
+    // Pointing at the far end of the forward edge names the last page; a click goes there.
+    TEdgeStrip* right = window->RightEdge();
+    QTest::mouseMove(right, QPoint(strip - 1, 100));
+    QTest::mouseClick(right, Qt::LeftButton, Qt::NoModifier, QPoint(strip, 100));
+    EXPECT_EQ(right->target(), 12);
+    EXPECT_EQ(view->navigator().CurrentRowPageNumber(), 12);
+}
+
+TEST_F(MainWindowLayoutTest, navigationPanelTakesPageNumbersAndTheSlider)
+{
+    const auto window = Open(12, true);
+    TPageView* view = window->PageView();
+    TBookToolbar* toolbar = window->BookToolbar();
+    window->ShowBottombar();
+    window->ShowBookToolbar();
+    ASSERT_TRUE(toolbar->isVisible());
+    const QRect bar(window->BottomBar()->mapTo(window.get(), QPoint(0, 0)), window->BottomBar()->size());
+    EXPECT_EQ(toolbar->geometry().bottom() + 1, bar.top() + 16);
+
+    toolbar->edt_page->setFocus(); // a click into the box: Enter is the box's, not the page mode's
+    QApplication::processEvents();
+    QTest::keyClicks(toolbar->edt_page, QStringLiteral("7x"));
+    EXPECT_EQ(toolbar->edt_page->text(), QStringLiteral("7")); // digits only
+    QTest::keyClick(toolbar->edt_page, Qt::Key_Return);
+    EXPECT_EQ(view->navigator().position(), 9); // page 7 stands on the right of (8, 9)
+    EXPECT_EQ(toolbar->lab_pagecount->text(), QString::fromUtf8("/12页"));
+    EXPECT_FALSE(toolbar->edt_page->hasFocus());
+
+    toolbar->slider_page->setValue(100);
+    EXPECT_EQ(view->navigator().CurrentRowPageNumber(), 12);
+    toolbar->slider_page->setValue(0);
+    EXPECT_EQ(view->navigator().position(), 1); // the cover
+
+    // Moving over the pages puts the panel away.
+    window->ShowBookToolbar();
+    const QPointF middle(view->width() / 2, view->height() / 2);
+    QMouseEvent move(
+        QEvent::MouseMove, middle, view->mapToGlobal(middle), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_FALSE(toolbar->isVisible());
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// Driving the reader's main window in a test: a book of a cover and numbered text pages, the
+// window shown with the focus keeper holding the focus, and key presses through the shortcut map.
+
+#include "apptestpictures.h"
+#include "frmmain.h"
+#include "readerfixtures.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// A book in folder: a cover picture and textPages text pages "第k页" (pages 460 x 650, gutter 40).
+inline QString BookWithTextPages(const QString& folder, const char* name, int textPages)
+{
+    const QString path = MakeBook(folder, QString::fromLatin1(name));
+    std::vector<PageSpec> pages { PageSpec(
+        0, 0, false, "", "", 1, EncodePicturePage(Jpeg({ 230, 325 }, QColor(20, 20, 140)))) };
+    for (int k = 1; k <= textPages; ++k)
+        pages.push_back(PageSpec(
+            2, k, false, "", "", 2, EncodeTextPage(Gbk("第") + QByteArray::number(k) + Gbk("页"), true)));
+    AddPages(path, pages);
+    return path;
+}
+
+// Shows the window, gives the focus keeper the focus and refreshes the action rules.
+inline void ActivateWindow(TFrm_main& window)
+{
+    window.ShowAsSet();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* keeper = window.findChild<QWidget*>(QStringLiteral("Button1"));
+    ASSERT_NE(keeper, nullptr);
+    keeper->setFocus();
+    QApplication::processEvents();
+    window.ApplicationEvents1ActionUpdate();
+}
+
+// A key press where the focus is, then the rules refreshed as the window's timer would.
+inline void PressKey(TFrm_main& window, Qt::Key key)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QTest::keyClick(target, key);
+    QApplication::processEvents();
+    window.ApplicationEvents1ActionUpdate();
+}
