@@ -25,6 +25,7 @@
 #include "rollview.h"
 #include "settings.h"
 #include "startup.h"
+#include "textmodeeditor.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -48,6 +49,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <functional>
@@ -927,7 +929,12 @@ void TFrm_main::BuildActions()
             QProcess::startDetached(maker, {});
     });
     set("APembry", QStringLiteral("我的书柜"), [] { RunProgram(kProgramShell); });
-    set("ADict", QStringLiteral("查词典"), [] { RunProgram(kProgramDictionary); });
+    set("ADict", QStringLiteral("查词典"), [this] {
+        // The word selected in text mode, as one argument.
+        const QString word
+            = m_view->textModeShown() ? m_view->TextEditor()->textCursor().selectedText() : QString();
+        RunProgram(kProgramDictionary, word.isEmpty() ? QStringList() : QStringList { word });
+    })->setShortcut(QKeySequence(Qt::Key_D));
     set("AGoHome", QStringLiteral("Tavio主页"), [] { OpenHomePage(); });
     set("AGoBBS", QStringLiteral("Tavio论坛"), [] { OpenForumPage(); });
     set("AAbout", QStringLiteral("关于"), [this] {
@@ -1212,6 +1219,13 @@ void TFrm_main::ShowBottombar()
     m_barHidden = false;
     PlaceBottombar(BottomBarTop(pnl_main->height(), img_Bottombar->height(), false),
         BottomBarLeft(m_view->width(), img_Bottombar->width(), pb_leftEdge->width()));
+}
+
+void TFrm_main::wheelEvent(QWheelEvent* event)
+{
+    // Over the wallpaper, the edges or the roll view the wheel turns pages as over the pages.
+    event->accept();
+    m_view->WheelTurn(event->angleDelta().y());
 }
 
 void TFrm_main::resizeEvent(QResizeEvent* event)

@@ -139,6 +139,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     bool FormCloseQuery();
@@ -219,7 +220,7 @@ private:
     QLabel* img_Lock = nullptr;
     QLabel* img_unlock = nullptr;
     std::array<TQvHotButton*, kBottomBarButtons> m_hotButtons {};
-    bool m_barHidden = false;
+    bool m_barHidden = true; // the bar rises when the pointer comes to it
     QPoint m_dragOrigin;
     bool m_dragging = false;
 };

@@ -757,10 +757,15 @@ void TPageView::mouseReleaseEvent(QMouseEvent* event)
 void TPageView::wheelEvent(QWheelEvent* event)
 {
     event->accept();
+    WheelTurn(event->angleDelta().y());
+}
+
+void TPageView::WheelTurn(int angleDelta)
+{
     if (m_animating || !bookOpen())
         return;
     // A touchpad sends many small deltas: one page per whole notch.
-    m_wheelRest += event->angleDelta().y();
+    m_wheelRest += angleDelta;
     while (m_wheelRest <= -120) {
         m_wheelRest += 120;
         if (Action("ANextPage")->isEnabled())

@@ -104,6 +104,9 @@ public:
     void ACopytoBrd();
     TRollView* RollView() const { return m_roll; }
 
+    // A wheel step over the page box or the window around it: towards the user turns forward.
+    void WheelTurn(int angleDelta);
+
     // Moves the assist line, turning the page past the first or last line.
     void AssistLineDown();
     void AssistLineUp();

@@ -72,6 +72,7 @@ TEST_F(MainWindowTest, opensTheStartBookAndShowsTheCoverSpreadWithTheBottomBar)
     EXPECT_GE(bar->width(), 8 + 66 * 9);
     for (int k = 0; k < kBottomBarButtons; ++k)
         EXPECT_EQ(window.HotButtons()[size_t(k)]->pos(), QPoint(8 + 66 * k, 17)) << k;
+    window.ShowBottombar();
     const int raised = bar->y();
     window.HideBottombar();
     EXPECT_EQ(bar->y(), raised + 58);

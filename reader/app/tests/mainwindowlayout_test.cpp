@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -67,6 +68,12 @@ TEST_F(MainWindowLayoutTest, fullWindowCoversTheWorkAreaWithTheBookCentredOnTheW
     EXPECT_EQ(window->Action("ASysFullScreen")->text(), QStringLiteral("简洁显示"));
     EXPECT_EQ(window->PageView()->geometry(),
         QRect(window->LeftEdge()->width(), 0, window->PageView()->width(), panel.height()));
+
+    // The wheel over the desk (ignored there, so it reaches the window) turns pages as over the pages.
+    QWheelEvent wheel(QPointF(5, 5), window->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window.get(), &wheel);
+    EXPECT_EQ(window->PageView()->navigator().position(), 3);
 }
 
 TEST_F(MainWindowLayoutTest, windowedTheWindowIsTheBookAndF11GoesFullWindow)
