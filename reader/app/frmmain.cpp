@@ -950,6 +950,9 @@ void TFrm_main::BuildActions()
     set("AFitPage", QStringLiteral("适应页面大小"), [this] { FitSinglePage(1); });
     set("AFitWindowWidth", QStringLiteral("适应窗口宽度"), [this] { FitSinglePage(2); });
     set("AFitWindowWidth2", QStringLiteral("部分适应窗口宽度"), [this] { FitSinglePage(4); });
+    set("ASysAutoPage", QStringLiteral("自动翻页"), [this] {
+        ASysAutoPage();
+    })->setShortcut(QKeySequence(Qt::Key_A));
     set("AZoomin", QStringLiteral("放大"), [this] {
         AZoomin();
     })->setShortcut(QKeySequence(Qt::Key_BracketRight));
@@ -1012,6 +1015,7 @@ void TFrm_main::BuildChrome()
     connect(m_view, &TPageView::savePageStateRequested, this,
         [this](bool freeAnnotations) { m_session.SavePageState(freeAnnotations); });
     connect(m_view, &TPageView::messageShown, this, [](const QString& text) { ::ShowMessage(text); });
+    connect(m_view, &TPageView::autoPageStopRequested, this, [this] { StopAutoPage(); });
     connect(m_view, &TPageView::dictionaryLookupRequested, this,
         [](const QString& word) { RunProgram(kProgramDictionary, QStringList { word }); });
 
@@ -1095,6 +1099,7 @@ void TFrm_main::BuildChrome()
     Pop_page->addAction(Action("ASelectWallpaper"));
     Pop_page->addSeparator();
     Pop_page->addAction(Action("APageModeTurn"));
+    Pop_page->addAction(Action("ASysAutoPage"));
     Pop_page->addAction(Action("AZoomin"));
     Pop_page->addAction(Action("AZoomOut"));
     Pop_page->addSeparator();

@@ -124,6 +124,12 @@ public:
     void ShowBookToolbar();
     void HideToolPanels();
     void ASysNotShowWallpaper();
+    // Automatic page turning: a turn every autopagetime seconds until stopped or the last spread.
+    void ASysAutoPage();
+    void StartAutoPage();
+    void StopAutoPage();
+    void AutoPageTick();
+    bool AutoPageRunning() const;
     void ASelectWallpaper();
 
     // Bottom bar.
@@ -204,6 +210,7 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     HandOffServer* m_handOff = nullptr;
     QTimer* m_actionTimer = nullptr;
+    QTimer* Timer_autopage = nullptr;
     QMetaObject::Connection m_focusWatch;
 
     QPushButton* Button1 = nullptr; // the focus keeper

@@ -25,6 +25,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -167,6 +168,9 @@ void TFrm_main::BuildBookPanels()
             HideBottombar();
     }));
     m_spineTop = PaintSpineTop();
+
+    Timer_autopage = new QTimer(this);
+    connect(Timer_autopage, &QTimer::timeout, this, [this] { AutoPageTick(); });
 }
 
 void TFrm_main::LayoutPageView(bool fullWindow)
@@ -454,4 +458,53 @@ void TFrm_main::ASelectWallpaper()
     BuildWallpaper();
     m_view->RefreshPage();
     pb_bk->update();
+}
+
+bool TFrm_main::AutoPageRunning() const
+{
+    return Timer_autopage && Timer_autopage->isActive();
+}
+
+void TFrm_main::ASysAutoPage()
+{
+    if (AutoPageRunning())
+        StopAutoPage();
+    else
+        StartAutoPage();
+}
+
+void TFrm_main::StartAutoPage()
+{
+    QAction* action = Action("ASysAutoPage");
+    action->setText(QStringLiteral("停止自动翻页"));
+    action->setToolTip(action->text());
+    // A setting of 0 or less would turn pages as fast as the loop runs.
+    Timer_autopage->setInterval(std::max(1, TavioSet.autopagetime) * 1000);
+    Timer_autopage->start();
+    QAction* next = Action("ANextPage");
+    if (next && next->isEnabled())
+        next->trigger();
+}
+
+void TFrm_main::StopAutoPage()
+{
+    if (!Timer_autopage)
+        return;
+    Timer_autopage->stop();
+    QAction* action = Action("ASysAutoPage");
+    action->setText(QStringLiteral("自动翻页"));
+    action->setToolTip(action->text());
+}
+
+void TFrm_main::AutoPageTick()
+{
+    if (!m_view->bookOpen()) {
+        StopAutoPage();
+        return;
+    }
+    if (m_view->busy())
+        return; // a turn is running: the next tick turns
+    QAction* next = Action("ANextPage");
+    if (next && next->isEnabled())
+        next->trigger();
 }

@@ -250,3 +250,20 @@ TEST_F(MainWindowLayoutTest, navigationPanelTakesPageNumbersAndTheSlider)
     QApplication::sendEvent(view, &move);
     EXPECT_FALSE(toolbar->isVisible());
 }
+
+TEST_F(MainWindowLayoutTest, automaticTurningTurnsAtOnceAndOnEachTickAndStopsAtTheEnd)
+{
+    const auto window = Open(5, true); // 6 pages: spreads at positions 1, 3, 5 and 7 (page 5 alone)
+    TPageView* view = window->PageView();
+    PressKey(*window, Qt::Key_A);
+    ASSERT_TRUE(window->AutoPageRunning());
+    EXPECT_EQ(window->Action("ASysAutoPage")->text(), QStringLiteral("停止自动翻页"));
+    EXPECT_EQ(view->navigator().position(), 3);
+    window->AutoPageTick();
+    EXPECT_EQ(view->navigator().position(), 5);
+    window->AutoPageTick();
+    EXPECT_EQ(view->navigator().position(), 7);
+    window->AutoPageTick(); // on the last spread the turn stops the timer
+    EXPECT_FALSE(window->AutoPageRunning());
+    EXPECT_EQ(window->Action("ASysAutoPage")->text(), QStringLiteral("自动翻页"));
+}
