@@ -368,6 +368,7 @@ bool TFrm_main::FormCreate()
     }
 
     // 15. View settings.
+    ApplyClockSettings();
     if (QAction* wallpaper = Action("ANoWallpaper"))
         wallpaper->setChecked(!TavioSet.ShowWallpaper);
 
@@ -937,10 +938,10 @@ void TFrm_main::BuildActions()
     })->setShortcut(QKeySequence(Qt::Key_D));
     set("AGoHome", QStringLiteral("Tavio主页"), [] { OpenHomePage(); });
     set("AGoBBS", QStringLiteral("Tavio论坛"), [] { OpenForumPage(); });
-    set("AAbout", QStringLiteral("关于"), [this] {
-        Tfrm_logo about(this);
-        about.exec();
-    });
+    set("AAbout", QStringLiteral("关于"), [this] { ASysAbout(); });
+    set("ASysAbout", QStringLiteral("关于Tavio"), [this] {
+        ASysAbout();
+    })->setToolTip(QStringLiteral("关于Tavio"));
     QAction* wallpaper
         = set("ANoWallpaper", QStringLiteral("不显示桌布"), [this] { ASysNotShowWallpaper(); });
     set("ASelectWallpaper", QStringLiteral("选择桌布"), [this] { ASelectWallpaper(); });
@@ -1106,7 +1107,7 @@ void TFrm_main::BuildChrome()
     Pop_page->addAction(Action("ABindra"));
     Pop_page->addAction(Action("APembry"));
     Pop_page->addAction(Action("AGoHome"));
-    Pop_page->addAction(Action("AAbout"));
+    Pop_page->addAction(Action("ASysAbout"));
     Pop_page->addSeparator();
     Pop_page->addAction(Action("ASysFullScreen"));
     Pop_page->addAction(Action("ASysMin"));

@@ -30,6 +30,9 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTimer;
 class TBookToolbar;
+class TFrm_BookInfo;
+class TFrm_Clockprompt;
+class TReaderClock;
 class TEdgeStrip;
 class TPageView;
 class TQvHotButton;
@@ -72,6 +75,8 @@ public:
     TWallpaperBox* WallpaperBox() const { return pb_bk; }
     TEdgeStrip* LeftEdge() const { return pb_leftEdge; }
     TEdgeStrip* RightEdge() const { return pb_RightEdge; }
+    TReaderClock* Clock() const { return RxClock1; }
+    TFrm_Clockprompt* ClockPromptWindow() const { return m_clockPrompt; }
     double Zoom() const { return m_zoom; }
     bool DoublePage() const { return m_doublePage; }
     // The screen area the book is sized to: the available area of the window's screen.
@@ -130,6 +135,11 @@ public:
     void StopAutoPage();
     void AutoPageTick();
     bool AutoPageRunning() const;
+    // The clock: face, alarm time and place from the settings; the alarm's reminder.
+    void ApplyClockSettings();
+    void ClockAlarm();
+    // The about box, or the book's own information for an EXE book.
+    void ASysAbout();
     void ASelectWallpaper();
 
     // Bottom bar.
@@ -211,6 +221,9 @@ private:
     HandOffServer* m_handOff = nullptr;
     QTimer* m_actionTimer = nullptr;
     QTimer* Timer_autopage = nullptr;
+    TReaderClock* RxClock1 = nullptr;
+    TFrm_Clockprompt* m_clockPrompt = nullptr; // made at the first alarm, kept for the run
+    QPointer<TFrm_BookInfo> m_bookInfo;
     QMetaObject::Connection m_focusWatch;
 
     QPushButton* Button1 = nullptr; // the focus keeper

@@ -6,8 +6,12 @@
 #include "booklayout.h"
 #include "bookpictures.h"
 #include "bookrenderinputs.h"
+#include "exebook.h"
+#include "frmbookinfo.h"
+#include "frmlogo.h"
 #include "messagebox.h"
 #include "pageview.h"
+#include "readerclock.h"
 #include "readerpanels.h"
 #include "rollview.h"
 #include "settings.h"
@@ -169,6 +173,19 @@ void TFrm_main::BuildBookPanels()
     }));
     m_spineTop = PaintSpineTop();
 
+    RxClock1 = new TReaderClock(this);
+    RxClock1->hide();
+    RxClock1->onPress = [this] {
+        HideToolPanels();
+        Button1->setFocus();
+    };
+    RxClock1->onFaceSwitch = [this] {
+        TavioSet.Clockstyle = NextClockStyle(RxClock1->mode());
+        RxClock1->setMode(TavioSet.Clockstyle);
+        WindowLayout();
+    };
+    RxClock1->onAlarm = [this] { ClockAlarm(); };
+
     Timer_autopage = new QTimer(this);
     connect(Timer_autopage, &QTimer::timeout, this, [this] { AutoPageTick(); });
 }
@@ -307,6 +324,11 @@ void TFrm_main::WindowLayout()
 {
     if (!pnl_main || !img_Bottombar || !pb_leftEdge)
         return;
+    if (RxClock1) {
+        RxClock1->move(width() - RxClock1->width(), height() - RxClock1->height());
+        RxClock1->setVisible(TavioSet.FullScreen && TavioSet.ShowClock);
+        RxClock1->raise();
+    }
     PB_caption->setGeometry(0, 0, pnl_main->width(), kCaptionHeight);
     PB_caption->setVisible(!TavioSet.FullScreen);
     PB_caption->raise();
@@ -507,4 +529,45 @@ void TFrm_main::AutoPageTick()
     QAction* next = Action("ANextPage");
     if (next && next->isEnabled())
         next->trigger();
+}
+
+void TFrm_main::ApplyClockSettings()
+{
+    RxClock1->setMode(TavioSet.Clockstyle);
+    RxClock1->alarm().setTime(TavioSet.ClockPrompttime);
+    WindowLayout();
+}
+
+void TFrm_main::ClockAlarm()
+{
+    if (!TavioSet.IsClockPrompt || isMinimized() || !isVisible())
+        return;
+    if (!m_clockPrompt)
+        m_clockPrompt = new TFrm_Clockprompt(this);
+    m_clockPrompt->ShowPrompt(ClockAlarmText(QTime::currentTime(), FromAnsi(TavioSet.ClockPrompt)));
+}
+
+void TFrm_main::ASysAbout()
+{
+    if (!ExeBookMode()) {
+        Tfrm_logo about(this);
+        about.exec();
+        return;
+    }
+    delete m_bookInfo;
+    ExeBookTrailer trailer;
+    ReadExeBookTrailer(trailer, QCoreApplication::applicationFilePath());
+    if (trailer.ShowStart != 1) {
+        // Without the show-start flag the book carries no texts to show.
+        trailer.StartMessage.clear();
+        trailer.Maker.clear();
+        trailer.Email.clear();
+        trailer.WebAddress.clear();
+    }
+    m_bookInfo = new TFrm_BookInfo(this);
+    m_bookInfo->setWindowFlag(Qt::Window);
+    m_bookInfo->setAttribute(Qt::WA_DeleteOnClose);
+    m_bookInfo->setWindowModality(Qt::ApplicationModal);
+    m_bookInfo->ShowTrailer(trailer);
+    m_bookInfo->show();
 }
