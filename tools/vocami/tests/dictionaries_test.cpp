@@ -1,0 +1,176 @@
+#include "dictionaries.h"
+
+#include "inifile.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+struct RequestCase
+{
+    int dictionary;
+    const char* word; // UTF-8
+    const char* request;
+};
+
+const RequestCase kRequestCases[] = {
+    { 0, "中", "/s?wd=%D6%D0" },
+    { 0, "good day", "/s?wd=good%20day" },
+    { 0, "a&b=c#d", "/s?wd=a%26b%3Dc%23d" },
+    { 1, "hello", "/hello" },
+    { 1, "a b", "/a%20b" },
+    { 1, "../x?y#z%", "/..%2Fx%3Fy%23z%25" },
+    { 1, "中", "/%E4%B8%AD" },
+    { 2, "中", "/hy/%E4%B8%AD/?" },
+    { 2, "a", "/hy/%61/?" },
+    { 3, "word", "/word" },
+    { 3, "x/../../etc", "/x%2F..%2F..%2Fetc" },
+    { 4, "中", "/search.php?type=1&search_type=zi&query=%E4%B8%AD" },
+    { 4, "中文", "/search.php?search_type=ci&query=%E4%B8%AD%E6%96%87" },
+    { 4, "ab", "/search.php?search_type=ci&query=%61%62" },
+    { 4, "a", "/search.php?search_type=ci&query=%61" },
+    { 5, "中", "/zd/zi/ZdicE4ZdicB8ZdicAD.htm" },
+    { 5, "a/b", "/zd/zi/Zdic61Zdic2FZdic62.htm" },
+};
+
+TEST(DictionaryRequest, EachDictionaryEncodesTheWordItsOwnWay)
+{
+    for (const RequestCase& c : kRequestCases) {
+        SCOPED_TRACE(testing::Message() << c.dictionary << " " << c.word);
+        EXPECT_EQ(DictionaryRequestPath(c.dictionary, S(c.word)), QByteArray(c.request));
+    }
+}
+
+TEST(DictionaryRequest, IndexOutsideTheTableGivesNothing)
+{
+    EXPECT_TRUE(DictionaryRequestPath(-1, S("a")).isEmpty());
+    EXPECT_TRUE(DictionaryRequestPath(kDictionaryCount, S("a")).isEmpty());
+    EXPECT_FALSE(BuildDictionaryUrl(kDictionaryCount, S("a"), QUrl(S("http://127.0.0.1"))).isValid());
+}
+
+TEST(DictionaryRequest, CharacterWithoutGbkFormStillReachesUtf8Dictionaries)
+{
+    // U+20000 lies outside GBK.
+    const QString rare = S("\xF0\xA0\x80\x80");
+    EXPECT_EQ(DictionaryRequestPath(2, rare), QByteArray("/hy/%F0%A0%80%80/?"));
+    EXPECT_EQ(DictionaryRequestPath(0, rare), QByteArray("/s?wd=%3F"));
+}
+
+TEST(DictionaryCharacterSearch, OnlyOneDoubleByteCharacterCounts)
+{
+    EXPECT_TRUE(IsSingleDoubleByteChar(S("中")));
+    EXPECT_TRUE(IsSingleDoubleByteChar(S("說")));
+    EXPECT_FALSE(IsSingleDoubleByteChar(S("中文")));
+    EXPECT_FALSE(IsSingleDoubleByteChar(S("ab")));
+    EXPECT_FALSE(IsSingleDoubleByteChar(S("a")));
+    EXPECT_FALSE(IsSingleDoubleByteChar(QString()));
+}
+
+struct BaseCase
+{
+    const char* setting;
+    const char* base; // nullptr: refused
+};
+
+const BaseCase kBaseCases[] = {
+    { "dict.example.com", "http://dict.example.com" },
+    { "  127.0.0.1:8080 ", "http://127.0.0.1:8080" },
+    { "https://dict.example.com/", "https://dict.example.com/" },
+    { "http://127.0.0.1:81/mirror", "http://127.0.0.1:81/mirror" },
+    { "", nullptr },
+    { "   ", nullptr },
+    { "ftp://dict.example.com", nullptr },
+    { "file:///etc/passwd", nullptr },
+    { "javascript://x", nullptr },
+    { "dict.example.com/?q=1", nullptr },
+    { "http://dict.example.com/#top", nullptr },
+};
+
+TEST(DictionaryBase, HostSettingsBecomeHttpBasesOrNothing)
+{
+    for (const BaseCase& c : kBaseCases) {
+        SCOPED_TRACE(c.setting);
+        const QUrl base = DictionaryBaseUrl(S(c.setting));
+        if (c.base)
+            EXPECT_EQ(base, QUrl(S(c.base)));
+        else
+            EXPECT_FALSE(base.isValid());
+    }
+}
+
+TEST(DictionaryUrl, BytesStandAsBuiltWithoutSecondEncoding)
+{
+    const QUrl base = DictionaryBaseUrl(S("127.0.0.1:8080"));
+    const QUrl url = BuildDictionaryUrl(0, S("中 a"), base);
+    ASSERT_TRUE(url.isValid());
+    EXPECT_EQ(url.toEncoded(), QByteArray("http://127.0.0.1:8080/s?wd=%D6%D0%20a"));
+    EXPECT_EQ(url.host(), S("127.0.0.1"));
+}
+
+TEST(DictionaryUrl, BasePathIsKeptAndItsTrailingSlashDropped)
+{
+    EXPECT_EQ(BuildDictionaryUrl(5, S("中"), DictionaryBaseUrl(S("https://h.example/zdic/"))).toEncoded(),
+        QByteArray("https://h.example/zdic/zd/zi/ZdicE4ZdicB8ZdicAD.htm"));
+    EXPECT_EQ(BuildDictionaryUrl(1, S("x"), DictionaryBaseUrl(S("http://h.example/"))).toEncoded(),
+        QByteArray("http://h.example/x"));
+}
+
+TEST(DictionaryUrl, WordCannotChangeTheHost)
+{
+    const QUrl base = DictionaryBaseUrl(S("dict.example.com"));
+    for (const char* word : { "@evil.example", "//evil.example/x", "\\\\evil.example", ":80@evil" }) {
+        SCOPED_TRACE(word);
+        for (int i = 0; i < kDictionaryCount; ++i) {
+            const QUrl url = BuildDictionaryUrl(i, S(word), base);
+            ASSERT_TRUE(url.isValid());
+            EXPECT_EQ(url.host(), S("dict.example.com"));
+            EXPECT_EQ(url.port(), -1);
+        }
+    }
+}
+
+TEST(DictionaryTable, NamesAndScrollPositionsInBoxOrder)
+{
+    DictionaryHosts hosts = BuiltInDictionaryHosts();
+    hosts.siteName3 = S("某词典");
+    EXPECT_EQ(DictionaryDisplayNames(hosts),
+        QStringList({ S("百度词典"), S("iciba"), S("iciba汉语"), S("某词典"), S("查词典"), S("汉典") }));
+    const QPoint expected[kDictionaryCount]
+        = { { 0, 85 }, { 0, 550 }, { 0, 130 }, { 210, 130 }, { 0, 330 }, { 0, 130 } };
+    for (int i = 0; i < kDictionaryCount; ++i)
+        EXPECT_EQ(DictionaryScrollPosition(i), expected[i]) << i;
+}
+
+TEST(DictionaryHosts, SettingsFileOverridesPresentKeysOnly)
+{
+    const QString folder = MakeTestFolder(S("dict-hosts"));
+    const QString file = folder + S("/Tavio.ini");
+    IniFile ini;
+    ini.writeString("Vocami", "Host0", "127.0.0.1:9000");
+    ini.writeString("Vocami", "Host2", "");
+    ini.writeString("Vocami", "Name3", Gbk("海外词典"));
+    ASSERT_TRUE(ini.save(file));
+
+    const DictionaryHosts builtIn = BuiltInDictionaryHosts();
+    const DictionaryHosts hosts = LoadDictionaryHosts(file);
+    EXPECT_EQ(hosts.host[0], S("127.0.0.1:9000"));
+    EXPECT_EQ(hosts.host[1], builtIn.host[1]);
+    EXPECT_TRUE(hosts.host[2].isEmpty());
+    EXPECT_EQ(hosts.siteName3, S("海外词典"));
+}
+
+TEST(DictionaryHosts, MissingSettingsFileGivesTheBuiltInHosts)
+{
+    const DictionaryHosts hosts = LoadDictionaryHosts(MakeTestFolder(S("dict-none")) + S("/Tavio.ini"));
+    const DictionaryHosts builtIn = BuiltInDictionaryHosts();
+    EXPECT_EQ(hosts.host, builtIn.host);
+    EXPECT_EQ(hosts.siteName3, builtIn.siteName3);
+}
+
+} // namespace
