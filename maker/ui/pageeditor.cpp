@@ -1,0 +1,288 @@
+#include "pageeditor.h"
+
+#include "fonts.h"
+#include "pagefind.h"
+#include "settings.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QTextBlock>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kExtraLineSpacing = 8; // pixels between lines
+constexpr int kTabWidth = 8;
+
+class LineNumberArea : public QWidget
+{
+public:
+    explicit LineNumberArea(TPageEditor* editor)
+        : QWidget(editor)
+        , m_editor(editor)
+    {
+    }
+    QSize sizeHint() const override { return QSize(m_editor->LineNumberAreaWidth(), 0); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override { m_editor->PaintLineNumbers(event, this); }
+
+private:
+    TPageEditor* m_editor;
+};
+
+} // namespace
+
+QFont EditorFontFor(const TTavioSet& settings, bool actualFont)
+{
+    if (!actualFont) {
+        QFont font(ResolveFontFamily(DefaultChineseFontName()));
+        font.setPointSize(11);
+        return font;
+    }
+    QFont font(ResolveFontFamily(GetExistingFontName(FromAnsi(settings.MakerFontname))));
+    font.setPointSize(std::clamp(int(settings.Makerfontsize), 6, 72));
+    font.setBold(settings.Makerfontbold);
+    return font;
+}
+
+TPageEditor::TPageEditor(QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+    setObjectName(QStringLiteral("Editor"));
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_lineNumbers = new LineNumberArea(this);
+
+    UndoAction = new QAction(QStringLiteral("撤销"), this);
+    RedoAction = new QAction(QStringLiteral("重做"), this);
+    CopyAction = new QAction(QStringLiteral("复制"), this);
+    PasteAction = new QAction(QStringLiteral("粘贴"), this);
+    SelectAllAction = new QAction(QStringLiteral("全选"), this);
+    TocTitleAction = new QAction(QStringLiteral("设为目录标题"), this);
+    connect(UndoAction, &QAction::triggered, this, &QPlainTextEdit::undo);
+    connect(RedoAction, &QAction::triggered, this, &QPlainTextEdit::redo);
+    connect(CopyAction, &QAction::triggered, this, &QPlainTextEdit::copy);
+    connect(PasteAction, &QAction::triggered, this, &QPlainTextEdit::paste);
+    connect(SelectAllAction, &QAction::triggered, this, &QPlainTextEdit::selectAll);
+    connect(TocTitleAction, &QAction::triggered, this, [this] {
+        QString selection = textCursor().selectedText();
+        selection.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+        emit tocTitleRequested(selection);
+    });
+
+    connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateGutter(); });
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+        if (dy)
+            m_lineNumbers->scroll(0, dy);
+        else
+            m_lineNumbers->update(0, rect.y(), m_lineNumbers->width(), rect.height());
+    });
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        updateStateColor();
+        emit surplusChanged(SurplusMessage());
+    });
+    connect(this, &QPlainTextEdit::modificationChanged, this, [this] { updateStateColor(); });
+    updateGutter();
+    updateStateColor();
+}
+
+void TPageEditor::SetGrid(int linesPerPage, int charsPerLine)
+{
+    m_linesPerPage = std::max(0, linesPerPage);
+    m_charsPerLine = std::max(0, charsPerLine);
+    m_lineNumbers->update();
+    viewport()->update();
+    emit surplusChanged(SurplusMessage());
+}
+
+void TPageEditor::LoadPage(const AnsiString& text, bool editable)
+{
+    m_loadedText = text;
+    m_editable = editable;
+    setReadOnly(m_locked || !m_editable);
+    setPlainText(FromAnsi(text));
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat spacing;
+    spacing.setLineHeight(kExtraLineSpacing, QTextBlockFormat::LineDistanceHeight);
+    all.mergeBlockFormat(spacing);
+    document()->clearUndoRedoStacks();
+    document()->setModified(false);
+    moveCursor(QTextCursor::Start);
+    updateStateColor();
+}
+
+void TPageEditor::ClearPage()
+{
+    LoadPage(AnsiString(), false);
+}
+
+AnsiString TPageEditor::PageText() const
+{
+    QString text = toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return ToAnsi(text);
+}
+
+void TPageEditor::CutToLinesPerPage()
+{
+    if (m_linesPerPage <= 0 || blockCount() <= m_linesPerPage)
+        return;
+    QTextCursor cursor(document()->findBlockByNumber(m_linesPerPage - 1));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    QTextCursor caret = textCursor();
+    if (caret.position() > document()->characterCount() - 1)
+        caret.setPosition(document()->characterCount() - 1);
+    setTextCursor(caret);
+    ensureCursorVisible();
+}
+
+void TPageEditor::SetLocked(bool locked)
+{
+    m_locked = locked;
+    setReadOnly(m_locked || !m_editable);
+    updateStateColor();
+}
+
+void TPageEditor::MarkSaved()
+{
+    m_loadedText = PageText();
+    document()->setModified(false);
+    updateStateColor();
+}
+
+void TPageEditor::SelectBytes(qsizetype pos, qsizetype length)
+{
+    const int start = EditorOffsetOfByte(m_loadedText, pos);
+    const int end = EditorOffsetOfByte(m_loadedText, pos + length);
+    QTextCursor cursor(document());
+    const int last = document()->characterCount() - 1;
+    cursor.setPosition(std::min(start, last));
+    cursor.setPosition(std::min(end, last), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+QString TPageEditor::LineNumberText(int line) const
+{
+    if (m_linesPerPage > 0 && line > m_linesPerPage)
+        return QStringLiteral("?");
+    return QString::number(line);
+}
+
+QString TPageEditor::SurplusMessage() const
+{
+    return SurplusLineMessage(blockCount(), m_linesPerPage);
+}
+
+int TPageEditor::RightEdgeX() const
+{
+    const double half = fontMetrics().horizontalAdvance(QChar(0x771F)) / 2.0; // 真
+    return int(contentOffset().x() + document()->documentMargin() + m_charsPerLine * half);
+}
+
+QColor TPageEditor::StateColor() const
+{
+    return palette().color(QPalette::Base);
+}
+
+void TPageEditor::updateStateColor()
+{
+    QPalette p = palette();
+    const QPalette standard = QPalette();
+    QColor colour;
+    if (isReadOnly())
+        colour = standard.color(QPalette::Button);
+    else if (document()->isModified())
+        colour = standard.color(QPalette::Base);
+    else
+        colour = standard.color(QPalette::ToolTipBase);
+    if (p.color(QPalette::Base) != colour) {
+        p.setColor(QPalette::Base, colour);
+        setPalette(p);
+    }
+}
+
+int TPageEditor::LineNumberAreaWidth() const
+{
+    int digits = 1;
+    for (int max = std::max(1, blockCount()); max >= 10; max /= 10)
+        ++digits;
+    digits = std::max(3, digits);
+    return 6 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
+}
+
+void TPageEditor::updateGutter()
+{
+    setViewportMargins(LineNumberAreaWidth(), 0, 0, 0);
+    const QRect r = contentsRect();
+    m_lineNumbers->setGeometry(QRect(r.left(), r.top(), LineNumberAreaWidth(), r.height()));
+}
+
+void TPageEditor::PaintLineNumbers(QPaintEvent* event, QWidget* area)
+{
+    QPainter painter(area);
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::WindowText));
+    QTextBlock block = firstVisibleBlock();
+    int top = int(blockBoundingGeometry(block).translated(contentOffset()).top());
+    const int width = area->width() - 3;
+    while (block.isValid() && top <= event->rect().bottom()) {
+        const int height = int(blockBoundingRect(block).height());
+        if (block.isVisible() && top + height >= event->rect().top())
+            painter.drawText(0, top, width, fontMetrics().height(), Qt::AlignRight,
+                LineNumberText(block.blockNumber() + 1));
+        block = block.next();
+        top += height;
+    }
+}
+
+void TPageEditor::paintEvent(QPaintEvent* event)
+{
+    QPlainTextEdit::paintEvent(event);
+    if (m_charsPerLine <= 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QColor(192, 192, 192));
+    const int x = RightEdgeX();
+    painter.drawLine(x, 0, x, viewport()->height());
+}
+
+void TPageEditor::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    updateGutter();
+}
+
+void TPageEditor::contextMenuEvent(QContextMenuEvent* event)
+{
+    UndoAction->setEnabled(!isReadOnly() && document()->isUndoAvailable());
+    RedoAction->setEnabled(!isReadOnly() && document()->isRedoAvailable());
+    CopyAction->setEnabled(textCursor().hasSelection());
+    PasteAction->setEnabled(!isReadOnly() && canPaste());
+    TocTitleAction->setEnabled(textCursor().hasSelection());
+    QMenu menu(this);
+    menu.addActions({ UndoAction, RedoAction });
+    menu.addSeparator();
+    menu.addActions({ CopyAction, PasteAction, SelectAllAction });
+    menu.addSeparator();
+    menu.addAction(TocTitleAction);
+    menu.exec(event->globalPos());
+}
+
+void TPageEditor::keyPressEvent(QKeyEvent* event)
+{
+    // Tabs become blanks up to the next tab stop.
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier && !isReadOnly()) {
+        const int column = textCursor().positionInBlock();
+        insertPlainText(QString(kTabWidth - column % kTabWidth, QLatin1Char(' ')));
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
