@@ -1,0 +1,219 @@
+#include "filedownload.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QThread>
+
+#include <limits>
+
+namespace {
+qint32 Clamp32(qint64 value)
+{
+    if (value < 0)
+        return 0;
+    return value > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : qint32(value);
+}
+
+qint32 CodeOfReplyError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::NoError:
+        return DownloadCode::Ok;
+    case QNetworkReply::HostNotFoundError:
+        return DownloadCode::HostNotFound;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return DownloadCode::CannotConnect;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // the read time-out ends a reply this way too
+    case QNetworkReply::ProxyTimeoutError:
+        return DownloadCode::TimedOut;
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::InsecureRedirectError:
+        return DownloadCode::SecurityProblem;
+    case QNetworkReply::ProtocolUnknownError:
+        return DownloadCode::InvalidUrl;
+    default:
+        return DownloadCode::Failed;
+    }
+}
+} // namespace
+
+TDownLoadMonitor::TDownLoadMonitor(TFileDownLoadThread* owner)
+    : m_owner(owner)
+{
+}
+
+qint32 TDownLoadMonitor::OnProgress(qint64 progress, qint64 max)
+{
+    m_owner->m_progress = Clamp32(progress);
+    m_owner->m_max = Clamp32(max);
+    m_owner->Deliver([owner = m_owner] { owner->DoProgress(); });
+    if (m_owner->m_terminated)
+        m_abort = true;
+    return m_abort ? DownloadCode::Aborted : DownloadCode::Ok;
+}
+
+TFileDownLoadThread::TFileDownLoadThread(bool createSuspended, const QString& url, const QString& localFile,
+    ProgressEvent onProgress, CompleteEvent onComplete, ErrorEvent onError)
+    : TFileDownLoadThread(createSuspended, QUrl(url, QUrl::StrictMode), localFile, std::move(onProgress),
+        std::move(onComplete), std::move(onError))
+{
+}
+
+TFileDownLoadThread::TFileDownLoadThread(bool createSuspended, const QUrl& url, const QString& localFile,
+    ProgressEvent onProgress, CompleteEvent onComplete, ErrorEvent onError)
+    : OnDownloadProgress(std::move(onProgress))
+    , OnDownloadComplete(std::move(onComplete))
+    , OnDownloadError(std::move(onError))
+    , m_url(url)
+    , m_localFile(localFile)
+{
+    m_suspended = createSuspended || !OnDownloadProgress || !OnDownloadComplete || !OnDownloadError;
+    if (!m_suspended) {
+        m_suspended = true;
+        Resume();
+    }
+}
+
+TFileDownLoadThread::~TFileDownLoadThread()
+{
+    if (m_thread) {
+        Terminate();
+        WaitFor();
+    }
+}
+
+void TFileDownLoadThread::DoProgress()
+{
+    if (OnDownloadProgress)
+        OnDownloadProgress(this, m_progress, m_max);
+}
+
+void TFileDownLoadThread::Deliver(const std::function<void()>& event)
+{
+    if (QThread::currentThread() == thread())
+        event();
+    else
+        QMetaObject::invokeMethod(this, event, Qt::BlockingQueuedConnection);
+}
+
+void TFileDownLoadThread::Execute()
+{
+    m_finished = false;
+    m_result = Download();
+    const qint32 code = m_result;
+    Deliver([this, code] {
+        if (code != DownloadCode::Ok) {
+            if (OnDownloadError)
+                OnDownloadError(this, code);
+        } else if (OnDownloadComplete) {
+            OnDownloadComplete(this);
+        }
+    });
+    m_finished = true;
+}
+
+void TFileDownLoadThread::Resume()
+{
+    if (!m_suspended || m_thread)
+        return;
+    m_suspended = false;
+    m_thread.reset(QThread::create([this] { Execute(); }));
+    m_thread->start();
+}
+
+void TFileDownLoadThread::WaitFor()
+{
+    if (!m_thread)
+        return;
+    // The download blocks while its events run on this thread: keep serving them.
+    while (!m_thread->wait(10))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+qint32 TFileDownLoadThread::Download()
+{
+    m_progress = 0;
+    m_max = 0;
+    if (!m_url.isValid() || m_url.host().isEmpty()
+        || (m_url.scheme() != QLatin1String("http") && m_url.scheme() != QLatin1String("https")))
+        return DownloadCode::InvalidUrl;
+
+    // Opened before anything is sent: an unwritable target contacts nothing.
+    QSaveFile file(m_localFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return DownloadCode::CannotWrite;
+
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkRequest request(m_url);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setTransferTimeout(m_readTimeoutMs);
+
+    TDownLoadMonitor monitor(this);
+    m_monitor = &monitor;
+    bool tooLarge = false;
+    bool writeFailed = false;
+    qint64 received = 0;
+
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QNetworkReply* r = reply.get();
+    QEventLoop loop;
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&] {
+        const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > m_maxBytes) {
+            tooLarge = true;
+            r->abort();
+        }
+    });
+    QObject::connect(r, &QNetworkReply::readyRead, r, [&] {
+        const QByteArray block = r->readAll();
+        received += block.size();
+        if (received > m_maxBytes) {
+            tooLarge = true;
+            r->abort();
+        } else if (file.write(block) != block.size()) {
+            writeFailed = true;
+            r->abort();
+        }
+    });
+    QObject::connect(r, &QNetworkReply::downloadProgress, r, [&](qint64 bytesReceived, qint64 bytesTotal) {
+        if (tooLarge || writeFailed)
+            return;
+        if (monitor.OnProgress(bytesReceived, bytesTotal) == DownloadCode::Aborted)
+            r->abort();
+    });
+    QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!r->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_monitor = nullptr;
+
+    if (tooLarge)
+        return DownloadCode::TooLarge;
+    if (writeFailed)
+        return DownloadCode::CannotWrite;
+    if (monitor.aborted())
+        return DownloadCode::Aborted;
+    if (r->error() != QNetworkReply::NoError)
+        return CodeOfReplyError(r->error());
+    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+        return DownloadCode::Failed;
+    const QByteArray rest = r->readAll();
+    if (received + rest.size() > m_maxBytes)
+        return DownloadCode::TooLarge;
+    if (file.write(rest) != rest.size() || !file.commit())
+        return DownloadCode::CannotWrite;
+    return DownloadCode::Ok;
+}

@@ -1,0 +1,277 @@
+#include "filedownload.h"
+#include "httpfixture.h"
+
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTcpServer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QByteArray Pattern(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + 7) & 0xFF);
+    return bytes;
+}
+
+// What one download reported.
+struct Outcome
+{
+    QList<QPair<qint32, qint32>> progress;
+    int completes = 0;
+    QList<qint32> errors;
+    bool allOnMainThread = true;
+};
+
+struct Recorder
+{
+    Outcome outcome;
+    std::function<void(TFileDownLoadThread*)> onProgress; // extra action inside the handler
+
+    TFileDownLoadThread::ProgressEvent Progress()
+    {
+        return [this](TFileDownLoadThread* sender, qint32 progress, qint32 max) {
+            outcome.progress.append({ progress, max });
+            outcome.allOnMainThread &= QThread::currentThread() == qApp->thread();
+            if (onProgress)
+                onProgress(sender);
+        };
+    }
+    TFileDownLoadThread::CompleteEvent Complete()
+    {
+        return [this](TFileDownLoadThread*) {
+            ++outcome.completes;
+            outcome.allOnMainThread &= QThread::currentThread() == qApp->thread();
+        };
+    }
+    TFileDownLoadThread::ErrorEvent Error()
+    {
+        return [this](TFileDownLoadThread*, qint32 code) {
+            outcome.errors.append(code);
+            outcome.allOnMainThread &= QThread::currentThread() == qApp->thread();
+        };
+    }
+};
+
+class FileDownloadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listening());
+        folder = MakeTestFolder(S("download"));
+    }
+
+    Outcome Run(const QUrl& url, const QString& target, int timeoutMs = 2000, qint64 maxBytes = -1)
+    {
+        TFileDownLoadThread download(
+            true, url, target, recorder.Progress(), recorder.Complete(), recorder.Error());
+        download.setReadTimeoutMs(timeoutMs);
+        if (maxBytes >= 0)
+            download.setMaxBytes(maxBytes);
+        download.Execute();
+        EXPECT_TRUE(download.Finished());
+        return recorder.outcome;
+    }
+
+    HttpFixtureServer server;
+    Recorder recorder;
+    QString folder;
+};
+
+TEST_F(FileDownloadTest, Download_servedInPieces_writesExactBytesAndEndsWithFullProgress)
+{
+    HttpFixtureServer::Route route;
+    route.body = Pattern(200 * 1024);
+    route.pieces = 3;
+    route.pieceDelayMs = 150; // the network layer reports progress at most every 100 ms
+    server.setRoute(S("/big.bin"), route);
+    const QString target = folder + S("/big.bin");
+
+    const Outcome outcome = Run(server.url(S("/big.bin")), target);
+
+    EXPECT_EQ(outcome.completes, 1);
+    EXPECT_TRUE(outcome.errors.isEmpty());
+    EXPECT_EQ(ReadTestFile(target), route.body);
+    ASSERT_GE(outcome.progress.size(), 2);
+    EXPECT_EQ(outcome.progress.last().first, route.body.size());
+    EXPECT_EQ(outcome.progress.last().second, route.body.size());
+    EXPECT_TRUE(outcome.allOnMainThread);
+}
+
+TEST_F(FileDownloadTest, Terminate_insideProgressHandler_abortsWithoutCompleteAndKeepsOldFile)
+{
+    HttpFixtureServer::Route route;
+    route.body = Pattern(64 * 1024);
+    route.pieces = 8;
+    route.pieceDelayMs = 30;
+    server.setRoute(S("/slow.bin"), route);
+    const QString target = folder + S("/slow.bin");
+    WriteTestFile(target, "old contents");
+    recorder.onProgress = [](TFileDownLoadThread* sender) { sender->Terminate(); };
+
+    const Outcome outcome = Run(server.url(S("/slow.bin")), target);
+
+    EXPECT_EQ(outcome.completes, 0);
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_EQ(outcome.errors[0], DownloadCode::Aborted);
+    EXPECT_EQ(outcome.errors[0], qint32(0x80004004));
+    EXPECT_EQ(ReadTestFile(target), QByteArray("old contents"));
+}
+
+TEST_F(FileDownloadTest, Create_anyEventMissing_isSuspendedWhateverAsked)
+{
+    Recorder r;
+    const QUrl url = server.url(S("/none"));
+    const QString target = folder + S("/x");
+    EXPECT_TRUE(TFileDownLoadThread(false, url, target, {}, r.Complete(), r.Error()).Suspended());
+    EXPECT_TRUE(TFileDownLoadThread(false, url, target, r.Progress(), {}, r.Error()).Suspended());
+    EXPECT_TRUE(TFileDownLoadThread(false, url, target, r.Progress(), r.Complete(), {}).Suspended());
+    EXPECT_TRUE(TFileDownLoadThread(true, url, target, r.Progress(), r.Complete(), r.Error()).Suspended());
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(FileDownloadTest, Create_unsuspended_downloadsOnItsThreadAndReportsOnTheMainThread)
+{
+    server.setBody(S("/t.txt"), "threaded");
+    const QString target = folder + S("/t.txt");
+    TFileDownLoadThread download(
+        false, server.url(S("/t.txt")), target, recorder.Progress(), recorder.Complete(), recorder.Error());
+    EXPECT_FALSE(download.Suspended());
+    download.WaitFor();
+
+    EXPECT_EQ(recorder.outcome.completes, 1);
+    EXPECT_TRUE(recorder.outcome.allOnMainThread);
+    EXPECT_EQ(ReadTestFile(target), QByteArray("threaded"));
+}
+
+TEST_F(FileDownloadTest, Download_intoMissingFolder_reportsErrorAndContactsNothing)
+{
+    server.setBody(S("/a.txt"), "a");
+    const Outcome outcome = Run(server.url(S("/a.txt")), folder + S("/no such folder/a.txt"));
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_EQ(outcome.errors[0], DownloadCode::CannotWrite);
+    EXPECT_EQ(outcome.completes, 0);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(FileDownloadTest, Download_serverErrors_reportCodeAndWriteNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int status;
+        qint32 code;
+    } cases[] = {
+        { "/missing", 404, DownloadCode::Failed },
+        { "/broken", 500, DownloadCode::Failed },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder = {};
+        server.setBody(S(c.name), "error page", c.status);
+        const QString target = folder + S(c.name);
+        const Outcome outcome = Run(server.url(S(c.name)), target);
+        ASSERT_EQ(outcome.errors.size(), 1);
+        EXPECT_EQ(outcome.errors[0], c.code);
+        EXPECT_EQ(outcome.completes, 0);
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+TEST_F(FileDownloadTest, Download_stalledServer_timesOut)
+{
+    HttpFixtureServer::Route route;
+    route.body = Pattern(1000);
+    route.stallAfter = 10;
+    server.setRoute(S("/stall"), route);
+    const Outcome outcome = Run(server.url(S("/stall")), folder + S("/stall"), 300);
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_EQ(outcome.errors[0], DownloadCode::TimedOut);
+    EXPECT_FALSE(QFile::exists(folder + S("/stall")));
+}
+
+TEST_F(FileDownloadTest, Download_beyondCap_isRefusedWithOrWithoutAnnouncedLength)
+{
+    for (const bool announced : { true, false }) {
+        SCOPED_TRACE(announced ? "announced" : "close-delimited");
+        recorder = {};
+        HttpFixtureServer::Route route;
+        route.body = Pattern(5000);
+        route.sendContentLength = announced;
+        server.setRoute(S("/huge"), route);
+        const QString target = folder + S("/huge");
+        const Outcome outcome = Run(server.url(S("/huge")), target, 2000, 4096);
+        ASSERT_EQ(outcome.errors.size(), 1);
+        EXPECT_EQ(outcome.errors[0], DownloadCode::TooLarge);
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+TEST_F(FileDownloadTest, Download_withoutLength_reportsUnknownMaximumAsZero)
+{
+    HttpFixtureServer::Route route;
+    route.body = Pattern(3000);
+    route.sendContentLength = false;
+    route.pieces = 3;
+    route.pieceDelayMs = 150;
+    server.setRoute(S("/open"), route);
+    const QString target = folder + S("/open");
+    const Outcome outcome = Run(server.url(S("/open")), target);
+    EXPECT_EQ(outcome.completes, 1);
+    ASSERT_FALSE(outcome.progress.isEmpty());
+    EXPECT_EQ(outcome.progress.first().second, 0);
+    EXPECT_EQ(ReadTestFile(target), route.body);
+}
+
+TEST_F(FileDownloadTest, Download_redirect_isFollowed)
+{
+    HttpFixtureServer::Route redirect;
+    redirect.status = 302;
+    redirect.extraHeaders = "Location: " + server.url(S("/real")).toEncoded() + "\r\n";
+    server.setRoute(S("/moved"), redirect);
+    server.setBody(S("/real"), "real body");
+    const QString target = folder + S("/moved");
+    const Outcome outcome = Run(server.url(S("/moved")), target);
+    EXPECT_EQ(outcome.completes, 1);
+    EXPECT_EQ(ReadTestFile(target), QByteArray("real body"));
+}
+
+TEST_F(FileDownloadTest, Download_addressesOtherThanWeb_areRefusedUnread)
+{
+    const char* addresses[] = { "file:///etc/passwd", "ftp://127.0.0.1/x", "not an address", "" };
+    for (const char* address : addresses) {
+        SCOPED_TRACE(address);
+        recorder = {};
+        const QString target = folder + S("/other");
+        TFileDownLoadThread download(
+            true, S(address), target, recorder.Progress(), recorder.Complete(), recorder.Error());
+        download.Execute();
+        ASSERT_EQ(recorder.outcome.errors.size(), 1);
+        EXPECT_EQ(recorder.outcome.errors[0], DownloadCode::InvalidUrl);
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+TEST_F(FileDownloadTest, Download_nobodyListening_cannotConnect)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const Outcome outcome
+        = Run(QUrl(S("http://127.0.0.1:") + QString::number(port) + S("/x")), folder + S("/refused"));
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_EQ(outcome.errors[0], DownloadCode::CannotConnect);
+}
+} // namespace
