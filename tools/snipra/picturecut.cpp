@@ -1,0 +1,163 @@
+#include "picturecut.h"
+
+#include "filenames.h"
+#include "graphics.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+
+bool IsCutPictureName(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    // ASCII letters only: the extension test must not fold other characters into "jpg".
+    QString ext = fileName.mid(dot);
+    for (QChar& c : ext) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return ext == u".gif" || ext == u".jpg" || ext == u".png";
+}
+
+bool CutPictureNameLess(const QString& a, const QString& b)
+{
+    const int order = QString::compare(a, b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a < b;
+}
+
+QStringList ListCutPictures(const QString& folder)
+{
+    QStringList names;
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return names;
+    // QDir::Files without QDir::System leaves out sockets, pipes and devices, so no later read can
+    // block on one; links to files are kept, broken links are not.
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isFile() && IsCutPictureName(entry.fileName()))
+            names << entry.fileName();
+    }
+    std::sort(names.begin(), names.end(), CutPictureNameLess);
+    return names;
+}
+
+TCutHalves CutHalves(QSize picture, int direction)
+{
+    const int w = std::max(0, picture.width());
+    const int h = std::max(0, picture.height());
+    TCutHalves halves;
+    if (direction == cdHorizontal) {
+        const int h2 = h / 2;
+        halves.first = QRect(0, 0, w, h2);
+        halves.second = QRect(0, h - h2, w, h2);
+    } else {
+        const int w2 = w / 2;
+        halves.first = QRect(0, 0, w2, h);
+        halves.second = QRect(w - w2, 0, w2, h);
+    }
+    return halves;
+}
+
+TCutTargetNames CutTargetNames(const QString& entryName)
+{
+    const QString title = ExtractFileTitle(entryName);
+    // A title made only of blanks or control characters comes back empty: the halves then take
+    // the bare suffixes, as an empty title does.
+    const QString safeTitle = title.isEmpty() ? QString() : SafeFileNameComponent(title);
+    return { safeTitle + QStringLiteral("_a.jpg"), safeTitle + QStringLiteral("_b.jpg") };
+}
+
+bool LoadCutPicture(const QString& path, QImage& picture)
+{
+    picture = QImage();
+    if (!QFileInfo(path).isFile())
+        return false;
+    QImageReader reader(path);
+    // A small file can declare a huge picture: refuse it before anything is allocated.
+    reader.setAllocationLimit(kPictureAllocationLimitMB);
+    // The halves follow the stored pixels; a rotation tag would swap what left and right mean.
+    reader.setAutoTransform(false);
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull())
+        return false;
+    picture = decoded.hasAlphaChannel() ? decoded.convertToFormat(QImage::Format_ARGB32)
+                                        : decoded.convertToFormat(QImage::Format_RGB32);
+    return !picture.isNull();
+}
+
+QRect PreviewRect(QSize box, QSize picture)
+{
+    if (box.isEmpty() || picture.isEmpty())
+        return {};
+    const qint64 bw = box.width();
+    const qint64 bh = box.height();
+    const qint64 pw = picture.width();
+    const qint64 ph = picture.height();
+    if (bw * ph > pw * bh)
+        return QRect(0, 0, int(pw * bh / ph), int(bh));
+    return QRect(0, 0, int(bw), int(ph * bw / pw));
+}
+
+namespace {
+
+// A list entry names one file directly inside the source folder.
+bool IsPlainEntryName(const QString& name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(QLatin1Char('/'))
+        && !name.contains(QChar(0));
+}
+
+} // namespace
+
+TCutResult CutPictureList(const TCutJob& job, const TCutProgress& progress)
+{
+    TCutResult result;
+    if (job.targetFolder.isEmpty() || !QFileInfo(job.targetFolder).isDir()) {
+        result.outcome = TCutResult::NoTargetFolder;
+        return result;
+    }
+    const QString sourceFolder = AddTrailingBackslash(job.sourceFolder);
+    const QString targetFolder = AddTrailingBackslash(job.targetFolder);
+    const int quality = std::clamp(job.quality, kMinCutQuality, kMaxCutQuality);
+
+    for (size_t i = 0; i < job.entries.size(); ++i) {
+        const TCutEntry& entry = job.entries[i];
+        if (!entry.checked)
+            continue;
+        if (progress)
+            progress(int(i) + 1, entry.name);
+
+        const auto fail = [&](TCutResult::Outcome outcome) {
+            result.outcome = outcome;
+            result.failedEntry = int(i);
+            return result;
+        };
+
+        QImage picture;
+        if (!IsPlainEntryName(entry.name) || !LoadCutPicture(sourceFolder + entry.name, picture))
+            return fail(TCutResult::LoadFailed);
+
+        const TCutTargetNames names = CutTargetNames(entry.name);
+        const QString firstPath = targetFolder + names.first;
+        const QString secondPath = targetFolder + names.second;
+        if (!IsPathInsideFolder(targetFolder, firstPath) || !IsPathInsideFolder(targetFolder, secondPath))
+            return fail(TCutResult::SaveFailed);
+
+        const TCutHalves halves = CutHalves(picture.size(), job.direction);
+        // A picture one pixel across has nothing to give either half.
+        if (halves.first.isEmpty() || halves.second.isEmpty())
+            return fail(TCutResult::SaveFailed);
+        if (!SaveGpBitmap(picture.copy(halves.first), firstPath, GpJpeg, quality))
+            return fail(TCutResult::SaveFailed);
+        if (!SaveGpBitmap(picture.copy(halves.second), secondPath, GpJpeg, quality))
+            return fail(TCutResult::SaveFailed);
+        ++result.picturesCut;
+    }
+    return result;
+}
