@@ -30,6 +30,20 @@ constexpr int kClientHeight = 520;
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds: the browser engine deletes some of its objects through a base class of
+// another size and leaves its process-long objects to the exit. Neither is ours to mend, and
+// both would stop every program and test that shows the browser.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6WebEngineCore.so\n";
+}
+#endif
+
 TFrm_Dicter::TFrm_Dicter(DictionaryHosts hosts, QWidget* parent)
     : TFrm_SkinTemp(parent)
     , m_session(std::move(hosts))

@@ -1,0 +1,256 @@
+// The dictionary window with its real browser, asking a dictionary site on the loopback address.
+
+#include "idict.h"
+
+#include "handoff.h"
+#include "loopbackhttp.h"
+#include "programtable.h"
+#include "testsupport.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+class DicterWindow : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Read once, when the browser engine starts with the first view.
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+
+    DictionaryHosts Hosts() const
+    {
+        DictionaryHosts hosts;
+        for (QString& host : hosts.host)
+            host = site.hostSetting();
+        hosts.siteName3 = S("网络词典");
+        return hosts;
+    }
+
+    // Shows the window and lets its first look-up (of the start word) run.
+    void Show(TFrm_Dicter& window)
+    {
+        window.show();
+        QTest::qWait(50);
+    }
+
+    // Waits for the page of the next look-up to load and be scrolled.
+    static bool WaitForPage(QSignalSpy& spy, int count = 1)
+    {
+        return SpinUntil([&] { return spy.size() >= count; });
+    }
+
+    static QPoint ScrollPosition(TFrm_Dicter& window)
+    {
+        QVariant answer;
+        bool done = false;
+        window.Browser()->page()->runJavaScript(
+            QStringLiteral("[window.scrollX, window.scrollY]"), [&](const QVariant& value) {
+                answer = value;
+                done = true;
+            });
+        SpinUntil([&] { return done; });
+        const QVariantList xy = answer.toList();
+        return xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : QPoint(-1, -1);
+    }
+
+    static void Choose(QComboBox* box, int index)
+    {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+
+    LoopbackDictionary site;
+};
+
+TEST_F(DicterWindow, LookUpWord_asksTheChosenDictionaryAndScrollsItsPage)
+{
+    ASSERT_TRUE(site.isListening());
+    TFrm_Dicter window(Hosts());
+    QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
+    Show(window);
+
+    window.LookUpWord(S("中 a"));
+    ASSERT_TRUE(WaitForPage(scrolled));
+    EXPECT_EQ(scrolled.first().first().toBool(), true);
+    EXPECT_EQ(site.targets(), QList<QByteArray> { "/s?wd=%D6%D0%20a" });
+    EXPECT_EQ(window.StatusText(), S("完成"));
+    EXPECT_EQ(ScrollPosition(window), QPoint(0, 85));
+    ASSERT_EQ(window.WordBox()->count(), 1);
+    EXPECT_EQ(window.WordBox()->itemText(0), S("中 a"));
+    EXPECT_EQ(window.WordBox()->currentText(), S("中 a"));
+}
+
+TEST_F(DicterWindow, StartWithoutWord_showsAnEmptyBrowser)
+{
+    TFrm_Dicter window(Hosts());
+    Show(window);
+    QTest::qWait(300);
+    EXPECT_TRUE(site.targets().isEmpty());
+    EXPECT_EQ(window.WordBox()->count(), 0);
+    EXPECT_TRUE(window.Browser()->url().isEmpty());
+    EXPECT_EQ(window.DictionaryBox()->currentIndex(), 0);
+    EXPECT_EQ(window.DictionaryBox()->count(), kDictionaryCount);
+}
+
+TEST_F(DicterWindow, StartWord_isLookedUpWhenTheWindowFirstShows)
+{
+    TFrm_Dicter window(Hosts());
+    window.SetStartWord(S("中"));
+    Show(window);
+    ASSERT_TRUE(site.waitForTargets(1));
+    EXPECT_EQ(site.targets().first(), QByteArray("/s?wd=%D6%D0"));
+    EXPECT_EQ(window.windowTitle(), ProgramName(kProgramDictionary));
+}
+
+TEST_F(DicterWindow, TypingAloneAsksNothingAndEnterAsks)
+{
+    TFrm_Dicter window(Hosts());
+    QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
+    Show(window);
+    QLineEdit* edit = window.WordBox()->lineEdit();
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    QTest::qWait(300);
+    EXPECT_TRUE(site.targets().isEmpty());
+    EXPECT_EQ(window.Session().CurrentWord(), S("ab"));
+
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(WaitForPage(scrolled));
+    EXPECT_EQ(site.targets(), QList<QByteArray> { "/s?wd=ab" });
+    EXPECT_TRUE(window.isVisible()); // Enter is not the dialog's default button
+}
+
+TEST_F(DicterWindow, ChoosingADictionaryAsksTheWordThere)
+{
+    TFrm_Dicter window(Hosts());
+    QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
+    Show(window);
+    window.LookUpWord(S("中"));
+    ASSERT_TRUE(WaitForPage(scrolled, 1));
+
+    Choose(window.DictionaryBox(), 4);
+    ASSERT_TRUE(WaitForPage(scrolled, 2));
+    EXPECT_EQ(site.targets().last(), QByteArray("/search.php?type=1&search_type=zi&query=%E4%B8%AD"));
+    EXPECT_EQ(ScrollPosition(window), QPoint(0, 330));
+
+    Choose(window.DictionaryBox(), 3);
+    ASSERT_TRUE(WaitForPage(scrolled, 3));
+    EXPECT_EQ(site.targets().last(), QByteArray("/%E4%B8%AD"));
+    EXPECT_EQ(ScrollPosition(window), QPoint(210, 130));
+    // The same word each time: one history entry.
+    EXPECT_EQ(window.WordBox()->count(), 1);
+}
+
+TEST_F(DicterWindow, ChoosingAHistoryItemLooksItUp)
+{
+    TFrm_Dicter window(Hosts());
+    QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
+    Show(window);
+    window.LookUpWord(S("one"));
+    ASSERT_TRUE(WaitForPage(scrolled, 1));
+    window.LookUpWord(S("two"));
+    ASSERT_TRUE(WaitForPage(scrolled, 2));
+    ASSERT_EQ(window.WordBox()->count(), 2);
+    EXPECT_EQ(window.WordBox()->itemText(0), S("two"));
+
+    Choose(window.WordBox(), 1);
+    ASSERT_TRUE(WaitForPage(scrolled, 3));
+    EXPECT_EQ(site.targets().last(), QByteArray("/s?wd=one"));
+    EXPECT_EQ(window.WordBox()->currentText(), S("one"));
+    EXPECT_EQ(window.WordBox()->count(), 2);
+}
+
+TEST_F(DicterWindow, DictionaryWithoutHostSaysSoAndAsksNothing)
+{
+    DictionaryHosts hosts = Hosts();
+    hosts.host[0].clear();
+    TFrm_Dicter window(hosts);
+    Show(window);
+    window.LookUpWord(S("中"));
+    QTest::qWait(300);
+    EXPECT_TRUE(site.targets().isEmpty());
+    EXPECT_TRUE(window.StatusText().contains(S("百度词典")));
+    auto* label = window.findChild<QLabel*>(QStringLiteral("Lab_nohost"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), window.StatusText());
+}
+
+TEST_F(DicterWindow, DeadSiteKeepsTheQueryingText)
+{
+    site.setDropConnections(true);
+    TFrm_Dicter window(Hosts());
+    QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
+    Show(window);
+    window.LookUpWord(S("x"));
+    ASSERT_TRUE(WaitForPage(scrolled));
+    EXPECT_EQ(scrolled.first().first().toBool(), false);
+    EXPECT_EQ(window.StatusText(), S("正在查询，稍候..."));
+}
+
+// Sends one hand-off from another thread, as a second program would, while this thread serves it.
+HandOffResult SendFromAnotherThread(const QByteArray& text)
+{
+    std::atomic<bool> done { false };
+    HandOffResult result = HandOffResult::NotRunning;
+    std::thread sender([&] {
+        result = SendCopyDataTo(kProgramDictionary, 0, AnsiString(text));
+        done = true;
+    });
+    SpinUntil([&] { return done.load(); });
+    sender.join();
+    return result;
+}
+
+TEST_F(DicterWindow, HandedOffWordIsLookedUpInTheDictionaryChosenThere)
+{
+    TFrm_Dicter window(Hosts());
+    QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
+    ASSERT_TRUE(window.ListenForHandOffs());
+    Show(window);
+    Choose(window.DictionaryBox(), 5);
+    window.showMinimized();
+
+    EXPECT_EQ(SendFromAnotherThread(Gbk("中")), HandOffResult::Sent);
+    ASSERT_TRUE(WaitForPage(scrolled));
+    EXPECT_EQ(site.targets(), QList<QByteArray> { "/zd/zi/ZdicE4ZdicB8ZdicAD.htm" });
+    EXPECT_EQ(window.WordBox()->currentText(), S("中"));
+    EXPECT_FALSE(window.isMinimized());
+}
+
+TEST_F(DicterWindow, HandOffWhileAModalWindowIsOpenOnlyRaises)
+{
+    TFrm_Dicter window(Hosts());
+    ASSERT_TRUE(window.ListenForHandOffs());
+    Show(window);
+    QDialog modal(&window);
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    ASSERT_TRUE(SpinUntil([] { return QApplication::activeModalWidget() != nullptr; }, 3000));
+
+    EXPECT_EQ(SendFromAnotherThread(QByteArray("word")), HandOffResult::Sent);
+    QTest::qWait(300);
+    EXPECT_TRUE(site.targets().isEmpty());
+    EXPECT_EQ(window.WordBox()->count(), 0);
+}
+
+} // namespace
