@@ -1,0 +1,377 @@
+#include "updatecheck.h"
+
+#include "filedownload.h"
+#include "httpfixture.h"
+#include "programstart.h"
+#include "programtable.h"
+#include "settings.h"
+#include "signingkeys.h"
+#include "updatesigning.h"
+
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+const char kVersionPath[] = "/vq/files/Tavio/i_version.txt";
+const char kSignaturePath[] = "/vq/files/Tavio/i_version.txt.sig";
+
+QString ExePath(const char* name)
+{
+    return S("/vq/files/Tavio/update/") + S(name) + S(".exe");
+}
+
+// What the window around the check was asked to do.
+struct UiLog
+{
+    QStringList messages;
+    QStringList questions;
+    QList<QUrl> urls;
+    QStringList progress;
+    int progressCloses = 0;
+    QList<QPair<QString, QStringList>> starts;
+    QList<bool> answers; // for the questions, first in first out; No when exhausted
+    bool active = true;
+    int busyRuns = 0;
+
+    UpdateCheckUi Ui()
+    {
+        UpdateCheckUi ui;
+        ui.isMainWindowActive = [this] { return active; };
+        ui.showMessage = [this](const QString& text) { messages << text; };
+        ui.askYesNo = [this](const QString& text) {
+            questions << text;
+            return !answers.isEmpty() && answers.takeFirst();
+        };
+        ui.openUrl = [this](const QUrl& url) { urls << url; };
+        ui.showProgress = [this](const QString& text) { progress << text; };
+        ui.closeProgress = [this] { ++progressCloses; };
+        ui.startProgram = [this](const QString& program, const QStringList& arguments) {
+            starts.append({ program, arguments });
+            return true;
+        };
+        ui.runBusy = [this](const std::function<void()>& work) {
+            ++busyRuns;
+            work();
+        };
+        return ui;
+    }
+};
+
+class UpdateCheckTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listening());
+        app = MakeTestFolder(S("updateapp")) + u'/';
+        SetAppFolder(app);
+        SetMakerWebHost(server.baseAddress());
+        SetUpdateLoopbackHttpAllowed(true);
+        SetUpdatePublicKey(key.publicKey);
+        TavioSet.autoCheckUpdate = false;
+        ASSERT_TRUE(WriteProgramVersion(kProgramReader, "2.8", app));
+        ASSERT_TRUE(WriteProgramVersion(kProgramShell, "1.0", app));
+        check.setUi(log.Ui());
+        check.setReadTimeoutMs(2000);
+    }
+
+    void TearDown() override
+    {
+        SetAppFolder({});
+        SetMakerWebHost({});
+        SetUpdateLoopbackHttpAllowed(false);
+        SetUpdatePublicKey({});
+    }
+
+    // Serves the version file and a signature of exactly these bytes.
+    void Publish(const QByteArray& versionFile)
+    {
+        server.setBody(S(kVersionPath), versionFile);
+        server.setBody(S(kSignaturePath), key.sign(versionFile).toBase64());
+    }
+
+    QByteArray SectionFor(const char* name, const char* version, const QByteArray& program)
+    {
+        server.setBody(ExePath(name), program);
+        return QByteArray("[") + name + "]\r\nver=" + version
+            + "\r\ndate=2024-05-06\r\nsha256=" + Sha256Hex(program) + "\r\n";
+    }
+
+    // The reader and the shell both newer, downloadable.
+    QByteArray TwoUpdates()
+    {
+        return "[Sys]\r\nDirectDown=1\r\n" + SectionFor("Tavio", "2.81", "reader program")
+            + SectionFor("Pembry", "1.5", "shell program");
+    }
+
+    void PlaceUpdater() { WriteTestFile(app + S("Renvo"), "#!/bin/sh\n"); }
+
+    QStringList ExecutableRequests() const
+    {
+        QStringList paths;
+        for (const QString& path : server.requests()) {
+            if (path.startsWith(S("/vq/files/Tavio/update/")))
+                paths << path;
+        }
+        return paths;
+    }
+
+    HttpFixtureServer server;
+    TestSigningKey key;
+    UiLog log;
+    TUpdateCheck check;
+    QString app;
+};
+
+TEST_F(UpdateCheckTest, ManualCheck_nothingNewer_saysSoAndRemovesTheFile)
+{
+    Publish("[Tavio]\r\nver=2.8\r\n");
+    check.ADownVersionUpdate();
+    EXPECT_EQ(log.messages, QStringList { S("目前版本已经是最新的，暂时不需要升级。") });
+    EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
+    EXPECT_FALSE(QFile::exists(app + S("i_version.txt.sig")));
+    EXPECT_EQ(log.busyRuns, 1);
+}
+
+TEST_F(UpdateCheckTest, AutomaticCheck_nothingNewer_staysSilentThenManualReports)
+{
+    Publish("[Tavio]\r\nver=2.8\r\n");
+    TavioSet.autoCheckUpdate = true;
+    check.TimerTick();
+    EXPECT_TRUE(log.messages.isEmpty());
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(check.ReportFlag());
+
+    check.ADownVersionUpdate();
+    EXPECT_EQ(log.messages, QStringList { S("目前版本已经是最新的，暂时不需要升级。") });
+}
+
+TEST_F(UpdateCheckTest, AutomaticCheck_inactiveWindowOrSettingOff_contactsNothing)
+{
+    Publish("[Tavio]\r\nver=9\r\n");
+    TavioSet.autoCheckUpdate = true;
+    log.active = false;
+    check.TimerTick();
+    TavioSet.autoCheckUpdate = false;
+    log.active = true;
+    check.TimerTick();
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(log.messages.isEmpty());
+    EXPECT_FALSE(check.ReportFlag());
+}
+
+TEST_F(UpdateCheckTest, Arm_firesOnceAfterFiveSecondsOnlyWhenSettingOn)
+{
+    check.Arm();
+    EXPECT_FALSE(check.Timer_update->isActive());
+    TavioSet.autoCheckUpdate = true;
+    check.Arm();
+    EXPECT_TRUE(check.Timer_update->isActive());
+    EXPECT_EQ(check.Timer_update->interval(), 5000);
+    EXPECT_TRUE(check.Timer_update->isSingleShot());
+    check.ADownVersionUpdate(); // any check stops the timer
+    EXPECT_FALSE(check.Timer_update->isActive());
+}
+
+TEST_F(UpdateCheckTest, CheckFails_manualReportsAutomaticStaysSilent)
+{
+    // No route: 404 for the version file.
+    check.ADownVersionUpdate();
+    EXPECT_EQ(log.messages, QStringList { S("检查更新失败。 ") });
+
+    log.messages.clear();
+    TavioSet.autoCheckUpdate = true;
+    check.ADownVersionUpdate(); // asked for by the user: said even with automatic checks on
+    EXPECT_EQ(log.messages, QStringList { S("检查更新失败。 ") });
+
+    log.messages.clear();
+    check.TimerTick();
+    EXPECT_TRUE(log.messages.isEmpty());
+}
+
+TEST_F(UpdateCheckTest, MissingSignature_offersNothing)
+{
+    server.setBody(S(kVersionPath), TwoUpdates());
+    log.answers = { true };
+    check.ADownVersionUpdate();
+    EXPECT_EQ(log.messages, QStringList { S("检查更新失败。 ") });
+    EXPECT_TRUE(log.questions.isEmpty());
+    EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
+}
+
+TEST_F(UpdateCheckTest, ForgedSignature_offersNothingAndDownloadsNothing)
+{
+    const QByteArray file = TwoUpdates();
+    const TestSigningKey stranger;
+    server.setBody(S(kVersionPath), file);
+    server.setBody(S(kSignaturePath), stranger.sign(file));
+    log.answers = { true };
+    check.ADownVersionUpdate();
+    EXPECT_EQ(log.messages, QStringList { S("检查更新失败：升级信息的签名无效。") });
+    EXPECT_TRUE(log.questions.isEmpty());
+    EXPECT_TRUE(ExecutableRequests().isEmpty());
+    EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
+    EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
+}
+
+TEST_F(UpdateCheckTest, TwoUpdates_accepted_downloadInTurnAndStartUpdaterOnce)
+{
+    PlaceUpdater();
+    const QByteArray file = TwoUpdates();
+    Publish(file);
+    log.answers = { true };
+    check.ADownVersionUpdate();
+
+    ASSERT_EQ(log.questions.size(), 1);
+    EXPECT_EQ(log.questions[0],
+        S("已经有更新如下,需要现在下载吗？\r\n\r\n可升级的软件:[Tavio]，更新时间:2024-05-06\r\n\r\n"
+          "可升级的软件:[Pembry]，更新时间:2024-05-06\r\n\r\n"));
+    EXPECT_EQ(ExecutableRequests(), (QStringList { ExePath("Tavio"), ExePath("Pembry") }));
+    EXPECT_EQ(ReadTestFile(app + S("Tavio.ex_")), QByteArray("reader program"));
+    EXPECT_EQ(ReadTestFile(app + S("Pembry.ex_")), QByteArray("shell program"));
+    ASSERT_EQ(log.starts.size(), 1);
+    EXPECT_EQ(log.starts[0].first, app + S("Renvo"));
+    EXPECT_EQ(log.starts[0].second, (QStringList { S("Tavio,Pembry"), S("2.81,1.5") }));
+    EXPECT_EQ(log.messages, QStringList { S("下载完成。如果升级的软件正在使用，将暂时关闭后重新打开。 ") });
+    ASSERT_FALSE(log.progress.isEmpty());
+    EXPECT_TRUE(log.progress.first().startsWith(S("正在下载新版本 Tavio，稍候... \r\n\r\n共")));
+    EXPECT_TRUE(log.progress.contains(S("正在下载新版本 Pembry，稍候... \r\n\r\n共13字节,已经下载13字节")));
+    EXPECT_GE(log.progressCloses, 1);
+    // The signed file goes to the updater; the downloaded copy is gone.
+    EXPECT_EQ(ReadTestFile(PendingVersionFile(app)), file);
+    EXPECT_TRUE(VerifyUpdateSignature(file, ReadTestFile(PendingSignatureFile(app)), key.publicKey));
+    EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
+}
+
+TEST_F(UpdateCheckTest, SecondAcceptedUpdate_startsAgainFromTheFirstEntry)
+{
+    PlaceUpdater();
+    Publish(TwoUpdates());
+    log.answers = { true, true };
+    check.ADownVersionUpdate();
+    EXPECT_EQ(check.DownloadIndex(), 1);
+    server.clearRequests();
+    check.ADownVersionUpdate();
+    EXPECT_EQ(ExecutableRequests(), (QStringList { ExePath("Tavio"), ExePath("Pembry") }));
+    EXPECT_EQ(log.starts.size(), 2);
+}
+
+TEST_F(UpdateCheckTest, Declined_downloadsNothing)
+{
+    PlaceUpdater();
+    Publish(TwoUpdates());
+    log.answers = { false };
+    check.ADownVersionUpdate();
+    EXPECT_EQ(log.questions.size(), 1);
+    EXPECT_TRUE(ExecutableRequests().isEmpty());
+    EXPECT_TRUE(log.starts.isEmpty());
+    EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
+}
+
+TEST_F(UpdateCheckTest, SecondDownloadFails_stopsWithCodeAndKeepsTheFirst)
+{
+    PlaceUpdater();
+    Publish(TwoUpdates());
+    server.removeRoute(ExePath("Pembry"));
+    log.answers = { true };
+    check.ADownVersionUpdate();
+    EXPECT_EQ(log.messages, QStringList { S("下载更新失败。 ") + QString::number(DownloadCode::Failed) });
+    EXPECT_EQ(log.messages[0], S("下载更新失败。 -2146697208"));
+    EXPECT_TRUE(QFile::exists(app + S("Tavio.ex_")));
+    EXPECT_FALSE(QFile::exists(app + S("Pembry.ex_")));
+    EXPECT_TRUE(log.starts.isEmpty());
+    EXPECT_GE(log.progressCloses, 1);
+}
+
+TEST_F(UpdateCheckTest, DownloadWithWrongHash_isRemovedAndStopsTheChain)
+{
+    PlaceUpdater();
+    Publish(TwoUpdates());
+    server.setBody(ExePath("Tavio"), "tampered program");
+    log.answers = { true };
+    check.ADownVersionUpdate();
+    EXPECT_EQ(log.messages, QStringList { S("下载更新失败。 ") + QString::number(kUpdateBadDigest) });
+    EXPECT_FALSE(QFile::exists(app + S("Tavio.ex_")));
+    EXPECT_EQ(ExecutableRequests(), QStringList { ExePath("Tavio") });
+    EXPECT_TRUE(log.starts.isEmpty());
+}
+
+TEST_F(UpdateCheckTest, UpdaterMissing_saysSoAfterTheDownloads)
+{
+    Publish(TwoUpdates());
+    log.answers = { true };
+    check.ADownVersionUpdate();
+    EXPECT_EQ(log.messages,
+        (QStringList {
+            S("下载完成。如果升级的软件正在使用，将暂时关闭后重新打开。 "), S("renvo.exe丢失,升级失败。") }));
+    EXPECT_TRUE(QFile::exists(app + S("Tavio.ex_")));
+    EXPECT_TRUE(log.starts.isEmpty());
+}
+
+TEST_F(UpdateCheckTest, NotDirect_sendsTheUserToTheSoftwarePage)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        { "DirectDown 0", "[Sys]\r\nDirectDown=0\r\n[Tavio]\r\nver=2.81\r\nScript=faster\r\n" },
+        { "no hash to check", "[Sys]\r\nDirectDown=1\r\n[Tavio]\r\nver=2.81\r\nScript=faster\r\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log = {};
+        check.setUi(log.Ui());
+        server.clearRequests();
+        Publish(c.file);
+        check.ADownVersionUpdate();
+        EXPECT_TRUE(log.questions.isEmpty());
+        EXPECT_EQ(log.messages,
+            QStringList {
+                S("已经有更新如下\r\n\r\n可升级的软件:[Tavio]，更新时间:1900-01-01\r\nfaster\r\n\r\n\r\n"
+                  "请到网站下载。") });
+        EXPECT_EQ(log.urls, QList<QUrl> { server.url(S("/vq/software/software.asp")) });
+        EXPECT_TRUE(ExecutableRequests().isEmpty());
+        EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
+    }
+}
+
+TEST_F(UpdateCheckTest, BadVersionNumber_stopsWithMessageAndKeepsTheFile)
+{
+    Publish("[Tavio]\r\nver=2.8a\r\n");
+    check.ADownVersionUpdate();
+    EXPECT_EQ(log.messages, QStringList { S("\"2.8a\" 不是有效的版本号。") });
+    EXPECT_TRUE(QFile::exists(app + S("i_version.txt")));
+}
+
+TEST_F(UpdateCheckTest, NoHostOrNoKey_contactsNothingAndSaysWhy)
+{
+    SetMakerWebHost({});
+    check.ADownVersionUpdate();
+    SetMakerWebHost(S("http://www.example.com"));
+    check.ADownVersionUpdate();
+    SetMakerWebHost(server.baseAddress());
+    SetUpdatePublicKey({});
+    check.ADownVersionUpdate();
+    EXPECT_EQ(log.messages,
+        (QStringList { S("没有设置网站地址，无法检查更新。"),
+            S("升级只能通过 https 网站地址进行，无法检查更新。"),
+            S("没有设置升级签名公钥，无法检查更新。") }));
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    log.messages.clear();
+    TavioSet.autoCheckUpdate = true;
+    check.TimerTick();
+    EXPECT_TRUE(log.messages.isEmpty());
+}
+} // namespace
