@@ -1,6 +1,8 @@
 #include "mmain.h"
 
 #include "filenames.h"
+#include "findwindow.h"
+#include "fonttextdialog.h"
 #include "frmcovertemplate.h"
 #include "frminfo.h"
 #include "frminput.h"
@@ -10,16 +12,22 @@
 #include "handoff.h"
 #include "icover2.h"
 #include "makeindexdialog.h"
+#include "makersetdialog.h"
 #include "messagebox.h"
+#include "pageeditor.h"
 #include "pagekinds.h"
 #include "pagelistmodel.h"
 #include "pagelistview.h"
+#include "pagemetrics.h"
+#include "picturepreview.h"
 #include "programstart.h"
 #include "programtable.h"
+#include "projectfile.h"
 #include "queryopen.h"
 #include "settings.h"
 #include "tocpanel.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -45,6 +53,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -230,7 +239,16 @@ QAction* TFrm_makermain::addAction(
 
 void TFrm_makermain::buildActions()
 {
+    addAction("ANew", QStringLiteral("新建"), QStringLiteral("新建画册项目文件"),
+        QKeySequence(Qt::CTRL | Qt::Key_N));
+    addAction("AOpen", QStringLiteral("打开"), QStringLiteral("打开已有的项目文件"),
+        QKeySequence(Qt::CTRL | Qt::Key_O));
+    addAction("ASave", QStringLiteral("保存"), QStringLiteral("保存画册项目文件"),
+        QKeySequence(Qt::CTRL | Qt::Key_S));
+    addAction("ASaveas", QStringLiteral("另存..."), QStringLiteral("另存画册项目文件"));
     addAction("AExit", QStringLiteral("退出"), QStringLiteral("退出"));
+    addAction("ASet", QStringLiteral("设置"), QStringLiteral("自定义设置"));
+    addAction("AFontText", QStringLiteral("文字"), QStringLiteral("字体和版式"));
     addAction("AAbout", QStringLiteral("关于(&A)"), QStringLiteral("关于Bindra"));
     addAction("AGlenta", QStringLiteral("打开文本"), QStringLiteral("使用Glenta打开文本"));
     addAction("ACombiner", QStringLiteral("文本合并器(&C)"), QString());
@@ -267,8 +285,17 @@ void TFrm_makermain::buildMenus()
     m_menuBar = new QMenuBar(this);
     m_menuBar->setNativeMenuBar(false);
     QMenu* file = m_menuBar->addMenu(QStringLiteral("文件(&F)"));
+    // The project items stand disabled in the menu; their actions answer the keys.
+    for (const char* name : { "ANew", "AOpen", "ASave", "ASaveas" }) {
+        QAction* item = file->addAction(Action(name)->text());
+        item->setObjectName(QString::fromLatin1(name) + QStringLiteral("Item"));
+        item->setEnabled(false);
+    }
+    file->addSeparator();
     file->addAction(Action("AExit"));
     QMenu* tools = m_menuBar->addMenu(QStringLiteral("工具(&T)"));
+    tools->addAction(Action("ASet"));
+    tools->addSeparator();
     m_glentaMenu = Action("AGlenta");
     tools->addAction(m_glentaMenu);
     tools->addAction(Action("ACombiner"));
@@ -388,11 +415,9 @@ QWidget* TFrm_makermain::buildStepMaterial()
     chk_picturn->setChecked(TavioSet.MakerPicTurn);
     chk_picturn->setToolTip(
         QStringLiteral("如果图片的高宽比例和书页高宽比例相差很大，\r\n旋转图片以更好地适应页面"));
-    chk_ActualFont = new QCheckBox(QStringLiteral("实际字体预览"), page);
-    chk_ActualFont->setChecked(TavioSet.MakerActualFontPreview);
     btn_more = new QPushButton(QStringLiteral("更多设置 <<"), page);
     for (QWidget* w : std::initializer_list<QWidget*> {
-             chk_AutoMakeIndex, chk_ParaRule, chk_AutoCover2, cmb_picshowstyle, chk_picturn, chk_ActualFont })
+             chk_AutoMakeIndex, chk_ParaRule, chk_AutoCover2, cmb_picshowstyle, chk_picturn })
         options->addWidget(w);
     options->addStretch(1);
     options->addWidget(btn_more);
@@ -403,6 +428,7 @@ QWidget* TFrm_makermain::buildStepMaterial()
     show->setContentsMargins(0, 0, 0, 0);
     auto* strip = new QToolBar(pnl_show);
     strip->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    strip->addAction(Action("AFontText"));
     auto* coverMenu = new QMenu(strip);
     coverMenu->addAction(Action("ACover"));
     coverMenu->addAction(Action("ACoverTemplate"));
@@ -429,6 +455,9 @@ QWidget* TFrm_makermain::buildStepMaterial()
     auto* editMenu = new QMenu(strip);
     editMenu->addAction(Action("AEdit"));
     editMenu->addAction(Action("AEditWithApp"));
+    editMenu->addSeparator();
+    QAction* editorSetting = editMenu->addAction(QStringLiteral("设置外部编辑器..."));
+    connect(editorSetting, &QAction::triggered, this, [this] { ShowMakerSettings(this); });
     auto* editButton = new QToolButton(strip);
     editButton->setText(QStringLiteral("编辑"));
     editButton->setToolTip(QStringLiteral("用外部程序编辑 (Ctrl+Enter)"));
@@ -454,10 +483,21 @@ QWidget* TFrm_makermain::buildStepMaterial()
     ListBox1->setPageModel(m_model);
     ListBox1->installEventFilter(this);
     ListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (const char* name : { "ACover", "ACoverTemplate", "ACover2", "AReSetCover2", "AInsertPic",
-             "AInsertBlankPage", "AInsertColorPage", "m_isindex", "AMakeIndex", "AClearAllindex",
-             "ADeletePage", "AEmpty", "AReLoad", "AFind", "AEdit", "AEditWithApp" })
-        ListBox1->addAction(Action(name));
+    // The list's pop-up menu, in groups; a null name stands for a separator.
+    for (const char* name :
+        { "ACover", "ACoverTemplate", "ACover2", "AReSetCover2", static_cast<const char*>(nullptr),
+            "AInsertPic", "AInsertBlankPage", "AInsertColorPage", static_cast<const char*>(nullptr),
+            "m_isindex", "AMakeIndex", "AClearAllindex", static_cast<const char*>(nullptr), "ADeletePage",
+            "AEmpty", "AReLoad", "AFind", static_cast<const char*>(nullptr), "AEdit", "AEditWithApp",
+            static_cast<const char*>(nullptr), "ASet" }) {
+        if (name) {
+            ListBox1->addAction(Action(name));
+        } else {
+            auto* separator = new QAction(ListBox1);
+            separator->setSeparator(true);
+            ListBox1->addAction(separator);
+        }
+    }
     listLayout->addWidget(ListBox1, 1);
     auto* moves = new QToolBar(listSide);
     moves->setOrientation(Qt::Vertical);
@@ -468,19 +508,50 @@ QWidget* TFrm_makermain::buildStepMaterial()
     auto* pageSide = new QWidget(splitter);
     auto* pageLayout = new QVBoxLayout(pageSide);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    Memo_page = new QPlainTextEdit(pageSide);
-    QPalette palette = Memo_page->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
-    Memo_page->setPalette(palette);
+    Editor = new TPageEditor(pageSide);
     img_page = new QLabel(pageSide);
     img_page->setAlignment(Qt::AlignCenter);
     img_page->setMinimumSize(200, 200);
-    pageLayout->addWidget(Memo_page, 1);
+    pageLayout->addWidget(Editor, 1);
     pageLayout->addWidget(img_page, 1);
-    auto* save = new QPushButton(QStringLiteral("保存修改"), pageSide);
-    connect(save, &QPushButton::clicked, Action("ASaveEditor"), &QAction::trigger);
-    connect(Action("ASaveEditor"), &QAction::enabledChanged, save, &QPushButton::setEnabled);
-    pageLayout->addWidget(save);
+    chk_preview = new QCheckBox(QStringLiteral("显示图片窗口"), pageSide);
+    pageLayout->addWidget(chk_preview);
+    lab_line = new QLabel(pageSide);
+    lab_line->setTextFormat(Qt::PlainText);
+    lab_line->setStyleSheet(QStringLiteral("color: red;"));
+    lab_line->hide();
+    pageLayout->addWidget(lab_line);
+    auto* editorRow = new QHBoxLayout();
+    btn_saveEditor = new QPushButton(QStringLiteral("保存修改"), pageSide);
+    btn_saveEditor->setEnabled(false);
+    connect(btn_saveEditor, &QPushButton::clicked, Action("ASaveEditor"), &QAction::trigger);
+    connect(Action("ASaveEditor"), &QAction::enabledChanged, btn_saveEditor, &QPushButton::setEnabled);
+    // It only shows the stored setting: the window offers no way to change it.
+    chk_ActualFont = new QCheckBox(QStringLiteral("使用实际字体"), pageSide);
+    chk_ActualFont->setChecked(TavioSet.MakerActualFontPreview);
+    chk_ActualFont->setEnabled(false);
+    chk_readonly = new QCheckBox(QStringLiteral("禁止修改"), pageSide);
+    editorRow->addWidget(btn_saveEditor);
+    editorRow->addWidget(chk_ActualFont);
+    editorRow->addWidget(chk_readonly);
+    editorRow->addStretch(1);
+    pageLayout->addLayout(editorRow);
+    connect(chk_ActualFont, &QCheckBox::toggled, this, [this] { SetEditorFont(); });
+    connect(chk_readonly, &QCheckBox::toggled, Editor, &TPageEditor::SetLocked);
+    connect(Editor, &TPageEditor::surplusChanged, this, [this](const QString& message) {
+        lab_line->setText(message);
+        lab_line->setVisible(!message.isEmpty());
+    });
+    connect(Editor, &TPageEditor::tocTitleRequested, this, [this](const QString& selection) {
+        const int index = ListBox1->selectedIndex();
+        if (!m_list.GetPageRecord(index) || index < 1)
+            return;
+        m_list.SetTocTitleFromSelection(index, ToAnsi(selection), CurrentKind());
+        // The list and the TOC follow; the page stays in the editor with its unsaved edits.
+        m_model->listChanged();
+        TocPanel->RefreshTocList(index);
+    });
+    connect(chk_preview, &QCheckBox::toggled, this, [this](bool on) { ShowPreviewWindow(on); });
     splitter->addWidget(listSide);
     splitter->addWidget(pageSide);
     splitter->setStretchFactor(0, 3);
@@ -523,7 +594,7 @@ QWidget* TFrm_makermain::buildStepMaterial()
     connect(ListBox1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this] { ShowSelectedPage(); });
     connect(m_model, &TPageListModel::pageMoved, this, [this](int row) { SelectEntry(row); });
-    connect(Memo_page, &QPlainTextEdit::modificationChanged, this, [this] { UpdatePageActions(); });
+    connect(Editor, &QPlainTextEdit::modificationChanged, this, [this] { UpdatePageActions(); });
     return page;
 }
 
@@ -735,6 +806,12 @@ void TFrm_makermain::connectActions()
 {
     const auto on
         = [this](const char* name, auto slot) { connect(Action(name), &QAction::triggered, this, slot); };
+    on("ANew", [this] { ANewExecute(); });
+    on("AOpen", [] {}); // nothing reads project files back
+    on("ASave", [this] { ASaveExecute(); });
+    on("ASaveas", [this] { ASaveasExecute(); });
+    on("ASet", [this] { ShowMakerSettings(this); });
+    on("AFontText", [this] { AFontTextExecute(); });
     on("AExit", [this] { close(); });
     on("AAbout", [this] {
         TFrm_slogo about(this);
@@ -789,7 +866,7 @@ void TFrm_makermain::connectActions()
     on("AEdit", [this] {
         const Tlistreco* record = m_list.GetPageRecord(ListBox1->selectedIndex());
         if (record && !record->isPicture()) {
-            Memo_page->setFocus();
+            Editor->setFocus();
         } else if (record) {
             AEditWithAppExecute();
         }
@@ -852,7 +929,7 @@ void TFrm_makermain::ApplyBookType()
     const bool novel = m_bookTypeIndex == 0;
     chk_AutoMakeIndex->setVisible(novel);
     chk_ParaRule->setVisible(novel);
-    Memo_page->setVisible(novel);
+    Editor->setVisible(novel);
     edt_txtfile->setVisible(novel);
     btn_importText->setVisible(novel);
     img_page->setVisible(true);
@@ -905,6 +982,9 @@ void TFrm_makermain::GoToStep(int step)
 
 void TFrm_makermain::PageControlChanged(int step)
 {
+    if (m_find && step != 1)
+        m_find->close();
+    ClosePreviewWindow();
     if (step != 1)
         TocPanel->hide();
     else if (TocPanel->isOpen())
@@ -943,7 +1023,7 @@ void TFrm_makermain::ShowSelectedPage()
 {
     const Tlistreco* record = m_list.GetPageRecord(ListBox1->selectedIndex());
     if (!record) {
-        Memo_page->clear();
+        Editor->ClearPage();
         UpdatePageActions();
         return;
     }
@@ -952,13 +1032,14 @@ void TFrm_makermain::ShowSelectedPage()
         if (!image.isNull())
             img_page->setPixmap(QPixmap::fromImage(
                 image.scaled(img_page->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        Memo_page->clear();
-        Memo_page->setReadOnly(true);
+        if (m_preview && m_preview->isVisible())
+            m_preview->ShowPicture(record->filePath);
+        Editor->ClearPage();
     } else {
-        Memo_page->setReadOnly(false);
-        Memo_page->setPlainText(FromAnsi(m_list.PageTextAt(record->textIndex)));
+        // A page without an entry in the page texts (a blank page) has nowhere to keep edits.
+        const bool stored = record->textIndex >= 0 && record->textIndex < m_list.PageTexts.size();
+        Editor->LoadPage(m_list.PageTextAt(record->textIndex), stored);
     }
-    Memo_page->document()->setModified(false);
     UpdatePageActions();
 }
 
@@ -972,7 +1053,7 @@ void TFrm_makermain::UpdatePageActions()
                                                               : QFileInfo(edt_txtfile->text()).isFile();
     context.step2Active = CurrentStep() == 1;
     context.pagePanelShown = pnl_show->isVisible() || !isVisible();
-    context.editorModified = Memo_page->document()->isModified();
+    context.editorModified = Editor->document()->isModified();
     context.coverFromTemplate = m_covers.IsCoverFromTemplate(m_list);
     const PageActionEnabling e = ComputePageActions(m_list, context);
     const std::pair<const char*, bool> states[] = { { "AInsertPic", e.AInsertPic },
@@ -981,9 +1062,9 @@ void TFrm_makermain::UpdatePageActions()
         { "ACoverTemplate", e.ACoverTemplate }, { "ACover2", e.ACover2 }, { "AShowIndex", e.AShowIndex },
         { "AClearAllindex", e.AClearAllindex }, { "AEmpty", e.AEmpty }, { "AReSetCover2", e.AReSetCover2 },
         { "AMakeIndex", e.AMakeIndex }, { "AReLoad", e.AReLoad }, { "AFind", e.AFind },
-        { "ASaveEditor", e.ASaveEditor }, { "AMoveFirst", e.AMoveFirst }, { "AMoveLast", e.AMoveLast },
-        { "AMoveup", e.AMoveup }, { "AMoveDown", e.AMoveDown }, { "AEdit", e.AEdit },
-        { "AEditWithApp", e.AEditWithApp }, { "ADeletePage", e.ADeletePage } };
+        { "AFontText", e.AFontText }, { "ASaveEditor", e.ASaveEditor }, { "AMoveFirst", e.AMoveFirst },
+        { "AMoveLast", e.AMoveLast }, { "AMoveup", e.AMoveup }, { "AMoveDown", e.AMoveDown },
+        { "AEdit", e.AEdit }, { "AEditWithApp", e.AEditWithApp }, { "ADeletePage", e.ADeletePage } };
     for (const auto& [name, enabled] : states)
         Action(name)->setEnabled(enabled);
 }
@@ -1063,9 +1144,11 @@ bool TFrm_makermain::ReloadMaterial()
         options.autoIndex = chk_AutoMakeIndex->isChecked();
         options.autoInnerCovers = !covers.insideFront.isEmpty();
         options.tocFromSettings = true;
+        m_grid = MakerPagingGrid();
         const NovelImportResult imported = ImportNovel(
-            text, MakerWorkFolder(), MakerPagingGrid(), chk_ParaRule->isChecked(), covers, options, m_list);
+            text, MakerWorkFolder(), m_grid, chk_ParaRule->isChecked(), covers, options, m_list);
         prompt.closeProgress();
+        SetEditorFont();
         if (imported.convertFailed)
             prompt.message(A(kMsgConvertFailed));
         ok = imported.pages > 0;
@@ -1127,6 +1210,8 @@ bool TFrm_makermain::MakeBook(bool preview)
         }
         return false;
     }
+    if (!written.projectName.isEmpty())
+        m_projectName = FromAnsi(written.projectName);
     if (written.openBook) {
         OpenBookThroughAssociation(written.targetPath);
     } else if (!written.report.isEmpty()) {
@@ -1182,6 +1267,7 @@ void TFrm_makermain::HandOffReceived(int code, const AnsiString& text)
 
 void TFrm_makermain::ACoverExecute()
 {
+    ClosePreviewWindow();
     const QString file = AskOpenFileName(
         this, QStringLiteral("封面图片"), GetAppFolder() + QStringLiteral("Cover/"), kPictureFilter);
     if (file.isEmpty())
@@ -1193,6 +1279,7 @@ void TFrm_makermain::ACoverExecute()
 
 void TFrm_makermain::ACoverTemplateExecute()
 {
+    ClosePreviewWindow();
     TFrm_CoverTemplate dialog(this);
     dialog.LoadTemplateList(GetAppFolder() + QStringLiteral("Cover/"));
     dialog.Edt_title->setText(edt_booktitle->text());
@@ -1224,6 +1311,7 @@ void TFrm_makermain::ACoverTemplateExecute()
 
 void TFrm_makermain::ACover2Execute()
 {
+    ClosePreviewWindow();
     TFrm_cover2 dialog(MakerWorkFolder(), m_covers.CoverPicturePath, this);
     dialog.SetCoverImage(m_covers.InnerCoverPicturePath);
     dialog.Memo1->setPlainText(mem_summary->toPlainText());
@@ -1306,39 +1394,155 @@ void TFrm_makermain::AEditWithAppExecute()
 
 void TFrm_makermain::ASaveEditorExecute()
 {
-    const Tlistreco* record = m_list.GetPageRecord(ListBox1->selectedIndex());
-    if (!record || record->isPicture() || record->textIndex < 0
-        || record->textIndex >= m_list.PageTexts.size())
+    const int index = ListBox1->selectedIndex();
+    const Tlistreco* record = m_list.GetPageRecord(index);
+    if (!record)
         return;
-    QString text = Memo_page->toPlainText();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-        .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    m_list.PageTexts[record->textIndex] = ToAnsi(text);
-    Memo_page->document()->setModified(false);
-    ListChanged(ListBox1->selectedIndex());
+    Editor->CutToLinesPerPage();
+    if (!record->isPicture() && record->textIndex >= 0 && record->textIndex < m_list.PageTexts.size())
+        m_list.PageTexts[record->textIndex] = Editor->PageText();
+    Editor->MarkSaved();
+    m_model->listChanged();
+    UpdatePageActions();
 }
 
 void TFrm_makermain::AFindExecute()
 {
-    const QString word = ShowInputDialog(QStringLiteral("查找"));
-    if (word.isEmpty())
+    if (!m_find) {
+        m_find = new TFrm_find(m_list, this);
+        m_find->SelectedIndex = [this] { return ListBox1->selectedIndex(); };
+        m_find->ShowHit = [this](int page, qsizetype pos, qsizetype length) {
+            SelectEntry(page);
+            Editor->SelectBytes(pos, length);
+        };
+    }
+    m_find->show();
+    m_find->raise();
+    m_find->activateWindow();
+}
+
+void TFrm_makermain::ShowPreviewWindow(bool on)
+{
+    if (!on) {
+        if (m_preview)
+            m_preview->close();
         return;
-    m_findText = word;
-    const int start = std::max(0, ListBox1->selectedIndex() + 1);
-    for (int pass = 0; pass < 2; ++pass) {
-        const int from = pass == 0 ? start : 0;
-        const int to = pass == 0 ? m_list.count() : start;
-        for (int i = from; i < to; ++i) {
-            const Tlistreco* record = m_list.GetPageRecord(i);
-            if (!record->isPicture()
-                && FromAnsi(m_list.PageTextAt(record->textIndex)).contains(word, Qt::CaseInsensitive)) {
-                SelectEntry(i);
-                Memo_page->find(word);
-                return;
-            }
+    }
+    if (!m_preview) {
+        m_preview = new Tfrm_preview(this);
+        connect(m_preview, &Tfrm_preview::closed, this, [this] { chk_preview->setChecked(false); });
+    }
+    const QPoint listRight = ListBox1->mapToGlobal(QPoint(ListBox1->width(), 0));
+    m_preview->move(listRight.x() + 30, frameGeometry().top());
+    m_preview->show();
+    const Tlistreco* record = m_list.GetPageRecord(ListBox1->selectedIndex());
+    if (record && record->isPicture())
+        m_preview->ShowPicture(record->filePath);
+}
+
+void TFrm_makermain::ClosePreviewWindow()
+{
+    if (m_preview && m_preview->isVisible())
+        m_preview->close();
+}
+
+void TFrm_makermain::SetEditorFont()
+{
+    Editor->setFont(EditorFontFor(TavioSet, chk_ActualFont->isChecked()));
+    TPageFormatReco pf;
+    GetMakerPageFormat(pf);
+    Editor->SetGrid(m_grid.linesPerPage, CalcCharsPerLine(pf).count);
+}
+
+void TFrm_makermain::AFontTextExecute()
+{
+    ::AFontTextExecute(this, !m_list.isEmpty(), [this] { ReloadMaterial(); });
+}
+
+bool TFrm_makermain::SaveProjectTo(const QString& path)
+{
+    ProjectData data;
+    data.summary = Summary();
+    data.list = &m_list;
+    data.title = ToAnsi(edt_booktitle->text());
+    data.writer = ToAnsi(edt_writer->text());
+    data.writer2 = ToAnsi(edt_writer2->text());
+    data.drawer = ToAnsi(edt_drawer->text());
+    data.coverDrawer = ToAnsi(edt_coverdrawer->text());
+    data.publisher = ToAnsi(edt_publisher->text());
+    data.publishDate = ToAnsi(edt_publishdate->text());
+    data.imagePath = ToAnsi(edt_PicPath->text());
+    data.savePath = ToAnsi(edt_savepath->text());
+    data.txtFile = ToAnsi(edt_txtfile->text());
+    if (!SaveProject(path, data)) {
+        ShowMessage(FromAnsi(A(kMsgProjectSaveError)));
+        return false;
+    }
+    return true;
+}
+
+bool TFrm_makermain::ASaveasExecute()
+{
+    QString path = AskSaveFileName(this, QStringLiteral("另存..."), QFileInfo(m_projectName).path(),
+        QStringLiteral("连环书籍项目文件(*.lhp)"));
+    bool saved = false;
+    if (!path.isEmpty()) {
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".lhp");
+        saved = SaveProjectTo(path);
+        if (saved) {
+            m_projectName = path;
+            ShowMessage(ProjectSavedMessage(path));
         }
     }
-    ShowMessage(QStringLiteral("没有找到 \"") + word + QStringLiteral("\""));
+    setWindowTitle(ProjectCaption(m_projectName));
+    SetSkinCaption(ProjectCaption(m_projectName));
+    return saved;
+}
+
+bool TFrm_makermain::ASaveExecute()
+{
+    if (m_projectName.isEmpty())
+        return ASaveasExecute();
+    if (!SaveProjectTo(m_projectName))
+        return false;
+    ShowMessage(ProjectSavedMessage(m_projectName));
+    return true;
+}
+
+void TFrm_makermain::ANewExecute()
+{
+    const int answer = AppMessageBox(FromAnsi(A(kMsgNewProjectQuestion)), kMbYesNoCancel | kMbIconQuestion);
+    if (answer == kIdYes)
+        ASaveasExecute();
+    else if (answer != kIdNo)
+        return;
+    ClearProject();
+}
+
+void TFrm_makermain::ClearProject()
+{
+    // Only this window's own controls: the find, picture and music windows are children too.
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        if (edit->window() != this || qobject_cast<QAbstractSpinBox*>(edit->parentWidget())
+            || qobject_cast<QComboBox*>(edit->parentWidget()))
+            continue;
+        edit->clear();
+    }
+    for (QPlainTextEdit* memo : findChildren<QPlainTextEdit*>()) {
+        if (memo->window() != this
+            || memo->objectName().startsWith(QStringLiteral("mem_tip"), Qt::CaseInsensitive))
+            continue;
+        memo->clear();
+    }
+    const QList<AnsiString> texts = m_list.PageTexts;
+    m_list.ClearPageList();
+    m_list.PageTexts = texts;
+    for (QListWidget* list : findChildren<QListWidget*>())
+        if (list->window() == this)
+            list->clear();
+    img_page->clear();
+    ListChanged(-1);
 }
 
 void TFrm_makermain::SetDefaultPaper()

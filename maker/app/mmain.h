@@ -6,6 +6,7 @@
 
 #include "makerbatch.h"
 #include "makercovers.h"
+#include "materialimport.h"
 #include "pagelist.h"
 #include "skintemplates.h"
 
@@ -29,6 +30,9 @@ class TPageListModel;
 class TPageListView;
 class TTocPanel;
 class TFrm_Music;
+class TFrm_find;
+class TPageEditor;
+class Tfrm_preview;
 class QListWidget;
 
 class TFrm_makermain : public TFrm_SkinTemp
@@ -58,6 +62,22 @@ public:
     int CurrentStep() const;
     void UpdatePageActions();
 
+    // The project file: the current project name (a path; empty at start), "新建", "保存", "另存...".
+    QString ProjectName() const { return m_projectName; }
+    void ANewExecute();
+    bool ASaveExecute();
+    bool ASaveasExecute();
+    // Empties every edit, memo (but the tips) and list of the window and removes the shown picture;
+    // the page texts and the project name stay.
+    void ClearProject();
+    // The editor's font from "使用实际字体" and its right edge from the page format.
+    void SetEditorFont();
+    // "文字": the font and layout dialog.
+    void AFontTextExecute();
+    // The find window and the picture window, once created; null before.
+    TFrm_find* FindWindow() const { return m_find; }
+    Tfrm_preview* PreviewWindow() const { return m_preview; }
+
     TPageList& PageList() { return m_list; }
     TMakerCovers& Covers() { return m_covers; }
     bool Busy() const { return m_busy; }
@@ -80,7 +100,11 @@ public:
     QPushButton* btn_more = nullptr; // "更多设置 >>"
     QWidget* pnl_show = nullptr;
     TPageListView* ListBox1 = nullptr;
-    QPlainTextEdit* Memo_page = nullptr;
+    TPageEditor* Editor = nullptr;
+    QPushButton* btn_saveEditor = nullptr; // 保存修改
+    QCheckBox* chk_readonly = nullptr; // 禁止修改
+    QLabel* lab_line = nullptr; // the red too-long warning
+    QCheckBox* chk_preview = nullptr; // 显示图片窗口
     QLabel* img_page = nullptr;
     TTocPanel* TocPanel = nullptr;
     QComboBox* cmb_cate = nullptr;
@@ -148,18 +172,24 @@ private:
     void AEditWithAppExecute();
     void ASaveEditorExecute();
     void AFindExecute();
+    void ShowPreviewWindow(bool on);
+    void ClosePreviewWindow();
+    bool SaveProjectTo(const QString& path);
 
     bool m_batch = false;
     bool m_busy = false; // paging or writing: hand-offs only raise the window
     bool m_closing = false;
     int m_bookTypeIndex = 0; // the last accepted book type
     bool m_revertingType = false;
-    QString m_findText;
     TPageList m_list;
     TPageListModel* m_model = nullptr;
     TMakerCovers m_covers;
     HandOffServer* m_handOff = nullptr;
     TFrm_Music* m_music = nullptr; // created once on first use, kept until the window goes
+    TFrm_find* m_find = nullptr; // likewise
+    Tfrm_preview* m_preview = nullptr; // likewise; closing only hides it
+    QString m_projectName;
+    PagingGrid m_grid; // of the last paging: the editor marks lines past it
     QHash<QString, QAction*> m_actions;
     QMenuBar* m_menuBar = nullptr;
     QAction* m_prevStep = nullptr;
