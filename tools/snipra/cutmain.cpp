@@ -95,7 +95,6 @@ TForm1::TForm1(QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     SetSkinCaption(QStringLiteral("Snipra"));
     setWindowTitle(QStringLiteral("Snipra"));
-    SetMinButtonVisible(true);
 
     QWidget* panel = NcSkinpanel();
     auto* outer = new QVBoxLayout(panel);
