@@ -1,0 +1,252 @@
+// The combiner window offscreen, on real files in a temporary application folder; the programs it
+// starts are small scripts that record their arguments.
+
+#include "icombinetext.h"
+
+#include "messagebox.h"
+#include "qvcontrols.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A program of the application folder that writes its arguments, one a line, beside itself.
+void WriteRecordingProgram(const QString& appFolder, const QString& name)
+{
+    const QString path = appFolder + QLatin1Char('/') + name;
+    WriteTestFile(
+        path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString WaitForArguments(const QString& program)
+{
+    const QString args = program + QStringLiteral(".args");
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(args) && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    return QString::fromUtf8(ReadTestFile(args)).trimmed();
+}
+
+class CombinerWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = MakeTestFolder(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        app = root + QStringLiteral("/app");
+        QDir().mkpath(app);
+        SetAppFolder(app);
+        window = std::make_unique<Tfrm_Combinermain>();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SetAppFolder(QString());
+    }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = root + QLatin1Char('/') + name;
+        WriteTestFile(path, bytes);
+        return path;
+    }
+
+    QString root;
+    QString app;
+    std::unique_ptr<Tfrm_Combinermain> window;
+};
+
+TEST_F(CombinerWindow, Creation_makesTheDataFoldersAndStartsEmpty)
+{
+    EXPECT_TRUE(QFileInfo(app + QStringLiteral("/temp")).isDir());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Plaito"));
+    EXPECT_FALSE(window->ARemove->isEnabled());
+    EXPECT_FALSE(window->ACombineText->isEnabled());
+    EXPECT_TRUE(window->ACombineDomaker->isEnabled());
+    EXPECT_TRUE(window->Pnl_btn->isHidden());
+}
+
+TEST_F(CombinerWindow, MergeAndSave_staysDisabledWithOneFile)
+{
+    const QString a = write(QStringLiteral("a.txt"), "a");
+    window->SetFiles({ a });
+    EXPECT_FALSE(window->ACombineText->isEnabled());
+    window->SetFiles({ a, a });
+    EXPECT_TRUE(window->ACombineText->isEnabled());
+}
+
+TEST_F(CombinerWindow, Add_withTheLastEntrySelected_appendsSortedAndKeepsTheSelection)
+{
+    const QString a = write(QStringLiteral("a.txt"), "a");
+    const QString b = write(QStringLiteral("b.txt"), "b");
+    const QString c = write(QStringLiteral("c.txt"), "c");
+    const QString d = write(QStringLiteral("d.txt"), "d");
+    window->SetStartFolder(root);
+    window->SetFiles({ a, b });
+    window->SelectEntry(1);
+    ScopedDialogAnswers answers;
+    answers.PresetFileNames({ d, c });
+    window->AAddExecute();
+    EXPECT_EQ(window->Files(), QStringList({ a, b, c, d }));
+    EXPECT_EQ(window->SelectedIndex(), 1);
+    EXPECT_EQ(window->pnl_title->text(), b);
+    ASSERT_EQ(answers.FileDialogs().size(), 1);
+    EXPECT_EQ(answers.FileDialogs().front().folder, root);
+    EXPECT_EQ(answers.FileDialogs().front().caption,
+        QStringLiteral("插入文本文件(按住Shift或者Ctrl健可以一次选择多个文件)"));
+}
+
+TEST_F(CombinerWindow, MoveCommands_keepTheEntrySelected)
+{
+    const QString a = write(QStringLiteral("a.txt"), "a");
+    const QString b = write(QStringLiteral("b.txt"), "b");
+    const QString c = write(QStringLiteral("c.txt"), "c");
+    window->SetFiles({ a, b, c });
+    window->SelectEntry(2);
+    EXPECT_FALSE(window->AMovelast->isEnabled());
+    window->AMoveFirstExecute();
+    EXPECT_EQ(window->Files(), QStringList({ c, a, b }));
+    EXPECT_EQ(window->SelectedIndex(), 0);
+    EXPECT_FALSE(window->AMoveUp->isEnabled());
+    window->AMoveDownExecute();
+    EXPECT_EQ(window->Files(), QStringList({ a, c, b }));
+    window->AMovelastExecute();
+    EXPECT_EQ(window->Files(), QStringList({ a, b, c }));
+    EXPECT_EQ(window->SelectedIndex(), 2);
+    window->AMoveUpExecute();
+    EXPECT_EQ(window->Files(), QStringList({ a, c, b }));
+    window->ARemoveExecute();
+    EXPECT_EQ(window->Files(), QStringList({ a, b }));
+    EXPECT_EQ(window->SelectedIndex(), -1);
+    EXPECT_TRUE(window->Editor_c->toPlainText().isEmpty());
+    window->AEmptyExecute();
+    EXPECT_TRUE(window->Files().isEmpty());
+}
+
+TEST_F(CombinerWindow, Preview_convertsWebFiles_andTellsWhenAFileCannotBeRead)
+{
+    const QString page = write(QStringLiteral("p.HTML"), Gbk("<b>书</b>&lt;"));
+    window->SetFiles({ page, root + QStringLiteral("/gone.txt") });
+    ScopedDialogAnswers answers;
+    window->SelectEntry(0);
+    EXPECT_EQ(window->Editor_c->toPlainText(), QStringLiteral("书<"));
+    EXPECT_EQ(window->pnl_title->text(), page);
+    window->SelectEntry(1);
+    EXPECT_EQ(answers.MessageTexts(), QStringList { QStringLiteral("打开出错。") });
+}
+
+TEST_F(CombinerWindow, MergeForTheMaker_writesTheBookTextIntoTempAndStartsTheMaker)
+{
+    WriteRecordingProgram(app, QStringLiteral("Bindra"));
+    const QString a = write(QStringLiteral("第一卷.part.txt"), Gbk("甲"));
+    const QString b = write(QStringLiteral("b.htm"), "<p>x</p>");
+    window->SetFiles({ a, b });
+    ScopedDialogAnswers answers;
+    answers.PresetInput(QStringLiteral("合集"));
+    window->ACombineDomakerExecute();
+    const QString written = app + QStringLiteral("/temp/合集.txt");
+    EXPECT_EQ(ReadTestFile(written), Gbk("甲\r\n\r\nx\r\n"));
+    EXPECT_EQ(WaitForArguments(app + QStringLiteral("/Bindra")), written);
+    EXPECT_EQ(answers.InputPrompts(), QStringList { QStringLiteral("请输入书名") });
+    EXPECT_TRUE(answers.Messages().isEmpty());
+}
+
+TEST_F(CombinerWindow, MergeForTheMaker_badNameWarnsAndWritesNothing)
+{
+    const QString a = write(QStringLiteral("a.txt"), "a");
+    window->SetFiles({ a });
+    for (const char* name : { "../escape", "a/b", "" }) {
+        ScopedDialogAnswers answers;
+        answers.PresetInput(QString::fromUtf8(name));
+        window->ACombineDomakerExecute();
+        ASSERT_EQ(answers.Messages().size(), 1) << name;
+        EXPECT_EQ(answers.Messages().front().text, QStringLiteral("你输入的名称有误(不能包含非法的字符)。"));
+        EXPECT_EQ(answers.Messages().front().flags & kMbIconMask, kMbIconWarning);
+    }
+    EXPECT_TRUE(QDir(app + QStringLiteral("/temp")).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/escape.txt")));
+}
+
+TEST_F(CombinerWindow, MergeForTheMaker_cancelledOrEmptyList_doesNothing)
+{
+    ScopedDialogAnswers answers;
+    window->ACombineDomakerExecute();
+    EXPECT_TRUE(answers.InputPrompts().isEmpty());
+    window->SetFiles({ write(QStringLiteral("a.txt"), "a") });
+    window->ACombineDomakerExecute();
+    EXPECT_EQ(answers.InputPrompts().size(), 1);
+    EXPECT_TRUE(answers.Messages().isEmpty());
+    EXPECT_TRUE(QDir(app + QStringLiteral("/temp")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(CombinerWindow, MergeAndSave_writesTheFileAndOpensItInTheTextTool)
+{
+    WriteRecordingProgram(app, QStringLiteral("Glenta"));
+    const QString a = write(QStringLiteral("a.txt"), "one");
+    const QString b = write(QStringLiteral("b.txt"), "two");
+    window->SetFiles({ a, b });
+    ScopedDialogAnswers answers;
+    answers.PresetFileName(root + QStringLiteral("/merged"));
+    window->ACombineTextExecute();
+    const QString saved = root + QStringLiteral("/merged.txt");
+    EXPECT_EQ(ReadTestFile(saved), QByteArray("one\r\n\r\ntwo\r\n"));
+    EXPECT_EQ(WaitForArguments(app + QStringLiteral("/Glenta")), saved);
+}
+
+TEST_F(CombinerWindow, MergeAndSave_writeFailure_keepsTheOldFileAndSaysSo)
+{
+    const QString a = write(QStringLiteral("a.txt"), "one");
+    const QString bad = write(QStringLiteral("bad.txt"), QByteArray("\xEF\xBB\xBF\xFF", 4));
+    const QString target = write(QStringLiteral("keep.txt"), "precious");
+    window->SetFiles({ a, bad });
+    ScopedDialogAnswers answers;
+    answers.PresetFileName(target);
+    window->ACombineTextExecute();
+    EXPECT_EQ(answers.MessageTexts(), QStringList { QStringLiteral("保存文件出错") });
+    EXPECT_EQ(ReadTestFile(target), QByteArray("precious"));
+}
+
+TEST_F(CombinerWindow, InsertDialogForm_showsButtonsAndSortsTheFiles)
+{
+    const QString a = write(QStringLiteral("a.txt"), "a");
+    const QString b = write(QStringLiteral("B.txt"), "b");
+    window->SetupAsInsertDialog({ b, a }, root);
+    EXPECT_EQ(window->SkinCaption(), QStringLiteral("插入文本"));
+    EXPECT_FALSE(window->Pnl_btn->isHidden());
+    EXPECT_FALSE(window->StatusBarVisible());
+    EXPECT_FALSE(window->MinButtonVisible());
+    EXPECT_EQ(window->Files(), QStringList({ a, b }));
+    EXPECT_EQ(window->StartFolder(), root);
+    EXPECT_EQ(window->MergeList().text, QByteArray("a\r\n\r\nb\r\n"));
+}
+
+TEST_F(CombinerWindow, Picture_listAndPreview)
+{
+    const QString a = write(QStringLiteral("第一章.txt"), Gbk("第一章 开始\r\n天色已晚。"));
+    const QString b = write(QStringLiteral("第二章.htm"), Gbk("<p>第二章</p>"));
+    window->SetFiles({ a, b });
+    window->resize(680, 460);
+    window->show();
+    window->SelectEntry(0);
+    QCoreApplication::processEvents();
+    const QString out = TestOutputFolder() + QStringLiteral("/plaito-main.png");
+    EXPECT_TRUE(window->grab().save(out));
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#include "textlines.h"
+
+#include <QSaveFile>
+
+namespace {
+
+// Calls onLine(begin, end) for every line of a text of n units read through at(i).
+template <typename At, typename Emit> void ForEachLine(qsizetype n, At at, Emit onLine)
+{
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const auto c = at(i);
+        if (c == '\r' || c == '\n') {
+            onLine(start, i);
+            if (c == '\r' && i + 1 < n && at(i + 1) == '\n')
+                ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n)
+        onLine(start, n);
+}
+
+} // namespace
+
+QList<AnsiString> SplitTextLines(const AnsiString& text)
+{
+    QList<AnsiString> lines;
+    // CR and LF are never trail bytes of GBK, so a byte split cannot cut a character.
+    ForEachLine(
+        text.size(), [&](qsizetype i) { return text.at(i); },
+        [&](qsizetype from, qsizetype to) { lines.append(text.mid(from, to - from)); });
+    return lines;
+}
+
+AnsiString JoinTextLines(const QList<AnsiString>& lines)
+{
+    AnsiString out;
+    qsizetype size = 0;
+    for (const AnsiString& line : lines)
+        size += line.size() + 2;
+    out.reserve(size);
+    for (const AnsiString& line : lines) {
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+QStringList SplitTextLines(const QString& text)
+{
+    QStringList lines;
+    ForEachLine(
+        text.size(), [&](qsizetype i) { return text.at(i).unicode(); },
+        [&](qsizetype from, qsizetype to) { lines.append(text.mid(from, to - from)); });
+    return lines;
+}
+
+QString JoinTextLines(const QStringList& lines, const QString& lineEnd)
+{
+    QString out;
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + lineEnd.size();
+    out.reserve(size);
+    for (const QString& line : lines) {
+        out += line;
+        out += lineEnd;
+    }
+    return out;
+}
+
+AnsiString RejoinTextLines(const AnsiString& text)
+{
+    return JoinTextLines(SplitTextLines(text));
+}
+
+bool SaveTextLines(const QString& path, const AnsiString& text)
+{
+    if (path.isEmpty())
+        return false;
+    const AnsiString bytes = RejoinTextLines(text);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
