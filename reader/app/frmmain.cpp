@@ -9,6 +9,7 @@
 #include "frmcovertemplate.h"
 #include "frminfo.h"
 #include "frmlogo.h"
+#include "frmmag.h"
 #include "graphics.h"
 #include "guiinit.h"
 #include "handoff.h"
@@ -87,6 +88,8 @@ protected:
 // The actions of the page view that go into the window's menus and rules.
 const char* const kPageViewActions[] = { "ANextPage", "APriorpage", "AHomepage", "AEndpage", "ANextTenpage",
     "APriorTenpage", "AReturnPage", "Aup", "ADown", "ATextMode", "ACopytoBrd" };
+// The view's reading aids, in the window's "工具" menu.
+const char* const kPageViewTools[] = { "AMag", "AFlashlight" };
 
 // The caption strip over the pages: black at alpha 50.
 class TCaptionStrip : public QWidget
@@ -951,6 +954,7 @@ void TFrm_main::BuildActions()
     set("AFitPage", QStringLiteral("适应页面大小"), [this] { FitSinglePage(1); });
     set("AFitWindowWidth", QStringLiteral("适应窗口宽度"), [this] { FitSinglePage(2); });
     set("AFitWindowWidth2", QStringLiteral("部分适应窗口宽度"), [this] { FitSinglePage(4); });
+    set("AMag2", QStringLiteral("全书放大镜"), [this] { AMag2(); });
     set("ASysAutoPage", QStringLiteral("自动翻页"), [this] {
         ASysAutoPage();
     })->setShortcut(QKeySequence(Qt::Key_A));
@@ -998,7 +1002,14 @@ void TFrm_main::BuildChrome()
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& pos) { ShowPopPage(m_view->mapToGlobal(pos)); });
-    for (const char* name : kPageViewActions) {
+    QStringList viewActions;
+    for (const char* name : kPageViewActions)
+        viewActions << QString::fromLatin1(name);
+    for (const char* name : kPageViewTools)
+        viewActions << QString::fromLatin1(name);
+    for (const QString& nameText : viewActions) {
+        const QByteArray nameBytes = nameText.toLatin1();
+        const char* name = nameBytes.constData();
         QAction* action = m_view->Action(name);
         if (!action)
             continue;
@@ -1011,6 +1022,8 @@ void TFrm_main::BuildChrome()
         [this](int position, const QString& box, const QString& count, int slider) {
             m_position = position;
             pnl_ToolbarBook->ShowPageNumber(box, count, slider);
+            if (m_mag && m_mag->isVisible())
+                m_mag->setSpread(ShownSpread());
         });
     connect(m_view, &TPageView::bookFrameChanged, this, [this](int) { DrawBookFrame(); });
     connect(m_view, &TPageView::savePageStateRequested, this,
@@ -1093,6 +1106,11 @@ void TFrm_main::BuildChrome()
         { "AExportText", "AExportCover", "AExportPaper", "AExportWallpaper", "AExportExeBook" })
         exports->addAction(Action(name));
     Pop_page->addAction(Action("ABookproperty"));
+    QMenu* tools = Pop_page->addMenu(QStringLiteral("工具"));
+    for (const char* name : kPageViewTools)
+        tools->addAction(Action(name));
+    tools->addAction(Action("AMag2"));
+    tools->addAction(Action("ACopytoBrd"));
     QMenu* cover = Pop_page->addMenu(QStringLiteral("封面"));
     cover->addAction(Action("ASelectCover"));
     cover->addAction(Action("ASelectCoverFromTemp"));

@@ -33,6 +33,7 @@ class TBookToolbar;
 class TFrm_BookInfo;
 class TFrm_Clockprompt;
 class TReaderClock;
+class Tfrm_mag;
 class TEdgeStrip;
 class TPageView;
 class TQvHotButton;
@@ -138,6 +139,10 @@ public:
     // The clock: face, alarm time and place from the settings; the alarm's reminder.
     void ApplyClockSettings();
     void ClockAlarm();
+    // The whole-book magnifier; FreeMagnifier before the page layout changes.
+    void AMag2();
+    void FreeMagnifier();
+    Tfrm_mag* Magnifier() const;
     // The about box, or the book's own information for an EXE book.
     void ASysAbout();
     void ASelectWallpaper();
@@ -224,6 +229,7 @@ private:
     TReaderClock* RxClock1 = nullptr;
     TFrm_Clockprompt* m_clockPrompt = nullptr; // made at the first alarm, kept for the run
     QPointer<TFrm_BookInfo> m_bookInfo;
+    QPointer<Tfrm_mag> m_mag;
     QMetaObject::Connection m_focusWatch;
 
     QPushButton* Button1 = nullptr; // the focus keeper

@@ -9,6 +9,7 @@
 #include "exebook.h"
 #include "frmbookinfo.h"
 #include "frmlogo.h"
+#include "frmmag.h"
 #include "messagebox.h"
 #include "pageview.h"
 #include "readerclock.h"
@@ -342,6 +343,7 @@ void TFrm_main::APageModeTurn()
 {
     if (!m_view->bookOpen())
         return;
+    FreeMagnifier();
     if (m_doublePage) {
         m_keptZoom = m_zoom;
         SetSinglePageLayout(TavioSet.SinglePageFitMode);
@@ -410,6 +412,7 @@ void TFrm_main::FitSinglePage(int fitMode)
 void TFrm_main::ZoomBoxChoice(int item)
 {
     HideToolPanels();
+    FreeMagnifier();
     if (!m_view->bookOpen())
         return;
     const int percent = ZoomItemPercent(item);
@@ -501,6 +504,8 @@ void TFrm_main::StartAutoPage()
     action->setText(QStringLiteral("停止自动翻页"));
     action->setToolTip(action->text());
     // A setting of 0 or less would turn pages as fast as the loop runs.
+    if (m_mag)
+        m_mag->close();
     Timer_autopage->setInterval(std::max(1, TavioSet.autopagetime) * 1000);
     Timer_autopage->start();
     QAction* next = Action("ANextPage");
@@ -570,4 +575,51 @@ void TFrm_main::ASysAbout()
     m_bookInfo->setWindowModality(Qt::ApplicationModal);
     m_bookInfo->ShowTrailer(trailer);
     m_bookInfo->show();
+}
+
+void TFrm_main::AMag2()
+{
+    // The enlarged view borrows the single-page panel: only over the spread.
+    if (!m_view->bookOpen() || !m_doublePage)
+        return;
+    if (!m_mag) {
+        QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        m_mag = new Tfrm_mag(this, screen ? screen->geometry().width() : 1440, ShownSpread());
+        m_mag->onShowEnlarged = [this](const QRect& source) {
+            const int w = width();
+            const int h = TavioSet.FullScreen && m_view->width() > 0
+                ? int(std::lround(double(w) * m_view->height() / m_view->width()))
+                : height();
+            pnl_s->setGeometry(0, 0, w, std::max(1, h));
+            m_view->RollView()->ShowRollPage(ShownSpread().copy(source).scaled(
+                pnl_s->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            pnl_s->show();
+            pnl_s->raise();
+        };
+        m_mag->onHideEnlarged = [this] {
+            if (m_doublePage)
+                pnl_s->hide();
+            m_view->update();
+        };
+    } else {
+        m_mag->setSpread(ShownSpread());
+    }
+    const QPoint panel = pnl_main->mapToGlobal(QPoint(0, 0));
+    m_mag->move(
+        std::max(0, panel.x() + m_renderer.style().PageRoll - m_mag->width()), std::max(0, panel.y()));
+    m_mag->show();
+    m_mag->raise();
+}
+
+Tfrm_mag* TFrm_main::Magnifier() const
+{
+    return m_mag;
+}
+
+void TFrm_main::FreeMagnifier()
+{
+    if (!m_mag)
+        return;
+    m_mag->close();
+    delete m_mag;
 }

@@ -123,6 +123,8 @@ void TPageView::BuildActions()
         { "ADown", "下移", QKeySequence(Qt::Key_Down), [this] { AssistLineDown(); } },
         { "ATextMode", "文本模式", QKeySequence(Qt::Key_T), [this] { ATextMode(); } },
         { "ACopytoBrd", "复制到剪贴板", QKeySequence(), [this] { ACopytoBrd(); } },
+        { "AMag", "放大镜", QKeySequence(Qt::Key_W), [this] { AMag(); } },
+        { "AFlashlight", "手电筒", QKeySequence(), [this] { AFlashlight(); } },
     };
     for (const Entry& entry : entries) {
         auto* action = new QAction(QString::fromUtf8(entry.caption), this);
@@ -358,6 +360,7 @@ void TPageView::LoadPageContent(TTurnDirection turn)
     else if (!m_navigator.silentRender() && ChooseRenderTarget(true, m_cursor->bof(), turn) == rtShownSpread)
         target = &m_shown;
     target->fill(Qt::white);
+    m_toolCopy = QImage();
     m_renderer->LoadPageContent(turn, *m_cursor, *target);
     if (!view.doublePage)
         m_roll->ShowRollPage(m_single);
@@ -374,6 +377,7 @@ void TPageView::AnimatePageTurn(TTurnDirection turn)
     }
     m_animating = true;
     m_animator.Turn(m_shown, m_next, direction, [this] { repaint(); });
+    m_toolCopy = QImage();
     DropQueuedInput();
     m_animating = false;
 }
@@ -421,6 +425,7 @@ void TPageView::CopyNextToShown()
     QPainter p(&m_shown);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, m_next);
+    m_toolCopy = QImage();
 }
 
 void TPageView::RepaintPage()
@@ -677,6 +682,14 @@ void TPageView::ReleaseDrag(QPoint point)
 void TPageView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    if (m_toolMode != vtNone && !m_animating && !m_shown.isNull()) {
+        if (m_toolCopy.isNull()) {
+            m_toolCopy = PrepareToolCopy(m_shown, m_toolMode);
+            m_lens.Reset();
+        }
+        p.drawImage(0, 0, m_toolCopy);
+        return;
+    }
     const QImage& image = m_corner != 0 && !m_work.isNull() ? m_work : m_shown;
     if (image.isNull())
         p.fillRect(rect(), Qt::white);
@@ -729,6 +742,10 @@ void TPageView::mouseMoveEvent(QMouseEvent* event)
     if (m_animating || !bookOpen() || !m_navigator.doublePage())
         return;
     const QPoint point = event->position().toPoint();
+    if (m_toolMode != vtNone) {
+        MoveLens(point);
+        return;
+    }
     const int zone = CornerZoneAt(point.x(), point.y(), width(), height(), m_panelHeight);
     if (m_corner == 0) {
         if (zone == 0 || m_toolActive || textModeShown())
@@ -776,4 +793,43 @@ void TPageView::WheelTurn(int angleDelta)
         if (Action("APriorpage")->isEnabled())
             m_navigator.APriorpage();
     }
+}
+
+// ---- Lens and flashlight ----
+
+void TPageView::AMag()
+{
+    setToolMode(m_toolMode == vtLens ? vtNone : vtLens);
+}
+
+void TPageView::AFlashlight()
+{
+    setToolMode(m_toolMode == vtFlashlight ? vtNone : vtFlashlight);
+}
+
+void TPageView::setToolMode(TViewToolMode mode)
+{
+    if (mode == m_toolMode)
+        return;
+    CancelHover();
+    m_toolMode = mode;
+    m_toolCopy = mode == vtNone || m_shown.isNull() ? QImage() : PrepareToolCopy(m_shown, mode);
+    m_lens.Reset();
+    if (mode == vtLens)
+        setCursor(ScreenCursor(crZoom));
+    else
+        unsetCursor();
+    update();
+}
+
+void TPageView::MoveLens(QPoint point)
+{
+    if (m_toolMode == vtNone || m_shown.isNull())
+        return;
+    if (m_toolCopy.isNull()) {
+        m_toolCopy = PrepareToolCopy(m_shown, m_toolMode);
+        m_lens.Reset();
+    }
+    m_lens.Move(m_toolCopy, m_shown, m_toolMode, point);
+    update();
 }

@@ -9,6 +9,7 @@
 // listens to the signals for what lies outside the page box.
 
 #include "assistline.h"
+#include "magnifier.h"
 #include "pagecursor.h"
 #include "pagenavigator.h"
 #include "pagerenderer.h"
@@ -106,6 +107,16 @@ public:
 
     // A wheel step over the page box or the window around it: towards the user turns forward.
     void WheelTurn(int angleDelta);
+
+    // The lens (AMag, W) and the flashlight (AFlashlight): choosing the mode that is on turns it
+    // off again.
+    void AMag();
+    void AFlashlight();
+    void setToolMode(TViewToolMode mode);
+    TViewToolMode toolMode() const { return m_toolMode; }
+    // The pointer over the box while a mode is on: the lens or light follows it.
+    void MoveLens(QPoint point);
+    const QImage& ToolCopy() const { return m_toolCopy; }
 
     // Moves the assist line, turning the page past the first or last line.
     void AssistLineDown();
@@ -207,5 +218,8 @@ private:
     QWidget* m_textFrame = nullptr;
     TRollView* m_roll = nullptr;
     QWidget* m_rollHost = nullptr; // this, or the single-page panel of the window
+    TViewToolMode m_toolMode = vtNone;
+    QImage m_toolCopy; // the shown spread the lens or light paints on; remade after a page change
+    TLensPainter m_lens;
     bool m_inBoxLayout = false;
 };

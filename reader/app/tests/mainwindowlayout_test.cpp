@@ -3,6 +3,8 @@
 #include "frmmain.h"
 
 #include "booklayout.h"
+#include "frmmag.h"
+#include "magnifier.h"
 #include "messagebox.h"
 #include "pageview.h"
 #include "readerpanels.h"
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSlider>
 #include <QWheelEvent>
 
@@ -266,4 +269,37 @@ TEST_F(MainWindowLayoutTest, automaticTurningTurnsAtOnceAndOnEachTickAndStopsAtT
     window->AutoPageTick(); // on the last spread the turn stops the timer
     EXPECT_FALSE(window->AutoPageRunning());
     EXPECT_EQ(window->Action("ASysAutoPage")->text(), QStringLiteral("自动翻页"));
+}
+
+TEST_F(MainWindowLayoutTest, wholeBookMagnifierShowsTheFramedPartEnlargedWhileDragged)
+{
+    const auto window = Open(4, true);
+    PressKey(*window, Qt::Key_Right);
+    window->Action("AMag2")->trigger();
+    Tfrm_mag* mag = window->Magnifier();
+    ASSERT_NE(mag, nullptr);
+    ASSERT_TRUE(mag->isVisible());
+    EXPECT_EQ(
+        mag->size(), MagnifierClientSize(window->screen()->geometry().width(), window->ShownSpread().size()));
+    EXPECT_EQ(mag->frame(), MagnifierFrame(mag->size(), 2));
+
+    const QPoint inside = mag->frame().center();
+    QTest::mousePress(mag, Qt::LeftButton, Qt::NoModifier, inside);
+    ASSERT_TRUE(window->SinglePagePanel()->isVisible());
+    EXPECT_EQ(window->SinglePagePanel()->width(), window->width());
+    const QImage enlarged = window->PageView()->RollView()->picture();
+    EXPECT_EQ(enlarged.size(), window->SinglePagePanel()->size());
+    QTest::mouseRelease(mag, Qt::LeftButton, Qt::NoModifier, inside);
+    EXPECT_FALSE(window->SinglePagePanel()->isVisible());
+
+    // Closing while dragging hides the enlarged view; a zoom choice frees the magnifier.
+    QTest::mousePress(mag, Qt::LeftButton, Qt::NoModifier, inside);
+    QApplication::setActiveWindow(mag); // the press made it the active window
+    QTest::keyClick(mag, Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible()); // Esc closes the magnifier, not the reader
+    EXPECT_FALSE(window->SinglePagePanel()->isVisible());
+    EXPECT_FALSE(mag->isVisible());
+    window->Action("AMag2")->trigger();
+    window->ZoomBoxChoice(ZoomItemOf(80));
+    EXPECT_EQ(window->Magnifier(), nullptr);
 }

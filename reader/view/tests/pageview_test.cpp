@@ -363,3 +363,19 @@ TEST(PageView, TextMode_pointedRightHalf_bringsTheSecondPageToTheTop)
     EXPECT_EQ(editor->geometry(), view);
     f.view.grab().save(QDir(TestOutputFolder()).filePath(QStringLiteral("pageview-textmode.png")));
 }
+
+TEST(PageView, LensAndFlashlight_followThePointerAndEndWhenChosenAgain)
+{
+    ViewFixture f;
+    f.view.navigator().ANextPage();
+    f.view.Action("AMag")->trigger();
+    ASSERT_EQ(f.view.toolMode(), vtLens);
+    f.Mouse(QEvent::MouseMove, QPoint(300, 300));
+    EXPECT_FALSE(f.view.cornerBusy()); // a mode takes the pointer: no page-corner hover
+    EXPECT_NE(f.view.ToolCopy(), f.view.ShownSpread());
+    f.view.Action("AFlashlight")->trigger();
+    EXPECT_EQ(f.view.toolMode(), vtFlashlight);
+    f.view.Action("AFlashlight")->trigger();
+    EXPECT_EQ(f.view.toolMode(), vtNone);
+    EXPECT_TRUE(f.view.ToolCopy().isNull());
+}
