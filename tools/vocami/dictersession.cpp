@@ -43,6 +43,7 @@ DicterSession::Outcome DicterSession::QueryHistoryItem(int index)
 
 QString DicterSession::NoHostMessage() const
 {
-    return QStringLiteral("没有设置“%1”的网址，未发出查询。")
-        .arg(DictionaryDisplayName(m_dictionary, m_hosts));
+    return QStringLiteral("没有设置“%1”的网址，未发出查询。请在设置文件的 [%2] 节中设置 Host%3。")
+        .arg(DictionaryDisplayName(m_dictionary, m_hosts), QString::fromLatin1(kDictionarySettingsSection))
+        .arg(m_dictionary);
 }

@@ -79,6 +79,8 @@ TEST(DicterSession, DictionaryWithoutHostContactsNothingAndSaysWhich)
     EXPECT_EQ(outcome.kind, DicterSession::Outcome::NoHost);
     EXPECT_FALSE(outcome.url.isValid());
     EXPECT_TRUE(session.NoHostMessage().contains(S("汉典")));
+    EXPECT_TRUE(session.NoHostMessage().contains(S("[Vocami]")));
+    EXPECT_TRUE(session.NoHostMessage().contains(S("Host5")));
     // The word was still asked for, so it stays in the history.
     EXPECT_EQ(session.History(), QStringList { S("中") });
 }

@@ -1,0 +1,93 @@
+// Vocami run as real child processes: the first copy looks up its start word, a second start hands
+// its word to the first and ends at once.
+
+#include "handoff.h"
+#include "inifile.h"
+#include "loopbackhttp.h"
+#include "programtable.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+class VocamiProcess : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(site.isListening());
+        // The children share this test's HOME and XDG folders, so they read this settings file.
+        IniFile ini;
+        for (int i = 0; i < 6; ++i)
+            ini.writeString("Vocami", "Host" + QByteArray::number(i), site.hostSetting().toLatin1());
+        const QString settings = GetSettingsFileName();
+        ASSERT_FALSE(settings.isEmpty());
+        ASSERT_TRUE(ini.save(settings));
+    }
+
+    void TearDown() override
+    {
+        if (first.state() != QProcess::NotRunning) {
+            first.kill();
+            first.waitForFinished(5000);
+        }
+    }
+
+    void Start(QProcess& process, const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(S("QT_QPA_PLATFORM"), S("offscreen"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(S(TAVIO_VOCAMI), args);
+    }
+
+    LoopbackDictionary site;
+    QProcess first;
+};
+
+TEST_F(VocamiProcess, SecondStartHandsItsWordToTheRunningWindow)
+{
+    Start(first, { S("first") });
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(site.waitForTargets(1, 60000));
+    EXPECT_EQ(site.targets().first(), QByteArray("/s?wd=first"));
+
+    QProcess second;
+    Start(second, { S("中") });
+    // The second copy runs no browser of its own: it hands off and ends.
+    ASSERT_TRUE(SpinUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(site.waitForTargets(2, 30000));
+    EXPECT_EQ(site.targets().at(1), QByteArray("/s?wd=%D6%D0"));
+
+    // The first copy closes when asked, as it would for the updater.
+    EXPECT_EQ(SendCloseMessage(kProgramDictionary), HandOffResult::Sent);
+    ASSERT_TRUE(SpinUntil([&] { return first.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST_F(VocamiProcess, StartWithoutWordAsksNothing)
+{
+    Start(first, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(SpinUntil([] { return !FindProgramWindow(kProgramDictionary).isEmpty(); }, 60000));
+    SpinUntil([] { return false; }, 500);
+    EXPECT_TRUE(site.targets().isEmpty());
+    EXPECT_EQ(SendCloseMessage(kProgramDictionary), HandOffResult::Sent);
+    ASSERT_TRUE(SpinUntil([&] { return first.state() == QProcess::NotRunning; }, 30000));
+}
+
+} // namespace
