@@ -295,9 +295,9 @@ void TForm1::ListBox1Click()
         PB->ShowPicture(QImage());
         return;
     }
-    // The picture lives only while it is scaled into the box.
+    // Only the box-sized copy is ever decoded and kept.
     QImage picture;
-    LoadCutPicture(AddTrailingBackslash(m_sourceFolder) + item->text(), picture);
+    LoadPreviewPicture(AddTrailingBackslash(m_sourceFolder) + item->text(), PB->size(), picture);
     PB->ShowPicture(picture);
 }
 

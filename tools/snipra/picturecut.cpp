@@ -73,21 +73,69 @@ TCutTargetNames CutTargetNames(const QString& entryName)
     return { safeTitle + QStringLiteral("_a.jpg"), safeTitle + QStringLiteral("_b.jpg") };
 }
 
-bool LoadCutPicture(const QString& path, QImage& picture)
+namespace {
+
+// A reader for a picture file that refuses pictures over the library's decoding limit. A small
+// file can declare a huge picture: the declared size is checked before anything is allocated,
+// which also covers decoders that would decode in full before scaling down.
+bool OpenPictureReader(const QString& path, QImageReader& reader)
 {
-    picture = QImage();
     if (!QFileInfo(path).isFile())
         return false;
-    QImageReader reader(path);
-    // A small file can declare a huge picture: refuse it before anything is allocated.
+    reader.setFileName(path);
     reader.setAllocationLimit(kPictureAllocationLimitMB);
     // The halves follow the stored pixels; a rotation tag would swap what left and right mean.
     reader.setAutoTransform(false);
+    const QSize declared = reader.size();
+    if (declared.isValid()) {
+        const qint64 bytes = qint64(declared.width()) * declared.height() * 4;
+        if (declared.isEmpty() || bytes > qint64(kPictureAllocationLimitMB) * 1024 * 1024)
+            return false;
+    }
+    return true;
+}
+
+bool ReadPicture(QImageReader& reader, QImage& picture)
+{
     QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull())
         return false;
     picture = decoded.hasAlphaChannel() ? decoded.convertToFormat(QImage::Format_ARGB32)
                                         : decoded.convertToFormat(QImage::Format_RGB32);
+    return !picture.isNull();
+}
+
+} // namespace
+
+bool LoadCutPicture(const QString& path, QImage& picture)
+{
+    picture = QImage();
+    QImageReader reader;
+    return OpenPictureReader(path, reader) && ReadPicture(reader, picture);
+}
+
+bool LoadPreviewPicture(const QString& path, QSize box, QImage& picture)
+{
+    picture = QImage();
+    QImageReader reader;
+    if (box.isEmpty() || !OpenPictureReader(path, reader))
+        return false;
+    const QSize declared = reader.size();
+    if (declared.isValid()) {
+        const QRect shown = PreviewRect(box, declared);
+        if (shown.isEmpty())
+            return false;
+        reader.setScaledSize(shown.size());
+        return ReadPicture(reader, picture);
+    }
+    // No size before decoding: decode in full, then scale.
+    QImage full;
+    if (!ReadPicture(reader, full))
+        return false;
+    const QRect shown = PreviewRect(box, full.size());
+    if (shown.isEmpty())
+        return false;
+    picture = full.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return !picture.isNull();
 }
 

@@ -60,6 +60,11 @@ TCutTargetNames CutTargetNames(const QString& entryName);
 // a regular file holding a readable picture.
 bool LoadCutPicture(const QString& path, QImage& picture);
 
+// The picture at path decoded straight to the size PreviewRect gives for a box of size box (JPEG
+// decodes at a reduced scale, so a large scan previews quickly), within the same limits as
+// LoadCutPicture. False (picture null) when it cannot be read or the box is empty.
+bool LoadPreviewPicture(const QString& path, QSize box, QImage& picture);
+
 // The rectangle at the top left of a box of size box that shows a picture of size picture scaled
 // to fit, keeping its aspect ratio: when the box is relatively wider than the picture the picture
 // takes the box's height, else its width. Empty when either size is empty.

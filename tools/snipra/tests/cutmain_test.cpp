@@ -15,12 +15,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -192,6 +194,36 @@ TEST_F(CutWindowTest, cutsTheCheckedPicturesAndSaysWhenItIsDone)
     EXPECT_TRUE(form->ADoCut->isEnabled());
     EXPECT_TRUE(form->btn_Path->isEnabled());
     EXPECT_TRUE(form->btn_savepath->isEnabled());
+}
+
+TEST_F(CutWindowTest, showsProgressAndLocksTheWindowWhileCutting)
+{
+    AddPicture("a.png");
+    AddPicture("b.png");
+    ScopedDialogAnswers answers;
+    ChooseSource(answers, source);
+    form->SetTargetFolder(target);
+    form->ListBox1->item(0)->setCheckState(Qt::Unchecked);
+
+    // Runs from the first events the run pumps.
+    QString progress;
+    bool actionsLocked = false;
+    bool closeRefused = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        if (TFrm_info* info = InfoWindow())
+            progress = info->Label1->text();
+        actionsLocked = !form->ADoCut->isEnabled() && !form->ADoMakeBook->isEnabled()
+            && !form->btn_Path->isEnabled() && !form->btn_savepath->isEnabled();
+        closeRefused = !form->close();
+    });
+    form->CutPictures();
+
+    EXPECT_EQ(progress, QStringLiteral("正在切割第2张，b.png..."));
+    EXPECT_TRUE(actionsLocked);
+    EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(answers.MessageTexts(), QStringList { QStringLiteral("切割完毕") });
+    EXPECT_TRUE(form->ADoCut->isEnabled());
 }
 
 TEST_F(CutWindowTest, cutsAcrossWhenTheDirectionSaysSo)

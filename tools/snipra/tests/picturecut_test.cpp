@@ -191,6 +191,35 @@ TEST(LoadCutPicture, refusesWhatIsNoReadablePictureWithoutHanging)
     }
 }
 
+TEST(LoadPreviewPicture, decodesStraightToTheSizeThatFitsTheBox)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("preview"));
+    SaveFixturePicture(MakeRampPicture(800, 200, false), folder + QStringLiteral("/a.jpg"), "JPEG");
+    SaveFixturePicture(MakeRampPicture(800, 200, false), folder + QStringLiteral("/a.png"), "PNG");
+    WriteTestFile(folder + QStringLiteral("/a.gif"), MakeGif(800, 200, qRgb(0, 0, 0)));
+    const QSize box(360, 300);
+    for (const char* name : { "a.jpg", "a.png", "a.gif" }) {
+        QImage picture;
+        ASSERT_TRUE(LoadPreviewPicture(folder + u'/' + QString::fromLatin1(name), box, picture)) << name;
+        EXPECT_EQ(picture.size(), QSize(360, 90)) << name;
+    }
+    QImage jpg;
+    ASSERT_TRUE(LoadPreviewPicture(folder + QStringLiteral("/a.jpg"), box, jpg));
+    EXPECT_LT(Grey(jpg.pixel(2, 45)), Grey(jpg.pixel(357, 45)));
+}
+
+TEST(LoadPreviewPicture, refusesABombAndAnEmptyBox)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("preview-refuse"));
+    WriteTestFile(folder + QStringLiteral("/bomb.png"), MakePngHeaderOnly(60000, 60000));
+    SaveFixturePicture(MakeRampPicture(8, 8, false), folder + QStringLiteral("/ok.png"), "PNG");
+    QImage picture;
+    EXPECT_FALSE(LoadPreviewPicture(folder + QStringLiteral("/bomb.png"), QSize(100, 100), picture));
+    EXPECT_FALSE(LoadPreviewPicture(folder + QStringLiteral("/ok.png"), QSize(0, 100), picture));
+    EXPECT_TRUE(picture.isNull());
+    EXPECT_TRUE(LoadPreviewPicture(folder + QStringLiteral("/ok.png"), QSize(100, 100), picture));
+}
+
 class CutPictureListTest : public ::testing::Test
 {
 protected:
