@@ -1,0 +1,133 @@
+#include "updatecheckui.h"
+
+#include "frminfo.h"
+#include "httpfixture.h"
+#include "messagebox.h"
+#include "programstart.h"
+#include "programtable.h"
+#include "settings.h"
+#include "signingkeys.h"
+#include "updatecheck.h"
+#include "updatesigning.h"
+
+#include "testsupport.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+class UpdateCheckUiTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listening());
+        app = MakeTestFolder(S("uiapp")) + u'/';
+        SetAppFolder(app);
+        SetMakerWebHost(server.baseAddress());
+        SetUpdateLoopbackHttpAllowed(true);
+        SetUpdatePublicKey(key.publicKey);
+        TavioSet.autoCheckUpdate = false;
+        ASSERT_TRUE(WriteProgramVersion(kProgramReader, "2.8", app));
+        AttachUpdateCheckUi(check, &window);
+        check.setReadTimeoutMs(2000);
+    }
+    void TearDown() override
+    {
+        CloseInfoWindow();
+        SetAppFolder({});
+        SetMakerWebHost({});
+        SetUpdateLoopbackHttpAllowed(false);
+        SetUpdatePublicKey({});
+    }
+
+    void Publish(const QByteArray& file)
+    {
+        server.setBody(S("/vq/files/Tavio/i_version.txt"), file);
+        server.setBody(S("/vq/files/Tavio/i_version.txt.sig"), key.sign(file));
+    }
+
+    HttpFixtureServer server;
+    TestSigningKey key;
+    QWidget window;
+    TUpdateCheck check;
+    QString app;
+};
+
+TEST_F(UpdateCheckUiTest, Action_isTheManualCheckWithItsCaption)
+{
+    QAction* action = CreateVersionUpdateAction(check, &window);
+    EXPECT_EQ(action->text(), S("软件升级"));
+    EXPECT_EQ(action->toolTip(), S("软件升级"));
+    EXPECT_EQ(action->objectName(), S("ADownVersionUpdate"));
+
+    Publish("[Tavio]\r\nver=2.8\r\n");
+    ScopedDialogAnswers answers;
+    action->trigger();
+    EXPECT_EQ(answers.MessageTexts(), QStringList { S("目前版本已经是最新的，暂时不需要升级。") });
+}
+
+TEST_F(UpdateCheckUiTest, AcceptedUpdate_showsProgressThenStartsTheUpdater)
+{
+    const QByteArray program(300 * 1024, 'p');
+    HttpFixtureServer::Route route;
+    route.body = program;
+    route.pieces = 3;
+    route.pieceDelayMs = 150;
+    server.setRoute(S("/vq/files/Tavio/update/Tavio.exe"), route);
+    Publish("[Sys]\r\nDirectDown=1\r\n[Tavio]\r\nver=2.81\r\ndate=2024-05-06\r\nsha256=" + Sha256Hex(program)
+        + "\r\n");
+    WriteTestFile(app + S("Renvo"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+    QFile::setPermissions(app + S("Renvo"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QStringList shownProgress;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &window, [&] {
+        if (InfoWindow())
+            shownProgress << InfoWindow()->Label1->text();
+    });
+    watch.start(20);
+
+    ScopedDialogAnswers answers;
+    answers.PresetButton(kIdYes);
+    check.ADownVersionUpdate();
+    watch.stop();
+
+    ASSERT_EQ(answers.Messages().size(), 2);
+    EXPECT_EQ(answers.Messages()[0].flags & kMbButtonMask, kMbYesNo);
+    EXPECT_TRUE(answers.Messages()[0].text.startsWith(S("已经有更新如下,需要现在下载吗？")));
+    EXPECT_EQ(answers.Messages()[1].text, S("下载完成。如果升级的软件正在使用，将暂时关闭后重新打开。 "));
+    ASSERT_FALSE(shownProgress.isEmpty());
+    EXPECT_TRUE(shownProgress.first().startsWith(S("正在下载新版本 Tavio，稍候...")));
+    EXPECT_EQ(InfoWindow(), nullptr);
+    EXPECT_EQ(ReadTestFile(app + S("Tavio.ex_")), program);
+
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(app + S("Renvo.args")) && timer.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_EQ(ReadTestFile(app + S("Renvo.args")), QByteArray("Tavio\n2.81\n"));
+}
+
+TEST_F(UpdateCheckUiTest, AutomaticCheck_windowNotActive_contactsNothing)
+{
+    Publish("[Tavio]\r\nver=9\r\n");
+    TavioSet.autoCheckUpdate = true;
+    ScopedDialogAnswers answers;
+    check.TimerTick();
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(answers.Messages().isEmpty());
+}
+} // namespace

@@ -1,0 +1,302 @@
+#include "updater.h"
+
+#include "programtable.h"
+#include "signingkeys.h"
+#include "updatecheck.h"
+#include "updatesigning.h"
+
+#include "testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+int ModeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+template <typename Predicate> bool WaitFor(Predicate done, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+class UpdaterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app = MakeTestFolder(S("renvoapp")) + u'/';
+        SetUpdatePublicKey(key.publicKey);
+        hooks.showMessage = [this](const QString& text) { messages << text; };
+        hooks.startProgram = [this](const QString& executable) {
+            starts << executable;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        for (QProcess* peer : peers) {
+            peer->kill();
+            peer->waitForFinished(5000);
+            delete peer;
+        }
+        SetUpdatePublicKey({});
+    }
+
+    // An installed program, its download, and the signed version file naming the download's hash.
+    void Prepare(const char* name, const QByteArray& installed, const QByteArray& downloaded)
+    {
+        if (!installed.isNull()) {
+            WriteTestFile(app + S(name), installed);
+            QFile::setPermissions(app + S(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        if (!downloaded.isNull())
+            WriteTestFile(app + S(name) + S(".ex_"), downloaded);
+        published += QByteArray("[") + name + "]\r\nver=9\r\nsha256=" + Sha256Hex(downloaded) + "\r\n";
+        Sign();
+    }
+
+    void Sign(const TestSigningKey* signer = nullptr)
+    {
+        QDir().mkpath(app + S("Ver"));
+        WriteTestFile(PendingVersionFile(app), published);
+        WriteTestFile(PendingSignatureFile(app), (signer ? signer : &key)->sign(published).toBase64());
+    }
+
+    void Run(const QStringList& arguments) { ReplaceProgramFiles(arguments, app, hooks); }
+
+    // Starts a peer that plays program k; returns once it listens.
+    QProcess* StartPeer(int k, bool stubborn = false)
+    {
+        auto* peer = new QProcess;
+        peers << peer;
+        QStringList args { QString::number(k), app + S("peer.log") };
+        if (stubborn)
+            args << S("stubborn");
+        peer->start(S(RENVO_TEST_PEER), args);
+        EXPECT_TRUE(peer->waitForStarted(5000));
+        EXPECT_TRUE(peer->waitForReadyRead(10000));
+        EXPECT_EQ(peer->readAllStandardOutput(), QByteArray("listening\n"));
+        return peer;
+    }
+
+    TestSigningKey key;
+    QString app;
+    QByteArray published;
+    UpdaterHooks hooks;
+    QStringList messages;
+    QStringList starts;
+    QList<QProcess*> peers;
+};
+
+TEST(SplitCommaText, Table)
+{
+    struct Case
+    {
+        const char* text;
+        QStringList items;
+    } cases[] = {
+        { "a,b", { S("a"), S("b") } },
+        { "a b", { S("a"), S("b") } },
+        { " a , b ", { S("a"), S("b") } },
+        { "\"a b\",c", { S("a b"), S("c") } },
+        { "\"say \"\"hi\"\"\"", { S("say \"hi\"") } },
+        { "\"open", { S("open") } },
+        { "a,,b", { S("a"), S(""), S("b") } },
+        { "a,", { S("a"), S("") } },
+        { "Tavio,Pembry", { S("Tavio"), S("Pembry") } },
+        { "", {} },
+        { "   ", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SplitCommaText(S(c.text)), c.items);
+    }
+}
+
+TEST_F(UpdaterTest, NotRunning_replacedExecutableSilentlyWithoutStartingIt)
+{
+    Prepare("Glenta", "old text tool", "new text tool");
+    Run({ S("Glenta"), S("1.95") });
+
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(starts.isEmpty());
+    EXPECT_EQ(ReadTestFile(app + S("Glenta")), QByteArray("new text tool"));
+    EXPECT_EQ(ModeOf(app + S("Glenta")), 0755);
+    EXPECT_FALSE(QFile::exists(app + S("Glenta.ex_")));
+    EXPECT_EQ(ReadProgramVersion(kProgramTextTool, app), QByteArray("1.95"));
+    EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
+    // Nothing but the program and the version record is left beside it.
+    EXPECT_EQ(QDir(app).entryList(QDir::Files | QDir::Hidden), QStringList { S("Glenta") });
+}
+
+TEST_F(UpdaterTest, SeveralPrograms_eachGetsItsVersion)
+{
+    Prepare("Tavio", "old reader", "new reader");
+    Prepare("Plaito", "old combiner", "new combiner");
+    Run({ S("Tavio, Plaito"), S("\"2.81\",1.1") });
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(ReadTestFile(app + S("Tavio")), QByteArray("new reader"));
+    EXPECT_EQ(ReadTestFile(app + S("Plaito")), QByteArray("new combiner"));
+    EXPECT_EQ(ReadProgramVersion(kProgramReader, app), QByteArray("2.81"));
+    EXPECT_EQ(ReadProgramVersion(kProgramCombiner, app), QByteArray("1.1"));
+}
+
+TEST_F(UpdaterTest, DownloadNotMatchingSignedHash_leavesProgramAsItWas)
+{
+    Prepare("Vocami", "old dictionary", "new dictionary");
+    WriteTestFile(app + S("Vocami.ex_"), "tampered dictionary");
+    Run({ S("Vocami"), S("2.0") });
+
+    EXPECT_EQ(messages, QStringList { S("下载的文件校验失败，没有安装：") + app + S("Vocami.ex_") });
+    EXPECT_EQ(ReadTestFile(app + S("Vocami")), QByteArray("old dictionary"));
+    EXPECT_TRUE(QFile::exists(app + S("Vocami.ex_")));
+    EXPECT_EQ(
+        ReadProgramVersion(kProgramDictionary, app), QByteArray(ProgramTable[kProgramDictionary].Version));
+}
+
+TEST_F(UpdaterTest, VersionFileNotSignedByOurKey_installsNothing)
+{
+    Prepare("Sorvik", "old tool", "new tool");
+    const TestSigningKey stranger;
+    Sign(&stranger);
+    Run({ S("Sorvik"), S("3") });
+    EXPECT_EQ(messages, QStringList { S("升级信息的签名无效，没有安装 Sorvik。") });
+    EXPECT_EQ(ReadTestFile(app + S("Sorvik")), QByteArray("old tool"));
+
+    messages.clear();
+    QFile::remove(PendingSignatureFile(app));
+    Run({ S("Sorvik"), S("3") });
+    EXPECT_EQ(messages, QStringList { S("升级信息的签名无效，没有安装 Sorvik。") });
+    EXPECT_EQ(ReadTestFile(app + S("Sorvik")), QByteArray("old tool"));
+}
+
+TEST_F(UpdaterTest, NamesOutsideTheTable_areRefused)
+{
+    QDir().mkpath(app + S("sub"));
+    WriteTestFile(app + S("sub/../evil.ex_"), "evil");
+    for (const char* name : { "../evil", "Renvo", "sub/evil", "\"\"" }) {
+        SCOPED_TRACE(name);
+        messages.clear();
+        Run({ S(name), S("1") });
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(S("不能升级未知的程序：")));
+    }
+    EXPECT_FALSE(QFile::exists(app + S("../evil")));
+    EXPECT_FALSE(QFile::exists(app + S("evil")));
+}
+
+TEST_F(UpdaterTest, MissingFiles_sayWhichExecutable)
+{
+    Prepare("Bindra", "old maker", QByteArray()); // no download
+    Prepare("Plaito", QByteArray(), "new combiner"); // no executable, not running
+    Run({ S("Bindra,Plaito"), S("1,1") });
+    EXPECT_EQ(messages, (QStringList { S("找不到") + app + S("Bindra"), S("找不到") + app + S("Plaito") }));
+    EXPECT_EQ(ReadTestFile(app + S("Bindra")), QByteArray("old maker"));
+    EXPECT_FALSE(QFile::exists(app + S("Plaito")));
+}
+
+TEST_F(UpdaterTest, ShorterVersionList_leavesTheUnversionedProgramAlone)
+{
+    Prepare("Tavio", "old reader", "new reader");
+    Prepare("Glenta", "old text tool", "new text tool");
+    Run({ S("Tavio,Glenta"), S("2.9") });
+    EXPECT_EQ(messages, QStringList { S("出错。") });
+    EXPECT_EQ(ReadTestFile(app + S("Tavio")), QByteArray("new reader"));
+    EXPECT_EQ(ReadTestFile(app + S("Glenta")), QByteArray("old text tool"));
+    EXPECT_TRUE(QFile::exists(app + S("Glenta.ex_")));
+}
+
+TEST_F(UpdaterTest, NoArguments_doesNothing)
+{
+    Prepare("Tavio", "old reader", "new reader");
+    Run({});
+    Run({ QString(), S("2") });
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(ReadTestFile(app + S("Tavio")), QByteArray("old reader"));
+
+    QProcess renvo;
+    renvo.start(S(RENVO_PATH), {});
+    ASSERT_TRUE(renvo.waitForFinished(20000));
+    EXPECT_EQ(renvo.exitCode(), 0);
+    EXPECT_TRUE(renvo.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(renvo.readAllStandardError().isEmpty());
+}
+
+TEST_F(UpdaterTest, RunningShell_isClosedByHandOffReplacedAndStartedAgain)
+{
+    const QByteArray restarted = "#!/bin/sh\necho started > \"$0.started\"\n";
+    Prepare("Pembry", "old shell", restarted);
+    QProcess* peer = StartPeer(kProgramShell);
+    hooks.startProgram = {}; // really start the new file
+    Run({ S("Pembry"), S("1.5") });
+
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(peer->waitForFinished(5000));
+    EXPECT_EQ(ReadTestFile(app + S("peer.log")), QByteArray("copy 2\n"));
+    EXPECT_EQ(ReadTestFile(app + S("Pembry")), restarted);
+    EXPECT_EQ(ModeOf(app + S("Pembry")), 0755);
+    EXPECT_TRUE(WaitFor([this] { return QFile::exists(app + S("Pembry.started")); }));
+    EXPECT_EQ(ReadProgramVersion(kProgramShell, app), QByteArray("1.5"));
+}
+
+TEST_F(UpdaterTest, RunningReader_isAskedToCloseThenRestarted)
+{
+    Prepare("Tavio", "old reader", "new reader");
+    QProcess* peer = StartPeer(kProgramReader);
+    Run({ S("Tavio"), S("2.81") });
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(peer->waitForFinished(5000));
+    EXPECT_EQ(ReadTestFile(app + S("peer.log")), QByteArray("close\n"));
+    EXPECT_EQ(starts, QStringList { app + S("Tavio") });
+    EXPECT_EQ(ReadTestFile(app + S("Tavio")), QByteArray("new reader"));
+}
+
+TEST_F(UpdaterTest, ProgramThatDoesNotClose_keepsItsFileAndVersion)
+{
+    Prepare("Tavio", "old reader", "new reader");
+    StartPeer(kProgramReader, true);
+    hooks.closeWaitMs = 600;
+    Run({ S("Tavio"), S("2.81") });
+    EXPECT_EQ(messages, QStringList { S("程序 Tavio 没有关闭，没有升级。请关闭它后再试。") });
+    EXPECT_TRUE(starts.isEmpty());
+    EXPECT_EQ(ReadTestFile(app + S("Tavio")), QByteArray("old reader"));
+    EXPECT_TRUE(QFile::exists(app + S("Tavio.ex_")));
+    EXPECT_EQ(ReadProgramVersion(kProgramReader, app), QByteArray(ProgramTable[kProgramReader].Version));
+}
+
+TEST(InstallProgramFile, IntoMissingFolder_failsAndLeavesNothing)
+{
+    const QString folder = MakeTestFolder(S("install"));
+    QString error;
+    EXPECT_FALSE(InstallProgramFile("x", folder + S("/none/Tavio"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+} // namespace

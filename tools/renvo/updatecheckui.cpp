@@ -1,0 +1,47 @@
+#include "updatecheckui.h"
+
+#include "frminfo.h"
+#include "messagebox.h"
+#include "updatecheck.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QProcess>
+#include <QWidget>
+
+void AttachUpdateCheckUi(TUpdateCheck& check, QWidget* mainWindow)
+{
+    QPointer<QWidget> window(mainWindow);
+    UpdateCheckUi ui;
+    ui.isMainWindowActive = [window] { return window && window->isActiveWindow(); };
+    ui.showMessage = [](const QString& text) { AppMessageBox(text, kMbOk | kMbIconInformation); };
+    ui.askYesNo = [](const QString& question) {
+        return AppMessageBox(question, kMbYesNo | kMbIconQuestion) == kIdYes;
+    };
+    ui.openUrl = [](const QUrl& url) {
+        if (!url.isEmpty())
+            OpenInBrowser(url);
+    };
+    ui.showProgress = [](const QString& text) { ShowInfoWindow(text); };
+    ui.closeProgress = [] { CloseInfoWindow(); };
+    ui.pumpEvents = [] { PumpBusyEvents(); };
+    ui.runBusy = [](const std::function<void()>& work) {
+        MainThreadBusyScope busy;
+        work();
+    };
+    check.setUi(std::move(ui));
+}
+
+QAction* CreateVersionUpdateAction(TUpdateCheck& check, QObject* parent)
+{
+    auto* action = new QAction(QString::fromUtf8("软件升级"), parent);
+    action->setObjectName(QStringLiteral("ADownVersionUpdate"));
+    action->setToolTip(QString::fromUtf8("软件升级"));
+    action->setStatusTip(QString::fromUtf8("软件升级"));
+    QPointer<TUpdateCheck> guard(&check);
+    QObject::connect(action, &QAction::triggered, action, [guard] {
+        if (guard)
+            guard->ADownVersionUpdate();
+    });
+    return action;
+}
