@@ -1,0 +1,25 @@
+// Sorvik, the reader tool: one job per start, chosen by the mode letter after the book path
+// (e export an EXE book, m move it to the bookshelf, r file types and menu entries, v properties).
+// No single-instance test and no saved settings; closing the window ends the program.
+#include "frmreadtool.h"
+#include "guiinit.h"
+#include "programtable.h"
+#include "settings.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sorvik"));
+    LibInit(kProgramReaderTool);
+    GuiLibInit();
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    std::unique_ptr<TFrm_ReadTool> window;
+    if (!StartReaderTool(arguments, window))
+        return 0;
+    window->show();
+    QObject::connect(window.get(), &QDialog::finished, &app, &QApplication::quit);
+    return app.exec();
+}

@@ -1,0 +1,322 @@
+#include "frmreadtool.h"
+
+#include "bookdatabase.h"
+#include "booksummary.h"
+#include "filetypes.h"
+#include "messagebox.h"
+#include "samplebook.h"
+#include "settings.h"
+
+#include "testsupport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// A book in a folder of its own, an application folder with the EXE-book runtime, a bookshelf,
+// and user data folders of the test's own.
+class ReadToolWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_root = MakeTestFolder(
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_app = m_root + S("/app");
+        QDir().mkpath(m_app);
+        WriteTestFile(m_app + S("/Penwick.dll"), QByteArray(2048, 'R'));
+        SetAppFolder(m_app);
+        m_shelf = m_root + S("/shelf");
+        QDir().mkpath(m_shelf);
+        m_oldShelf = TavioSet.MyBookFolder;
+        TavioSet.MyBookFolder = ToAnsi(m_shelf);
+        m_oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + S("/data")));
+        QDir().mkpath(m_root + S("/books"));
+        m_book = m_root + S("/books/春 天.pfq");
+        ASSERT_TRUE(WriteSampleBook(m_book));
+    }
+    void TearDown() override
+    {
+        SetAppFolder(QString());
+        TavioSet.MyBookFolder = m_oldShelf;
+        qputenv("XDG_DATA_HOME", m_oldData);
+    }
+
+    // The one visible tab, or nullptr when none or more than one is visible.
+    static QWidget* VisibleTab(const TFrm_ReadTool& window)
+    {
+        QWidget* shown = nullptr;
+        for (int i = 0; i < window.PageControl->count(); ++i) {
+            if (!window.PageControl->isTabVisible(i))
+                continue;
+            if (shown)
+                return nullptr;
+            shown = window.PageControl->widget(i);
+        }
+        return shown == window.PageControl->currentWidget() ? shown : nullptr;
+    }
+
+    QString m_root;
+    QString m_app;
+    QString m_shelf;
+    QString m_book;
+    AnsiString m_oldShelf;
+    QByteArray m_oldData;
+};
+
+} // namespace
+
+TEST_F(ReadToolWindowTest, BookAndCapitalM_showsTheMoveTab)
+{
+    ScopedDialogAnswers answers;
+    std::unique_ptr<TFrm_ReadTool> window;
+    ASSERT_TRUE(StartReaderTool({ m_book, S("M") }, window));
+    EXPECT_EQ(VisibleTab(*window), window->Tab_Move);
+    EXPECT_EQ(window->PageControl->tabText(window->PageControl->indexOf(window->Tab_Move)), S("移到书柜"));
+    ASSERT_EQ(window->ListBox1->count(), 1);
+    EXPECT_EQ(window->ListBox1->item(0)->text(), m_book);
+    EXPECT_FALSE(window->btn_addOtherBooks->isEnabled());
+    EXPECT_EQ(window->windowTitle(), S("Sorvik"));
+    EXPECT_TRUE(answers.Messages().isEmpty());
+}
+
+TEST_F(ReadToolWindowTest, ProgramEndsAtOnce_withoutAUsableMode)
+{
+    const QStringList cases[] = {
+        {},
+        { m_book },
+        { m_book, S("x") },
+        { m_root + S("/missing.pfq"), S("v") },
+        { S("v") }, // properties without a book
+        { S("e") },
+        { S("m") },
+    };
+    for (const QStringList& arguments : cases) {
+        ScopedDialogAnswers answers;
+        std::unique_ptr<TFrm_ReadTool> window;
+        EXPECT_FALSE(StartReaderTool(arguments, window)) << qPrintable(arguments.join(u' '));
+        EXPECT_EQ(window, nullptr);
+        EXPECT_TRUE(answers.Messages().isEmpty());
+    }
+}
+
+TEST_F(ReadToolWindowTest, MoveOfABookInUse_warnsAndEnds)
+{
+    BookDatabase reader;
+    ASSERT_EQ(reader.open(m_book, BookKey::Book), BookOpenResult::Ok);
+    ScopedDialogAnswers answers;
+    std::unique_ptr<TFrm_ReadTool> window;
+    EXPECT_FALSE(StartReaderTool({ m_book, S("m") }, window));
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_EQ(answers.Messages()[0].text, S("不能移动! 这本书正被使用,请关闭正在使用该书的程序。"));
+    EXPECT_EQ(answers.Messages()[0].flags & kMbIconMask, kMbIconWarning);
+}
+
+TEST_F(ReadToolWindowTest, MoveOk_movesTheBookTellsAndCloses)
+{
+    ScopedDialogAnswers answers;
+    std::unique_ptr<TFrm_ReadTool> window;
+    ASSERT_TRUE(StartReaderTool({ m_book, S("m") }, window));
+    window->show();
+    window->Btn_MovetoFolder_OK->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(m_book));
+    EXPECT_TRUE(QFileInfo::exists(m_shelf + S("/春 天.pfq")));
+    EXPECT_EQ(answers.MessageTexts(), QStringList { S("该书已经移动到书柜。") });
+}
+
+TEST_F(ReadToolWindowTest, MoveOntoAnOpenSameNamedBook_asksThenRefuses)
+{
+    const QString target = m_shelf + S("/春 天.pfq");
+    ASSERT_TRUE(WriteSampleBook(target));
+    BookDatabase reader;
+    ASSERT_EQ(reader.open(target, BookKey::Book), BookOpenResult::Ok);
+    ScopedDialogAnswers answers;
+    answers.PresetButton(kIdYes);
+    std::unique_ptr<TFrm_ReadTool> window;
+    ASSERT_TRUE(StartReaderTool({ m_book, S("m") }, window));
+    window->Btn_MovetoFolder_OK->click();
+    ASSERT_EQ(answers.Messages().size(), 2);
+    EXPECT_EQ(answers.Messages()[0].text, S("书柜中已经有同名的书，要覆盖吗？"));
+    EXPECT_EQ(answers.Messages()[0].flags, kMbYesNo | kMbIconWarning);
+    EXPECT_EQ(answers.Messages()[1].text, S("不能复制该书,该书已经被打开。"));
+    EXPECT_EQ(answers.Messages()[1].flags & kMbIconMask, kMbIconError);
+    EXPECT_TRUE(QFileInfo::exists(m_book));
+}
+
+TEST_F(ReadToolWindowTest, ExportTab_isPresetAndWritesTheExeBook)
+{
+    ScopedDialogAnswers answers;
+    const QString exe = m_root + S("/out/春 天");
+    QDir().mkpath(m_root + S("/out"));
+    answers.PresetFileName(exe);
+    std::unique_ptr<TFrm_ReadTool> window;
+    ASSERT_TRUE(StartReaderTool({ m_book, S("e") }, window));
+    EXPECT_EQ(VisibleTab(*window), window->Tab_Export);
+    EXPECT_EQ(window->Memo1->toPlainText(), S("欢迎使用Tavio E书"));
+    EXPECT_EQ(window->Edt_maker->text(), S("Tavio"));
+    EXPECT_EQ(window->Edt_maker->maxLength(), 100);
+    EXPECT_EQ(window->Edt_email->maxLength(), 100);
+    EXPECT_EQ(window->Edt_Url->maxLength(), 256);
+    EXPECT_TRUE(window->Chk_showinfo->isChecked());
+    EXPECT_TRUE(window->chk_autoCompress->isChecked());
+    EXPECT_FALSE(window->chk_autoCompress->isEnabled());
+    EXPECT_TRUE(window->Label1->text().startsWith(S("导出的Tavio E书为exe格式")));
+
+    window->show();
+    window->Chk_showinfo->setChecked(false);
+    EXPECT_FALSE(window->pnl_logo->isVisible());
+    window->Chk_showinfo->setChecked(true);
+    EXPECT_TRUE(window->pnl_logo->isVisible());
+    window->Memo1->setPlainText(QString(600, u'书'));
+    EXPECT_EQ(window->Memo1->toPlainText().size(), 512);
+    window->Edt_maker->setText(S("春秋社"));
+
+    window->Btn_ExeBook_OK->click();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(answers.FileDialogs().size(), 1);
+    EXPECT_EQ(answers.FileDialogs()[0].caption, S("请指定Exe书的保存路径"));
+    EXPECT_EQ(answers.FileDialogs()[0].folder, m_root + S("/books/春 天"));
+    EXPECT_EQ(answers.MessageTexts(), QStringList { S("导出Exe书完成!") });
+    ExeBookTrailer trailer;
+    ReadExeBookTrailer(trailer, exe);
+    EXPECT_TRUE(IsExeBookTrailer(trailer));
+    EXPECT_EQ(trailer.Maker, Gbk("春秋社"));
+    EXPECT_EQ(trailer.StartMessage.size(), 512); // the field is full: 256 characters of two bytes
+    EXPECT_TRUE(QFileInfo(exe).isExecutable());
+}
+
+TEST_F(ReadToolWindowTest, ExportCancelled_closesAndWritesNothing)
+{
+    ScopedDialogAnswers answers;
+    std::unique_ptr<TFrm_ReadTool> window;
+    ASSERT_TRUE(StartReaderTool({ m_book, S("e") }, window));
+    window->show();
+    window->Btn_ExeBook_OK->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(answers.Messages().isEmpty());
+    EXPECT_EQ(QDir(m_root + S("/books")).entryList(QDir::Files), QStringList { S("春 天.pfq") });
+}
+
+TEST_F(ReadToolWindowTest, RegistrationTab_showsTheStoredVerbsAndWritesOnClick)
+{
+    ASSERT_TRUE(
+        AddShellVerb(S("Tavio file"), S("查看Tavio书属性"), S("查看Tavio书属性"), S("v"), S("/opt/Sorvik")));
+    ASSERT_TRUE(AddShellVerb(S("Tavio file"), S("用Tavio(Tavio)阅读"), S("x"), QString(), S("/opt/Tavio")));
+    ScopedDialogAnswers answers;
+    std::unique_ptr<TFrm_ReadTool> window;
+    ASSERT_TRUE(StartReaderTool({ S("r") }, window));
+    EXPECT_EQ(VisibleTab(*window), window->Tab_Sysreg);
+    EXPECT_FALSE(window->VerbBoxes[kBoxOpenWithTavio]->isChecked());
+    EXPECT_FALSE(window->VerbBoxes[kBoxEditWithGlenta]->isChecked());
+    EXPECT_FALSE(window->VerbBoxes[kBoxMoveToFolder]->isChecked());
+    EXPECT_FALSE(window->VerbBoxes[kBoxExportToExe]->isChecked());
+    EXPECT_TRUE(window->VerbBoxes[kBoxViewProperty]->isChecked());
+    // Setting the boxes from the store wrote nothing back.
+    EXPECT_EQ(FileTypeValue(S("Tavio file\\shell\\查看Tavio书属性\\command")), S("\"/opt/Sorvik\" \"%1\" v"));
+
+    window->show();
+    window->VerbBoxes[kBoxMoveToFolder]->click();
+    EXPECT_TRUE(ShellVerbExists(S("Tavio file"), S("移动到Tavio书柜")));
+    EXPECT_EQ(FileTypeValue(S("Tavio file\\shell\\移动到Tavio书柜\\command")),
+        u'"' + m_app + S("/Sorvik\" \"%1\" m"));
+    window->VerbBoxes[kBoxViewProperty]->click();
+    EXPECT_FALSE(ShellVerbExists(S("Tavio file"), S("查看Tavio书属性")));
+    window->VerbBoxes[kBoxEditWithGlenta]->click();
+    EXPECT_TRUE(ShellVerbExists(S("txtfile"), S("用Glenta(Glenta)打开")));
+    EXPECT_TRUE(ShellVerbExists(S(".txt"), S("用Glenta(Glenta)打开")));
+    EXPECT_TRUE(answers.Messages().isEmpty());
+
+    window->btn_setFileAss->click();
+    EXPECT_EQ(answers.MessageTexts(), QStringList { S("建立文件关联成功") });
+    EXPECT_EQ(FileTypeValue(S(".pfq")), S("Tavio file"));
+    EXPECT_EQ(FileTypeValue(S("Tavio file\\Shell\\Open\\Command")), u'"' + m_app + S("/Tavio\" \"%1\""));
+    EXPECT_TRUE(window->isVisible());
+    window->btn_SysregClose->click();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(ReadToolWindowTest, FileTypeButton_reportsAFailure)
+{
+    ScopedDialogAnswers answers;
+    std::unique_ptr<TFrm_ReadTool> window;
+    ASSERT_TRUE(StartReaderTool({ m_book, S("r") }, window));
+    // The data folder cannot be made once the window is up: a file stands where it would go.
+    WriteTestFile(m_root + S("/blocked"), "x");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + S("/blocked/data")));
+    window->btn_setFileAss->click();
+    EXPECT_EQ(answers.MessageTexts(), QStringList { S("建立文件关联失败") });
+}
+
+TEST_F(ReadToolWindowTest, RegistrationByAUserWhoMayNot_isRefusedBeforeAnyWindow)
+{
+    WriteTestFile(m_root + S("/blocked"), "x");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + S("/blocked/data")));
+    ScopedDialogAnswers answers;
+    std::unique_ptr<TFrm_ReadTool> window;
+    EXPECT_FALSE(StartReaderTool({ S("r") }, window));
+    EXPECT_EQ(answers.MessageTexts(), QStringList { S("当前用户没有管理员权限，不能进行设置！") });
+    // With a book path first the check is not made: the tab opens.
+    EXPECT_TRUE(StartReaderTool({ m_book, S("r") }, window));
+}
+
+TEST_F(ReadToolWindowTest, PropertiesTab_showsTheTextAndTheCoverAtWidth120)
+{
+    ScopedDialogAnswers answers;
+    std::unique_ptr<TFrm_ReadTool> window;
+    ASSERT_TRUE(StartReaderTool({ m_book, S("v") }, window));
+    EXPECT_EQ(VisibleTab(*window), window->Tab_View);
+    EXPECT_EQ(
+        window->SynEdit1->toPlainText(), FromAnsi(GetBookPropertiesText(m_book)).replace(S("\r\n"), S("\n")));
+    EXPECT_TRUE(window->SynEdit1->isReadOnly());
+    ASSERT_FALSE(window->Cover().isNull());
+    // The sample cover is 48 x 64.
+    EXPECT_EQ(window->PB_Book->size(), QSize(120, 160));
+    window->show();
+    const QImage shot = window->grab().toImage();
+    shot.save(TestOutputFolder() + S("/sorvik-properties.png"));
+    const QImage box = window->PB_Book->grab().toImage();
+    EXPECT_EQ(box.pixelColor(0, 80), QColor(Qt::black));
+    EXPECT_EQ(box.pixelColor(1, 80), QColor(Qt::black));
+    EXPECT_NE(box.pixelColor(60, 80), QColor(Qt::black));
+}
+
+TEST_F(ReadToolWindowTest, PropertiesOfAFileThatIsNoBook_endTheProgram)
+{
+    const QString text = m_root + S("/books/note.pfq");
+    WriteTestFile(text, "not a book");
+    ScopedDialogAnswers answers;
+    std::unique_ptr<TFrm_ReadTool> window;
+    EXPECT_FALSE(StartReaderTool({ text, S("v") }, window));
+    EXPECT_TRUE(answers.Messages().isEmpty());
+}
+
+TEST(SorvikProgram, WithoutParameters_endsAtOnce)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(S("QT_QPA_PLATFORM"), S("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(S(SORVIK_EXE), {});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+}

@@ -1,0 +1,318 @@
+#include "readtool.h"
+
+#include "bookdatabase.h"
+#include "booksummary.h"
+#include "exebook.h"
+#include "filetypes.h"
+#include "samplebook.h"
+#include "settings.h"
+
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString MakeBook(const QString& path, int bookType = 0)
+{
+    EXPECT_TRUE(WriteSampleBook(path));
+    if (bookType != 0) {
+        BookDatabase db;
+        EXPECT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
+        db.execute("update books set BookType = " + QByteArray::number(bookType) + " where id = 1");
+    }
+    return path;
+}
+} // namespace
+
+TEST(ParseReaderToolCommandLine, TakesTheModeAfterAnExistingBookElseTheFirstParameter)
+{
+    const QString folder = MakeTestFolder(S("cmdline"));
+    const QString book = folder + S("/书 one.pfq");
+    WriteTestFile(book, "x");
+    struct Case
+    {
+        QStringList arguments;
+        QString bookPath;
+        QChar letter;
+        ReaderToolMode mode;
+        bool rightsCheck;
+        bool endAtOnce;
+    };
+    const Case cases[] = {
+        { {}, {}, QChar(), ReaderToolMode::None, false, true },
+        { { book, S("M") }, book, u'm', ReaderToolMode::Move, false, false },
+        { { book, S("v") }, book, u'v', ReaderToolMode::View, false, false },
+        { { book, S("export") }, book, u'e', ReaderToolMode::Export, false, false },
+        { { book }, book, QChar(), ReaderToolMode::None, false, false },
+        { { book, S("r") }, book, u'r', ReaderToolMode::Register, false, false },
+        { { S("r") }, {}, u'r', ReaderToolMode::Register, true, false },
+        { { S("R") }, {}, u'r', ReaderToolMode::Register, false, false },
+        { { S("reg") }, {}, u'r', ReaderToolMode::Register, false, false },
+        { { folder + S("/missing.pfq"), S("v") }, {}, u'/', ReaderToolMode::None, false, false },
+        { { folder, S("v") }, {}, u'/', ReaderToolMode::None, false, false },
+        { { S("x") }, {}, u'x', ReaderToolMode::None, false, false },
+    };
+    for (const Case& c : cases) {
+        const ReaderToolCommand command = ParseReaderToolCommandLine(c.arguments);
+        const QString label = c.arguments.join(u' ');
+        EXPECT_EQ(command.bookPath, c.bookPath) << qPrintable(label);
+        EXPECT_EQ(command.letter, c.letter) << qPrintable(label);
+        EXPECT_EQ(command.mode, c.mode) << qPrintable(label);
+        EXPECT_EQ(command.rightsCheck, c.rightsCheck) << qPrintable(label);
+        EXPECT_EQ(command.endAtOnce, c.endAtOnce) << qPrintable(label);
+    }
+}
+
+class ReaderToolExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder = MakeTestFolder(
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_runtime = QByteArray(4096, 'R');
+        WriteTestFile(m_folder + S("/Penwick.dll"), m_runtime);
+        SetAppFolder(m_folder);
+    }
+    void TearDown() override { SetAppFolder(QString()); }
+
+    QString m_folder;
+    QByteArray m_runtime;
+};
+
+TEST_F(ReaderToolExportTest, TextBookIsCompressedAndPictureBookStored)
+{
+    const QString textBook = MakeBook(m_folder + S("/text.pfq"), 0);
+    const QString pictureBook = MakeBook(m_folder + S("/picture.pfq"), 1);
+    EXPECT_TRUE(ExportCompresses(textBook));
+    EXPECT_FALSE(ExportCompresses(pictureBook));
+
+    for (const QString& book : { textBook, pictureBook }) {
+        const QString exe = m_folder + u'/' + QFileInfo(book).completeBaseName();
+        QString error;
+        ASSERT_TRUE(ExportExeBook(book, exe, ExeBookStartTexts(), &error)) << qPrintable(book);
+        EXPECT_TRUE(error.isEmpty());
+        ExeBookTrailer trailer;
+        ReadExeBookTrailer(trailer, exe);
+        EXPECT_TRUE(IsExeBookTrailer(trailer));
+        EXPECT_EQ(trailer.BookSize, QFileInfo(book).size());
+        EXPECT_EQ(trailer.CompressedSize != -1, book == textBook) << qPrintable(book);
+        EXPECT_TRUE(ReadTestFile(exe).startsWith(m_runtime));
+        // The book comes back out byte for byte.
+        const QString out = MakeTestFolder(S("extract-") + QFileInfo(book).completeBaseName());
+        const QString extracted = ExtractExeBook(exe, out);
+        ASSERT_FALSE(extracted.isEmpty());
+        ASSERT_NE(extracted, QLatin1String(kExtractExeBookQuit));
+        EXPECT_EQ(ReadTestFile(extracted), ReadTestFile(book));
+    }
+}
+
+TEST_F(ReaderToolExportTest, StartTextsGoIntoTheTrailerOnlyWithTheFlag)
+{
+    const QString book = MakeBook(m_folder + S("/b.pfq"));
+    ExeBookStartTexts texts;
+    texts.message = S("欢迎使用Tavio E书");
+    texts.maker = S("Tavio");
+    texts.email = S("a@example.com");
+    texts.webAddress = S("https://example.com/");
+    ASSERT_TRUE(ExportExeBook(book, m_folder + S("/with"), texts, nullptr));
+    ExeBookTrailer trailer;
+    ReadExeBookTrailer(trailer, m_folder + S("/with"));
+    EXPECT_EQ(trailer.ShowStart, 1);
+    EXPECT_EQ(trailer.StartMessage, Gbk("欢迎使用Tavio E书"));
+    EXPECT_EQ(trailer.Maker, AnsiString("Tavio"));
+    EXPECT_EQ(trailer.Email, AnsiString("a@example.com"));
+    EXPECT_EQ(trailer.WebAddress, AnsiString("https://example.com/"));
+
+    texts.showStart = false;
+    ASSERT_TRUE(ExportExeBook(book, m_folder + S("/without"), texts, nullptr));
+    ReadExeBookTrailer(trailer, m_folder + S("/without"));
+    EXPECT_EQ(trailer.ShowStart, 0);
+    EXPECT_TRUE(trailer.StartMessage.isEmpty());
+    EXPECT_TRUE(trailer.Maker.isEmpty());
+}
+
+TEST_F(ReaderToolExportTest, MissingRuntimeFailsWithTheCopyMessageAndLeavesTheTargetAlone)
+{
+    const QString book = MakeBook(m_folder + S("/b.pfq"));
+    QFile::remove(m_folder + S("/Penwick.dll"));
+    WriteTestFile(m_folder + S("/old"), "old exe book");
+    QString error;
+    EXPECT_FALSE(ExportExeBook(book, m_folder + S("/old"), ExeBookStartTexts(), &error));
+    EXPECT_TRUE(error.startsWith(S("错误，不能复制"))) << qPrintable(error);
+    EXPECT_EQ(ReadTestFile(m_folder + S("/old")), QByteArray("old exe book"));
+}
+
+class ReaderToolMoveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString root = MakeTestFolder(
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_shelf = root + S("/书柜 shelf");
+        m_elsewhere = root + S("/elsewhere");
+        QDir().mkpath(m_shelf);
+        QDir().mkpath(m_elsewhere);
+        m_book = MakeBook(m_elsewhere + S("/春.pfq"));
+        m_bookBytes = ReadTestFile(m_book);
+    }
+    // A different book under the same name in the shelf.
+    QByteArray PlaceSameNamedBook()
+    {
+        const QString target = m_shelf + S("/春.pfq");
+        MakeBook(target, 1);
+        return ReadTestFile(target);
+    }
+
+    QString m_shelf;
+    QString m_elsewhere;
+    QString m_book;
+    QByteArray m_bookBytes;
+    int m_asked = 0;
+};
+
+TEST_F(ReaderToolMoveTest, FreeTarget_movesWithoutAsking)
+{
+    const MoveOutcome outcome = MoveBookToFolder(m_book, m_shelf, [this] { return ++m_asked, true; });
+    EXPECT_EQ(outcome, MoveOutcome::Moved);
+    EXPECT_EQ(m_asked, 0);
+    EXPECT_FALSE(QFileInfo::exists(m_book));
+    EXPECT_EQ(ReadTestFile(m_shelf + S("/春.pfq")), m_bookBytes);
+    EXPECT_EQ(MoveOutcomeMessage(outcome), S("该书已经移动到书柜。"));
+}
+
+TEST_F(ReaderToolMoveTest, SameNamedBook_answeredNo_changesNothing)
+{
+    const QByteArray old = PlaceSameNamedBook();
+    EXPECT_EQ(MoveBookToFolder(m_book, m_shelf, [this] { return ++m_asked, false; }), MoveOutcome::Declined);
+    EXPECT_EQ(m_asked, 1);
+    EXPECT_EQ(ReadTestFile(m_shelf + S("/春.pfq")), old);
+    EXPECT_EQ(ReadTestFile(m_book), m_bookBytes);
+}
+
+TEST_F(ReaderToolMoveTest, SameNamedBook_answeredYes_isReplaced)
+{
+    PlaceSameNamedBook();
+    EXPECT_EQ(MoveBookToFolder(m_book, m_shelf, [this] { return ++m_asked, true; }), MoveOutcome::Moved);
+    EXPECT_EQ(m_asked, 1);
+    EXPECT_EQ(ReadTestFile(m_shelf + S("/春.pfq")), m_bookBytes);
+    EXPECT_FALSE(QFileInfo::exists(m_book));
+}
+
+TEST_F(ReaderToolMoveTest, SameNamedBookOpenElsewhere_isRefusedWhateverTheAnswer)
+{
+    const QByteArray old = PlaceSameNamedBook();
+    BookDatabase reader;
+    ASSERT_EQ(reader.open(m_shelf + S("/春.pfq"), BookKey::Book), BookOpenResult::Ok);
+    for (const bool answer : { true, false }) {
+        m_asked = 0;
+        const MoveOutcome outcome = MoveBookToFolder(m_book, m_shelf, [&] { return ++m_asked, answer; });
+        EXPECT_EQ(outcome, MoveOutcome::TargetInUse);
+        EXPECT_EQ(m_asked, 1);
+        EXPECT_EQ(MoveOutcomeMessage(outcome), S("不能复制该书,该书已经被打开。"));
+        EXPECT_TRUE(MoveOutcomeIsError(outcome));
+    }
+    reader.close();
+    EXPECT_EQ(ReadTestFile(m_shelf + S("/春.pfq")), old);
+    EXPECT_EQ(ReadTestFile(m_book), m_bookBytes);
+}
+
+TEST_F(ReaderToolMoveTest, BookAlreadyInTheShelf_isKept)
+{
+    const QString inShelf = MakeBook(m_shelf + S("/秋.pfq"));
+    const QByteArray bytes = ReadTestFile(inShelf);
+    // Reached through another spelling of the same folder.
+    const QString spelled = m_shelf + S("/../") + QFileInfo(m_shelf).fileName();
+    const MoveOutcome outcome = MoveBookToFolder(inShelf, spelled, [this] { return ++m_asked, true; });
+    EXPECT_EQ(outcome, MoveOutcome::AlreadyThere);
+    EXPECT_EQ(ReadTestFile(inShelf), bytes);
+}
+
+TEST_F(ReaderToolMoveTest, MissingShelfFolder_reportsTheCopyFailureAndKeepsTheBook)
+{
+    const MoveOutcome outcome = MoveBookToFolder(m_book, m_shelf + S("/gone"), {});
+    EXPECT_EQ(outcome, MoveOutcome::CopyFailed);
+    EXPECT_EQ(ReadTestFile(m_book), m_bookBytes);
+}
+
+class ReaderToolRegisterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_root = MakeTestFolder(
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + S("/data")));
+        m_app = m_root + S("/app folder/");
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", m_oldData); }
+    static QString Verb(int box) { return QString::fromUtf16(ShellVerbBoxAt(box).verb); }
+
+    QString m_root;
+    QString m_app;
+    QByteArray m_oldData;
+};
+
+TEST_F(ReaderToolRegisterTest, CheckingABox_addsItsVerbWithItsProgramAndMode)
+{
+    struct Case
+    {
+        int box;
+        const char* className;
+        const char* command;
+    };
+    const Case cases[] = {
+        { kBoxOpenWithTavio, "Tavio file", "Tavio\" \"%1\"" },
+        { kBoxEditWithGlenta, "txtfile", "Glenta\" \"%1\"" },
+        { kBoxEditWithGlenta, ".txt", "Glenta\" \"%1\"" },
+        { kBoxMoveToFolder, "Tavio file", "Sorvik\" \"%1\" m" },
+        { kBoxExportToExe, "Tavio file", "Sorvik\" \"%1\" e" },
+        { kBoxViewProperty, "Tavio file", "Sorvik\" \"%1\" v" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ApplyShellVerbBox(c.box, true, m_app));
+        const QString key = S(c.className) + S("\\shell\\") + Verb(c.box);
+        EXPECT_EQ(FileTypeValue(key), Verb(c.box));
+        EXPECT_EQ(FileTypeValue(key + S("\\command")), u'"' + m_app + S(c.command)) << qPrintable(key);
+    }
+    EXPECT_FALSE(ShellVerbBoxInitialState(kBoxOpenWithTavio)); // always starts unchecked
+    for (int box = kBoxEditWithGlenta; box < kShellVerbBoxCount; ++box)
+        EXPECT_TRUE(ShellVerbBoxInitialState(box)) << box;
+}
+
+TEST_F(ReaderToolRegisterTest, UncheckingABox_removesItsVerbFromEveryClass)
+{
+    for (int box = 0; box < kShellVerbBoxCount; ++box)
+        ASSERT_TRUE(ApplyShellVerbBox(box, true, m_app));
+    ASSERT_TRUE(AddShellVerb(S(".lhh"), Verb(kBoxOpenWithTavio), S("old"), QString(), S("/opt/Tavio")));
+    ASSERT_TRUE(AddShellVerb(S("*"), S("Glenta"), S("old"), QString(), S("/opt/Glenta")));
+    for (int box = 0; box < kShellVerbBoxCount; ++box) {
+        EXPECT_TRUE(ApplyShellVerbBox(box, false, m_app));
+        EXPECT_FALSE(ShellVerbBoxInitialState(box)) << box;
+    }
+    EXPECT_FALSE(ShellVerbExists(S(".lhh"), Verb(kBoxOpenWithTavio)));
+    EXPECT_FALSE(ShellVerbExists(S(".txt"), Verb(kBoxEditWithGlenta)));
+    EXPECT_FALSE(ShellVerbExists(S("*"), S("Glenta")));
+    // Unchecking a box whose verb is already gone is no failure.
+    EXPECT_TRUE(ApplyShellVerbBox(kBoxViewProperty, false, m_app));
+}
+
+TEST_F(ReaderToolRegisterTest, FileTypeButton_registersBothExtensionsForTheReader)
+{
+    ASSERT_TRUE(RegisterBookTypesFor(m_app));
+    EXPECT_EQ(FileTypeValue(S(".lhh")), S("Tavio file"));
+    EXPECT_EQ(FileTypeValue(S(".pfq")), S("Tavio file"));
+    EXPECT_EQ(FileTypeValue(S("Tavio file")), S("Tavio书籍文件"));
+    EXPECT_EQ(FileTypeValue(S("Tavio file\\DefaultIcon")), m_app + S("Tavio,1"));
+}
