@@ -86,19 +86,19 @@ void TFrm_Dicter::FormCreate()
     stripLayout->addWidget(cmb_dict);
     stripLayout->addWidget(Btn_find);
 
-    auto* pages = new QStackedWidget(NcSkinpanel());
-    web1 = new QWebEngineView(pages);
+    m_pages = new QStackedWidget(NcSkinpanel());
+    web1 = new QWebEngineView(m_pages);
     web1->setObjectName(QStringLiteral("web1"));
-    auto* noHost = new QLabel(pages);
-    noHost->setObjectName(QStringLiteral("Lab_nohost"));
-    noHost->setTextFormat(Qt::PlainText);
-    noHost->setAlignment(Qt::AlignCenter);
-    noHost->setWordWrap(true);
-    pages->addWidget(web1);
-    pages->addWidget(noHost);
+    Lab_nohost = new QLabel(m_pages);
+    Lab_nohost->setObjectName(QStringLiteral("Lab_nohost"));
+    Lab_nohost->setTextFormat(Qt::PlainText);
+    Lab_nohost->setAlignment(Qt::AlignCenter);
+    Lab_nohost->setWordWrap(true);
+    m_pages->addWidget(web1);
+    m_pages->addWidget(Lab_nohost);
 
     AddClientWidget(strip, 0);
-    AddClientWidget(pages, 1);
+    AddClientWidget(m_pages, 1);
     SetSkinClientWidth(kClientWidth);
     SetSkinClientHeight(kClientHeight);
 
@@ -115,8 +115,9 @@ void TFrm_Dicter::FormCreate()
     });
     connect(Btn_find, &QPushButton::clicked, this, &TFrm_Dicter::Query);
 
+    // Only loads, not every address change: a page that changes its own address (history API,
+    // anchors) loads nothing and would leave the querying text standing.
     connect(web1, &QWebEngineView::loadStarted, this, [this] { SetStatus(QString::fromUtf8(kMsgQuerying)); });
-    connect(web1, &QWebEngineView::urlChanged, this, [this] { SetStatus(QString::fromUtf8(kMsgQuerying)); });
     connect(web1, &QWebEngineView::loadFinished, this, &TFrm_Dicter::web1LoadFinished);
     connect(this, &QDialog::finished, this, [this] {
         if (m_handOff)
@@ -141,7 +142,6 @@ void TFrm_Dicter::Query()
 
 void TFrm_Dicter::Run(const DicterSession::Outcome& outcome)
 {
-    auto* pages = qobject_cast<QStackedWidget*>(web1->parentWidget());
     switch (outcome.kind) {
     case DicterSession::Outcome::Nothing:
         return;
@@ -150,9 +150,8 @@ void TFrm_Dicter::Run(const DicterSession::Outcome& outcome)
             cmb_find->insertItem(0, m_session.CurrentWord());
         cmb_find->setEditText(m_session.CurrentWord());
         const QString message = m_session.NoHostMessage();
-        if (auto* label = pages->findChild<QLabel*>(QStringLiteral("Lab_nohost")))
-            label->setText(message);
-        pages->setCurrentIndex(1);
+        Lab_nohost->setText(message);
+        m_pages->setCurrentWidget(Lab_nohost);
         SetStatus(message);
         return;
     }
@@ -160,7 +159,7 @@ void TFrm_Dicter::Run(const DicterSession::Outcome& outcome)
         if (outcome.addedToHistory)
             cmb_find->insertItem(0, m_session.CurrentWord());
         cmb_find->setEditText(m_session.CurrentWord());
-        pages->setCurrentIndex(0);
+        m_pages->setCurrentWidget(web1);
         m_loadingDictionary = outcome.dictionary;
         web1->setUrl(outcome.url);
         return;

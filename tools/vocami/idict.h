@@ -10,6 +10,7 @@ class HandOffServer;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QWebEngineView;
 
 // Vocami's only window: the word box with its history, the dictionary box, the query button and
@@ -62,7 +63,10 @@ private:
     QComboBox* cmb_dict = nullptr;
     QPushButton* Btn_find = nullptr;
     QLabel* Lab_dict = nullptr;
+    // Holds the browser and, while the chosen dictionary has no host, the label that says so.
+    QStackedWidget* m_pages = nullptr;
     QWebEngineView* web1 = nullptr;
+    QLabel* Lab_nohost = nullptr;
     HandOffServer* m_handOff = nullptr;
     QString m_startWord;
     bool m_shownOnce = false;

@@ -193,6 +193,14 @@ TEST_F(DicterWindow, DictionaryWithoutHostSaysSoAndAsksNothing)
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(label->text(), window.StatusText());
+
+    // Another dictionary that has a host shows the browser again.
+    QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
+    Choose(window.DictionaryBox(), 1);
+    ASSERT_TRUE(WaitForPage(scrolled));
+    EXPECT_EQ(site.targets(), QList<QByteArray> { "/%E4%B8%AD" });
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_TRUE(window.Browser()->isVisible());
 }
 
 TEST_F(DicterWindow, DeadSiteKeepsTheQueryingText)

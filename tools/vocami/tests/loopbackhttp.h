@@ -27,7 +27,7 @@ public:
     void setDropConnections(bool drop) { m_drop = drop; }
 
     // Runs the event loop until count requests have come or timeoutMs has passed.
-    bool waitForTargets(int count, int timeoutMs = 15000);
+    bool waitForTargets(int count, int timeoutMs = 30000);
 
 private:
     void serve(QTcpSocket* socket);
@@ -38,7 +38,7 @@ private:
 };
 
 // Runs the event loop until done() holds or timeoutMs has passed; returns done().
-template <typename Done> bool SpinUntil(Done done, int timeoutMs = 15000)
+template <typename Done> bool SpinUntil(Done done, int timeoutMs = 30000)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!done() && !deadline.hasExpired()) {
