@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -100,7 +101,10 @@ TFrm_Fonttext::TFrm_Fonttext(QWidget* parent)
     chk_fontbold = new QCheckBox(QStringLiteral("字体加粗"), fontGroup);
     Chk_Antialias = new QCheckBox(QStringLiteral("平滑字体"), fontGroup);
     pnl_demo = new TQvPanel(fontGroup);
-    pnl_demo->setMinimumSize(260, 50);
+    pnl_demo->setMinimumSize(300, 60);
+    pnl_demo->SetGradientColor1(Qt::white);
+    pnl_demo->SetGradientColor2(QColor(240, 240, 240));
+    pnl_demo->SetAlignment(Qt::AlignCenter);
     fontGrid->addWidget(new QLabel(QStringLiteral("字体"), fontGroup), 0, 0);
     fontGrid->addWidget(cmb_font, 0, 1, 1, 3);
     fontGrid->addWidget(new QLabel(QStringLiteral("字号"), fontGroup), 1, 0);
@@ -152,7 +156,8 @@ TFrm_Fonttext::TFrm_Fonttext(QWidget* parent)
     grid->addWidget(chk_right2left, row, 1, 1, 3);
     ++row;
     grid->addWidget(btn_preset, row, 0);
-    grid->addWidget(pnl_preview, 0, 2, 4, 2, Qt::AlignCenter);
+    grid->addWidget(pnl_preview, 0, 4, row + 1, 1, Qt::AlignCenter);
+    grid->setColumnMinimumWidth(4, 140 * 2);
     layout->addWidget(layoutGroup);
 
     PresetMenu = new QMenu(this);
@@ -229,6 +234,9 @@ TFrm_Fonttext::TFrm_Fonttext(QWidget* parent)
     });
 
     FillFromValues(FontLayoutValues());
+    const QSize fit = NcSkinpanel()->layout()->sizeHint();
+    SetSkinClientWidth(fit.width());
+    SetSkinClientHeight(fit.height());
 }
 
 void TFrm_Fonttext::FillFromValues(const FontLayoutValues& v)

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -63,6 +64,9 @@ TFrm_set::TFrm_set(QWidget* parent)
     connect(
         chk_previewMedia, &QCheckBox::clicked, this, [this](bool on) { TavioSet.MakerPreviewMedia = on; });
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
+    const QSize fit = NcSkinpanel()->layout()->sizeHint();
+    SetSkinClientWidth(fit.width());
+    SetSkinClientHeight(fit.height());
 }
 
 bool TFrm_set::ChooseEditor()
@@ -87,7 +91,6 @@ bool TFrm_set::ChooseEditor()
 void ShowMakerSettings(QWidget* parent)
 {
     TFrm_set dialog(parent);
-    dialog.adjustSize();
     if (QScreen* screen = dialog.screen()) {
         const QRect desktop = screen->availableGeometry();
         dialog.move(desktop.center() - QPoint(dialog.width() / 2, dialog.height() / 2));

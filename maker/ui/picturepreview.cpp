@@ -36,8 +36,8 @@ Tfrm_preview::Tfrm_preview(QWidget* parent)
     m_copy->setEnabled(false);
     PopupMenu->addSeparator();
     m_close = PopupMenu->addAction(QStringLiteral("关闭"));
-    connect(m_topmost, &QAction::triggered, this, [this] { SetStaysOnTop(!StaysOnTop()); });
-    connect(m_alpha, &QAction::triggered, this, [this] { SetTranslucent(!Translucent()); });
+    connect(m_topmost, &QAction::triggered, this, [this](bool on) { SetStaysOnTop(on); });
+    connect(m_alpha, &QAction::triggered, this, [this](bool on) { SetTranslucent(on); });
     connect(m_close, &QAction::triggered, this, &QWidget::close);
     NcSkinpanel()->setContextMenuPolicy(Qt::CustomContextMenu);
     Image1->setContextMenuPolicy(Qt::CustomContextMenu);
