@@ -10,6 +10,7 @@
 #include "frminfo.h"
 #include "frmlogo.h"
 #include "frmmag.h"
+#include "frmsearch.h"
 #include "graphics.h"
 #include "guiinit.h"
 #include "handoff.h"
@@ -955,6 +956,7 @@ void TFrm_main::BuildActions()
     set("AFitWindowWidth", QStringLiteral("适应窗口宽度"), [this] { FitSinglePage(2); });
     set("AFitWindowWidth2", QStringLiteral("部分适应窗口宽度"), [this] { FitSinglePage(4); });
     set("AMag2", QStringLiteral("全书放大镜"), [this] { AMag2(); });
+    set("ASearch", QStringLiteral("查找文字"), [this] { ASearch(); })->setShortcut(QKeySequence(Qt::Key_F));
     set("ASysAutoPage", QStringLiteral("自动翻页"), [this] {
         ASysAutoPage();
     })->setShortcut(QKeySequence(Qt::Key_A));
@@ -1081,6 +1083,10 @@ void TFrm_main::BuildChrome()
     connect(m_hotButtons[0], &TCustomQvHotButton::clicked, this, [] { OpenForumPage(); });
     connect(m_hotButtons[1], &TCustomQvHotButton::clicked, this, [this] { Action("APembry")->trigger(); });
     connect(m_hotButtons[4], &TCustomQvHotButton::clicked, this, [this] { ShowBookToolbar(); });
+    connect(m_hotButtons[2], &TCustomQvHotButton::clicked, this, [this] {
+        if (Action("ASearch")->isEnabled())
+            ASearch();
+    });
     connect(m_hotButtons[8], &TCustomQvHotButton::clicked, this,
         [this] { ShowPopPage(m_hotButtons[8]->mapToGlobal(QPoint(0, 0))); });
 
@@ -1109,6 +1115,7 @@ void TFrm_main::BuildChrome()
     QMenu* tools = Pop_page->addMenu(QStringLiteral("工具"));
     for (const char* name : kPageViewTools)
         tools->addAction(Action(name));
+    tools->addAction(Action("ASearch"));
     tools->addAction(Action("AMag2"));
     tools->addAction(Action("ACopytoBrd"));
     QMenu* cover = Pop_page->addMenu(QStringLiteral("封面"));
@@ -1287,4 +1294,20 @@ void TFrm_main::HideInfoText()
 void TFrm_main::ProcessEvents()
 {
     PumpBusyEvents();
+}
+
+TFrm_search* TFrm_main::SearchDialog()
+{
+    if (!m_search) {
+        m_search = new TFrm_search(this, m_session);
+        m_search->onGoto = [this](int pageNumber) { m_view->ShowPage(pageNumber); };
+    }
+    return m_search;
+}
+
+void TFrm_main::ASearch()
+{
+    if (!m_bookOpen)
+        return;
+    SearchDialog()->exec();
 }

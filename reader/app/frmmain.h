@@ -34,6 +34,7 @@ class TFrm_BookInfo;
 class TFrm_Clockprompt;
 class TReaderClock;
 class Tfrm_mag;
+class TFrm_search;
 class TEdgeStrip;
 class TPageView;
 class TQvHotButton;
@@ -139,6 +140,9 @@ public:
     // The clock: face, alarm time and place from the settings; the alarm's reminder.
     void ApplyClockSettings();
     void ClockAlarm();
+    // The search dialog, made at its first use and kept for the run.
+    void ASearch();
+    TFrm_search* SearchDialog();
     // The whole-book magnifier; FreeMagnifier before the page layout changes.
     void AMag2();
     void FreeMagnifier();
@@ -230,6 +234,7 @@ private:
     TFrm_Clockprompt* m_clockPrompt = nullptr; // made at the first alarm, kept for the run
     QPointer<TFrm_BookInfo> m_bookInfo;
     QPointer<Tfrm_mag> m_mag;
+    TFrm_search* m_search = nullptr; // owned as a child
     QMetaObject::Connection m_focusWatch;
 
     QPushButton* Button1 = nullptr; // the focus keeper
