@@ -1,0 +1,37 @@
+// Glenta: the plain-text editor for book texts. One instance runs; a second start hands its first
+// argument (a file to open) to the running one and ends.
+
+#include "guiinit.h"
+#include "programtable.h"
+#include "settings.h"
+#include "singleinstance.h"
+#include "tmain.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(ProgramName(kProgramTextTool));
+    QApplication::setApplicationDisplayName(FromAnsi(AnsiString(ProgramTable[kProgramTextTool].DisplayName)));
+    LibInit(kProgramTextTool);
+    GuiLibInit();
+    const QStringList args = QApplication::arguments();
+    const QString path = args.size() > 1 ? args.at(1) : QString();
+
+    SingleInstanceLock lock(kProgramTextTool);
+    switch (StartSingleInstance(kProgramTextTool, lock, 0, ToAnsi(path))) {
+    case InstanceStart::HandedOff:
+    case InstanceStart::Failed:
+        return 0;
+    case InstanceStart::First:
+        break;
+    }
+    SetCopyDataPartner(kProgramMaker);
+    TFrm_Textermain window;
+    window.ListenForHandOffs();
+    window.show();
+    window.OpenPath(path);
+    QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);
+    return app.exec();
+}

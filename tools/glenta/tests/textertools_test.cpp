@@ -1,0 +1,172 @@
+#include "textertools.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+TEST(TextLineTools, DeleteEmptyLines_keepsBlankOnlyLines_andEndsEveryLine)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "a\r\n\r\nb", "a\r\nb\r\n" },
+        { "a\n\nb", "a\r\nb\r\n" },
+        { "a\r\rb\n", "a\r\nb\r\n" },
+        { "a\r\n \r\n\r\nb", "a\r\n \r\nb\r\n" },
+        { "", "" },
+        { "\r\n\r\n", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextLineTools::DeleteEmptyLines(U(c.text), kCrLf), U(c.expected)) << c.text;
+}
+
+TEST(TextLineTools, DeleteLinesWithPhrase_capitalsMatchLowerCase_byMode)
+{
+    const QString text = U("abc\r\nxab\r\nABx\r\n中文\r\n");
+    EXPECT_EQ(
+        TextLineTools::DeleteLinesWithPhrase(text, U("AB"), TextLineTools::PhraseMode::StartsWith, kCrLf),
+        U("xab\r\n中文\r\n"));
+    EXPECT_EQ(TextLineTools::DeleteLinesWithPhrase(text, U("AB"), TextLineTools::PhraseMode::Contains, kCrLf),
+        U("中文\r\n"));
+    EXPECT_EQ(
+        TextLineTools::DeleteLinesWithPhrase(text, U("中"), TextLineTools::PhraseMode::StartsWith, kCrLf),
+        U("abc\r\nxab\r\nABx\r\n"));
+}
+
+TEST(TextLineTools, DeleteLinesWithPhrase_emptyPhraseRemovesNothing)
+{
+    const QString text = U("a\r\nb\r\n");
+    for (auto mode : { TextLineTools::PhraseMode::Contains, TextLineTools::PhraseMode::StartsWith })
+        EXPECT_EQ(TextLineTools::DeleteLinesWithPhrase(text, QString(), mode, kCrLf), text);
+}
+
+TEST(TextLineTools, DeleteLinesWithPhrase_charactersWhoseTrailBytesDifferInCaseStayApart)
+{
+    // 丄 is 81 41 and 乤 81 61 in GBK: folding bytes would make them one character.
+    const QString text = U("丄一\r\n乤二\r\n");
+    EXPECT_EQ(TextLineTools::DeleteLinesWithPhrase(text, U("丄"), TextLineTools::PhraseMode::Contains, kCrLf),
+        U("乤二\r\n"));
+    // Full-width letters are not ASCII and do not fold.
+    EXPECT_EQ(TextLineTools::DeleteLinesWithPhrase(
+                  U("Ａb\r\nａb\r\n"), U("ａ"), TextLineTools::PhraseMode::StartsWith, kCrLf),
+        U("Ａb\r\n"));
+}
+
+TEST(TextLineTools, DeleteLinesQuestion_quotesThePhrase)
+{
+    EXPECT_EQ(TextLineTools::DeleteLinesQuestion(U("广告"), TextLineTools::PhraseMode::Contains),
+        U("所有包含 \"广告\" 的行都将被删除，要继续吗？"));
+    EXPECT_EQ(TextLineTools::DeleteLinesQuestion(U("广告"), TextLineTools::PhraseMode::StartsWith),
+        U("所有以 \"广告\" 开头的行都将被删除，要继续吗？"));
+}
+
+TEST(TextLineTools, InsertEmptyLines_followsEachNonEmptyLine)
+{
+    EXPECT_EQ(TextLineTools::InsertEmptyLines(U("a\r\n\r\nb"), kCrLf), U("a\r\n\r\n\r\nb\r\n\r\n"));
+    EXPECT_EQ(TextLineTools::InsertEmptyLines(QString(), kCrLf), QString());
+}
+
+TEST(TextLineTools, IndentLines_leavesEmptyLinesEmpty_andKeepsTheCountInRange)
+{
+    EXPECT_EQ(TextLineTools::IndentLines(U("a\r\n\r\n b"), 4, kCrLf), U("    a\r\n\r\n     b\r\n"));
+    EXPECT_EQ(TextLineTools::IndentLines(U("a"), 0, kCrLf), U(" a\r\n"));
+    EXPECT_EQ(TextLineTools::IndentLines(U("a"), 99, kCrLf), QString(20, QLatin1Char(' ')) + U("a\r\n"));
+}
+
+TEST(TextLineTools, InsertLines_atEachPlace)
+{
+    using TextLineTools::InsertPlace;
+    const QStringList lines { U("1"), U("2"), U("3") };
+    const QStringList in { U("x"), U("y") };
+    EXPECT_EQ(TextLineTools::InsertLines(lines, in, InsertPlace::LastLine, 0),
+        QStringList({ U("1"), U("2"), U("3"), U("x"), U("y") }));
+    EXPECT_EQ(TextLineTools::InsertLines(lines, in, InsertPlace::AfterCurrentLine, 0),
+        QStringList({ U("1"), U("x"), U("y"), U("2"), U("3") }));
+    EXPECT_EQ(TextLineTools::InsertLines(lines, in, InsertPlace::FirstLine, 2),
+        QStringList({ U("x"), U("y"), U("1"), U("2"), U("3") }));
+    EXPECT_EQ(TextLineTools::InsertLines(lines, in, InsertPlace::AfterCurrentLine, 7).mid(3), in);
+}
+
+TEST(FindInText, ForwardTwiceInDoubleByteText_findsConsecutiveMatches)
+{
+    const QString text = U("书书书书");
+    qsizetype at = FindInText(text, U("书"), 0, 0, true, true);
+    EXPECT_EQ(at, 0);
+    at = FindInText(text, U("书"), at, 1, true, true);
+    EXPECT_EQ(at, 1);
+    at = FindInText(text, U("书书"), 1, 1, true, true);
+    EXPECT_EQ(at, 2);
+    EXPECT_EQ(FindInText(text, U("书"), 3, 1, true, true), -1);
+}
+
+TEST(FindInText, Backward_findsTheMatchBeforeTheSelection)
+{
+    const QString text = U("ab中ab中");
+    EXPECT_EQ(FindInText(text, U("ab"), 3, 2, false, true), 0);
+    EXPECT_EQ(FindInText(text, U("中"), 5, 1, false, true), 2);
+    EXPECT_EQ(FindInText(text, U("ab"), 0, 2, false, true), -1);
+}
+
+TEST(FindInText, CaseFlagAndEmptyFind)
+{
+    const QString text = U("Tavio tavio");
+    EXPECT_EQ(FindInText(text, U("tavio"), 0, 0, true, true), 6);
+    EXPECT_EQ(FindInText(text, U("tavio"), 0, 0, true, false), 0);
+    EXPECT_EQ(FindInText(text, QString(), 0, 0, true, false), -1);
+    EXPECT_EQ(FindInText(text, U("x"), 99, 5, true, false), -1);
+}
+
+TEST(FindAndReplace, SelectionMatchesFind_byCaseFlag)
+{
+    EXPECT_TRUE(SelectionMatchesFind(U("Book"), U("book"), false));
+    EXPECT_FALSE(SelectionMatchesFind(U("Book"), U("book"), true));
+    EXPECT_FALSE(SelectionMatchesFind(U("丄"), U("乤"), false));
+}
+
+TEST(FindAndReplace, ReplaceAllText_scansOnAfterEachMatch)
+{
+    EXPECT_EQ(ReplaceAllText(U("aaa"), U("aa"), U("b"), true), U("ba"));
+    EXPECT_EQ(ReplaceAllText(U("A书a书"), U("a"), U("乙"), false), U("乙书乙书"));
+    EXPECT_EQ(ReplaceAllText(U("A书a书"), U("a"), U("乙"), true), U("A书乙书"));
+    EXPECT_EQ(ReplaceAllText(U("abc"), QString(), U("x"), true), U("abc"));
+    EXPECT_EQ(ReplaceAllText(U("abc"), U("b"), QString(), true), U("ac"));
+}
+
+TEST(FindAndReplace, FindHistory_newestFirstWithoutDuplicates)
+{
+    QStringList history = AddToFindHistory({}, U("a"));
+    history = AddToFindHistory(history, U("b"));
+    history = AddToFindHistory(history, U("a"));
+    history = AddToFindHistory(history, QString());
+    EXPECT_EQ(history, QStringList({ U("b"), U("a") }));
+}
+
+TEST(EditorStatus, TextCountsGbkBytesAndSelectedCharacters)
+{
+    EXPECT_EQ(EditorStatusText(1, 1, 1, 0, 0), U("1,1 共1行 0字节"));
+    EXPECT_EQ(EditorStatusText(2, 3, 5, 12, 2), U("2,3 共5行 12字节 选定2个字"));
+    EXPECT_EQ(AnsiByteCount(U("中文\nab")), 8);
+    EXPECT_EQ(AnsiByteCount(QString()), 0);
+}
+
+TEST(EditorStatus, CanSaveAsAnsi_refusesCharactersGbkLacks)
+{
+    EXPECT_TRUE(CanSaveAsAnsi(U("中文 abc")));
+    EXPECT_TRUE(CanSaveAsAnsi(U("a\xEF\xBF\xBD"
+                                "b")));
+    EXPECT_FALSE(CanSaveAsAnsi(U("a\xF0\x9F\x98\x80")));
+}
+
+} // namespace
