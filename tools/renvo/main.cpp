@@ -8,11 +8,12 @@
 
 int main(int argc, char** argv)
 {
+    // Started without names it does nothing, not even open a display.
+    if (argc < 2 || argv[1][0] == '\0')
+        return 0;
     QApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    if (arguments.isEmpty() || arguments[0].isEmpty())
-        return 0;
     LibInit(-1);
     GuiLibInit();
     ReplaceProgramFiles(arguments, GetAppFolder());

@@ -75,8 +75,9 @@ public:
     QString LocalFile() const { return m_localFile; }
     bool Suspended() const { return m_suspended; }
 
-    // Limits, set before the download starts. The read time-out counts from the last data
-    // received; the cap refuses a longer body (also when the server announces one).
+    // Limits, set before the download starts (an object created unsuspended runs with the
+    // defaults). The read time-out counts from the last data received; the cap refuses a longer
+    // body, also when the server announces one.
     void setReadTimeoutMs(int ms) { m_readTimeoutMs = ms; }
     int readTimeoutMs() const { return m_readTimeoutMs; }
     void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }

@@ -95,8 +95,11 @@ TEST_F(UpdateCheckUiTest, AcceptedUpdate_showsProgressThenStartsTheUpdater)
     QStringList shownProgress;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &window, [&] {
-        if (InfoWindow())
-            shownProgress << InfoWindow()->Label1->text();
+        if (!InfoWindow())
+            return;
+        if (shownProgress.isEmpty()) // a picture of the pop-up for a look
+            InfoWindow()->grab().save(TestOutputFolder() + S("/update-progress.png"));
+        shownProgress << InfoWindow()->Label1->text();
     });
     watch.start(20);
 
