@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -315,4 +318,24 @@ TEST_F(ReaderToolRegisterTest, FileTypeButton_registersBothExtensionsForTheReade
     EXPECT_EQ(FileTypeValue(S(".pfq")), S("Tavio file"));
     EXPECT_EQ(FileTypeValue(S("Tavio file")), S("Tavio书籍文件"));
     EXPECT_EQ(FileTypeValue(S("Tavio file\\DefaultIcon")), m_app + S("Tavio,1"));
+}
+
+TEST_F(ReaderToolMoveTest, ShelfOnAnotherFileSystem_copiesWholeThenDeletes)
+{
+    QTemporaryDir other(S("/dev/shm/sorvik-move-XXXXXX"));
+    struct stat here
+    {
+    };
+    struct stat there
+    {
+    };
+    if (!other.isValid() || ::stat(QFile::encodeName(m_book).constData(), &here) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system to move across";
+    MakeBook(other.path() + S("/春.pfq"), 1);
+    const MoveOutcome outcome = MoveBookToFolder(m_book, other.path(), [] { return true; });
+    EXPECT_EQ(outcome, MoveOutcome::Moved);
+    EXPECT_EQ(ReadTestFile(other.path() + S("/春.pfq")), m_bookBytes);
+    EXPECT_FALSE(QFileInfo::exists(m_book));
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList { S("春.pfq") });
 }
