@@ -154,6 +154,16 @@ QRect PreviewRect(QSize box, QSize picture)
 
 namespace {
 
+// A half may replace a regular file only: writing through a link planted in the target folder
+// would overwrite whatever the link points at.
+bool IsReplaceableTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return false;
+    return !info.exists() || info.isFile();
+}
+
 // A list entry names one file directly inside the source folder.
 bool IsPlainEntryName(const QString& name)
 {
@@ -194,7 +204,8 @@ TCutResult CutPictureList(const TCutJob& job, const TCutProgress& progress)
         const TCutTargetNames names = CutTargetNames(entry.name);
         const QString firstPath = targetFolder + names.first;
         const QString secondPath = targetFolder + names.second;
-        if (!IsPathInsideFolder(targetFolder, firstPath) || !IsPathInsideFolder(targetFolder, secondPath))
+        if (!IsPathInsideFolder(targetFolder, firstPath) || !IsPathInsideFolder(targetFolder, secondPath)
+            || !IsReplaceableTarget(firstPath) || !IsReplaceableTarget(secondPath))
             return fail(TCutResult::SaveFailed);
 
         const TCutHalves halves = CutHalves(picture.size(), job.direction);

@@ -104,6 +104,7 @@ struct TCutResult
 using TCutProgress = std::function<void(int position, const QString& name)>;
 
 // Cuts every checked entry of the job, in list order, into its two halves saved as JPEG in the
-// target folder, replacing halves of the same name. Stops at the first picture that cannot be
+// target folder, replacing halves of the same name (regular files only, never through a link).
+// Stops at the first picture that cannot be
 // read or saved; halves already written stay. Holds one picture at a time.
 TCutResult CutPictureList(const TCutJob& job, const TCutProgress& progress = {});

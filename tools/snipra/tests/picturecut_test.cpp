@@ -358,6 +358,20 @@ TEST_F(CutPictureListTest, stopsWhenAHalfCannotBeWritten)
     EXPECT_FALSE(QFileInfo::exists(Target("y_a.jpg")));
 }
 
+TEST_F(CutPictureListTest, neverWritesThroughALinkInTheTargetFolder)
+{
+    const QString elsewhere = MakeTestFolder(QStringLiteral("elsewhere")) + QStringLiteral("/precious.txt");
+    WriteTestFile(elsewhere, QByteArrayLiteral("keep me"));
+    QFile::link(elsewhere, Target("a_b.jpg"));
+    SaveFixturePicture(MakeRampPicture(8, 4, false), Source("a.png"), "PNG");
+    const TCutResult result = CutPictureList(Job({ { QStringLiteral("a.png"), true } }));
+    EXPECT_EQ(result.outcome, TCutResult::SaveFailed);
+    EXPECT_EQ(ReadTestFile(elsewhere), QByteArrayLiteral("keep me"));
+    EXPECT_TRUE(QFileInfo(Target("a_b.jpg")).isSymLink());
+    // Refused before anything is written.
+    EXPECT_FALSE(QFileInfo::exists(Target("a_a.jpg")));
+}
+
 TEST_F(CutPictureListTest, aPictureOnePixelAcrossIsASaveErrorNotACrash)
 {
     SaveFixturePicture(MakeRampPicture(1, 30, false), Source("thin.png"), "PNG");
