@@ -92,7 +92,7 @@ QStringList SplitCommaText(const QString& text)
             }
         } else {
             const qsizetype start = i;
-            while (i < n && !IsSeparatorBlank(text[i]) && text[i] != u',' && text[i] != QChar(0))
+            while (i < n && !IsSeparatorBlank(text[i]) && text[i] != u',')
                 ++i;
             item = text.mid(start, i - start);
         }
@@ -148,6 +148,12 @@ bool InstallProgramFile(const QByteArray& bytes, const QString& target, QString*
         const QString why = ErrnoText();
         ::unlink(pattern.constData());
         return fail(why);
+    }
+    // The rename itself reaches the disk with the folder.
+    const int dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
     }
     return true;
 }

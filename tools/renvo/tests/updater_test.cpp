@@ -138,6 +138,8 @@ TEST(SplitCommaText, Table)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(SplitCommaText(S(c.text)), c.items);
     }
+    const QString withNul = QString::fromUtf8("a\0b,c", 5);
+    EXPECT_EQ(SplitCommaText(withNul), (QStringList { QString::fromUtf8("a\0b", 3), S("c") }));
 }
 
 TEST_F(UpdaterTest, NotRunning_replacedExecutableSilentlyWithoutStartingIt)
