@@ -164,6 +164,14 @@ bool IsReplaceableTarget(const QString& path)
     return !info.exists() || info.isFile();
 }
 
+// The area of a 32-bit picture as an image over the picture's own pixels, without a copy: a
+// scanned spread is tens of megabytes. Valid while picture lives unchanged.
+QImage AreaView(const QImage& picture, const QRect& area)
+{
+    const uchar* start = picture.constScanLine(area.top()) + qsizetype(area.left()) * 4;
+    return QImage(start, area.width(), area.height(), picture.bytesPerLine(), picture.format());
+}
+
 // A list entry names one file directly inside the source folder.
 bool IsPlainEntryName(const QString& name)
 {
@@ -212,9 +220,9 @@ TCutResult CutPictureList(const TCutJob& job, const TCutProgress& progress)
         // A picture one pixel across has nothing to give either half.
         if (halves.first.isEmpty() || halves.second.isEmpty())
             return fail(TCutResult::SaveFailed);
-        if (!SaveGpBitmap(picture.copy(halves.first), firstPath, GpJpeg, quality))
+        if (!SaveGpBitmap(AreaView(picture, halves.first), firstPath, GpJpeg, quality))
             return fail(TCutResult::SaveFailed);
-        if (!SaveGpBitmap(picture.copy(halves.second), secondPath, GpJpeg, quality))
+        if (!SaveGpBitmap(AreaView(picture, halves.second), secondPath, GpJpeg, quality))
             return fail(TCutResult::SaveFailed);
         ++result.picturesCut;
     }

@@ -285,6 +285,22 @@ TEST_F(CutPictureListTest, cutsAcrossIntoTopAndBottomHalves)
     EXPECT_NEAR(Grey(bottom.pixel(8, 49)), 255, 12);
 }
 
+TEST_F(CutPictureListTest, flattensATransparentPictureOntoWhite)
+{
+    QImage clear(21, 6, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    for (int y = 0; y < 6; ++y)
+        clear.setPixel(20, y, qRgba(0, 0, 0, 255));
+    SaveFixturePicture(clear, Source("clear.png"), "PNG");
+    ASSERT_EQ(CutPictureList(Job({ { QStringLiteral("clear.png"), true } })).outcome, TCutResult::Done);
+    const QImage left = ReadBack(Target("clear_a.jpg"));
+    const QImage right = ReadBack(Target("clear_b.jpg"));
+    ASSERT_EQ(right.size(), QSize(10, 6));
+    EXPECT_GT(Grey(left.pixel(0, 3)), 240);
+    EXPECT_GT(Grey(right.pixel(0, 3)), 240);
+    EXPECT_LT(Grey(right.pixel(9, 3)), 40);
+}
+
 TEST_F(CutPictureListTest, skipsUncheckedEntriesButCountsThemInThePosition)
 {
     for (const char* name : { "a.png", "b.png", "c.png" })
