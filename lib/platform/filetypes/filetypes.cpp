@@ -412,6 +412,20 @@ bool CanRegisterFileTypes()
     return true;
 }
 
+bool IsBookFileTypeRegistered()
+{
+    ShellKeyStore store(ShellKeyStoreFileName());
+    if (!store.Load())
+        return false;
+    const QString className = AsciiLower(QLatin1String(kBookFileClass));
+    for (const char* ext : { ".pfq", ".lhh" }) {
+        if (AsciiLower(store.Value(QLatin1String(ext))) != className)
+            return false;
+    }
+    return QFileInfo::exists(
+        DesktopApplicationsFolder() + u'/' + OpenDesktopId(QLatin1String(kBookMimeType)));
+}
+
 bool RegisterBookFileTypes(const QString& readerPath)
 {
     const QString className = QLatin1String(kBookFileClass);

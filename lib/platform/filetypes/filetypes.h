@@ -53,6 +53,10 @@ bool CanRegisterFileTypes();
 // True when both were registered; ".pfq" is tried only after ".lhh" succeeded.
 bool RegisterBookFileTypes(const QString& readerPath);
 
+// True when ".pfq" and ".lhh" belong to kBookFileClass and its "Open" entry is in place: opening a
+// book through the desktop then starts the registered reader.
+bool IsBookFileTypeRegistered();
+
 // Where the entries live (for tests and for the report of a registration).
 QString ShellKeyStoreFileName(); // $XDG_DATA_HOME/Tavio/shellkeys.txt
 QString DesktopApplicationsFolder(); // $XDG_DATA_HOME/applications

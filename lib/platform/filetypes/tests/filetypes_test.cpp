@@ -90,7 +90,9 @@ TEST_F(FileTypesTest, RegisterFileType_writesTheFiveEntries)
 TEST_F(FileTypesTest, RegisterBookFileTypes_makesBothExtensionsOpenInTheReader)
 {
     const QString reader = m_root + S("/app folder/Tavio");
+    EXPECT_FALSE(IsBookFileTypeRegistered());
     ASSERT_TRUE(RegisterBookFileTypes(reader));
+    EXPECT_TRUE(IsBookFileTypeRegistered());
 
     const QString package = MimePackagesFolder() + S("/application-x-tavio-book.xml");
     const QString xml = QString::fromUtf8(ReadTestFile(package));
