@@ -1,6 +1,9 @@
 #include "updater.h"
 
+#include "httpfixture.h"
+#include "programstart.h"
 #include "programtable.h"
+#include "settings.h"
 #include "signingkeys.h"
 #include "updatecheck.h"
 #include "updatesigning.h"
@@ -291,6 +294,55 @@ TEST_F(UpdaterTest, ProgramThatDoesNotClose_keepsItsFileAndVersion)
     EXPECT_EQ(ReadTestFile(app + S("Tavio")), QByteArray("old reader"));
     EXPECT_TRUE(QFile::exists(app + S("Tavio.ex_")));
     EXPECT_EQ(ReadProgramVersion(kProgramReader, app), QByteArray(ProgramTable[kProgramReader].Version));
+}
+
+TEST_F(UpdaterTest, CheckThenUpdater_endToEnd_installsWhatTheShellDownloaded)
+{
+    HttpFixtureServer server;
+    ASSERT_TRUE(server.listening());
+    SetAppFolder(app);
+    SetMakerWebHost(server.baseAddress());
+    SetUpdateLoopbackHttpAllowed(true);
+    WriteTestFile(app + S("Tavio"), "old reader");
+    WriteTestFile(app + S("Glenta"), "old text tool");
+    WriteTestFile(app + S("Renvo"), "updater");
+    const QByteArray reader = "new reader";
+    const QByteArray textTool = "new text tool";
+    server.setBody(S("/vq/files/Tavio/update/Tavio.exe"), reader);
+    server.setBody(S("/vq/files/Tavio/update/Glenta.exe"), textTool);
+    const QByteArray file = "[Sys]\r\nDirectDown=1\r\n[Tavio]\r\nver=2.81\r\nsha256=" + Sha256Hex(reader)
+        + "\r\n[Glenta]\r\nver=1.95\r\nsha256=" + Sha256Hex(textTool) + "\r\n";
+    server.setBody(S("/vq/files/Tavio/i_version.txt"), file);
+    server.setBody(S("/vq/files/Tavio/i_version.txt.sig"), key.sign(file));
+
+    QStringList updaterArguments;
+    TUpdateCheck check;
+    UpdateCheckUi ui;
+    ui.showMessage = [this](const QString& text) { messages << text; };
+    ui.askYesNo = [](const QString&) { return true; };
+    ui.startProgram = [&](const QString&, const QStringList& arguments) {
+        updaterArguments = arguments;
+        return true;
+    };
+    check.setUi(ui);
+    check.ADownVersionUpdate();
+    ASSERT_EQ(updaterArguments, (QStringList { S("Tavio,Glenta"), S("2.81,1.95") }));
+
+    messages.clear();
+    Run(updaterArguments);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(ReadTestFile(app + S("Tavio")), reader);
+    EXPECT_EQ(ReadTestFile(app + S("Glenta")), textTool);
+    EXPECT_EQ(ModeOf(app + S("Tavio")), 0755);
+    EXPECT_EQ(ReadProgramVersion(kProgramReader, app), QByteArray("2.81"));
+    EXPECT_EQ(ReadProgramVersion(kProgramTextTool, app), QByteArray("1.95"));
+    EXPECT_FALSE(QFile::exists(app + S("Tavio.ex_")));
+    EXPECT_FALSE(QFile::exists(app + S("Glenta.ex_")));
+    EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
+
+    SetAppFolder({});
+    SetMakerWebHost({});
+    SetUpdateLoopbackHttpAllowed(false);
 }
 
 TEST(InstallProgramFile, IntoMissingFolder_failsAndLeavesNothing)

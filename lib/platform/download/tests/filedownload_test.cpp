@@ -155,6 +155,24 @@ TEST_F(FileDownloadTest, Create_unsuspended_downloadsOnItsThreadAndReportsOnTheM
     EXPECT_EQ(ReadTestFile(target), QByteArray("threaded"));
 }
 
+TEST_F(FileDownloadTest, Destroy_whileDownloadingOnItsThread_terminatesAndWaits)
+{
+    HttpFixtureServer::Route route;
+    route.body = Pattern(64 * 1024);
+    route.pieces = 16;
+    route.pieceDelayMs = 150;
+    server.setRoute(S("/long"), route);
+    const QString target = folder + S("/long");
+    {
+        TFileDownLoadThread download(false, server.url(S("/long")), target, recorder.Progress(),
+            recorder.Complete(), recorder.Error());
+        QThread::msleep(50);
+    }
+    EXPECT_EQ(recorder.outcome.completes, 0);
+    EXPECT_EQ(recorder.outcome.errors, QList<qint32> { DownloadCode::Aborted });
+    EXPECT_FALSE(QFile::exists(target));
+}
+
 TEST_F(FileDownloadTest, Download_intoMissingFolder_reportsErrorAndContactsNothing)
 {
     server.setBody(S("/a.txt"), "a");
