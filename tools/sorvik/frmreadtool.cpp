@@ -404,7 +404,7 @@ bool StartReaderTool(const QStringList& arguments, std::unique_ptr<TFrm_ReadTool
     window.reset();
     if (arguments.isEmpty())
         return false;
-    if (arguments.first() == QLatin1String("r") && !CanRegisterFileTypes()) {
+    if (ParseReaderToolCommandLine(arguments).rightsCheck && !CanRegisterFileTypes()) {
         AppMessageBox(QStringLiteral("当前用户没有管理员权限，不能进行设置！"), kMbIconWarning);
         return false;
     }

@@ -148,6 +148,13 @@ bool ExportExeBook(const QString& bookFile, const QString& exeFile, const ExeBoo
 {
     if (errorMessage)
         errorMessage->clear();
+    // The EXE book is renamed over its target when complete: over the book itself, the book
+    // would be gone.
+    if (SameFile(bookFile, exeFile)) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("不能用导出的Exe书覆盖原书。");
+        return false;
+    }
     ExeBookTrailer trailer = MakeExportTrailer(texts);
     const bool compress = ExportCompresses(bookFile);
     if (runtimeFile.isEmpty())

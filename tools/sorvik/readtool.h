@@ -59,7 +59,7 @@ bool ExportCompresses(const QString& bookFile);
 
 // Writes the EXE book (runtime: the application folder's EXE-book runtime, or runtimeFile when
 // given). False on failure; errorMessage receives a text for the user when the runtime could not
-// be copied, else stays empty.
+// be copied or exeFile is the book itself (refused), else stays empty.
 bool ExportExeBook(const QString& bookFile, const QString& exeFile, const ExeBookStartTexts& texts,
     QString* errorMessage, const QString& runtimeFile = QString());
 

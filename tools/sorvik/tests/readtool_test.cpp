@@ -155,6 +155,16 @@ TEST_F(ReaderToolExportTest, MissingRuntimeFailsWithTheCopyMessageAndLeavesTheTa
     EXPECT_EQ(ReadTestFile(m_folder + S("/old")), QByteArray("old exe book"));
 }
 
+TEST_F(ReaderToolExportTest, ExportOverTheBookItself_isRefusedAndTheBookKept)
+{
+    const QString book = MakeBook(m_folder + S("/b.pfq"));
+    const QByteArray bytes = ReadTestFile(book);
+    QString error;
+    EXPECT_FALSE(ExportExeBook(book, m_folder + S("/./b.pfq"), ExeBookStartTexts(), &error));
+    EXPECT_EQ(error, S("不能用导出的Exe书覆盖原书。"));
+    EXPECT_EQ(ReadTestFile(book), bytes);
+}
+
 class ReaderToolMoveTest : public ::testing::Test
 {
 protected:
