@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kExtraLineSpacing = 8; // pixels between lines
 constexpr int kTabWidth = 8;
 
 class LineNumberArea : public QWidget
@@ -105,11 +104,6 @@ void TPageEditor::LoadPage(const AnsiString& text, bool editable)
     m_editable = editable;
     setReadOnly(m_locked || !m_editable);
     setPlainText(FromAnsi(text));
-    QTextCursor all(document());
-    all.select(QTextCursor::Document);
-    QTextBlockFormat spacing;
-    spacing.setLineHeight(kExtraLineSpacing, QTextBlockFormat::LineDistanceHeight);
-    all.mergeBlockFormat(spacing);
     document()->clearUndoRedoStacks();
     document()->setModified(false);
     moveCursor(QTextCursor::Start);

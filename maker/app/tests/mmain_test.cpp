@@ -1,8 +1,13 @@
+#include "findwindow.h"
+#include "gbkscan.h"
 #include "icover2.h"
 #include "makerbatch.h"
 #include "messagebox.h"
 #include "mmain.h"
+#include "pageeditor.h"
 #include "pagelistview.h"
+#include "picturepreview.h"
+#include "projectfile.h"
 #include "settings.h"
 #include "testsupport.h"
 
@@ -10,13 +15,16 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
@@ -282,4 +290,214 @@ TEST_F(MakerWindowTest, PicturesForALook)
     designer.close();
     answers.PresetButton(kIdYes);
     window.close();
+}
+
+namespace {
+
+// The first text page of the list, or -1.
+int FirstTextPage(const TPageList& list)
+{
+    for (int i = 0; i < list.count(); ++i)
+        if (!list.GetPageRecord(i)->isPicture() && list.GetPageRecord(i)->textIndex >= 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(MakerWindowTest, SaveWithoutAProjectNameSavesAsAndNamesTheCaption)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.OpenMaterial(m_novel);
+    window.mem_summary->setPlainText(QStringLiteral("简介"));
+    const QString path = MakeTestFolder(QStringLiteral("projects")) + QStringLiteral("/my-book");
+    answers.PresetFileName(path);
+    window.Action("ASave")->trigger();
+    const QString saved = path + QStringLiteral(".lhp");
+    EXPECT_EQ(window.ProjectName(), saved);
+    EXPECT_EQ(answers.MessageTexts(), QStringList { ProjectSavedMessage(saved) });
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Bindra - my-book"));
+    const QByteArray file = ReadTestFile(saved);
+    ASSERT_GT(file.size(), 20);
+    EXPECT_EQ(file.mid(8, 4), Gbk("简介"));
+    EXPECT_TRUE(file.contains(QByteArray(QByteArray("TxtFile=") + ToAnsi(m_novel))));
+    ASSERT_EQ(answers.FileDialogs().size(), 1);
+    EXPECT_EQ(answers.FileDialogs()[0].kind, ScopedDialogAnswers::FileDialogRecord::Save);
+}
+
+TEST_F(MakerWindowTest, CancelledSaveAsKeepsTheNameButStillSetsTheCaption)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.Action("ASaveas")->trigger();
+    EXPECT_TRUE(window.ProjectName().isEmpty());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Bindra - "));
+    EXPECT_TRUE(answers.Messages().isEmpty());
+}
+
+TEST_F(MakerWindowTest, AFailedSaveSaysSoAndKeepsTheProjectName)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    answers.PresetFileName(MakeTestFolder(QStringLiteral("projects-bad")) + QStringLiteral("/missing/a.lhp"));
+    EXPECT_FALSE(window.ASaveasExecute());
+    EXPECT_TRUE(window.ProjectName().isEmpty());
+    EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgProjectSaveError) });
+}
+
+TEST_F(MakerWindowTest, AfterMakingABookSaveWritesItsProjectIntoTheCurrentFolder)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window(true);
+    window.OpenMaterial(m_novel);
+    window.edt_booktitle->setText(QStringLiteral("abc"));
+    window.edt_savepath->setText(MakeTestFolder(QStringLiteral("books-abc")));
+    const QString log = MakeTestFolder(QStringLiteral("log-abc")) + QStringLiteral("/opened.log");
+    qputenv("TAVIO_MAKER_OPEN_LOG", log.toLocal8Bit());
+    ASSERT_TRUE(window.MakeBook(false));
+    qunsetenv("TAVIO_MAKER_OPEN_LOG");
+    EXPECT_EQ(window.ProjectName(), QStringLiteral("abc.pfr"));
+    const QString current = QDir::currentPath();
+    const QString here = MakeTestFolder(QStringLiteral("cwd"));
+    ASSERT_TRUE(QDir::setCurrent(here));
+    const int dialogs = int(answers.FileDialogs().size());
+    window.Action("ASave")->trigger();
+    QDir::setCurrent(current);
+    EXPECT_TRUE(QFileInfo::exists(here + QStringLiteral("/abc.pfr")));
+    EXPECT_EQ(answers.FileDialogs().size(), dialogs);
+}
+
+TEST_F(MakerWindowTest, NewAnsweredNoEmptiesTheWindowAndCancelKeepsIt)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.OpenMaterial(m_novel);
+    window.mem_summary->setPlainText(QStringLiteral("简介"));
+    const qsizetype texts = window.PageList().PageTexts.size();
+    answers.PresetButton(kIdCancel);
+    window.Action("ANew")->trigger();
+    EXPECT_FALSE(window.PageList().isEmpty());
+    EXPECT_EQ(window.edt_booktitle->text(), QStringLiteral("novel"));
+
+    answers.PresetButton(kIdNo);
+    window.Action("ANew")->trigger();
+    EXPECT_EQ(answers.Messages().last().text, QString::fromUtf8(kMsgNewProjectQuestion));
+    EXPECT_TRUE(window.PageList().isEmpty());
+    EXPECT_EQ(window.PageList().PageTexts.size(), texts);
+    EXPECT_TRUE(window.edt_booktitle->text().isEmpty());
+    EXPECT_TRUE(window.edt_txtfile->text().isEmpty());
+    EXPECT_TRUE(window.mem_summary->toPlainText().isEmpty());
+    EXPECT_EQ(window.lst_m->count(), 0);
+    EXPECT_TRUE(answers.FileDialogs().isEmpty());
+}
+
+TEST_F(MakerWindowTest, ProjectItemsStandDisabledInTheMenuWhileTheirKeysWork)
+{
+    TFrm_makermain window;
+    for (const char* name : { "ANewItem", "AOpenItem", "ASaveItem", "ASaveasItem" }) {
+        auto* item = window.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_FALSE(item->isEnabled());
+    }
+    EXPECT_EQ(window.Action("ASave")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_TRUE(window.Action("ASave")->isEnabled());
+}
+
+TEST_F(MakerWindowTest, SavingAnEditCutsThePageToTheGridAndStoresIt)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.OpenMaterial(m_novel);
+    const int page = FirstTextPage(window.PageList());
+    ASSERT_GE(page, 0);
+    window.ListBox1->selectIndex(page);
+    const int lines = window.Editor->LinesPerPage();
+    ASSERT_GT(lines, 0);
+    window.Editor->LoadPage(
+        window.PageList().PageTextAt(window.PageList().GetPageRecord(page)->textIndex), true);
+    window.Editor->moveCursor(QTextCursor::End);
+    window.Editor->insertPlainText(QStringLiteral("\n加一\n加二\n加三").repeated(lines));
+    EXPECT_TRUE(window.lab_line->isVisibleTo(&window));
+    EXPECT_TRUE(window.Action("ASaveEditor")->isEnabled());
+    window.Action("ASaveEditor")->trigger();
+    const AnsiString stored = window.PageList().PageTextAt(window.PageList().GetPageRecord(page)->textIndex);
+    EXPECT_EQ(stored.count("\r\n") + 1, lines);
+    EXPECT_FALSE(window.Editor->document()->isModified());
+    EXPECT_FALSE(window.lab_line->isVisibleTo(&window));
+}
+
+TEST_F(MakerWindowTest, FindWindowIsMadeOnceAndClosesOnAnotherStep)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.OpenMaterial(m_novel);
+    window.Action("AFind")->trigger();
+    TFrm_find* find = window.FindWindow();
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->isVisible());
+    const int page = FirstTextPage(window.PageList());
+    const AnsiString text = window.PageList().PageTextAt(window.PageList().GetPageRecord(page)->textIndex);
+    AnsiString word;
+    for (const AnsiString& line : text.split('\n'))
+        if (line.trimmed().size() >= 4 && word.isEmpty())
+            word = AnsiCut(line.trimmed(), 4);
+    ASSERT_FALSE(word.isEmpty());
+    window.ListBox1->selectIndex(0);
+    find->cmb_find->setCurrentText(FromAnsi(word));
+    find->FindClick(FindDirection::Down);
+    EXPECT_EQ(window.ListBox1->selectedIndex(), page);
+    EXPECT_EQ(window.Editor->textCursor().selectedText(), FromAnsi(word));
+    emit window.PageControl1->tabBarClicked(2);
+    EXPECT_FALSE(find->isVisible());
+    window.Action("AFind")->trigger();
+    EXPECT_EQ(window.FindWindow(), find);
+    EXPECT_EQ(find->cmb_find->count(), 1);
+}
+
+TEST_F(MakerWindowTest, PictureWindowFollowsTheCheckBoxAndKeepsTheLastPicture)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.OpenMaterial(m_novel);
+    const int text = FirstTextPage(window.PageList());
+    window.ListBox1->selectIndex(text);
+    window.chk_preview->setChecked(true);
+    Tfrm_preview* preview = window.PreviewWindow();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(preview->Picture().isNull()) << "a text page shows no picture";
+
+    window.ListBox1->selectIndex(0);
+    EXPECT_FALSE(preview->Picture().isNull());
+    const QSize cover = preview->Picture().size();
+    window.ListBox1->selectIndex(text);
+    EXPECT_EQ(preview->Picture().size(), cover) << "a text page leaves the last picture";
+
+    preview->close();
+    EXPECT_FALSE(window.chk_preview->isChecked());
+    window.chk_preview->setChecked(true);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(window.PreviewWindow(), preview);
+    emit window.PageControl1->tabBarClicked(2);
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_FALSE(window.chk_preview->isChecked());
+}
+
+TEST_F(MakerWindowTest, FontTextIsOfferedForNovelsOnly)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.OpenMaterial(m_novel);
+    window.ListBox1->selectIndex(2);
+    window.UpdatePageActions();
+    EXPECT_TRUE(window.Action("AFontText")->isEnabled());
+    const QString pictures = MakeTestFolder(QStringLiteral("comic"));
+    QImage image(40, 60, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    image.save(pictures + QStringLiteral("/a.jpg"));
+    answers.PresetButton(kIdYes);
+    window.OpenMaterial(pictures);
+    window.UpdatePageActions();
+    EXPECT_FALSE(window.Action("AFontText")->isEnabled());
 }
