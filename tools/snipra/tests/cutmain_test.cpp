@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -364,7 +365,11 @@ TEST_F(CutWindowTest, leavesAPictureOfTheWindowWithAPreview)
 {
     // The built application folder has the default skin.
     SetAppFolder(QStringLiteral(TAVIO_APP_DIR));
+    const AnsiString skinBefore = TavioSet.skinname;
+    TavioSet.skinname = "Tavio";
     form = std::make_unique<TForm1>();
+    TavioSet.skinname = skinBefore;
+    EXPECT_EQ(form->SkinName(), QStringLiteral("Tavio"));
     form->show();
     AddPicture("扫描 001.png", 400, 280);
     AddPicture("扫描 002.png", 200, 300);
@@ -377,6 +382,12 @@ TEST_F(CutWindowTest, leavesAPictureOfTheWindowWithAPreview)
     const QString folder = TestOutputFolder();
     QDir().mkpath(folder);
     EXPECT_TRUE(form->grab().save(folder + QStringLiteral("/snipra-window.png")));
+    // With TAVIO_SNIPRA_DEMO=1 the window stays on screen for a screenshot under a virtual X server.
+    if (qEnvironmentVariableIsSet("TAVIO_SNIPRA_DEMO")) {
+        QEventLoop loop;
+        QTimer::singleShot(8000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 } // namespace
