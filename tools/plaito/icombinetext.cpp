@@ -165,9 +165,12 @@ void Tfrm_Combinermain::FormCreate()
     connect(AEmpty, &QAction::triggered, this, &Tfrm_Combinermain::AEmptyExecute);
     connect(ACombineDomaker, &QAction::triggered, this, &Tfrm_Combinermain::ACombineDomakerExecute);
     connect(ACombineText, &QAction::triggered, this, &Tfrm_Combinermain::ACombineTextExecute);
-    connect(ListBox1, &QListWidget::itemClicked, this,
-        [this](QListWidgetItem* item) { PreviewEntry(ListBox1->row(item)); });
-    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int) { UpdateActions(); });
+    // A click or the arrow keys: the entry that becomes current is previewed.
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            PreviewEntry(row);
+        UpdateActions();
+    });
     connect(Btn_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(Btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -228,8 +231,12 @@ void Tfrm_Combinermain::SelectEntry(int index)
         UpdateActions();
         return;
     }
-    ListBox1->setCurrentRow(index);
-    PreviewEntry(index);
+    if (ListBox1->currentRow() == index) {
+        ListBox1->item(index)->setSelected(true);
+        PreviewEntry(index);
+    } else {
+        ListBox1->setCurrentRow(index);
+    }
     UpdateActions();
 }
 

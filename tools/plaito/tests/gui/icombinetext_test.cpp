@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QThread>
@@ -234,6 +235,16 @@ TEST_F(CombinerWindow, InsertDialogForm_showsButtonsAndSortsTheFiles)
     EXPECT_EQ(window->Files(), QStringList({ a, b }));
     EXPECT_EQ(window->StartFolder(), root);
     EXPECT_EQ(window->MergeList().text, QByteArray("a\r\n\r\nb\r\n"));
+}
+
+TEST_F(CombinerWindow, Escape_closesTheWindowAndCancelsTheDialog)
+{
+    window->SetupAsInsertDialog({ write(QStringLiteral("a.txt"), "a") }, root);
+    window->show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &escape);
+    EXPECT_EQ(window->result(), int(QDialog::Rejected));
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(CombinerWindow, Picture_listAndPreview)
