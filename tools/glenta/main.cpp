@@ -9,6 +9,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -22,7 +24,10 @@ int main(int argc, char** argv)
     SingleInstanceLock lock(kProgramTextTool);
     switch (StartSingleInstance(kProgramTextTool, lock, 0, ToAnsi(path))) {
     case InstanceStart::HandedOff:
+        return 0;
     case InstanceStart::Failed:
+        // The running tool did not take the path (not answering, or a path over 260 bytes).
+        std::fprintf(stderr, "Glenta: the running Glenta did not take %s\n", qPrintable(path));
         return 0;
     case InstanceStart::First:
         break;

@@ -453,7 +453,10 @@ void TFrm_Textermain::connectActions()
     connect(ADoMaker, &QAction::triggered, this, &TFrm_Textermain::ADoMakerExecute);
     connect(Editor, &QPlainTextEdit::cursorPositionChanged, this, &TFrm_Textermain::UpdateStatus);
     connect(Editor, &QPlainTextEdit::selectionChanged, this, &TFrm_Textermain::UpdateStatus);
-    connect(Editor, &QPlainTextEdit::textChanged, this, &TFrm_Textermain::UpdateStatus);
+    connect(Editor, &QPlainTextEdit::textChanged, this, [this] {
+        m_byteCountStale = true;
+        UpdateStatus();
+    });
     connect(Editor, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& pos) { pm_editor->popup(Editor->mapToGlobal(pos)); });
 }
@@ -494,10 +497,13 @@ void TFrm_Textermain::updateCaption()
 void TFrm_Textermain::UpdateStatus()
 {
     const QTextCursor cursor = Editor->textCursor();
-    const QString text = Editor->toPlainText();
-    const QString selected = cursor.selectedText();
+    // Converting a whole book text on every caret move would make typing lag: only edits recount.
+    if (m_byteCountStale) {
+        m_byteCount = AnsiByteCount(Editor->toPlainText());
+        m_byteCountStale = false;
+    }
     NcSBar()->SetCaption(EditorStatusText(cursor.blockNumber() + 1, cursor.positionInBlock() + 1,
-        Editor->document()->blockCount(), AnsiByteCount(text), selected.size()));
+        Editor->document()->blockCount(), m_byteCount, cursor.selectionEnd() - cursor.selectionStart()));
 }
 
 void TFrm_Textermain::replaceEditorText(const QString& text)

@@ -183,6 +183,8 @@ private:
 
     QString m_path;
     QString m_openFolder;
+    qsizetype m_byteCount = 0; // GBK bytes of the editor text as saved
+    bool m_byteCountStale = true;
     HandOffServer m_handOff;
 };
 
