@@ -96,4 +96,7 @@ void ShowMakerSettings(QWidget* parent)
         dialog.move(desktop.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
     }
     dialog.exec();
+    // Saved at once: paging and the table of contents re-read the maker settings from the file,
+    // which would otherwise undo the change before the maker closes.
+    SaveSettings(kGroupMaker);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 // TFrm_set: "设置", the maker's settings dialog: the outside picture editor and whether preview
-// books carry the background music. Changes go into TavioSet at once and are saved with the maker
-// settings when the maker closes. Lives for one use.
+// books carry the background music. Changes go into TavioSet at once. Lives for one use.
 
 #include "skintemplates.h"
 
@@ -30,5 +29,6 @@ public:
     QPushButton* btn_close = nullptr;
 };
 
-// "设置" and "设置外部编辑器...": the dialog, modal, on its first tab, centred on the screen.
+// "设置" and "设置外部编辑器...": the dialog, modal, on its first tab, centred on the screen; the
+// maker settings are saved when it closes.
 void ShowMakerSettings(QWidget* parent);

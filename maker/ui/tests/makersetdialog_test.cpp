@@ -4,10 +4,12 @@
 #include "settings.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -61,4 +63,21 @@ TEST(MakerSettingsDialog, APathTheSettingCannotHoldIsRefused)
     EXPECT_FALSE(dialog.ChooseEditor());
     EXPECT_TRUE(TavioSet.MakerOtherEditor.isEmpty());
     EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgEditorPathTooLong) });
+}
+
+TEST(MakerSettingsDialog, ClosingSavesTheChangeSoThatARereadKeepsIt)
+{
+    SetDefaultSettings();
+    TavioSet.MakerPreviewMedia = true;
+    SaveSettings(kGroupMaker);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TFrm_set*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->chk_previewMedia->click();
+        dialog->btn_close->click();
+    });
+    ShowMakerSettings(nullptr);
+    EXPECT_FALSE(TavioSet.MakerPreviewMedia);
+    LoadSettings(kGroupMaker);
+    EXPECT_FALSE(TavioSet.MakerPreviewMedia);
 }
