@@ -424,6 +424,27 @@ TEST_F(TextToolHandOff, SecondStartWhileADialogIsOpen_onlyRaisesTheTool)
     EXPECT_TRUE(window->CurrentPath().isEmpty());
 }
 
+TEST_F(TextTool, Save_tellsARunningMakerWithCode2AndThePath)
+{
+    QProcess maker;
+    maker.start(QStringLiteral(IPC_TEST_PEER),
+        { QStringLiteral("instance"), QString::number(kProgramMaker), QStringLiteral("0"),
+            QStringLiteral("00") });
+    QByteArray said;
+    auto hasSaid = [&](const QByteArray& line) {
+        said += maker.readAllStandardOutput();
+        return said.contains(line);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return hasSaid("listening"); }));
+    const QString path = write(QStringLiteral("书.txt"), "a");
+    window->OpenPath(path);
+    type(QStringLiteral("b"));
+    ASSERT_TRUE(window->ASaveExecute());
+    EXPECT_TRUE(WaitUntil([&] { return hasSaid("copy 2 " + ToAnsi(path).toHex()); })) << said.constData();
+    maker.kill();
+    maker.waitForFinished(3000);
+}
+
 TEST_F(TextTool, Picture_mainWindowWithFindPanel)
 {
     const QString path
