@@ -1,4 +1,5 @@
 #include "findwindow.h"
+#include "fonttextdialog.h"
 #include "gbkscan.h"
 #include "icover2.h"
 #include "makerbatch.h"
@@ -26,6 +27,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -500,4 +503,44 @@ TEST_F(MakerWindowTest, FontTextIsOfferedForNovelsOnly)
     window.OpenMaterial(pictures);
     window.UpdatePageActions();
     EXPECT_FALSE(window.Action("AFontText")->isEnabled());
+}
+
+TEST_F(MakerWindowTest, ChangedLayoutAnsweredYesPagesTheMaterialAgain)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.OpenMaterial(m_novel);
+    const int linesBefore = window.Editor->LinesPerPage();
+    const int pagesBefore = window.PageList().count();
+    answers.PresetButton(kIdYes);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TFrm_Fonttext*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->spn_fontsize->setValue(24);
+        dialog->spn_lineju->setValue(50);
+        dialog->btn_ok->click();
+    });
+    window.Action("AFontText")->trigger();
+    EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgRepageQuestion) });
+    EXPECT_EQ(TavioSet.Makerfontsize, 24);
+    EXPECT_LT(window.Editor->LinesPerPage(), linesBefore);
+    EXPECT_GT(window.PageList().count(), pagesBefore);
+}
+
+TEST_F(MakerWindowTest, CancelledLayoutDialogChangesNothing)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.OpenMaterial(m_novel);
+    const int pagesBefore = window.PageList().count();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TFrm_Fonttext*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->spn_fontsize->setValue(24);
+        dialog->btn_cancel->click();
+    });
+    window.Action("AFontText")->trigger();
+    EXPECT_TRUE(answers.Messages().isEmpty());
+    EXPECT_EQ(TavioSet.Makerfontsize, 13);
+    EXPECT_EQ(window.PageList().count(), pagesBefore);
 }
