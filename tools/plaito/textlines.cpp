@@ -75,7 +75,17 @@ QString JoinTextLines(const QStringList& lines, const QString& lineEnd)
 
 AnsiString RejoinTextLines(const AnsiString& text)
 {
-    return JoinTextLines(SplitTextLines(text));
+    // Straight into the result: a list of lines would cost far more than the text itself for a
+    // large file of short lines.
+    AnsiString out;
+    out.reserve(text.size() + text.size() / 8 + 2);
+    ForEachLine(
+        text.size(), [&](qsizetype i) { return text.at(i); },
+        [&](qsizetype from, qsizetype to) {
+            out.append(text.constData() + from, to - from);
+            out.append("\r\n", 2);
+        });
+    return out;
 }
 
 bool SaveTextLines(const QString& path, const AnsiString& text)

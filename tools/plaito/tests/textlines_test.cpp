@@ -31,6 +31,7 @@ TEST(TextLines, SplitAndJoin_everyLineEndKind_givesCrLfAfterEveryLine)
         const QList<AnsiString> lines = SplitTextLines(AnsiString(c.text));
         EXPECT_EQ(lines, c.lines) << c.text;
         EXPECT_EQ(JoinTextLines(lines), AnsiString(c.joined)) << c.text;
+        EXPECT_EQ(RejoinTextLines(AnsiString(c.text)), AnsiString(c.joined)) << c.text;
         const QStringList wide = SplitTextLines(QString::fromLatin1(c.text));
         EXPECT_EQ(wide.size(), c.lines.size()) << c.text;
     }
