@@ -111,6 +111,23 @@ QString ShowInputDialog(const QString& prompt)
     return dialog.Text();
 }
 
+QString ShowInputDialog(
+    const QString& title, const QString& prompt, const QString& proposal, const QStringList& choices)
+{
+    if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current()) {
+        const QString typed = answers->answerInput(prompt);
+        return typed.isNull() ? QString() : typed;
+    }
+    Tfrm_input dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(title);
+    dialog.Label1->setText(prompt);
+    dialog.cmb_title->addItems(choices);
+    dialog.cmb_title->setCurrentText(proposal);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.Text();
+}
+
 AnsiString ShowInputDialog(const AnsiString& prompt)
 {
     return ToAnsi(ShowInputDialog(FromAnsi(prompt)));

@@ -34,3 +34,6 @@ private:
 // confirmed, else empty. The dialog is modal and freed before returning.
 QString ShowInputDialog(const QString& prompt);
 AnsiString ShowInputDialog(const AnsiString& prompt);
+// The same with a window title, the text proposed in the box and the choices of its list.
+QString ShowInputDialog(
+    const QString& title, const QString& prompt, const QString& proposal, const QStringList& choices);

@@ -14,6 +14,7 @@
 #include "graphics.h"
 #include "guiinit.h"
 #include "handoff.h"
+#include "indexpanel.h"
 #include "inifile.h"
 #include "messagebox.h"
 #include "pagegeometry.h"
@@ -857,6 +858,7 @@ void TFrm_main::ApplicationEvents1ActionUpdate()
     facts.showAssistLine = TavioSet.ShowAssistLine;
     facts.bookmarkCount = int(m_session.lst_bkmark().size());
     facts.indexCount = int(m_session.lst_index().size());
+    facts.indexSelected = pnl_index && pnl_index->isVisible() ? pnl_index->currentRow() : -1;
     facts.textBook = m_bookOpen && m_session.BookRecord().BookType == 0;
     facts.returnPageExists = m_view && m_view->bookOpen();
     const QHash<QByteArray, TActionState> rules = ::ApplicationEvents1ActionUpdate(facts);
@@ -957,6 +959,17 @@ void TFrm_main::BuildActions()
     set("AFitWindowWidth2", QStringLiteral("部分适应窗口宽度"), [this] { FitSinglePage(4); });
     set("AMag2", QStringLiteral("全书放大镜"), [this] { AMag2(); });
     set("ASearch", QStringLiteral("查找文字"), [this] { ASearch(); })->setShortcut(QKeySequence(Qt::Key_F));
+    set("AIndex", QStringLiteral("目录"), [this] { AIndex(); })->setShortcut(QKeySequence(Qt::Key_P));
+    QAction* newIndex
+        = set("ANewIndex", QStringLiteral("新增目录"), [this] { AddTocEntry(QString(), true); });
+    newIndex->setToolTip(QStringLiteral("新增当前页为目录"));
+    newIndex->setShortcut(QKeySequence(Qt::Key_Minus));
+    set("ANewIndex2", QStringLiteral("新增目录"), [this] {
+        AddTocEntry(QString(), false);
+    })->setToolTip(QStringLiteral("新增当前页为目录"));
+    set("AEditIndex", QStringLiteral("修改目录"), [this] { AEditIndex(); });
+    set("AGotoIndex", QStringLiteral("跳转"), [this] { AGotoIndex(); });
+    set("ADeleteIndex", QStringLiteral("删除目录"), [this] { ADeleteIndex(); });
     set("ASysAutoPage", QStringLiteral("自动翻页"), [this] {
         ASysAutoPage();
     })->setShortcut(QKeySequence(Qt::Key_A));
@@ -1032,6 +1045,8 @@ void TFrm_main::BuildChrome()
         [this](bool freeAnnotations) { m_session.SavePageState(freeAnnotations); });
     connect(m_view, &TPageView::messageShown, this, [](const QString& text) { ::ShowMessage(text); });
     connect(m_view, &TPageView::autoPageStopRequested, this, [this] { StopAutoPage(); });
+    connect(m_view, &TPageView::indexTitleRequested, this,
+        [this](const QString& title) { SetIndexTitleFromText(title); });
     connect(m_view, &TPageView::dictionaryLookupRequested, this,
         [](const QString& word) { RunProgram(kProgramDictionary, QStringList { word }); });
 
@@ -1083,6 +1098,7 @@ void TFrm_main::BuildChrome()
     connect(m_hotButtons[0], &TCustomQvHotButton::clicked, this, [] { OpenForumPage(); });
     connect(m_hotButtons[1], &TCustomQvHotButton::clicked, this, [this] { Action("APembry")->trigger(); });
     connect(m_hotButtons[4], &TCustomQvHotButton::clicked, this, [this] { ShowBookToolbar(); });
+    connect(m_hotButtons[3], &TCustomQvHotButton::clicked, this, [this] { AIndex(); });
     connect(m_hotButtons[2], &TCustomQvHotButton::clicked, this, [this] {
         if (Action("ASearch")->isEnabled())
             ASearch();
@@ -1139,6 +1155,7 @@ void TFrm_main::BuildChrome()
     Pop_page->addAction(Action("ASysClose"));
 
     BuildBookPanels();
+    BuildIndexPanel();
 }
 
 void TFrm_main::ShowPopPage(const QPoint& globalPos)

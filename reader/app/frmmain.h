@@ -9,6 +9,7 @@
 #include "booksession.h"
 #include "booksessionui.h"
 #include "ebookreadinfo.h"
+#include "indextemplates.h"
 #include "measuredbookmetrics.h"
 #include "pagegeometry.h"
 #include "pagerenderer.h"
@@ -35,6 +36,7 @@ class TFrm_Clockprompt;
 class TReaderClock;
 class Tfrm_mag;
 class TFrm_search;
+class TIndexPanel;
 class TEdgeStrip;
 class TPageView;
 class TQvHotButton;
@@ -140,6 +142,17 @@ public:
     // The clock: face, alarm time and place from the settings; the alarm's reminder.
     void ApplyClockSettings();
     void ClockAlarm();
+    // The table of contents.
+    void AIndex();
+    void SetIndexStyle(int n);
+    void SelectIndexStyle(int n);
+    void AddTocEntry(const QString& proposal, bool renameWhenPresent);
+    void AEditIndex();
+    void ADeleteIndex();
+    void AGotoIndex();
+    void SetIndexTitleFromText(const QString& selection); // text mode's "设置为目录标题"
+    TIndexPanel* IndexPanel() const { return pnl_index; }
+    int IndexStyle() const { return m_indexStyle; }
     // The search dialog, made at its first use and kept for the run.
     void ASearch();
     TFrm_search* SearchDialog();
@@ -180,6 +193,8 @@ private:
     void ReadSkinColours();
     void PlaceBottombar(int top, int left);
     void BuildBookPanels();
+    void BuildIndexPanel();
+    QString InputTocTitle(Tpagereco& entry, const QString& proposal);
     void BuildWallpaper();
     void ApplyBookShape();
     void LayoutPageViewImpl(bool fullWindow, bool refresh);
@@ -235,6 +250,9 @@ private:
     QPointer<TFrm_BookInfo> m_bookInfo;
     QPointer<Tfrm_mag> m_mag;
     TFrm_search* m_search = nullptr; // owned as a child
+    TIndexPanel* pnl_index = nullptr;
+    TIndexTemplateList m_indexTemplates;
+    int m_indexStyle = 0;
     QMetaObject::Connection m_focusWatch;
 
     QPushButton* Button1 = nullptr; // the focus keeper

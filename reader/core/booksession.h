@@ -221,6 +221,15 @@ public:
     int BodyPageCount() const { return m_bodyPages; }
     int CurrentPosition() const { return m_currentPosition; }
     const std::vector<TPageListItem>& lst_index() const { return m_indexList; }
+    // Table-of-contents editing: the list, kept in page order, and the pages table.
+    AnsiString IndexCaptionOf(const Tpagereco& page) const;
+    int FindIndexItem(const AnsiString& caption) const; // -1 when no item has it
+    int InsertIndexItem(Tpagereco* page); // before the first later page; returns its row
+    void UpdateIndexItemCaption(int row);
+    void RemoveIndexItem(int row);
+    // Writes isindex and indextitle of the page's row (the title as a parameter) and, when that
+    // worked, the page entry; false on a database error.
+    bool StorePageIndex(Tpagereco& page, bool isIndex, const AnsiString& title);
     const std::vector<TPageListItem>& lst_bkmark() const { return m_bookmarkList; }
 
     qint32 GetPageId() const;

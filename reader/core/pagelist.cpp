@@ -183,3 +183,58 @@ int TBookSession::GetPagePicture(const BookQuery& query, QByteArray& stream)
         return 0;
     }
 }
+
+AnsiString TBookSession::IndexCaptionOf(const Tpagereco& page) const
+{
+    return page.pagetype == ptInnerPage ? FormatIndexCaption(page.pagenumber, page.indextitle, m_bodyPages)
+                                        : page.indextitle;
+}
+
+int TBookSession::FindIndexItem(const AnsiString& caption) const
+{
+    for (size_t i = 0; i < m_indexList.size(); ++i)
+        if (m_indexList[i].caption == caption)
+            return int(i);
+    return -1;
+}
+
+int TBookSession::InsertIndexItem(Tpagereco* page)
+{
+    if (!page)
+        return -1;
+    size_t row = 0;
+    while (row < m_indexList.size() && m_indexList[row].page
+        && m_indexList[row].page->pagenumber <= page->pagenumber)
+        ++row;
+    m_indexList.insert(
+        m_indexList.begin() + std::ptrdiff_t(row), TPageListItem { IndexCaptionOf(*page), page });
+    return int(row);
+}
+
+void TBookSession::UpdateIndexItemCaption(int row)
+{
+    if (row >= 0 && size_t(row) < m_indexList.size() && m_indexList[size_t(row)].page)
+        m_indexList[size_t(row)].caption = IndexCaptionOf(*m_indexList[size_t(row)].page);
+}
+
+void TBookSession::RemoveIndexItem(int row)
+{
+    if (row >= 0 && size_t(row) < m_indexList.size())
+        m_indexList.erase(m_indexList.begin() + row);
+}
+
+bool TBookSession::StorePageIndex(Tpagereco& page, bool isIndex, const AnsiString& title)
+{
+    const AnsiString stored = AnsiCut(title, kMaxPageCaptionBytes);
+    try {
+        db.execute("update pages set isindex = :on, indextitle = :title where id = :id",
+            { { "on", BookValue::fromBool(isIndex) }, { "title", BookValue::fromText(stored) },
+                { "id", BookValue::fromInt(page.id) } });
+    } catch (const BookDbError& error) {
+        qWarning() << "table of contents:" << error.what();
+        return false;
+    }
+    page.isindex = isIndex;
+    page.indextitle = stored;
+    return true;
+}

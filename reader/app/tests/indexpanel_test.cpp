@@ -1,0 +1,157 @@
+// The reader's table of contents: the panel over the left-hand page, its item layout, and
+// adding, renaming, deleting and jumping to entries, stored in the book.
+#include "indexpanel.h"
+
+#include "frmmain.h"
+#include "indexlayout.h"
+#include "messagebox.h"
+#include "pageview.h"
+#include "readerpanels.h"
+#include "settings.h"
+#include "viewlayout.h"
+#include "windowtestsupport.h"
+
+#include <QAction>
+#include <QListWidget>
+
+TEST(IndexLayout, ItemHeightsNumbersAndColumns)
+{
+    TindexTemplate tpl;
+    const int heights[] = { 20, 40, 30, 40 };
+    for (int style = 0; style < 4; ++style) {
+        tpl.Style = style;
+        EXPECT_EQ(IndexItemHeight(tpl), heights[style]) << style;
+    }
+    tpl.itemheight = 26;
+    EXPECT_EQ(IndexItemHeight(tpl), 26);
+
+    tpl.Style = 0;
+    tpl.Brackets = 1;
+    EXPECT_EQ(IndexNumberText(12, tpl), AnsiString("[ 12]"));
+    tpl.Brackets = 5;
+    tpl.LargeNumber = true;
+    EXPECT_EQ(IndexNumberText(12, tpl), Gbk("【 一二】")); // digit by digit
+    tpl.Style = 3;
+    tpl.Brackets = 0;
+    tpl.LargeNumber = false;
+    tpl.Connectors = "...";
+    EXPECT_EQ(IndexNumberText(7, tpl), AnsiString(" ...  7"));
+
+    TIndexItemInput in;
+    in.item = QRect(0, 40, 300, 20);
+    in.listWidth = 300;
+    in.scrollBarWidth = 16;
+    in.numberColumnWidth = 40;
+    in.fontHeight = 14;
+    const TIndexItemGeometry zero = IndexItemGeometry(in);
+    EXPECT_EQ(zero.title.left(), 10);
+    EXPECT_EQ(zero.number.left(), 300 - 16 - 40);
+    EXPECT_EQ(zero.title.top(), 43); // centred on the font height
+    in.style = 1;
+    const TIndexItemGeometry one = IndexItemGeometry(in);
+    EXPECT_EQ(one.title.left(), 82);
+    EXPECT_TRUE(one.numberRight);
+    EXPECT_FALSE(one.rule.isNull());
+    in.innerPage = false;
+    EXPECT_EQ(IndexItemGeometry(in).title.left(), 12);
+    EXPECT_TRUE(IndexItemGeometry(in).rule.isNull());
+
+    EXPECT_EQ(IndexHeaderHeight(3, QSize(200, 50), 400), 100);
+    EXPECT_EQ(IndexHeaderHeight(1, QSize(200, 50), 400), 50);
+    EXPECT_EQ(IndexHeaderRect(2, QSize(200, 50), QSize(400, 50)), QRect(200, 0, 200, 50));
+}
+
+namespace {
+
+class IndexPanelTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetDefaultSettings();
+        TavioSet.QueryClose = false;
+        TavioSet.PageturnEffect = 0;
+        TavioSet.FullScreen = true;
+        SetUpAppFolder();
+        folder = MakeTestFolder(QStringLiteral("books"));
+        book = MakeBook(folder, QStringLiteral("toc.pfq"));
+        std::vector<PageSpec> pages { PageSpec(
+            0, 0, false, "", "", 1, EncodePicturePage(Jpeg({ 100, 140 }))) };
+        for (int k = 1; k <= 8; ++k)
+            pages.push_back(PageSpec(2, k, k == 3 || k == 6,
+                k == 3       ? "第三章"
+                    : k == 6 ? "第六章"
+                             : "",
+                "", 2, EncodeTextPage(Gbk("正文"), true)));
+        AddPages(book, pages);
+    }
+    QStringList Captions(TFrm_main& window) const
+    {
+        QStringList captions;
+        for (const TPageListItem& item : window.Session().lst_index())
+            captions << FromAnsi(item.caption);
+        return captions;
+    }
+    QString folder;
+    QString book;
+};
+
+} // namespace
+
+TEST_F(IndexPanelTest, panelOverTheLeftPageAddsRenamesDeletesAndGoes)
+{
+    {
+        ScopedDialogAnswers answers;
+        TFrm_main window(book, false);
+        ASSERT_TRUE(window.FormCreate());
+        ActivateWindow(window);
+        TPageView* view = window.PageView();
+        PressKey(window, Qt::Key_P);
+        TIndexPanel* panel = window.IndexPanel();
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->geometry(),
+            IndexPanelRect(window.BookPanel()->geometry(), window.LeftEdge()->width(), view->size()));
+        EXPECT_EQ(panel->lst_index->count(), 2);
+
+        // The spread (1, 2) stands on page 2, which has no entry: it goes before 第三章, with its
+        // title as typed.
+        view->ShowPage(1);
+        window.ApplicationEvents1ActionUpdate();
+        answers.PresetInput(QStringLiteral("序'言"));
+        window.Action("ANewIndex")->trigger();
+        EXPECT_EQ(Captions(window),
+            (QStringList { QStringLiteral("[2页] 序'言"), QStringLiteral("[3页] 第三章"),
+                QStringLiteral("[6页] 第六章") }));
+        EXPECT_EQ(panel->currentRow(), 0);
+
+        // Asked again from the list's menu: the page is already in.
+        window.Action("ANewIndex2")->trigger();
+        EXPECT_EQ(answers.MessageTexts().last(), QStringLiteral("当前页(第2页)已经列入目录。"));
+
+        // An empty title is refused; a new one renames.
+        view->ShowPage(5);
+        window.ApplicationEvents1ActionUpdate();
+        answers.PresetInput(QStringLiteral(""));
+        window.Action("ANewIndex")->trigger();
+        EXPECT_EQ(answers.MessageTexts().last(), QStringLiteral("目录标题不能为空，请输入一个目录标题"));
+        EXPECT_EQ(Captions(window).size(), 3);
+        panel->setCurrentRow(1);
+        answers.PresetInput(QStringLiteral("第三章 新"));
+        window.AEditIndex();
+        EXPECT_EQ(Captions(window)[1], QStringLiteral("[3页] 第三章 新"));
+
+        panel->setCurrentRow(2);
+        window.AGotoIndex();
+        EXPECT_EQ(view->navigator().position(), 7); // page 6 on the right of (6, 7)
+        window.ADeleteIndex();
+        EXPECT_EQ(Captions(window).size(), 2);
+        window.SelectIndexStyle(0);
+        window.SaveLastRead();
+    }
+    // The entries are in the book.
+    ScopedDialogAnswers answers;
+    TFrm_main again(book, false);
+    ASSERT_TRUE(again.FormCreate());
+    EXPECT_EQ(
+        Captions(again), (QStringList { QStringLiteral("[2页] 序'言"), QStringLiteral("[3页] 第三章 新") }));
+}
