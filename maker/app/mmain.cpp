@@ -159,6 +159,9 @@ void ShowStretched(QLabel* label, const QString& path)
         QPixmap::fromImage(image.scaled(label->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
+// Book texts are GBK: what it cannot spell is stored as "?".
+constexpr char kMsgUnsavableCharacters[] = "本页有些字符不能存入书中，已换成“?”。";
+
 const QString kPictureFilter = QStringLiteral("*.jpg *.gif (*.jpg *.gif)");
 
 } // namespace
@@ -1399,8 +1402,12 @@ void TFrm_makermain::ASaveEditorExecute()
     if (!record)
         return;
     Editor->CutToLinesPerPage();
-    if (!record->isPicture() && record->textIndex >= 0 && record->textIndex < m_list.PageTexts.size())
-        m_list.PageTexts[record->textIndex] = Editor->PageText();
+    if (!record->isPicture() && record->textIndex >= 0 && record->textIndex < m_list.PageTexts.size()) {
+        const AnsiString text = Editor->PageText();
+        if (FromAnsi(text) != Editor->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")))
+            ShowMessage(QString::fromUtf8(kMsgUnsavableCharacters));
+        m_list.PageTexts[record->textIndex] = text;
+    }
     Editor->MarkSaved();
     m_model->listChanged();
     UpdatePageActions();
@@ -1541,6 +1548,9 @@ void TFrm_makermain::ClearProject()
     for (QListWidget* list : findChildren<QListWidget*>())
         if (list->window() == this)
             list->clear();
+    // lst_m shows the music entries: an emptied list must not still put music into the book.
+    if (m_music)
+        m_music->ClearEntries();
     img_page->clear();
     ListChanged(-1);
 }

@@ -544,3 +544,17 @@ TEST_F(MakerWindowTest, CancelledLayoutDialogChangesNothing)
     EXPECT_EQ(TavioSet.Makerfontsize, 13);
     EXPECT_EQ(window.PageList().count(), pagesBefore);
 }
+
+TEST_F(MakerWindowTest, SavingCharactersGbkCannotHoldSaysSo)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.OpenMaterial(m_novel);
+    const int page = FirstTextPage(window.PageList());
+    window.ListBox1->selectIndex(page);
+    window.Editor->selectAll();
+    window.Editor->insertPlainText(QStringLiteral("笑") + QString::fromUcs4(U"\U0001F600"));
+    window.Action("ASaveEditor")->trigger();
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_EQ(window.PageList().PageTextAt(window.PageList().GetPageRecord(page)->textIndex), Gbk("笑?"));
+}
