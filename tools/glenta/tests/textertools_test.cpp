@@ -1,5 +1,6 @@
 #include "textertools.h"
 
+#include "ansistring.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,26 @@ TEST(EditorStatus, TextCountsGbkBytesAndSelectedCharacters)
     EXPECT_EQ(EditorStatusText(2, 3, 5, 12, 2), U("2,3 共5行 12字节 选定2个字"));
     EXPECT_EQ(AnsiByteCount(U("中文\nab")), 8);
     EXPECT_EQ(AnsiByteCount(QString()), 0);
+}
+
+TEST(EditorStatus, AnsiByteCount_agreesWithTheConvertedText)
+{
+    const QString samples[] = {
+        U("中文 abc，。"),
+        U("€ß é Ā 가 ア ｱ Ⅻ 丄乤"),
+        U("a\xF0\x9F\x98\x80"
+          "b"),
+        U("\xEF\xBF\xBD\xEE\x80\x80"),
+    };
+    for (const QString& s : samples)
+        EXPECT_EQ(AnsiByteCount(s), ToAnsi(s).size()) << qPrintable(s);
+    // Every character of the plane, a line break after each thousand.
+    QString all;
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        if (!QChar::isSurrogate(c))
+            all.append(QChar(char16_t(c)));
+    }
+    EXPECT_EQ(AnsiByteCount(all), ToAnsi(all).size() + all.count(QLatin1Char('\n')));
 }
 
 TEST(EditorStatus, CanSaveAsAnsi_refusesCharactersGbkLacks)
