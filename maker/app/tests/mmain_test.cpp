@@ -508,6 +508,7 @@ TEST_F(MakerWindowTest, FontTextIsOfferedForNovelsOnly)
 TEST_F(MakerWindowTest, ChangedLayoutAnsweredYesPagesTheMaterialAgain)
 {
     ScopedDialogAnswers answers;
+    SaveSettings(kGroupMaker); // the window reads the file: start from the defaults
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
     const int linesBefore = window.Editor->LinesPerPage();
@@ -530,6 +531,7 @@ TEST_F(MakerWindowTest, ChangedLayoutAnsweredYesPagesTheMaterialAgain)
 TEST_F(MakerWindowTest, CancelledLayoutDialogChangesNothing)
 {
     ScopedDialogAnswers answers;
+    SaveSettings(kGroupMaker); // the window reads the file: start from the defaults
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
     const int pagesBefore = window.PageList().count();
