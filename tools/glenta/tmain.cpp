@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,6 +38,9 @@
 namespace {
 
 const QString kLineEnd = QStringLiteral("\n");
+
+// Up to this many characters the byte count is redone on every edit (well under a millisecond).
+constexpr int kRecountAtOnceChars = 256 * 1024;
 
 QString EditorForm(const QString& text)
 {
@@ -451,11 +455,19 @@ void TFrm_Textermain::connectActions()
     connect(AHome, &QAction::triggered, this, [] { OpenHomePage(); });
     connect(ABout, &QAction::triggered, this, &TFrm_Textermain::ABoutExecute);
     connect(ADoMaker, &QAction::triggered, this, &TFrm_Textermain::ADoMakerExecute);
-    connect(Editor, &QPlainTextEdit::cursorPositionChanged, this, &TFrm_Textermain::UpdateStatus);
-    connect(Editor, &QPlainTextEdit::selectionChanged, this, &TFrm_Textermain::UpdateStatus);
+    connect(Editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { showStatus(false); });
+    connect(Editor, &QPlainTextEdit::selectionChanged, this, [this] { showStatus(false); });
+    m_recountTimer = new QTimer(this);
+    m_recountTimer->setSingleShot(true);
+    m_recountTimer->setInterval(150);
+    connect(m_recountTimer, &QTimer::timeout, this, &TFrm_Textermain::UpdateStatus);
     connect(Editor, &QPlainTextEdit::textChanged, this, [this] {
         m_byteCountStale = true;
-        UpdateStatus();
+        // A long text is recounted once typing pauses; a short one at once.
+        if (Editor->document()->characterCount() > kRecountAtOnceChars)
+            m_recountTimer->start();
+        else
+            UpdateStatus();
     });
     connect(Editor, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& pos) { pm_editor->popup(Editor->mapToGlobal(pos)); });
@@ -496,9 +508,15 @@ void TFrm_Textermain::updateCaption()
 
 void TFrm_Textermain::UpdateStatus()
 {
+    showStatus(true);
+}
+
+void TFrm_Textermain::showStatus(bool recount)
+{
     const QTextCursor cursor = Editor->textCursor();
-    // Converting a whole book text on every caret move would make typing lag: only edits recount.
-    if (m_byteCountStale) {
+    // Counting a whole book text on every caret move would make typing lag: only edits recount.
+    if (recount && m_byteCountStale) {
+        m_recountTimer->stop();
         m_byteCount = AnsiByteCount(Editor->toPlainText());
         m_byteCountStale = false;
     }

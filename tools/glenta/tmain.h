@@ -17,6 +17,7 @@ class QMenuBar;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class Tfrm_Combinermain;
@@ -175,6 +176,8 @@ private:
     QWidget* buildSearchPanel();
     void connectActions();
     void updateCaption();
+    // The status line; the byte count is redone first when recount is set and the text changed.
+    void showStatus(bool recount);
     // Replaces the whole text as one undoable step; the text counts as modified.
     void replaceEditorText(const QString& text);
     bool writeFile(const QString& path);
@@ -185,6 +188,7 @@ private:
     QString m_openFolder;
     qsizetype m_byteCount = 0; // GBK bytes of the editor text as saved
     bool m_byteCountStale = true;
+    QTimer* m_recountTimer = nullptr;
     HandOffServer m_handOff;
 };
 

@@ -101,6 +101,18 @@ TEST_F(TextTool, LoadFile_showsTheTextUnmodifiedWithItsNameAndByteCount)
     EXPECT_EQ(window->NcSBar()->Caption(), QStringLiteral("2,3 共2行 10字节 选定6个字"));
 }
 
+TEST_F(TextTool, Status_ofALongText_catchesUpWithTheByteCountOnceTypingPauses)
+{
+    const QString path = write(QStringLiteral("long.txt"), QByteArray(400 * 1024, 'a'));
+    ASSERT_TRUE(window->LoadFile(path));
+    EXPECT_EQ(window->NcSBar()->Caption(), QStringLiteral("1,1 共1行 409600字节"));
+    window->Editor->moveCursor(QTextCursor::Start);
+    window->Editor->insertPlainText(QStringLiteral("中"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return window->NcSBar()->Caption() == QStringLiteral("1,2 共1行 409602字节");
+    })) << qPrintable(window->NcSBar()->Caption());
+}
+
 TEST_F(TextTool, LoadFile_failureSaysSoAndKeepsTheEditor)
 {
     type(QStringLiteral("keep"));
