@@ -597,7 +597,7 @@ QWidget* TFrm_makermain::buildStepMaterial()
     connect(ListBox1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this] { ShowSelectedPage(); });
     connect(m_model, &TPageListModel::pageMoved, this, [this](int row) { SelectEntry(row); });
-    connect(Editor, &QPlainTextEdit::modificationChanged, this, [this] { UpdatePageActions(); });
+    connect(Editor->document(), &QTextDocument::modificationChanged, this, [this] { UpdatePageActions(); });
     return page;
 }
 

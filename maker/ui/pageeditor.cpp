@@ -4,10 +4,12 @@
 #include "pagefind.h"
 #include "settings.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 namespace {
 
 constexpr int kTabWidth = 8;
+constexpr int kExtraLineSpacing = 8; // pixels between lines
 
 class LineNumberArea : public QWidget
 {
@@ -49,11 +52,12 @@ QFont EditorFontFor(const TTavioSet& settings, bool actualFont)
 }
 
 TPageEditor::TPageEditor(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : QTextEdit(parent)
 {
     setObjectName(QStringLiteral("Editor"));
     setFrameShape(QFrame::NoFrame);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setLineWrapMode(QTextEdit::NoWrap);
+    setAcceptRichText(false);
     m_lineNumbers = new LineNumberArea(this);
 
     UndoAction = new QAction(QStringLiteral("撤销"), this);
@@ -62,29 +66,26 @@ TPageEditor::TPageEditor(QWidget* parent)
     PasteAction = new QAction(QStringLiteral("粘贴"), this);
     SelectAllAction = new QAction(QStringLiteral("全选"), this);
     TocTitleAction = new QAction(QStringLiteral("设为目录标题"), this);
-    connect(UndoAction, &QAction::triggered, this, &QPlainTextEdit::undo);
-    connect(RedoAction, &QAction::triggered, this, &QPlainTextEdit::redo);
-    connect(CopyAction, &QAction::triggered, this, &QPlainTextEdit::copy);
-    connect(PasteAction, &QAction::triggered, this, &QPlainTextEdit::paste);
-    connect(SelectAllAction, &QAction::triggered, this, &QPlainTextEdit::selectAll);
+    connect(UndoAction, &QAction::triggered, this, &QTextEdit::undo);
+    connect(RedoAction, &QAction::triggered, this, &QTextEdit::redo);
+    connect(CopyAction, &QAction::triggered, this, &QTextEdit::copy);
+    connect(PasteAction, &QAction::triggered, this, &QTextEdit::paste);
+    connect(SelectAllAction, &QAction::triggered, this, &QTextEdit::selectAll);
     connect(TocTitleAction, &QAction::triggered, this, [this] {
         QString selection = textCursor().selectedText();
         selection.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
         emit tocTitleRequested(selection);
     });
 
-    connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateGutter(); });
-    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
-        if (dy)
-            m_lineNumbers->scroll(0, dy);
-        else
-            m_lineNumbers->update(0, rect.y(), m_lineNumbers->width(), rect.height());
-    });
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    connect(document(), &QTextDocument::blockCountChanged, this, [this] { updateGutter(); });
+    connect(
+        verticalScrollBar(), &QScrollBar::valueChanged, m_lineNumbers, [this] { m_lineNumbers->update(); });
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        m_lineNumbers->update();
         updateStateColor();
         emit surplusChanged(SurplusMessage());
     });
-    connect(this, &QPlainTextEdit::modificationChanged, this, [this] { updateStateColor(); });
+    connect(document(), &QTextDocument::modificationChanged, this, [this] { updateStateColor(); });
     updateGutter();
     updateStateColor();
 }
@@ -104,10 +105,26 @@ void TPageEditor::LoadPage(const AnsiString& text, bool editable)
     m_editable = editable;
     setReadOnly(m_locked || !m_editable);
     setPlainText(FromAnsi(text));
+    applyLineSpacing();
     document()->clearUndoRedoStacks();
     document()->setModified(false);
     moveCursor(QTextCursor::Start);
     updateStateColor();
+}
+
+void TPageEditor::applyLineSpacing()
+{
+    // New lines take the format of the line they are split from, so the spacing carries on.
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat spacing;
+    spacing.setLineHeight(kExtraLineSpacing, QTextBlockFormat::LineDistanceHeight);
+    all.mergeBlockFormat(spacing);
+}
+
+int TPageEditor::LineCount() const
+{
+    return document()->blockCount();
 }
 
 void TPageEditor::ClearPage()
@@ -124,7 +141,7 @@ AnsiString TPageEditor::PageText() const
 
 void TPageEditor::CutToLinesPerPage()
 {
-    if (m_linesPerPage <= 0 || blockCount() <= m_linesPerPage)
+    if (m_linesPerPage <= 0 || LineCount() <= m_linesPerPage)
         return;
     QTextCursor cursor(document()->findBlockByNumber(m_linesPerPage - 1));
     cursor.movePosition(QTextCursor::EndOfBlock);
@@ -172,13 +189,13 @@ QString TPageEditor::LineNumberText(int line) const
 
 QString TPageEditor::SurplusMessage() const
 {
-    return SurplusLineMessage(blockCount(), m_linesPerPage);
+    return SurplusLineMessage(LineCount(), m_linesPerPage);
 }
 
 int TPageEditor::RightEdgeX() const
 {
     const double half = fontMetrics().horizontalAdvance(QChar(0x771F)) / 2.0; // 真
-    return int(contentOffset().x() + document()->documentMargin() + m_charsPerLine * half);
+    return int(-horizontalScrollBar()->value() + document()->documentMargin() + m_charsPerLine * half);
 }
 
 QColor TPageEditor::StateColor() const
@@ -206,7 +223,7 @@ void TPageEditor::updateStateColor()
 int TPageEditor::LineNumberAreaWidth() const
 {
     int digits = 1;
-    for (int max = std::max(1, blockCount()); max >= 10; max /= 10)
+    for (int max = std::max(1, LineCount()); max >= 10; max /= 10)
         ++digits;
     digits = std::max(3, digits);
     return 6 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
@@ -224,22 +241,24 @@ void TPageEditor::PaintLineNumbers(QPaintEvent* event, QWidget* area)
     QPainter painter(area);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::WindowText));
-    QTextBlock block = firstVisibleBlock();
-    int top = int(blockBoundingGeometry(block).translated(contentOffset()).top());
     const int width = area->width() - 3;
-    while (block.isValid() && top <= event->rect().bottom()) {
-        const int height = int(blockBoundingRect(block).height());
-        if (block.isVisible() && top + height >= event->rect().top())
-            painter.drawText(0, top, width, fontMetrics().height(), Qt::AlignRight,
-                LineNumberText(block.blockNumber() + 1));
-        block = block.next();
-        top += height;
+    const int scrolled = verticalScrollBar()->value();
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QRectF box = layout->blockBoundingRect(block);
+        const int top = int(box.top()) - scrolled;
+        if (top > event->rect().bottom())
+            break;
+        if (top + int(box.height()) < event->rect().top())
+            continue;
+        painter.drawText(
+            0, top, width, fontMetrics().height(), Qt::AlignRight, LineNumberText(block.blockNumber() + 1));
     }
 }
 
 void TPageEditor::paintEvent(QPaintEvent* event)
 {
-    QPlainTextEdit::paintEvent(event);
+    QTextEdit::paintEvent(event);
     if (m_charsPerLine <= 0)
         return;
     QPainter painter(viewport());
@@ -250,7 +269,7 @@ void TPageEditor::paintEvent(QPaintEvent* event)
 
 void TPageEditor::resizeEvent(QResizeEvent* event)
 {
-    QPlainTextEdit::resizeEvent(event);
+    QTextEdit::resizeEvent(event);
     updateGutter();
 }
 
@@ -278,5 +297,5 @@ void TPageEditor::keyPressEvent(QKeyEvent* event)
         insertPlainText(QString(kTabWidth - column % kTabWidth, QLatin1Char(' ')));
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    QTextEdit::keyPressEvent(event);
 }

@@ -6,7 +6,7 @@
 
 #include "ansistring.h"
 
-#include <QPlainTextEdit>
+#include <QTextEdit>
 
 class QAction;
 struct TTavioSet;
@@ -14,7 +14,7 @@ struct TTavioSet;
 // The editor font "使用实际字体" asks for: the book font, or 宋体 11 regular when off.
 QFont EditorFontFor(const TTavioSet& settings, bool actualFont);
 
-class TPageEditor : public QPlainTextEdit
+class TPageEditor : public QTextEdit
 {
     Q_OBJECT
 public:
@@ -31,7 +31,7 @@ public:
     void ClearPage();
     // The text as page texts hold it: GBK, lines joined by CR LF.
     AnsiString PageText() const;
-    int LineCount() const { return blockCount(); }
+    int LineCount() const;
     // Deletes the last lines until L remain and keeps the caret within the text.
     void CutToLinesPerPage();
     // "禁止修改".
@@ -77,6 +77,8 @@ protected:
 private:
     void updateStateColor();
     void updateGutter();
+
+    void applyLineSpacing();
 
     QWidget* m_lineNumbers = nullptr;
     int m_linesPerPage = 0;

@@ -144,3 +144,16 @@ TEST(PageEditor, RightEdgeStandsAtHalfAGlyphPerByte)
     editor.show();
     editor.grab().save(TestOutputFolder() + QStringLiteral("/page-editor.png"));
 }
+
+TEST(PageEditor, NewLinesKeepTheExtraLineSpacing)
+{
+    TPageEditor editor;
+    editor.LoadPage("a\r\nb", true);
+    editor.moveCursor(QTextCursor::End);
+    editor.insertPlainText(QStringLiteral("\nc\nd"));
+    ASSERT_EQ(editor.LineCount(), 4);
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        EXPECT_EQ(block.blockFormat().lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
+        EXPECT_EQ(block.blockFormat().lineHeight(), 8);
+    }
+}
