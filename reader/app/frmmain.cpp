@@ -2,6 +2,7 @@
 
 #include "bookclose.h"
 #include "bookexports.h"
+#include "bookmarkribbon.h"
 #include "bookpictures.h"
 #include "bookqueryrows.h"
 #include "bookrenderinputs.h"
@@ -857,6 +858,8 @@ void TFrm_main::ApplicationEvents1ActionUpdate()
     facts.P = m_position > 1;
     facts.showAssistLine = TavioSet.ShowAssistLine;
     facts.bookmarkCount = int(m_session.lst_bkmark().size());
+    facts.ribbonShown = BookmarkRibbonShown();
+    facts.bookmarkSelected = pnl_bkmark && pnl_bkmark->isVisible() && pnl_bkmark->currentRow() >= 0;
     facts.indexCount = int(m_session.lst_index().size());
     facts.indexSelected = pnl_index && pnl_index->isVisible() ? pnl_index->currentRow() : -1;
     facts.textBook = m_bookOpen && m_session.BookRecord().BookType == 0;
@@ -960,6 +963,18 @@ void TFrm_main::BuildActions()
     set("AMag2", QStringLiteral("全书放大镜"), [this] { AMag2(); });
     set("ASearch", QStringLiteral("查找文字"), [this] { ASearch(); })->setShortcut(QKeySequence(Qt::Key_F));
     set("AIndex", QStringLiteral("目录"), [this] { AIndex(); })->setShortcut(QKeySequence(Qt::Key_P));
+    QAction* newMark = set("ANewBkmark", QStringLiteral("新增书签"), [this] { AddBookmark(); });
+    newMark->setToolTip(QStringLiteral("在当前页新增书签"));
+    newMark->setShortcut(QKeySequence(Qt::Key_Backslash));
+    set("ADeleteBkmark", QStringLiteral("删除书签"), [this] { ADeleteBkmark(); });
+    set("ABkmark", QStringLiteral("书签列表"), [this] { ABkmark(); })->setShortcut(QKeySequence(Qt::Key_K));
+    set("AGotoBkmark", QStringLiteral("跳转"), [this] { GotoBookmark(pnl_bkmark->currentRow()); });
+    set("ADeleteBkMarkFromList", QStringLiteral("删除书签"),
+        [this] { DeleteBookmarkAt(pnl_bkmark->currentRow()); });
+    set("ADeleteAllbkMark", QStringLiteral("全部删除"), [this] { ADeleteAllbkMark(); });
+    set("ASelectBkMarkStyle", QStringLiteral("书签样式..."), [this] {
+        ASelectBkMarkStyle();
+    })->setToolTip(QStringLiteral("选择书签样式"));
     QAction* newIndex
         = set("ANewIndex", QStringLiteral("新增目录"), [this] { AddTocEntry(QString(), true); });
     newIndex->setToolTip(QStringLiteral("新增当前页为目录"));
@@ -1045,6 +1060,7 @@ void TFrm_main::BuildChrome()
         [this](bool freeAnnotations) { m_session.SavePageState(freeAnnotations); });
     connect(m_view, &TPageView::messageShown, this, [](const QString& text) { ::ShowMessage(text); });
     connect(m_view, &TPageView::autoPageStopRequested, this, [this] { StopAutoPage(); });
+    connect(m_view, &TPageView::bookmarkRibbonRequested, this, [this] { DrawBookmarkRibbon(); });
     connect(m_view, &TPageView::indexTitleRequested, this,
         [this](const QString& title) { SetIndexTitleFromText(title); });
     connect(m_view, &TPageView::dictionaryLookupRequested, this,
@@ -1099,6 +1115,7 @@ void TFrm_main::BuildChrome()
     connect(m_hotButtons[1], &TCustomQvHotButton::clicked, this, [this] { Action("APembry")->trigger(); });
     connect(m_hotButtons[4], &TCustomQvHotButton::clicked, this, [this] { ShowBookToolbar(); });
     connect(m_hotButtons[3], &TCustomQvHotButton::clicked, this, [this] { AIndex(); });
+    connect(m_hotButtons[5], &TCustomQvHotButton::clicked, this, [this] { ABkmark(); });
     connect(m_hotButtons[2], &TCustomQvHotButton::clicked, this, [this] {
         if (Action("ASearch")->isEnabled())
             ASearch();
@@ -1132,6 +1149,10 @@ void TFrm_main::BuildChrome()
     for (const char* name : kPageViewTools)
         tools->addAction(Action(name));
     tools->addAction(Action("ASearch"));
+    tools->addAction(Action("ANewBkmark"));
+    tools->addAction(Action("ABkmark"));
+    tools->addAction(Action("AIndex"));
+    tools->addAction(Action("ANewIndex"));
     tools->addAction(Action("AMag2"));
     tools->addAction(Action("ACopytoBrd"));
     QMenu* cover = Pop_page->addMenu(QStringLiteral("封面"));
@@ -1156,6 +1177,7 @@ void TFrm_main::BuildChrome()
 
     BuildBookPanels();
     BuildIndexPanel();
+    BuildBookmarks();
 }
 
 void TFrm_main::ShowPopPage(const QPoint& globalPos)

@@ -37,6 +37,8 @@ class TReaderClock;
 class Tfrm_mag;
 class TFrm_search;
 class TIndexPanel;
+class TBookmarkPanel;
+class TBookmarkRibbon;
 class TEdgeStrip;
 class TPageView;
 class TQvHotButton;
@@ -142,6 +144,23 @@ public:
     // The clock: face, alarm time and place from the settings; the alarm's reminder.
     void ApplyClockSettings();
     void ClockAlarm();
+    // Bookmarks.
+    void AddBookmark();
+    bool DrawBookmarkRibbon();
+    void SetBookmarkStyle(const QString& path);
+    void DeleteBookmarkAt(int row);
+    void ADeleteBkmark();
+    void ADeleteAllbkMark();
+    void GotoBookmark(int row);
+    void ABkmark();
+    void ASelectBkMarkStyle();
+    TBookmarkRibbon* BookmarkRibbon() const { return PB_Bkmark; }
+    TBookmarkPanel* BookmarkPanel() const { return pnl_bkmark; }
+    bool BookmarkRibbonShown() const override;
+    QPointF BookmarkRibbonPosition() const override;
+    void HideBookmarkRibbon(bool stopAnimation) override;
+    double ZoomFactor() const override;
+
     // The table of contents.
     void AIndex();
     void SetIndexStyle(int n);
@@ -194,6 +213,7 @@ private:
     void PlaceBottombar(int top, int left);
     void BuildBookPanels();
     void BuildIndexPanel();
+    void BuildBookmarks();
     QString InputTocTitle(Tpagereco& entry, const QString& proposal);
     void BuildWallpaper();
     void ApplyBookShape();
@@ -251,6 +271,12 @@ private:
     QPointer<Tfrm_mag> m_mag;
     TFrm_search* m_search = nullptr; // owned as a child
     TIndexPanel* pnl_index = nullptr;
+    TBookmarkRibbon* PB_Bkmark = nullptr;
+    TBookmarkPanel* pnl_bkmark = nullptr;
+    QMenu* Pop_bkmark = nullptr;
+    QAction* mu_bkMarkTrans = nullptr;
+    QAction* mu_bkmarkAnimate = nullptr;
+    bool m_ribbonBeforeHover = false;
     TIndexTemplateList m_indexTemplates;
     int m_indexStyle = 0;
     QMetaObject::Connection m_focusWatch;

@@ -231,6 +231,13 @@ public:
     // worked, the page entry; false on a database error.
     bool StorePageIndex(Tpagereco& page, bool isIndex, const AnsiString& title);
     const std::vector<TPageListItem>& lst_bkmark() const { return m_bookmarkList; }
+    // Bookmarks: the list (appended at its end; the next opening lists them in page order) and
+    // the pages table. Positions are stored divided by the zoom.
+    int FindBookmarkItem(const Tpagereco* page) const; // -1 when the page has none
+    bool StoreBookmark(Tpagereco& page, const AnsiString& caption, double left, double top);
+    bool StoreBookmarkStyle(Tpagereco& page, const AnsiString& styleFile);
+    // Clears the caption and style of the page's row and entry and removes its list item.
+    bool DeleteBookmark(Tpagereco& page);
 
     qint32 GetPageId() const;
     qint32 GetPageNumber() const;

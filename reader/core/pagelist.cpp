@@ -238,3 +238,58 @@ bool TBookSession::StorePageIndex(Tpagereco& page, bool isIndex, const AnsiStrin
     page.indextitle = stored;
     return true;
 }
+
+int TBookSession::FindBookmarkItem(const Tpagereco* page) const
+{
+    for (size_t i = 0; i < m_bookmarkList.size(); ++i)
+        if (m_bookmarkList[i].page == page)
+            return int(i);
+    return -1;
+}
+
+bool TBookSession::StoreBookmark(Tpagereco& page, const AnsiString& caption, double left, double top)
+{
+    const AnsiString stored = AnsiCut(caption, kMaxPageCaptionBytes);
+    try {
+        db.execute(
+            "update pages set BkMarkCaption = :caption, BkMarkLeft = :left, BkMarkTop = :top where id = :id",
+            { { "caption", BookValue::fromText(stored) }, { "left", BookValue::fromDouble(left) },
+                { "top", BookValue::fromDouble(top) }, { "id", BookValue::fromInt(page.id) } });
+    } catch (const BookDbError& error) {
+        qWarning() << "bookmark:" << error.what();
+        return false;
+    }
+    page.bkmarkcaption = stored;
+    if (FindBookmarkItem(&page) < 0)
+        m_bookmarkList.push_back({ stored, &page });
+    return true;
+}
+
+bool TBookSession::StoreBookmarkStyle(Tpagereco& page, const AnsiString& styleFile)
+{
+    try {
+        db.execute("update pages set BkMarkStyleFile = :file where id = :id",
+            { { "file", BookValue::fromText(AnsiCut(styleFile, 255)) },
+                { "id", BookValue::fromInt(page.id) } });
+    } catch (const BookDbError& error) {
+        qWarning() << "bookmark style:" << error.what();
+        return false;
+    }
+    return true;
+}
+
+bool TBookSession::DeleteBookmark(Tpagereco& page)
+{
+    try {
+        db.execute("update pages set BkMarkCaption = '', BkMarkStyleFile = '' where id = :id",
+            { { "id", BookValue::fromInt(page.id) } });
+    } catch (const BookDbError& error) {
+        qWarning() << "bookmark delete:" << error.what();
+        return false;
+    }
+    page.bkmarkcaption.clear();
+    const int row = FindBookmarkItem(&page);
+    if (row >= 0)
+        m_bookmarkList.erase(m_bookmarkList.begin() + row);
+    return true;
+}

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -162,7 +163,11 @@ void TJigsawBoard::mouseMoveEvent(QMouseEvent* event)
     if (m_dragged < 0 || !(event->buttons() & Qt::LeftButton))
         return;
     const QRect before = m_pieces.GroupBounds(m_dragged);
-    m_pieces.MovePiece(m_dragged, event->position().toPoint() - m_grabOffset);
+    // The grabbed point stays on the board, so a piece let go past its edge can still be reached.
+    const QPoint at = event->position().toPoint();
+    const QPoint kept(
+        std::clamp(at.x(), 0, std::max(0, width() - 1)), std::clamp(at.y(), 0, std::max(0, height() - 1)));
+    m_pieces.MovePiece(m_dragged, kept - m_grabOffset);
     update(before | m_pieces.GroupBounds(m_dragged));
 }
 

@@ -328,11 +328,14 @@ void TPageView::ShowStartLinks()
 
 void TPageView::ClearCornerHover()
 {
+    const bool wasHovering = m_corner != 0;
     m_corner = 0;
     m_dragging = false;
     m_work = QImage();
     m_clean = QImage();
     unsetCursor();
+    if (wasHovering && onCornerHover)
+        onCornerHover(false);
 }
 
 void TPageView::PlayTurnSound()
@@ -616,7 +619,11 @@ void TPageView::StartHover(int corner)
     m_corner = corner;
     m_hoverPageNumber = m_navigator.CurrentRowPageNumber();
     m_clean = m_shown.copy();
-    m_work = m_shown.copy();
+    if (ribbonPainter)
+        ribbonPainter(m_clean);
+    m_work = m_clean.copy();
+    if (onCornerHover)
+        onCornerHover(true);
     const bool forward = CornerTurnsForward(corner, m_rightTurn);
     m_navigator.setSilentRender(true);
     m_navigator.ShowPage(m_hoverPageNumber + (forward ? 1 : -2), tdNone, false, false, false, false);

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -107,6 +108,11 @@ public:
 
     // A wheel step over the page box or the window around it: towards the user turns forward.
     void WheelTurn(int angleDelta);
+
+    // Things over the page that turn with it: drawn into the page-turn images when a corner is
+    // hovered; onCornerHover tells the owner to hide them meanwhile (true) and show them again.
+    std::function<void(QImage& spread)> ribbonPainter;
+    std::function<void(bool hovering)> onCornerHover;
 
     // The lens (AMag, W) and the flashlight (AFlashlight): choosing the mode that is on turns it
     // off again.

@@ -163,6 +163,7 @@ TEST_F(JigsawWindow, ScatteredBoard_withTheDefaultRandom_spreadsThePieces)
     window->resize(1000, 700);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    fprintf(stderr, "BOARD %d %d\n", window->Board->width(), window->Board->height());
     ASSERT_TRUE(window->StartGame(jsShownPage));
     TavioSet.ShowThumbnail = true;
     window->AShowThumbnail->trigger();
@@ -171,6 +172,9 @@ TEST_F(JigsawWindow, ScatteredBoard_withTheDefaultRandom_spreadsThePieces)
         places.insert(window->Pieces().at(i).bounds.topLeft());
     EXPECT_GT(places.size(), 8); // one seed per game, not one clock tick per piece
     window->grab().save(TestOutputFolder() + QStringLiteral("/jigsaw-scattered.png"));
+    // TAVIO_JIGSAW_DEMO=1 keeps the window on screen for a screenshot under a virtual X server.
+    if (qEnvironmentVariableIsSet("TAVIO_JIGSAW_DEMO"))
+        QTest::qWait(8000);
 }
 
 TEST_F(JigsawWindow, ScriptedSolve_showsTheWholePictureAndTheTimeTaken)
@@ -220,6 +224,11 @@ TEST_F(JigsawWindow, DraggingAGroup_movesItTogether)
     EXPECT_EQ(pieces.at(0).bounds.topLeft(), QPoint(50, 70));
     EXPECT_EQ(pieces.at(1).bounds.topLeft(), QPoint(250, 70));
     EXPECT_EQ(pieces.ZOrder().back(), 0);
+
+    // Let go far past the right and bottom edges: the grabbed point stays on the board.
+    Drag(window->Board, QPoint(100, 100), QPoint(5000, 5000));
+    EXPECT_EQ(pieces.at(0).bounds.topLeft(),
+        QPoint(window->Board->width() - 1 - 50, window->Board->height() - 1 - 30));
 }
 
 TEST_F(JigsawWindow, NewGameOverARunningOne_askedAndAnsweredNo_keepsTheOldGame)
