@@ -8,6 +8,7 @@
 #include "tmain.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -19,7 +20,10 @@ int main(int argc, char** argv)
     LibInit(kProgramTextTool);
     GuiLibInit();
     const QStringList args = QApplication::arguments();
-    const QString path = args.size() > 1 ? args.at(1) : QString();
+    // Made absolute here: a running instance started elsewhere resolves relative paths against
+    // its own working folder.
+    const QString path
+        = args.size() > 1 && !args.at(1).isEmpty() ? QFileInfo(args.at(1)).absoluteFilePath() : QString();
 
     SingleInstanceLock lock(kProgramTextTool);
     switch (StartSingleInstance(kProgramTextTool, lock, 0, ToAnsi(path))) {

@@ -393,9 +393,10 @@ TEST_F(TextTool, ViewToggles)
 class TextToolHandOff : public TextTool
 {
 protected:
-    int startSecond(const QString& file)
+    int startSecond(const QString& file, const QString& workingFolder = QString())
     {
         QProcess second;
+        second.setWorkingDirectory(workingFolder);
         second.start(QStringLiteral(TAVIO_GLENTA), { file });
         if (!WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000))
             second.kill();
@@ -413,6 +414,17 @@ TEST_F(TextToolHandOff, SecondStartWithAFile_opensItInTheRunningTool)
     EXPECT_EQ(startSecond(file), 0);
     EXPECT_TRUE(WaitUntil([&] { return window->CurrentPath() == file; }));
     EXPECT_EQ(text(), QStringLiteral("交来的文本"));
+}
+
+TEST_F(TextToolHandOff, SecondStartWithARelativePath_opensTheFileItNamed)
+{
+    SingleInstanceLock lock(kProgramTextTool);
+    ASSERT_TRUE(lock.tryLock());
+    ASSERT_TRUE(window->ListenForHandOffs());
+    const QString file = write(QStringLiteral("rel.txt"), "r");
+    EXPECT_EQ(startSecond(QStringLiteral("rel.txt"), root), 0);
+    EXPECT_TRUE(WaitUntil([&] { return window->CurrentPath() == file; }))
+        << qPrintable(window->CurrentPath());
 }
 
 TEST_F(TextToolHandOff, SecondStartWhileADialogIsOpen_onlyRaisesTheTool)
