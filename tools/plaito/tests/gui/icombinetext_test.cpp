@@ -260,4 +260,16 @@ TEST_F(CombinerWindow, Picture_listAndPreview)
     EXPECT_TRUE(window->grab().save(out));
 }
 
+TEST_F(CombinerWindow, Picture_insertDialog)
+{
+    const QString a = write(QStringLiteral("第三章.txt"), Gbk("第三章\r\n夜深了。"));
+    const QString b = write(QStringLiteral("第四章.txt"), Gbk("第四章"));
+    window->SetupAsInsertDialog({ b, a }, root);
+    window->resize(680, 460);
+    window->show();
+    window->SelectEntry(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(TestOutputFolder() + QStringLiteral("/plaito-insert-dialog.png")));
+}
+
 } // namespace
