@@ -163,7 +163,6 @@ TEST_F(JigsawWindow, ScatteredBoard_withTheDefaultRandom_spreadsThePieces)
     window->resize(1000, 700);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    fprintf(stderr, "BOARD %d %d\n", window->Board->width(), window->Board->height());
     ASSERT_TRUE(window->StartGame(jsShownPage));
     TavioSet.ShowThumbnail = true;
     window->AShowThumbnail->trigger();
