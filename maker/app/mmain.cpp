@@ -1520,10 +1520,13 @@ bool TFrm_makermain::ASaveExecute()
 void TFrm_makermain::ANewExecute()
 {
     const int answer = AppMessageBox(FromAnsi(A(kMsgNewProjectQuestion)), kMbYesNoCancel | kMbIconQuestion);
-    if (answer == kIdYes)
-        ASaveasExecute();
-    else if (answer != kIdNo)
+    // Yes clears only once the project is saved: a cancelled or failed save keeps the work.
+    if (answer == kIdYes) {
+        if (!ASaveasExecute())
+            return;
+    } else if (answer != kIdNo) {
         return;
+    }
     ClearProject();
 }
 

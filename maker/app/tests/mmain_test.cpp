@@ -560,3 +560,23 @@ TEST_F(MakerWindowTest, SavingCharactersGbkCannotHoldSaysSo)
     ASSERT_EQ(answers.Messages().size(), 1);
     EXPECT_EQ(window.PageList().PageTextAt(window.PageList().GetPageRecord(page)->textIndex), Gbk("笑?"));
 }
+
+TEST_F(MakerWindowTest, NewAnsweredYesClearsOnlyAfterTheProjectIsSaved)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.OpenMaterial(m_novel);
+    answers.PresetButton(kIdYes);
+    answers.PresetFileName(QString()); // the save dialog is cancelled
+    window.Action("ANew")->trigger();
+    EXPECT_FALSE(window.PageList().isEmpty());
+    EXPECT_EQ(window.edt_booktitle->text(), QStringLiteral("novel"));
+
+    const QString path = MakeTestFolder(QStringLiteral("projects-new")) + QStringLiteral("/keep.lhp");
+    answers.PresetButton(kIdYes);
+    answers.PresetFileName(path);
+    window.Action("ANew")->trigger();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(window.PageList().isEmpty());
+    EXPECT_EQ(window.ProjectName(), path);
+}
