@@ -293,6 +293,9 @@ TFrm_Pintu::TFrm_Pintu(const QImage& shownPage, const QImage& cover, QWidget* pa
 TFrm_Pintu::~TFrm_Pintu()
 {
     m_pieces.OnChange = nullptr;
+    // The board and the picture boxes paint members of this window: they go before the members.
+    delete Board;
+    Board = nullptr;
 }
 
 void TFrm_Pintu::TakeGridSettings()
