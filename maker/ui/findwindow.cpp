@@ -37,6 +37,11 @@ TFrm_find::TFrm_find(const TPageList& list, QWidget* parent)
     connect(btn_close, &QPushButton::clicked, this, &QWidget::close);
     connect(
         chk_alpha, &QCheckBox::toggled, this, [this](bool on) { setWindowOpacity(on ? 180 / 255.0 : 1.0); });
+    // A small window: the template's minimum size is all it needs.
+    setMinimumSize(0, 0);
+    const QSize fit = NcSkinpanel()->layout()->sizeHint();
+    SetSkinClientWidth(fit.width());
+    SetSkinClientHeight(fit.height());
 }
 
 PageFindHit TFrm_find::FindClick(FindDirection direction)

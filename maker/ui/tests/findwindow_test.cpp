@@ -44,6 +44,7 @@ TEST(FindWindow, NextAndPriorWalkThePagesFromTheSelection)
     find.btn_prior->click();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[1].first, 1);
+    find.show();
     find.grab().save(TestOutputFolder() + QStringLiteral("/find-window.png"));
 }
 
