@@ -17,6 +17,8 @@
 #include "handoff.h"
 #include "indexpanel.h"
 #include "inifile.h"
+#include "jigsawgame.h"
+#include "jigsawpicture.h"
 #include "messagebox.h"
 #include "pagegeometry.h"
 #include "pageview.h"
@@ -961,6 +963,14 @@ void TFrm_main::BuildActions()
     set("AFitWindowWidth", QStringLiteral("适应窗口宽度"), [this] { FitSinglePage(2); });
     set("AFitWindowWidth2", QStringLiteral("部分适应窗口宽度"), [this] { FitSinglePage(4); });
     set("AMag2", QStringLiteral("全书放大镜"), [this] { AMag2(); });
+    set("APintu", QStringLiteral("拼图"), [this] {
+        if (!m_bookOpen)
+            return;
+        // The game cuts the spread as shown; before the first turn there is none yet.
+        const QImage shown = m_view->navigator().position() <= 1 ? QImage() : ShownSpread();
+        const TBookRecord& record = m_session.BookRecord();
+        ShowJigsawGame(this, shown, LoadJigsawCover(m_session.db, record.PageWidth, record.PageHeight));
+    });
     set("ASearch", QStringLiteral("查找文字"), [this] { ASearch(); })->setShortcut(QKeySequence(Qt::Key_F));
     set("AIndex", QStringLiteral("目录"), [this] { AIndex(); })->setShortcut(QKeySequence(Qt::Key_P));
     QAction* newMark = set("ANewBkmark", QStringLiteral("新增书签"), [this] { AddBookmark(); });
@@ -1154,6 +1164,7 @@ void TFrm_main::BuildChrome()
     tools->addAction(Action("AIndex"));
     tools->addAction(Action("ANewIndex"));
     tools->addAction(Action("AMag2"));
+    tools->addAction(Action("APintu"));
     tools->addAction(Action("ACopytoBrd"));
     QMenu* cover = Pop_page->addMenu(QStringLiteral("封面"));
     cover->addAction(Action("ASelectCover"));
