@@ -12,6 +12,7 @@
 #include "frmlogo.h"
 #include "frmmag.h"
 #include "frmsearch.h"
+#include "frmset.h"
 #include "graphics.h"
 #include "guiinit.h"
 #include "handoff.h"
@@ -456,10 +457,8 @@ void TFrm_main::BookRecordRead(const TBookRecord&)
         text->setVisible(m_session.BookRecord().ExportTextVisible());
 }
 
-bool TFrm_main::PrepareView()
+void TFrm_main::ApplyBookLook()
 {
-    if (!m_bookOpen || !m_session.query_page || !m_session.query_page->isOpen())
-        return false;
     m_renderer.setStyle(PageStyleFromBook(m_session));
     TFrameSettings settings;
     settings.pageRollExpand = TavioSet.pageRollExpand;
@@ -477,12 +476,26 @@ bool TFrm_main::PrepareView()
     static_cast<TPagePanel*>(pnl_main)->colour = m_edges.panelColour;
     m_wallpaperBlob = BookPictureBlob(m_session, "DefaultWallpaper");
     m_wallpaperFile = BookWallpaperFile(m_session, GetAppFolder());
-
     m_view->setZoom(m_zoom);
     ApplyTavioSettings(*m_view);
+}
+
+bool TFrm_main::PrepareView()
+{
+    if (!m_bookOpen || !m_session.query_page || !m_session.query_page->isOpen())
+        return false;
+    ApplyBookLook();
     m_view->setDoublePage(m_doublePage);
     m_view->setBook(&m_renderer, m_session);
     return m_view->bookOpen();
+}
+
+void TFrm_main::ReloadBookLook()
+{
+    if (!m_view->bookOpen())
+        return;
+    ApplyBookLook();
+    LayoutPageView(TavioSet.FullScreen);
 }
 
 bool TFrm_main::RenderSpreadAt(int position)
@@ -1020,6 +1033,8 @@ void TFrm_main::BuildActions()
     Pop_tray->addSeparator();
     Pop_tray->addAction(Action("AQuit"));
     Action("ASysSet")->setText(QStringLiteral("设置"));
+    Action("ASysSet")->setShortcut(QKeySequence(Qt::Key_S));
+    connect(Action("ASysSet"), &QAction::triggered, this, [this] { ASysSet(false); });
 }
 
 void TFrm_main::BuildChrome()
@@ -1360,4 +1375,12 @@ void TFrm_main::ASearch()
     if (!m_bookOpen)
         return;
     SearchDialog()->exec();
+}
+
+void TFrm_main::ASysSet(bool reminderTab)
+{
+    TFrm_Set dialog(*this);
+    if (reminderTab)
+        dialog.ShowReminderTab();
+    dialog.exec();
 }

@@ -172,6 +172,8 @@ public:
     void SetIndexTitleFromText(const QString& selection); // text mode's "设置为目录标题"
     TIndexPanel* IndexPanel() const { return pnl_index; }
     int IndexStyle() const { return m_indexStyle; }
+    // The settings dialog, on its first tab or on "阅读提醒".
+    void ASysSet(bool reminderTab);
     // The search dialog, made at its first use and kept for the run.
     void ASearch();
     TFrm_search* SearchDialog();
@@ -182,6 +184,10 @@ public:
     // The about box, or the book's own information for an EXE book.
     void ASysAbout();
     void ASelectWallpaper();
+    void ASelectPaper();
+    // After a change of the book's display columns or of the reader's look settings: style, paper,
+    // edges and wallpaper read again and the page laid out and drawn anew.
+    void ReloadBookLook();
 
     // Bottom bar.
     void LoadBottombarMenu();
@@ -205,6 +211,7 @@ private:
     bool ShowPage(int pageNumber);
     // Sets the renderer up for the open book (style, zoom, paper) and hands the book to the view.
     bool PrepareView();
+    void ApplyBookLook();
     // Shows the spread at a position of the page list (1 the cover), through the view.
     bool RenderSpreadAt(int position);
     void BuildActions();

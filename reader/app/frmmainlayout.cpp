@@ -3,6 +3,7 @@
 // between the spread and the single-page roll view.
 #include "frmmain.h"
 
+#include "bookexports.h"
 #include "booklayout.h"
 #include "bookpictures.h"
 #include "bookrenderinputs.h"
@@ -12,6 +13,7 @@
 #include "frmmag.h"
 #include "messagebox.h"
 #include "pageview.h"
+#include "pageviewsettings.h"
 #include "readerclock.h"
 #include "readerpanels.h"
 #include "rollview.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSlider>
@@ -186,6 +189,9 @@ void TFrm_main::BuildBookPanels()
         WindowLayout();
     };
     RxClock1->onAlarm = [this] { ClockAlarm(); };
+    QAction* remind = new QAction(QStringLiteral("设置提醒"), RxClock1->Pop_Clock);
+    RxClock1->Pop_Clock->insertAction(RxClock1->mu_clockstyle, remind);
+    connect(remind, &QAction::triggered, this, [this] { ASysSet(true); });
 
     Timer_autopage = new QTimer(this);
     connect(Timer_autopage, &QTimer::timeout, this, [this] { AutoPageTick(); });
@@ -622,4 +628,22 @@ void TFrm_main::FreeMagnifier()
         return;
     m_mag->close();
     delete m_mag;
+}
+
+void TFrm_main::ASelectPaper()
+{
+    if (!m_bookOpen || ExeBookMode())
+        return;
+    const QString file = AskOpenFileName(this, QStringLiteral("选择纸张"),
+        QDir(GetAppFolder()).filePath(QStringLiteral("paper")), QStringLiteral("图片 (*.jpg *.gif)"));
+    if (file.isEmpty())
+        return;
+    if (AppMessageBox(QStringLiteral("将改变原来的纸张，确认吗？"), kMbYesNo | kMbIconQuestion) != kIdYes
+        || !QFileInfo(file).isFile())
+        return;
+    if (!StoreBookPicture(m_session, "DefaultPaper", file)) {
+        AppMessageBox(PictureErrorText(), kMbIconError);
+        return;
+    }
+    ReloadBookLook();
 }

@@ -20,29 +20,31 @@ TFrm_search::TFrm_search(QWidget* parent, TBookSession& session)
 {
     setObjectName(QStringLiteral("Frm_search"));
     setWindowTitle(QString::fromUtf8("查找"));
+    SetSkinCaption(QString::fromUtf8("查找"));
     resize(460, 380);
 
-    auto* layout = new QGridLayout(this);
+    QWidget* panel = NcSkinpanel();
+    auto* layout = new QGridLayout(panel);
     layout->setContentsMargins(12, 12, 12, 12);
-    cmb_search = new QComboBox(this);
+    cmb_search = new QComboBox(panel);
     cmb_search->setObjectName(QStringLiteral("cmb_search"));
     cmb_search->setEditable(true);
     cmb_search->setInsertPolicy(QComboBox::NoInsert);
     cmb_search->installEventFilter(this);
     layout->addWidget(cmb_search, 0, 0);
-    Btn_find = new QPushButton(QString::fromUtf8("开始查找"), this);
+    Btn_find = new QPushButton(QString::fromUtf8("开始查找"), panel);
     Btn_find->setObjectName(QStringLiteral("Btn_find"));
     Btn_find->setAutoDefault(false);
     layout->addWidget(Btn_find, 0, 1);
-    ListBox1 = new QListWidget(this);
+    ListBox1 = new QListWidget(panel);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     ListBox1->installEventFilter(this);
     layout->addWidget(ListBox1, 1, 0, 1, 2);
-    Panel1 = new QLabel(this);
+    Panel1 = new QLabel(panel);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     layout->addWidget(Panel1, 2, 0);
-    Button1 = new QPushButton(QString::fromUtf8("关闭"), this);
+    Button1 = new QPushButton(QString::fromUtf8("关闭"), panel);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setAutoDefault(false);
     layout->addWidget(Button1, 2, 1);
