@@ -55,15 +55,7 @@ Tfrm_input::Tfrm_input(QWidget* parent)
     setTabOrder(SpeedButton1, SpeedButton2);
     cmb_title->setFocus();
 
-    // Smaller than the frame's default minimum.
-    setMinimumSize(0, 0);
-    SetSkinClientWidth(kClientWidth);
-    SetSkinClientHeight(kClientHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect g = frameGeometry();
-        g.moveCenter(screen->availableGeometry().center());
-        move(g.topLeft());
-    }
+    SetFixedClientSizeCentred(kClientWidth, kClientHeight);
     // The caller sets the prompt.
     Label1->clear();
 }

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -218,6 +219,18 @@ void TNcSkinForm::SetSkinClientHeight(int height)
         SetSkinnedHeight(height);
     else
         resize(width(), height);
+}
+
+void TNcSkinForm::SetFixedClientSizeCentred(int width, int height)
+{
+    setMinimumSize(0, 0);
+    SetSkinClientWidth(width);
+    SetSkinClientHeight(height);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect g = frameGeometry();
+        g.moveCenter(screen->availableGeometry().center());
+        move(g.topLeft());
+    }
 }
 
 void TNcSkinForm::SetSkinClientWidth(int width)

@@ -44,6 +44,9 @@ public:
     void SetMinButtonVisible(bool visible);
     void SetSkinClientHeight(int height);
     void SetSkinClientWidth(int width);
+    // A dialog of a fixed client size, smaller than the frame's default minimum allows, centred
+    // on the primary screen's available area.
+    void SetFixedClientSizeCentred(int width, int height);
     void SetSkinnedHeight(int clientHeight);
     void SetSkinnedWidth(int clientWidth);
     void SetSaveFormState(bool on);

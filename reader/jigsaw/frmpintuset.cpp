@@ -68,14 +68,7 @@ TFrm_pintuset::TFrm_pintuset(QWidget* parent)
     connect(chk_thumbnail, &QCheckBox::toggled, this, [](bool on) { TavioSet.ShowThumbnail = on; });
     connect(btn_close, &QPushButton::clicked, this, &TFrm_pintuset::accept);
 
-    setMinimumSize(0, 0);
-    SetSkinClientWidth(kClientWidth);
-    SetSkinClientHeight(kClientHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect g = frameGeometry();
-        g.moveCenter(screen->availableGeometry().center());
-        move(g.topLeft());
-    }
+    SetFixedClientSizeCentred(kClientWidth, kClientHeight);
 }
 
 void TFrm_pintuset::GridChanged()
