@@ -1,0 +1,239 @@
+#include "chapterdownload.h"
+
+#include "onlinejobs.h"
+#include "searchmodel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+TChapterDownloader::TChapterDownloader(
+    const TOnlineBookSettings& settings, const QString& appFolder, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_appFolder(appFolder)
+{
+}
+
+TChapterDownloader::~TChapterDownloader()
+{
+    StopAll();
+}
+
+TChapterDownloader::StartCheck TChapterDownloader::CheckStart(const TSearchObj* book) const
+{
+    if (m_busy)
+        return m_current == book ? StartCheck::BusySame : StartCheck::BusyOther;
+    return book->DownloadState == bsDone ? StartCheck::AskRedownload : StartCheck::Ready;
+}
+
+QString TChapterDownloader::BusyWarning() const
+{
+    return QStringLiteral("已经有[ %1 ]正在下载，请稍后再下载。")
+        .arg(m_current ? FromAnsi(m_current->Title) : QString());
+}
+
+bool TChapterDownloader::StartBookDownload(TSearchObj* book)
+{
+    if (m_busy || !book)
+        return false;
+    freeThreads();
+    m_busy = true;
+    m_current = book;
+    m_batchSize = m_batchFirst = m_batchCount = m_nextChapter = 0;
+    book->OnChaptersListed = nullptr;
+    book->ResetChapters();
+    book->DownloadState = bsDownloading;
+    Q_EMIT bookStateChanged(book);
+    book->OnChaptersListed = [this](void*) {
+        // Fired inside the list worker's reply handler: batches start from the event loop.
+        QMetaObject::invokeMethod(this, &TChapterDownloader::startDownloadBatches, Qt::QueuedConnection);
+    };
+    m_listThread = std::make_unique<TSearchChapterThread>(book, m_settings);
+    connect(
+        m_listThread.get(), &TSearchChapterThread::AddChapter, this, &TChapterDownloader::addDownloadChapter);
+    connect(m_listThread.get(), &TSearchChapterThread::failed, this, &TChapterDownloader::listFailed);
+    connect(m_listThread.get(), &TSearchChapterThread::status, this, &TChapterDownloader::status);
+    m_listThread->Start();
+    return true;
+}
+
+void TChapterDownloader::addDownloadChapter(TSearchObj* book, const AnsiString& title, const AnsiString& url)
+{
+    if (book != m_current)
+        return;
+    auto* chapter = new TSearchChapter(book->Chapters());
+    chapter->Title = title;
+    chapter->Url = url;
+    Q_EMIT chapterAdded(book, chapter);
+}
+
+void TChapterDownloader::listFailed(TSearchObj* book, const QString& errorText)
+{
+    if (book != m_current || !m_busy)
+        return;
+    Q_EMIT status(errorText);
+    book->DownloadState = bsFailed;
+    Q_EMIT bookStateChanged(book);
+    finishBook();
+}
+
+void TChapterDownloader::startDownloadBatches()
+{
+    if (!m_busy || !m_current)
+        return;
+    freeThreads();
+    const int count = int(m_current->Chapters()->Count());
+    Q_EMIT chaptersListed(m_current, count);
+    m_batchSize = std::min(kMaxBatchSize, count);
+    m_nextChapter = 0;
+    startBatch(0, m_batchSize);
+}
+
+void TChapterDownloader::startBatch(int first, int count)
+{
+    m_batchFirst = first;
+    m_batchCount = count;
+    m_nextChapter = first + count;
+    for (int i = first; i < first + count; ++i)
+        startChapterThread(m_current->Chapters()->Item(i));
+}
+
+void TChapterDownloader::startChapterThread(TSearchChapter* chapter)
+{
+    chapter->OnProgress = [this](void* sender, qint32, qint32) {
+        Q_EMIT chapterProgress(static_cast<TSearchChapter*>(sender));
+    };
+    chapter->OnError = [this](void* sender, const AnsiString&) {
+        retryChapterDownload(static_cast<TSearchChapter*>(sender));
+    };
+    chapter->OnStateChange
+        = [this](void* sender) { chapterStateChanged_(static_cast<TSearchChapter*>(sender)); };
+    chapter->OnDone = chapter->OnInterrupted = chapter->OnFailed = chapter->OnReady = nullptr;
+    chapter->SetState(csDownloading);
+    auto thread = std::make_unique<TDownloadContentThread>(chapter, m_settings);
+    chapter->Thread = thread.get();
+    TDownloadContentThread* started = thread.get();
+    m_threads.push_back(std::move(thread));
+    started->Start();
+}
+
+void TChapterDownloader::retryChapterDownload(TSearchChapter* chapter)
+{
+    chapter->Content.clear();
+    if (chapter->Retries >= chapter->MaxRetries) {
+        chapter->SetState(csFailed);
+        return;
+    }
+    ++chapter->Retries;
+    Q_EMIT chapterRetry(chapter, chapter->Retries);
+    startChapterThread(chapter);
+}
+
+void TChapterDownloader::chapterStateChanged_(TSearchChapter* chapter)
+{
+    Q_EMIT chapterStateChanged(chapter);
+    TSearchObj* book = chapter->Owner() ? chapter->Owner()->Owner() : nullptr;
+    if (!book)
+        return;
+    updateBookDownloadState(book);
+    if (book != m_current || !m_busy || m_nextBatchQueued || m_batchCount == 0)
+        return;
+    for (int i = m_batchFirst; i < m_batchFirst + m_batchCount; ++i) {
+        const quint8 state = book->Chapters()->Item(i)->State();
+        if (state != csDone && state != csFailed)
+            return;
+    }
+    // After the handler of the worker that ended the batch has returned.
+    m_nextBatchQueued = true;
+    QMetaObject::invokeMethod(this, &TChapterDownloader::nextBatch, Qt::QueuedConnection);
+}
+
+void TChapterDownloader::nextBatch()
+{
+    m_nextBatchQueued = false;
+    if (!m_busy || !m_current)
+        return;
+    freeThreads();
+    const int count = int(m_current->Chapters()->Count());
+    const int left = count - m_nextChapter;
+    if (left <= 0) {
+        finishBook();
+        return;
+    }
+    startBatch(m_nextChapter, std::min(m_batchSize, left));
+}
+
+void TChapterDownloader::updateBookDownloadState(TSearchObj* book)
+{
+    QList<quint8> states;
+    for (qsizetype i = 0; i < book->Chapters()->Count(); ++i)
+        states.append(book->Chapters()->Item(i)->State());
+    const quint8 state = BookStateFromChapters(states);
+    const bool changed = state != book->DownloadState;
+    book->DownloadState = state;
+    if (changed)
+        Q_EMIT bookStateChanged(book);
+    if (state == bsDone || state == bsPartial)
+        writeText(book);
+}
+
+void TChapterDownloader::writeText(TSearchObj* book)
+{
+    const QString path = DownloadedTextFile(m_appFolder, book->Title);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        Q_EMIT status(QStringLiteral("无法建立文件夹 %1").arg(folder));
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(BuildDownloadedText(*book)) < 0 || !file.commit())
+        Q_EMIT status(QStringLiteral("无法写入 %1").arg(path));
+}
+
+void TChapterDownloader::finishBook()
+{
+    TSearchObj* book = m_current;
+    m_busy = false;
+    m_batchCount = 0;
+    if (m_listThread)
+        m_listThread.release()->deleteLater(); // may be inside its signal
+    if (book)
+        book->OnChaptersListed = nullptr;
+    Q_EMIT bookFinished(book);
+}
+
+void TChapterDownloader::freeThreads()
+{
+    for (auto& thread : m_threads) {
+        if (thread->Chapter() && thread->Chapter()->Thread == thread.get())
+            thread->Chapter()->Thread = nullptr;
+        thread->Terminate();
+    }
+    m_threads.clear();
+}
+
+int TChapterDownloader::RunningThreads() const
+{
+    int running = 0;
+    for (const auto& thread : m_threads)
+        running += thread->Running() ? 1 : 0;
+    return running;
+}
+
+void TChapterDownloader::StopAll()
+{
+    m_listThread.reset();
+    freeThreads();
+    if (m_current)
+        m_current->OnChaptersListed = nullptr;
+    m_busy = false;
+    m_batchCount = 0;
+}
+
+QString TChapterDownloader::DownloadedTextPath(const TSearchObj* book) const
+{
+    if (!book || (book->DownloadState != bsDone && book->DownloadState != bsPartial))
+        return QString();
+    return DownloadedTextFile(m_appFolder, book->Title);
+}

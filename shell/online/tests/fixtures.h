@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ansistring.h"
+
+#include <QFile>
+#include <QString>
+
+// A fixture page of tests/fixtures (kept as UTF-8 in the source tree) as the service sends it:
+// GBK bytes, with %BASE% replaced by the service's base address.
+inline AnsiString FixturePage(const char* name, const QString& base = QStringLiteral("http://books.test"))
+{
+    QFile file(QStringLiteral(TAVIO_SOURCE_DIR "/shell/online/tests/fixtures/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return AnsiString();
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QStringLiteral("%BASE%"), base);
+    return ToAnsi(text);
+}
