@@ -1,0 +1,859 @@
+#include "shelfmodel.h"
+
+#include "filenames.h"
+#include "gbkscan.h"
+#include "pagekinds.h"
+#include "programstart.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QLocale>
+#include <QSize>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kColumnCount = 8;
+constexpr int kReaderProgram = 0;
+constexpr qsizetype kFolderTitleBytes = 80;
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString WithoutTrailingSlash(const QString& path)
+{
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        return path.left(path.size() - 1);
+    return path;
+}
+
+// The directory entries a shelf scan looks at: hidden and system ones included. Links to folders
+// are left out: they can point outside the book folder or back up into it.
+QFileInfoList ShelfEntries(const QString& folder)
+{
+    QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                      [](const QFileInfo& info) { return info.isSymLink() && info.isDir(); }),
+        entries.end());
+    return entries;
+}
+
+// Stops at the first sub-folder or book file.
+bool FolderHasShelfEntries(const QString& folder)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        if (info.isDir() && !info.isSymLink())
+            return true;
+        if (info.isFile() && IsBookFileName(info.fileName()))
+            return true;
+    }
+    return false;
+}
+
+// Case-blind for ASCII letters only; every other byte compares exactly.
+int CompareText(const AnsiString& a, const AnsiString& b)
+{
+    const AnsiString la = AnsiLowerCase(a);
+    const AnsiString lb = AnsiLowerCase(b);
+    return la < lb ? -1 : (lb < la ? 1 : 0);
+}
+
+int CompareDates(const QDateTime& a, const QDateTime& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+QString ShortDate(const QDateTime& time)
+{
+    if (!time.isValid())
+        return {};
+    return QLocale::system().toString(time.date(), QLocale::ShortFormat);
+}
+
+AnsiString CategoryName(const TDBReco& reco)
+{
+    return reco.CategoryIndex < kBookCategoryCount ? BookCategoryName(reco.CategoryIndex) : AnsiString();
+}
+
+} // namespace
+
+bool IsBookFileName(const QString& name)
+{
+    return name.endsWith(QLatin1String(".lhh"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String(".pfq"), Qt::CaseInsensitive);
+}
+
+AnsiString FolderTitle(const QString& name)
+{
+    return AnsiCut(ToAnsi(name), kFolderTitleBytes);
+}
+
+ShelfModel::ShelfModel(ShelfUi& ui, QObject* parent)
+    : QAbstractItemModel(parent)
+    , m_ui(ui)
+    , m_recent(std::make_unique<ShelfNode>())
+    , m_shelf(std::make_unique<ShelfNode>())
+{
+    m_recent->expandable = true;
+    m_shelf->expandable = true;
+    m_shelf->isFolder = true;
+    m_shelf->reco.Path = ShelfRootFolder();
+    if (!m_shelf->reco.Path.isEmpty()) {
+        QStringList roots = DeleteFolderRoots();
+        const QString root = WithoutTrailingSlash(m_shelf->reco.Path);
+        if (!roots.contains(root)) {
+            roots << root;
+            SetDeleteFolderRoots(roots);
+        }
+    }
+}
+
+ShelfModel::~ShelfModel() = default;
+
+QString ShelfModel::ShelfRootFolder()
+{
+    const QString setting = FromAnsi(TavioSet.MyBookFolder);
+    if (!setting.isEmpty() && QFileInfo(setting).isDir())
+        return AddTrailingBackslash(setting);
+    const QString fallback = GetDefaultBookFolder();
+    return fallback.isEmpty() ? QString() : AddTrailingBackslash(fallback);
+}
+
+ShelfNode* ShelfModel::Root(int row) const
+{
+    return row == 0 ? m_recent.get() : (row == 1 ? m_shelf.get() : nullptr);
+}
+
+bool ShelfModel::IsTopLevel(const ShelfNode* node) const
+{
+    return node == m_recent.get() || node == m_shelf.get();
+}
+
+bool ShelfModel::IsInRecent(const ShelfNode* node) const
+{
+    return node && node->parent == m_recent.get();
+}
+
+ShelfNode* ShelfModel::Node(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<ShelfNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex ShelfModel::IndexOf(const ShelfNode* node, int column) const
+{
+    if (!node)
+        return {};
+    if (node == m_recent.get())
+        return createIndex(0, column, m_recent.get());
+    if (node == m_shelf.get())
+        return createIndex(1, column, m_shelf.get());
+    const auto& siblings = node->parent->children;
+    for (size_t i = 0; i < siblings.size(); ++i) {
+        if (siblings[i].get() == node)
+            return createIndex(int(i), column, const_cast<ShelfNode*>(node));
+    }
+    return {};
+}
+
+QModelIndex ShelfModel::RecentRootIndex() const
+{
+    return IndexOf(m_recent.get());
+}
+
+QModelIndex ShelfModel::ShelfRootIndex() const
+{
+    return IndexOf(m_shelf.get());
+}
+
+QModelIndex ShelfModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || column >= kColumnCount)
+        return {};
+    if (!parent.isValid()) {
+        ShelfNode* root = Root(row);
+        return root ? createIndex(row, column, root) : QModelIndex();
+    }
+    ShelfNode* node = Node(parent);
+    if (size_t(row) >= node->children.size())
+        return {};
+    return createIndex(row, column, node->children[size_t(row)].get());
+}
+
+QModelIndex ShelfModel::parent(const QModelIndex& child) const
+{
+    const ShelfNode* node = Node(child);
+    if (!node || !node->parent)
+        return {};
+    return IndexOf(node->parent);
+}
+
+int ShelfModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return 2;
+    if (parent.column() != 0)
+        return 0;
+    return int(Node(parent)->children.size());
+}
+
+int ShelfModel::columnCount(const QModelIndex&) const
+{
+    return kColumnCount;
+}
+
+bool ShelfModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return true;
+    const ShelfNode* node = Node(parent);
+    return node->read ? !node->children.empty() : node->expandable;
+}
+
+bool ShelfModel::canFetchMore(const QModelIndex& parent) const
+{
+    const ShelfNode* node = Node(parent);
+    return node && !node->read && (IsTopLevel(node) || node->isFolder);
+}
+
+void ShelfModel::fetchMore(const QModelIndex& parent)
+{
+    ReadBranch(parent);
+}
+
+ShelfNodeKind ShelfModel::KindOf(const ShelfNode* node) const
+{
+    if (!node)
+        return ShelfNodeKind::None;
+    if (node == m_recent.get())
+        return ShelfNodeKind::RecentRoot;
+    if (node == m_shelf.get())
+        return ShelfNodeKind::ShelfRoot;
+    if (IsInRecent(node))
+        return ShelfNodeKind::RecentEntry;
+    const QFileInfo info(node->reco.Path);
+    if (info.isDir())
+        return ShelfNodeKind::Folder;
+    if (info.isFile())
+        return ShelfNodeKind::ShelfBook;
+    return ShelfNodeKind::None;
+}
+
+ShelfNodeKind ShelfModel::Kind(const QModelIndex& index) const
+{
+    return KindOf(Node(index));
+}
+
+ShelfActionState ShelfModel::ActionState(const QModelIndex& focused) const
+{
+    ShelfActionState s;
+    const ShelfNodeKind kind = Kind(focused);
+    const bool folder = kind == ShelfNodeKind::Folder || kind == ShelfNodeKind::ShelfRoot;
+    const bool book = kind == ShelfNodeKind::ShelfBook;
+    s.remove = kind == ShelfNodeKind::Folder || book;
+    s.goFolder = kind != ShelfNodeKind::None && kind != ShelfNodeKind::RecentRoot;
+    s.refresh = folder || book;
+    s.rename = kind == ShelfNodeKind::Folder;
+    s.newFolder = (folder && !m_busy) || book;
+    s.openBook = book || kind == ShelfNodeKind::RecentEntry;
+    s.move = book;
+    s.clearRecentVisible = kind == ShelfNodeKind::RecentRoot || kind == ShelfNodeKind::RecentEntry;
+    return s;
+}
+
+QString ShelfModel::ColumnText(const ShelfNode* node, int column) const
+{
+    if (node == m_recent.get())
+        return column == ColTitle ? U("最近阅读") : QString();
+    if (node == m_shelf.get())
+        return column == ColTitle ? U("我的书柜") : QString();
+    const TDBReco& r = node->reco;
+    if (node->isFolder)
+        return column == ColTitle ? QLatin1Char('[') + FromAnsi(r.Title) + QLatin1Char(']') : QString();
+    switch (column) {
+    case ColTitle:
+        return FromAnsi(r.Title);
+    case ColCategory:
+        return FromAnsi(CategoryName(r));
+    case ColAuthor:
+        return FromAnsi(r.Writer);
+    case ColMaker:
+        return FromAnsi(r.Maker);
+    case ColMakeDate:
+        return ShortDate(r.MakeTime);
+    case ColPages:
+        return QString::number(r.PageCount);
+    case ColLastRead:
+        return ShortDate(r.LastReadTime);
+    case ColFileName:
+        return r.Path;
+    default:
+        return {};
+    }
+}
+
+QVariant ShelfModel::data(const QModelIndex& index, int role) const
+{
+    const ShelfNode* node = Node(index);
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return ColumnText(node, index.column());
+    case Qt::EditRole:
+        if (node->isFolder && index.column() == ColTitle)
+            return QFileInfo(WithoutTrailingSlash(node->reco.Path)).fileName();
+        return ColumnText(node, index.column());
+    case Qt::FontRole:
+        if (node->isFolder) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == ColPages)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        return {};
+    case Qt::SizeHintRole:
+        return QSize(-1, RowHeight);
+    case ImageIndexRole:
+        if (node == m_recent.get())
+            return 3;
+        if (node->isFolder)
+            return 1;
+        return IsInRecent(node) ? 19 : 0;
+    case PathRole:
+        return node->reco.Path;
+    default:
+        return {};
+    }
+}
+
+bool ShelfModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || index.column() != ColTitle)
+        return false;
+    return RenameFolder(index, value.toString());
+}
+
+QVariant ShelfModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return FromAnsi(BookshelfColumnCaption(section));
+    return {};
+}
+
+Qt::ItemFlags ShelfModel::flags(const QModelIndex& index) const
+{
+    const ShelfNode* node = Node(index);
+    if (!node)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (node->isFolder) {
+        f |= Qt::ItemIsDropEnabled;
+        if (node != m_shelf.get() && index.column() == ColTitle)
+            f |= Qt::ItemIsEditable;
+    } else if (!IsTopLevel(node) && !IsInRecent(node)) {
+        f |= Qt::ItemIsDragEnabled;
+    }
+    return f;
+}
+
+void ShelfModel::InitNode(ShelfNode& node) const
+{
+    node.expandable = node.isFolder && FolderHasShelfEntries(node.reco.Path);
+}
+
+std::vector<std::unique_ptr<ShelfNode>> ShelfModel::ScanFolder(const QString& folder)
+{
+    std::vector<std::unique_ptr<ShelfNode>> found;
+    const QString searching = U("检索书籍，稍候... ");
+    for (const QFileInfo& info : ShelfEntries(folder)) {
+        if (info.isDir()) {
+            auto node = std::make_unique<ShelfNode>();
+            node->reco.Path = AddTrailingBackslash(folder) + info.fileName() + QLatin1Char('/');
+            m_ui.ShowStatus(searching + node->reco.Path);
+            node->reco.Title = FolderTitle(info.fileName());
+            node->isFolder = true;
+            InitNode(*node);
+            found.push_back(std::move(node));
+        } else if (info.isFile() && IsBookFileName(info.fileName())) {
+            auto node = std::make_unique<ShelfNode>();
+            node->reco.Path = AddTrailingBackslash(folder) + info.fileName();
+            m_ui.ShowStatus(searching + node->reco.Path);
+            if (ReadBookInfo(node->reco))
+                found.push_back(std::move(node));
+        }
+        m_ui.Pump();
+    }
+    return found;
+}
+
+std::vector<std::unique_ptr<ShelfNode>> ShelfModel::ScanRecent()
+{
+    std::vector<std::unique_ptr<ShelfNode>> found;
+    for (const AnsiString& entry : TavioSet.Recentfile) {
+        const QString path = FromAnsi(entry);
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            continue;
+        auto node = std::make_unique<ShelfNode>();
+        node->reco.Path = path;
+        if (ReadBookInfo(node->reco))
+            found.push_back(std::move(node));
+    }
+    return found;
+}
+
+void ShelfModel::ReadBranch(const QModelIndex& index)
+{
+    ShelfNode* node = Node(index);
+    if (!node || node->read || !(IsTopLevel(node) || node->isFolder))
+        return;
+    node->read = true;
+    // A node expanded while another branch is read stays empty until it is refreshed.
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_ui.ShowStatus(U("检索书籍，稍候..."));
+    m_ui.Pump();
+    std::vector<std::unique_ptr<ShelfNode>> children
+        = node == m_recent.get() ? ScanRecent() : ScanFolder(node->reco.Path);
+    // The pump may have let the index go stale; the node itself cannot go while we are busy.
+    const QModelIndex parentIndex = IndexOf(node);
+    if (!children.empty()) {
+        for (auto& child : children)
+            child->parent = node;
+        beginInsertRows(parentIndex, 0, int(children.size()) - 1);
+        node->children = std::move(children);
+        if (node != m_recent.get())
+            SortChildren(*node);
+        endInsertRows();
+    } else {
+        // The expand button goes.
+        emit dataChanged(parentIndex, parentIndex);
+    }
+    m_ui.ShowStatus(QString());
+    m_ui.BranchRead();
+    m_busy = false;
+}
+
+void ShelfModel::RemoveNode(ShelfNode* node)
+{
+    if (!node || IsTopLevel(node))
+        return;
+    const QModelIndex index = IndexOf(node);
+    ShelfNode* parentNode = node->parent;
+    beginRemoveRows(IndexOf(parentNode), index.row(), index.row());
+    parentNode->children.erase(parentNode->children.begin() + index.row());
+    endRemoveRows();
+}
+
+void ShelfModel::ResetBranch(ShelfNode* node)
+{
+    if (!node->children.empty()) {
+        beginRemoveRows(IndexOf(node), 0, int(node->children.size()) - 1);
+        node->children.clear();
+        endRemoveRows();
+    }
+    node->read = false;
+    node->expandable = true;
+    const QModelIndex index = IndexOf(node);
+    emit dataChanged(index, index);
+}
+
+QModelIndex ShelfModel::Refresh(const QModelIndex& focused)
+{
+    if (m_busy)
+        return {};
+    const ShelfNodeKind kind = Kind(focused);
+    ShelfNode* target = nullptr;
+    if (kind == ShelfNodeKind::Folder || kind == ShelfNodeKind::ShelfRoot)
+        target = Node(focused);
+    else if (kind == ShelfNodeKind::ShelfBook)
+        target = Node(focused)->parent;
+    if (!target)
+        return {};
+    ResetBranch(target);
+    const QModelIndex index = IndexOf(target);
+    ReadBranch(index);
+    return index;
+}
+
+bool ShelfModel::LessThan(const ShelfNode* a, const ShelfNode* b) const
+{
+    const bool aBook = !a->isFolder;
+    const bool bBook = !b->isFolder;
+    int r = 0;
+    if (aBook && bBook) {
+        switch (m_sortColumn) {
+        case ColCategory:
+            r = CompareText(CategoryName(a->reco), CategoryName(b->reco));
+            break;
+        case ColAuthor:
+            r = CompareText(a->reco.Writer, b->reco.Writer);
+            break;
+        case ColMaker:
+            r = CompareText(a->reco.Maker, b->reco.Maker);
+            break;
+        case ColMakeDate:
+            r = CompareDates(b->reco.MakeTime, a->reco.MakeTime);
+            break;
+        case ColPages:
+            r = a->reco.PageCount < b->reco.PageCount ? -1 : (a->reco.PageCount > b->reco.PageCount ? 1 : 0);
+            break;
+        case ColLastRead:
+            r = CompareDates(b->reco.LastReadTime, a->reco.LastReadTime);
+            break;
+        case ColFileName:
+            r = QString::compare(a->reco.Path, b->reco.Path, Qt::CaseInsensitive);
+            break;
+        default:
+            r = CompareText(a->reco.Title, b->reco.Title);
+            break;
+        }
+    } else if (!aBook && !bBook) {
+        r = CompareText(a->reco.Title, b->reco.Title);
+    } else {
+        r = aBook ? 1 : -1;
+    }
+    return m_sortOrder == Qt::AscendingOrder ? r < 0 : r > 0;
+}
+
+void ShelfModel::SortChildren(ShelfNode& node)
+{
+    std::stable_sort(node.children.begin(), node.children.end(),
+        [this](const std::unique_ptr<ShelfNode>& a, const std::unique_ptr<ShelfNode>& b) {
+            return LessThan(a.get(), b.get());
+        });
+    for (auto& child : node.children)
+        SortChildren(*child);
+}
+
+void ShelfModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= kColumnCount)
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    // The recent branch keeps its most-recent-first order: the settings are copied from it.
+    SortChildren(*m_shelf);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before)
+        after << IndexOf(Node(old), old.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+void ShelfModel::SaveRecent()
+{
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        TavioSet.Recentfile[size_t(i)] = size_t(i) < m_recent->children.size()
+            ? ToAnsi(m_recent->children[size_t(i)]->reco.Path)
+            : AnsiString();
+    }
+    SaveSettings(kGroupCommon);
+}
+
+void ShelfModel::AddRecentBook(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    if (!m_recent->read)
+        ReadBranch(RecentRootIndex());
+    auto& entries = m_recent->children;
+    const auto same = std::find_if(entries.begin(), entries.end(),
+        [&](const std::unique_ptr<ShelfNode>& n) { return n->reco.Path == path; });
+    const QModelIndex root = RecentRootIndex();
+    if (same != entries.end()) {
+        const int row = int(same - entries.begin());
+        if (row > 0) {
+            beginMoveRows(root, row, row, root, 0);
+            std::rotate(entries.begin(), same, same + 1);
+            endMoveRows();
+        }
+    } else {
+        auto node = std::make_unique<ShelfNode>();
+        node->reco.Path = path;
+        node->parent = m_recent.get();
+        ReadBookInfo(node->reco);
+        beginInsertRows(root, 0, 0);
+        entries.insert(entries.begin(), std::move(node));
+        endInsertRows();
+        if (entries.size() > size_t(kRecentFileCount)) {
+            const int last = int(entries.size()) - 1;
+            beginRemoveRows(root, kRecentFileCount, last);
+            entries.resize(size_t(kRecentFileCount));
+            endRemoveRows();
+        }
+    }
+    SaveRecent();
+}
+
+void ShelfModel::ClearRecent()
+{
+    auto& entries = m_recent->children;
+    if (!entries.empty()) {
+        beginRemoveRows(RecentRootIndex(), 0, int(entries.size()) - 1);
+        entries.clear();
+        endRemoveRows();
+    }
+    for (AnsiString& entry : TavioSet.Recentfile)
+        entry.clear();
+    SaveSettings(kGroupCommon);
+    m_ui.Information(U("最近的阅读记录已被清除。"));
+}
+
+bool ShelfModel::OpenBook(const QModelIndex& index)
+{
+    const ShelfNodeKind kind = Kind(index);
+    if (kind != ShelfNodeKind::ShelfBook && kind != ShelfNodeKind::RecentEntry)
+        return false;
+    const QString path = Node(index)->reco.Path;
+    const bool started = RunProgram(kReaderProgram, QStringList { path }) > kRunProgramFailed;
+    AddRecentBook(path);
+    return started;
+}
+
+QString ShelfModel::FolderOf(const QModelIndex& index) const
+{
+    const ShelfNode* node = Node(index);
+    if (!node || node == m_recent.get())
+        return {};
+    const QFileInfo info(WithoutTrailingSlash(node->reco.Path));
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    return QFileInfo(folder).isDir() ? AddTrailingBackslash(folder) : QString();
+}
+
+bool ShelfModel::InsideShelf(const QString& path) const
+{
+    const QString root = m_shelf->reco.Path;
+    if (root.isEmpty())
+        return false;
+    return QDir::cleanPath(path) == QDir::cleanPath(root) || IsPathInsideFolder(root, path);
+}
+
+QModelIndex ShelfModel::NewFolder(const QModelIndex& focused)
+{
+    const ShelfNodeKind kind = Kind(focused);
+    ShelfNode* target = nullptr;
+    if (kind == ShelfNodeKind::Folder || kind == ShelfNodeKind::ShelfRoot)
+        target = Node(focused);
+    else if (kind == ShelfNodeKind::ShelfBook)
+        target = Node(focused)->parent;
+    if (!target || !InsideShelf(target->reco.Path))
+        return {};
+    if (!target->read)
+        ReadBranch(IndexOf(target));
+
+    const QString name = m_ui.AskName(U("请输入书柜名称"));
+    if (name.isNull())
+        return {};
+    if (!IsValidFileName(name)) {
+        m_ui.Warning(U("名称不正确（不能为空，不能包含非法的字符）。"));
+        return {};
+    }
+    const QString path = AddTrailingBackslash(target->reco.Path) + name;
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        m_ui.Warning(U("书柜已经存在。"));
+        return {};
+    }
+    if (!QDir().mkdir(path)) {
+        m_ui.Error(U("不能创建书柜。"));
+        return {};
+    }
+    auto node = std::make_unique<ShelfNode>();
+    node->reco.Path = path + QLatin1Char('/');
+    node->reco.Title = FolderTitle(name);
+    node->isFolder = true;
+    node->read = true; // a new folder is empty: reading it would find nothing
+    node->parent = target;
+    ShelfNode* added = node.get();
+    const int row = int(target->children.size());
+    beginInsertRows(IndexOf(target), row, row);
+    target->children.push_back(std::move(node));
+    endInsertRows();
+    return IndexOf(added);
+}
+
+namespace {
+
+// Every descendant already read whose path starts with the old folder path gets the new one;
+// only branches whose own path changed are descended into.
+void ReplacePathPrefix(ShelfNode& node, const QString& oldPrefix, const QString& newPrefix)
+{
+    for (auto& child : node.children) {
+        if (child->reco.Path.startsWith(oldPrefix)) {
+            child->reco.Path = newPrefix + child->reco.Path.mid(oldPrefix.size());
+            ReplacePathPrefix(*child, oldPrefix, newPrefix);
+        }
+    }
+}
+
+} // namespace
+
+bool ShelfModel::RenameFolder(const QModelIndex& index, const QString& newName)
+{
+    if (Kind(index) != ShelfNodeKind::Folder)
+        return false;
+    ShelfNode* node = Node(index);
+    const QString oldPath = WithoutTrailingSlash(node->reco.Path);
+    if (!InsideShelf(oldPath))
+        return false;
+    if (!IsValidFileName(newName)) {
+        m_ui.Warning(U("名称不正确（不能为空，不能包含非法的字符）。"));
+        return false;
+    }
+    // Accepting the editor unchanged is no rename.
+    if (QFileInfo(oldPath).fileName() == newName)
+        return false;
+    const QString newPath = AddTrailingBackslash(node->parent->reco.Path) + newName;
+    if (QFileInfo::exists(newPath) || QFileInfo(newPath).isSymLink()) {
+        m_ui.Warning(U("书柜已经存在。"));
+        return false;
+    }
+    if (!QDir().rename(oldPath, newPath)) {
+        m_ui.Warning(U("不能更改书柜。"));
+        return false;
+    }
+    const QString oldPrefix = oldPath + QLatin1Char('/');
+    const QString newPrefix = newPath + QLatin1Char('/');
+    node->reco.Path = newPrefix;
+    node->reco.Title = FolderTitle(newName);
+    ReplacePathPrefix(*node, oldPrefix, newPrefix);
+    emit dataChanged(IndexOf(node, 0), IndexOf(node, kColumnCount - 1));
+    if (!node->children.empty()) {
+        // Paths of the whole branch may have changed: let the views repaint it.
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+    }
+    return true;
+}
+
+bool ShelfModel::Delete(const QModelIndex& index)
+{
+    const ShelfNodeKind kind = Kind(index);
+    ShelfNode* node = Node(index);
+    if (kind == ShelfNodeKind::Folder) {
+        const QString path = WithoutTrailingSlash(node->reco.Path);
+        if (!InsideShelf(path))
+            return false;
+        // The disk is asked too: a book may have arrived since the branch was read, and deleting
+        // the folder would take it along.
+        if (hasChildren(index) || FolderHasShelfEntries(path)) {
+            m_ui.Warning(U("这个书柜不是空的，不能删除。"));
+            return false;
+        }
+        if (!m_ui.Question(U("真的要删除 [") + FromAnsi(node->reco.Title) + U("] 这个书柜吗？")))
+            return false;
+        if (!DeleteFolder(path, true)) {
+            m_ui.Error(U("不能删除书柜。"));
+            return false;
+        }
+        RemoveNode(node);
+        return true;
+    }
+    if (kind == ShelfNodeKind::ShelfBook) {
+        const QString path = node->reco.Path;
+        if (!InsideShelf(path))
+            return false;
+        if (IsBookInUse(path)) {
+            m_ui.Warning(U("书籍正在使用，不能删除。"));
+            return false;
+        }
+        if (!m_ui.Question(U("真的要删除《") + FromAnsi(node->reco.Title) + U("》这本书吗？")))
+            return false;
+        if (!QFile::remove(path)) {
+            m_ui.Error(U("不能删除书籍。"));
+            return false;
+        }
+        RemoveNode(node);
+        return true;
+    }
+    return false;
+}
+
+bool ShelfModel::CanDropOn(const QModelIndex& target) const
+{
+    const ShelfNodeKind kind = Kind(target);
+    return (kind == ShelfNodeKind::Folder || kind == ShelfNodeKind::ShelfRoot)
+        && InsideShelf(Node(target)->reco.Path);
+}
+
+QModelIndex ShelfModel::MoveBookNode(const QModelIndex& book, const QModelIndex& target)
+{
+    if (Kind(book) != ShelfNodeKind::ShelfBook || !CanDropOn(target))
+        return {};
+    ShelfNode* node = Node(book);
+    ShelfNode* folder = Node(target);
+    const QString source = node->reco.Path;
+    if (!InsideShelf(source))
+        return {};
+    const QString destination = AddTrailingBackslash(folder->reco.Path) + QFileInfo(source).fileName();
+    if (IsBookInUse(source)) {
+        m_ui.Warning(U("书籍正在使用，不能移动。"));
+        return {};
+    }
+    // QFile::rename refuses an existing destination; the link test covers a dangling link.
+    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()
+        || !QFile::rename(source, destination)) {
+        m_ui.Error(U("不能移动书籍。"));
+        return {};
+    }
+    node->reco.Path = destination;
+    if (folder->read) {
+        const QModelIndex from = IndexOf(node->parent);
+        const QModelIndex to = IndexOf(folder);
+        const int row = book.row();
+        const int end = int(folder->children.size());
+        beginMoveRows(from, row, row, to, end);
+        ShelfNode* oldParent = node->parent;
+        std::unique_ptr<ShelfNode> owned = std::move(oldParent->children[size_t(row)]);
+        oldParent->children.erase(oldParent->children.begin() + row);
+        owned->parent = folder;
+        folder->children.push_back(std::move(owned));
+        endMoveRows();
+        return IndexOf(node);
+    }
+    RemoveNode(node);
+    // Its children are read from disk when it is expanded.
+    ResetBranch(folder);
+    return IndexOf(folder);
+}
+
+QModelIndex ShelfModel::ExpandToPath(const QString& folderPath)
+{
+    if (!QFileInfo(folderPath).isDir() || !InsideShelf(folderPath))
+        return {};
+    const QString wanted = AddTrailingBackslash(QDir::cleanPath(folderPath));
+    ShelfNode* node = m_shelf.get();
+    while (node) {
+        if (AddTrailingBackslash(QDir::cleanPath(node->reco.Path)) == wanted)
+            return IndexOf(node);
+        ReadBranch(IndexOf(node));
+        ShelfNode* next = nullptr;
+        for (auto& child : node->children) {
+            if (child->isFolder
+                && wanted.startsWith(AddTrailingBackslash(QDir::cleanPath(child->reco.Path)))) {
+                next = child.get();
+                break;
+            }
+        }
+        node = next;
+    }
+    return {};
+}
