@@ -7,6 +7,7 @@
 #include "bookqueryrows.h"
 #include "bookrenderinputs.h"
 #include "bottombar.h"
+#include "espeakengine.h"
 #include "frmcovertemplate.h"
 #include "frminfo.h"
 #include "frmlogo.h"
@@ -31,6 +32,8 @@
 #include "readerpanels.h"
 #include "rollview.h"
 #include "settings.h"
+#include "speechcontroller.h"
+#include "speechui.h"
 #include "startup.h"
 #include "textmodeeditor.h"
 
@@ -378,6 +381,7 @@ bool TFrm_main::FormCreate()
 
     // 15. View settings.
     ApplyClockSettings();
+    m_speechUi->StartUp(m_soundAvailable);
     if (QAction* wallpaper = Action("ANoWallpaper"))
         wallpaper->setChecked(!TavioSet.ShowWallpaper);
 
@@ -443,6 +447,7 @@ bool TFrm_main::OpenBookFile(QString path)
     }
     m_bookPath = path;
     m_session.LoadPageList(m_session.GetBookId());
+    m_speech->SetTextBook(m_session.BookRecord().BookType == 0);
     m_session.PrepareWorkQuery();
     if (m_tray)
         m_tray->setToolTip(FromAnsi(BookTrayHint(m_session.GetBookTitle())));
@@ -641,6 +646,8 @@ bool TFrm_main::FormCloseQuery()
 
 void TFrm_main::closeEvent(QCloseEvent* event)
 {
+    if (m_speech)
+        m_speech->StopIfSpeaking();
     if (m_quitRequested) {
         event->accept();
         return;
@@ -667,6 +674,8 @@ void TFrm_main::ASysShow()
 
 void TFrm_main::ASyshide()
 {
+    if (m_speech)
+        m_speech->StopIfSpeaking();
     hide();
 }
 
@@ -872,6 +881,7 @@ void TFrm_main::ApplicationEvents1ActionUpdate()
     facts.E = ExeBookMode();
     facts.P = m_position > 1;
     facts.showAssistLine = TavioSet.ShowAssistLine;
+    facts.readingAloud = m_speech && !m_speech->settingsAllowed();
     facts.bookmarkCount = int(m_session.lst_bkmark().size());
     facts.ribbonShown = BookmarkRibbonShown();
     facts.bookmarkSelected = pnl_bkmark && pnl_bkmark->isVisible() && pnl_bkmark->currentRow() >= 0;
@@ -1204,6 +1214,42 @@ void TFrm_main::BuildChrome()
     BuildBookPanels();
     BuildIndexPanel();
     BuildBookmarks();
+    BuildSpeech();
+}
+
+void TFrm_main::BuildSpeech()
+{
+    m_speechEngine = std::make_unique<TEspeakEngine>();
+    m_speech = std::make_unique<TSpeechController>(m_speechEngine.get(), &TavioSet);
+    m_speechUi = new TSpeechUi(m_speech.get(), &TavioSet, this);
+    m_speech->setTextSource([this] { return m_view->ShownText(); });
+    Pop_page->insertAction(Action("ASysAutoPage"), m_speechUi->Action("ADoSpeech"));
+    connect(m_view, &TPageView::speechStopRequested, this, [this] { m_speech->AStopSpeech(); });
+    connect(m_view, &TPageView::speechStartRequested, this, [this] { m_speech->ASpeech(); });
+    connect(m_speech.get(), &TSpeechController::nextPageRequested, this,
+        [this] { m_view->navigator().TurnToNextPage(true); });
+    connect(m_speech.get(), &TSpeechController::autoPageStopRequested, this, [this] { StopAutoPage(); });
+    connect(m_speechUi, &TSpeechUi::edgeHintsChanged, this, [this](bool on) {
+        pb_leftEdge->hintsOn = on;
+        pb_RightEdge->hintsOn = on;
+    });
+    connect(m_speechUi, &TSpeechUi::hotButtonEnabledChanged, this,
+        [this](bool enabled) { m_hotButtons[6]->setEnabled(enabled); });
+    connect(m_hotButtons[6], &TCustomQvHotButton::clicked, this, [this] {
+        HideToolPanels();
+        const QPoint bar = img_Bottombar->mapTo(this, QPoint(0, 0));
+        const QPoint button = m_hotButtons[6]->mapTo(this, QPoint(0, 0));
+        m_speechUi->ShowPanel(width(), pnl_main->x(), pnl_main->y(), bar.y(), button.x());
+    });
+    // The speaking and pause pictures stand at the top right of the pages.
+    for (QWidget* picture :
+        { static_cast<QWidget*>(m_speechUi->img_speech()), static_cast<QWidget*>(m_speechUi->img_Pause()) })
+        picture->setParent(pnl_main);
+}
+
+void TFrm_main::CheckSpeechAgain()
+{
+    m_speechUi->CheckAgain();
 }
 
 void TFrm_main::ShowPopPage(const QPoint& globalPos)

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class HandOffServer;
 class QAction;
@@ -39,6 +40,9 @@ class TFrm_search;
 class TIndexPanel;
 class TBookmarkPanel;
 class TBookmarkRibbon;
+class TEspeakEngine;
+class TSpeechController;
+class TSpeechUi;
 class TEdgeStrip;
 class TPageView;
 class TQvHotButton;
@@ -172,6 +176,10 @@ public:
     void SetIndexTitleFromText(const QString& selection); // text mode's "设置为目录标题"
     TIndexPanel* IndexPanel() const { return pnl_index; }
     int IndexStyle() const { return m_indexStyle; }
+    // Reading aloud.
+    TSpeechController* Speech() const { return m_speech.get(); }
+    TSpeechUi* SpeechUi() const { return m_speechUi; }
+    void CheckSpeechAgain(); // the settings dialog's "检测系统语音支持"
     // The settings dialog, on its first tab or on "阅读提醒".
     void ASysSet(bool reminderTab);
     // The search dialog, made at its first use and kept for the run.
@@ -221,6 +229,7 @@ private:
     void BuildBookPanels();
     void BuildIndexPanel();
     void BuildBookmarks();
+    void BuildSpeech();
     QString InputTocTitle(Tpagereco& entry, const QString& proposal);
     void BuildWallpaper();
     void ApplyBookShape();
@@ -284,6 +293,9 @@ private:
     QAction* mu_bkMarkTrans = nullptr;
     QAction* mu_bkmarkAnimate = nullptr;
     bool m_ribbonBeforeHover = false;
+    std::unique_ptr<TEspeakEngine> m_speechEngine;
+    std::unique_ptr<TSpeechController> m_speech;
+    TSpeechUi* m_speechUi = nullptr;
     TIndexTemplateList m_indexTemplates;
     int m_indexStyle = 0;
     QMetaObject::Connection m_focusWatch;

@@ -18,6 +18,7 @@
 #include "readerpanels.h"
 #include "rollview.h"
 #include "settings.h"
+#include "speechui.h"
 #include "viewlayout.h"
 
 #include <QAction>
@@ -336,6 +337,11 @@ void TFrm_main::WindowLayout()
         RxClock1->setVisible(TavioSet.FullScreen && TavioSet.ShowClock);
         RxClock1->raise();
     }
+    if (m_speechUi) {
+        for (QWidget* picture : { static_cast<QWidget*>(m_speechUi->img_speech()),
+                 static_cast<QWidget*>(m_speechUi->img_Pause()) })
+            picture->move(pnl_main->width() - pb_RightEdge->width() - picture->width() - 10, 10);
+    }
     PB_caption->setGeometry(0, 0, pnl_main->width(), kCaptionHeight);
     PB_caption->setVisible(!TavioSet.FullScreen);
     PB_caption->raise();
@@ -460,6 +466,8 @@ void TFrm_main::HideToolPanels()
 {
     if (pnl_ToolbarBook)
         pnl_ToolbarBook->hide();
+    if (m_speechUi && m_speechUi->pnl_Speech())
+        m_speechUi->pnl_Speech()->hide();
 }
 
 void TFrm_main::ASysNotShowWallpaper()

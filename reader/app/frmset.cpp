@@ -432,6 +432,10 @@ QWidget* TFrm_Set::BuildSystemTab()
         std::initializer_list<QWidget*> { Chk_Compact, chk_PromptCompact, chk_QueryClose, chk_Boss })
         layout->addWidget(w);
     layout->addWidget(Button2, 0, Qt::AlignLeft);
+    auto* speech = new QPushButton(QString::fromUtf8("检测系统语音支持"), tab);
+    speech->setObjectName(QStringLiteral("Button4"));
+    layout->addWidget(speech, 0, Qt::AlignLeft);
+    connect(speech, &QPushButton::clicked, this, [this] { m_window.CheckSpeechAgain(); });
     layout->addStretch(1);
     connect(Chk_Compact, &QCheckBox::toggled, this, [](bool on) { TavioSet.AutoCompact = on; });
     connect(chk_PromptCompact, &QCheckBox::toggled, this, [](bool on) { TavioSet.PromptCompact = on; });

@@ -83,7 +83,7 @@ void TEdgeStrip::paintEvent(QPaintEvent*)
 
 void TEdgeStrip::mouseMoveEvent(QMouseEvent* event)
 {
-    if (width() <= 0 || !targetAt)
+    if (width() <= 0 || !targetAt || !hintsOn)
         return;
     const int target = targetAt(int(event->position().x()));
     if (target == 0)

@@ -50,6 +50,7 @@ public:
     std::function<void(QPoint globalPos)> onMenu; // right button
     std::function<void()> onPress; // any button: panels away, focus back
     std::function<bool()> busy; // a page corner is hovered or dragged
+    bool hintsOn = true; // off while reading aloud
     int target() const { return m_target; }
 
 protected:

@@ -10,6 +10,7 @@
 #include "readerpanels.h"
 #include "rollview.h"
 #include "settings.h"
+#include "speechui.h"
 #include "viewlayout.h"
 #include "windowtestsupport.h"
 
@@ -302,4 +303,18 @@ TEST_F(MainWindowLayoutTest, wholeBookMagnifierShowsTheFramedPartEnlargedWhileDr
     window->Action("AMag2")->trigger();
     window->ZoomBoxChoice(ZoomItemOf(80));
     EXPECT_EQ(window->Magnifier(), nullptr);
+}
+
+TEST_F(MainWindowLayoutTest, readingAloudIsOfferedInTheWindowAndLeavesTheSettingsOpenWhileSilent)
+{
+    const auto window = Open(4, true);
+    TSpeechUi* speech = window->SpeechUi();
+    ASSERT_NE(speech, nullptr);
+    QAction* read = speech->Action("ADoSpeech");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->shortcut(), QKeySequence(Qt::Key_V));
+    EXPECT_TRUE(window->actions().contains(read));
+    EXPECT_EQ(speech->img_speech()->parentWidget(), window->BookPanel());
+    window->ApplicationEvents1ActionUpdate();
+    EXPECT_TRUE(window->Action("ASysSet")->isEnabled()); // nothing is being read
 }
