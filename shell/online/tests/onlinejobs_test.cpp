@@ -1,0 +1,304 @@
+#include "fixtures.h"
+#include "onlinejobs.h"
+#include "onlineserver.h"
+#include "searchmodel.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Request = OnlineTestServer::Request;
+using Response = OnlineTestServer::Response;
+
+Response Page(const AnsiString& body)
+{
+    Response r;
+    r.body = body;
+    return r;
+}
+
+// A result page with one book per id.
+AnsiString ResultPage(const QString& base, const QList<int>& ids)
+{
+    AnsiString html = Gbk("<html><body>");
+    for (int id : ids)
+        html += Gbk("<img width=\"63\" height=\"88\" alt=\"书") + QByteArray::number(id) + "\"><a href=\""
+            + base.toLatin1() + "/book/index_" + QByteArray::number(id) + ".html\">x</a>\n";
+    return html + "</body></html>";
+}
+
+struct SearchRun
+{
+    QList<TFoundBook> books;
+    QStringList statuses;
+    bool ended = false;
+};
+
+void Watch(TSearchBookthread& search, SearchRun& run)
+{
+    QObject::connect(&search, &TSearchBookthread::AddFoundBook, &search,
+        [&run](const AnsiString& title, const AnsiString& url) {
+            run.books.append({ title, url });
+        });
+    QObject::connect(
+        &search, &TSearchBookthread::status, &search, [&run](const QString& s) { run.statuses.append(s); });
+    QObject::connect(&search, &TSearchBookthread::terminated, &search, [&run] { run.ended = true; });
+}
+
+class OnlineJobs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settings.BaseAddress = server.baseAddress();
+        settings.TimeoutMs = 5000;
+        AddBuiltInEngines(engines);
+    }
+
+    OnlineTestServer server;
+    TOnlineBookSettings settings;
+    TSearchEngines engines;
+};
+
+} // namespace
+
+TEST_F(OnlineJobs, Search_postsTheFormAndReadsPagesUntilOneHasNoLink)
+{
+    const QString base = server.baseAddress();
+    server.setHandler([base](const Request& r) {
+        const int page = OnlineTestServer::formField(r, "cp").toInt();
+        return Page(
+            page <= 3 ? ResultPage(base, { page * 10, page * 10 + 1 }) : Gbk("<html>没有结果</html>"));
+    });
+    TSearchBookthread search(Gbk("三国"), &engines, settings);
+    SearchRun run;
+    Watch(search, run);
+    search.Start();
+    ASSERT_TRUE(WaitFor([&] { return run.ended; }));
+    ASSERT_EQ(server.requests().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const Request& r = server.requests()[i];
+        EXPECT_EQ(r.method, QByteArray("POST"));
+        EXPECT_EQ(r.path, QStringLiteral("/s.php"));
+        EXPECT_EQ(OnlineTestServer::formFieldNames(r), QList<QByteArray>({ "k", "cp", "s_type" }));
+        EXPECT_EQ(OnlineTestServer::formField(r, "k"), Gbk("三国"));
+        EXPECT_EQ(OnlineTestServer::formField(r, "cp"), QByteArray::number(i + 1));
+        EXPECT_EQ(OnlineTestServer::formField(r, "s_type"), QByteArray("1"));
+    }
+    ASSERT_EQ(run.books.size(), 6);
+    EXPECT_EQ(run.books[0].Title, Gbk("书10"));
+    EXPECT_EQ(run.books[5].Url, base.toLatin1() + "/book/index_31.html");
+    EXPECT_FALSE(search.Failed());
+    EXPECT_TRUE(search.Finished());
+    EXPECT_TRUE(run.statuses.contains(QStringLiteral("搜索完毕")));
+}
+
+TEST_F(OnlineJobs, Search_serviceIgnoringThePageNumber_stopsAtThePageWithNothingNew)
+{
+    const QString base = server.baseAddress();
+    server.setHandler([base](const Request&) { return Page(ResultPage(base, { 1, 2 })); });
+    TSearchBookthread search(Gbk("三国"), &engines, settings);
+    SearchRun run;
+    Watch(search, run);
+    search.Start();
+    ASSERT_TRUE(WaitFor([&] { return run.ended; }));
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(run.books.size(), 2);
+}
+
+TEST_F(OnlineJobs, Search_endlessResults_stopAtThePageLimit)
+{
+    const QString base = server.baseAddress();
+    server.setHandler([base](const Request& r) {
+        return Page(ResultPage(base, { OnlineTestServer::formField(r, "cp").toInt() }));
+    });
+    settings.MaxResultPages = 5;
+    TSearchBookthread search(Gbk("三国"), &engines, settings);
+    SearchRun run;
+    Watch(search, run);
+    search.Start();
+    ASSERT_TRUE(WaitFor([&] { return run.ended; }));
+    EXPECT_EQ(server.requests().size(), 5);
+    EXPECT_EQ(run.books.size(), 5);
+}
+
+TEST_F(OnlineJobs, Search_errorOnPageTwo_keepsPageOneAndSkipsTheEndText)
+{
+    const QString base = server.baseAddress();
+    server.setHandler([base](const Request& r) {
+        Response page = Page(ResultPage(base, { 1 }));
+        if (OnlineTestServer::formField(r, "cp") == "2")
+            page.status = 500;
+        return page;
+    });
+    TSearchBookthread search(Gbk("三国"), &engines, settings);
+    SearchRun run;
+    Watch(search, run);
+    search.Start();
+    ASSERT_TRUE(WaitFor([&] { return run.ended; }));
+    EXPECT_EQ(run.books.size(), 1);
+    EXPECT_TRUE(search.Failed());
+    EXPECT_FALSE(run.statuses.contains(QStringLiteral("搜索完毕")));
+}
+
+TEST_F(OnlineJobs, Search_withoutService_saysSoAndContactsNothing)
+{
+    settings.BaseAddress.clear();
+    TSearchBookthread search(Gbk("三国"), &engines, settings);
+    SearchRun run;
+    Watch(search, run);
+    search.Start();
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(search.ErrorText(), NoServiceText());
+    EXPECT_TRUE(run.statuses.contains(NoServiceText()));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(OnlineJobs, Search_terminatedMidRequest_stopsAtOnceAndReportsNothing)
+{
+    const QString base = server.baseAddress();
+    server.setHandler([base](const Request&) {
+        Response page = Page(ResultPage(base, { 1 }));
+        page.delayMs = 400;
+        return page;
+    });
+    SearchRun run;
+    {
+        TSearchBookthread search(Gbk("三国"), &engines, settings);
+        Watch(search, run);
+        search.Start();
+        ASSERT_TRUE(WaitFor([&] { return server.requests().size() == 1; }));
+        search.Terminate();
+        EXPECT_FALSE(search.Running());
+        EXPECT_TRUE(search.Finished());
+    }
+    WaitFor([] { return false; }, 600);
+    EXPECT_TRUE(run.books.isEmpty());
+}
+
+TEST_F(OnlineJobs, Response_overTheCap_isAnError)
+{
+    server.setHandler([](const Request&) { return Page(QByteArray(64 * 1024, 'x')); });
+    settings.MaxResponseBytes = 1024;
+    TSearchObj book(Gbk("k"));
+    book.Url = server.baseAddress().toLatin1() + "/book/index_1.html";
+    TSearchChapterThread list(&book, settings);
+    QString error;
+    QObject::connect(
+        &list, &TSearchChapterThread::failed, &list, [&](TSearchObj*, const QString& text) { error = text; });
+    list.Start();
+    ASSERT_TRUE(WaitFor([&] { return list.Finished(); }));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(book.ChaptersListed(), 0);
+}
+
+TEST_F(OnlineJobs, Redirect_toTheServiceIsFollowed_elsewhereIsRefused)
+{
+    const QString base = server.baseAddress();
+    const QByteArray otherHost
+        = QString(base).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")).toLatin1();
+    server.setHandler([base, otherHost](const Request& r) {
+        Response answer;
+        if (r.path == u"/book/index_1.html") {
+            answer.status = 302;
+            answer.extraHeaders = "Location: " + base.toLatin1() + "/book/index_2.html\r\n";
+        } else if (r.path == u"/book/index_3.html") {
+            answer.status = 302;
+            answer.extraHeaders = "Location: " + otherHost + "/book/index_2.html\r\n";
+        } else {
+            answer.body = FixturePage("book-index.html", base);
+        }
+        return answer;
+    });
+    const struct
+    {
+        const char* path;
+        bool listed;
+    } cases[] = { { "/book/index_1.html", true }, { "/book/index_3.html", false } };
+    for (const auto& c : cases) {
+        TSearchObj book(Gbk("k"));
+        book.Url = base.toLatin1() + c.path;
+        TSearchChapterThread list(&book, settings);
+        int chapters = 0;
+        QObject::connect(&list, &TSearchChapterThread::AddChapter, &list,
+            [&](TSearchObj*, const AnsiString&, const AnsiString&) { ++chapters; });
+        list.Start();
+        ASSERT_TRUE(WaitFor([&] { return list.Finished(); })) << c.path;
+        EXPECT_EQ(book.ChaptersListed(), c.listed ? 1 : 0) << c.path;
+        EXPECT_EQ(chapters, c.listed ? 3 : 0) << c.path;
+    }
+    EXPECT_EQ(server.count(QStringLiteral("/book/index_2.html")), 1);
+}
+
+TEST_F(OnlineJobs, ChapterList_reportsChaptersThenMarksTheBookListed)
+{
+    const QString base = server.baseAddress();
+    server.setHandler([base](const Request&) { return Page(FixturePage("book-index.html", base)); });
+    TSearchObj book(Gbk("k"));
+    book.Url = base.toLatin1() + "/book/index_1.html";
+    QList<AnsiString> urls;
+    int listedCalls = 0;
+    book.OnChaptersListed = [&](void*) {
+        ++listedCalls;
+        EXPECT_EQ(urls.size(), 3); // every chapter came first
+    };
+    TSearchChapterThread list(&book, settings);
+    QObject::connect(&list, &TSearchChapterThread::AddChapter, &list,
+        [&](TSearchObj* b, const AnsiString&, const AnsiString& url) {
+            EXPECT_EQ(b, &book);
+            urls.append(url);
+        });
+    list.Start();
+    ASSERT_TRUE(WaitFor([&] { return list.Finished(); }));
+    EXPECT_EQ(listedCalls, 1);
+    EXPECT_EQ(urls.value(0), base.toLatin1() + "/book/chapter_1.html");
+}
+
+TEST_F(OnlineJobs, ChapterList_foreignOrEmpty_failsWithoutListing)
+{
+    server.setHandler([](const Request&) { return Page(Gbk("<html>空目录</html>")); });
+    const QByteArray urls[] = { "http://elsewhere.test/book/index_1.html",
+        server.baseAddress().toLatin1() + "/book/index_1.html" };
+    for (const QByteArray& url : urls) {
+        TSearchObj book(Gbk("k"));
+        book.Url = url;
+        TSearchChapterThread list(&book, settings);
+        bool failed = false;
+        QObject::connect(
+            &list, &TSearchChapterThread::failed, &list, [&](TSearchObj*, const QString&) { failed = true; });
+        list.Start();
+        ASSERT_TRUE(WaitFor([&] { return list.Finished(); })) << url.constData();
+        EXPECT_TRUE(failed) << url.constData();
+        EXPECT_EQ(book.ChaptersListed(), 0);
+    }
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(OnlineJobs, ChapterDownload_setsProgressContentAndState)
+{
+    const QString base = server.baseAddress();
+    server.setHandler([](const Request& r) {
+        Response page = Page(FixturePage("chapter-page.html"));
+        if (r.path == u"/book/chapter_9.html")
+            page.status = 404;
+        return page;
+    });
+    TSearchObj book(Gbk("k"));
+    auto* good = new TSearchChapter(book.Chapters());
+    good->Url = base.toLatin1() + "/book/chapter_1.html";
+    auto* bad = new TSearchChapter(book.Chapters());
+    bad->Url = base.toLatin1() + "/book/chapter_9.html";
+    QString badError;
+    bad->OnError = [&](void*, const AnsiString& text) { badError = FromAnsi(text); };
+    TDownloadContentThread one(good, settings), two(bad, settings);
+    one.Start();
+    two.Start();
+    ASSERT_TRUE(WaitFor([&] { return one.Finished() && two.Finished(); }));
+    EXPECT_EQ(good->State(), csDone);
+    EXPECT_TRUE(good->Content.startsWith(Gbk("\r\n   第一段")));
+    EXPECT_GT(good->Size(), 0);
+    EXPECT_EQ(good->Position(), good->Size());
+    EXPECT_EQ(bad->State(), csError);
+    EXPECT_FALSE(badError.isEmpty());
+}
