@@ -174,8 +174,15 @@ void TChapterDownloader::updateBookDownloadState(TSearchObj* book)
     book->DownloadState = state;
     if (changed)
         Q_EMIT bookStateChanged(book);
-    if (state == bsDone || state == bsPartial)
-        writeText(book);
+    // A book whose chapters so far all failed gets no file of bare titles.
+    if (state == bsDone || state == bsPartial) {
+        for (qsizetype i = 0; i < book->Chapters()->Count(); ++i) {
+            if (book->Chapters()->Item(i)->State() == csDone) {
+                writeText(book);
+                break;
+            }
+        }
+    }
 }
 
 void TChapterDownloader::writeText(TSearchObj* book)
@@ -225,7 +232,8 @@ void TChapterDownloader::StopAll()
 {
     m_listThread.reset();
     freeThreads();
-    if (m_current)
+    // Once a download has ended its book may be gone: only a running one is touched.
+    if (m_busy && m_current)
         m_current->OnChaptersListed = nullptr;
     m_busy = false;
     m_batchCount = 0;

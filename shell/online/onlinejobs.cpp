@@ -68,8 +68,15 @@ void TOnlineRequest::watch(QNetworkReply* reply)
             m_reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::downloadProgress, this,
-        [this](qint64 received, qint64 total) { Q_EMIT progress(received, total); });
+    // Qt reports the received count as the total once a body without Content-Length ends; the
+    // size shown is only the one the server announced.
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+        if (!m_reply)
+            return;
+        bool announced = false;
+        const qint64 total = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+        Q_EMIT progress(received, announced ? total : -1);
+    });
     connect(reply, &QNetworkReply::finished, this, &TOnlineRequest::finish);
 }
 

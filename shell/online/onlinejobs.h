@@ -36,7 +36,7 @@ public:
 
 Q_SIGNALS:
     void status(const QString& text);
-    void progress(qint64 received, qint64 total);
+    void progress(qint64 received, qint64 total); // total -1: not announced
     void done(bool ok, const QByteArray& body, const QByteArray& contentType, const QString& errorText);
 
 private:

@@ -1,0 +1,267 @@
+#include "chapterdownload.h"
+#include "onlineserver.h"
+#include "searchmodel.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <map>
+
+namespace {
+
+using Request = OnlineTestServer::Request;
+using Response = OnlineTestServer::Response;
+
+// A loopback book service: "/book/index_<n>.html" lists n chapters, each chapter page holds
+// "正文<i>". failuresLeft[i] answers chapter i with 500 that many times first.
+class BookService
+{
+public:
+    BookService()
+    {
+        server.setHandler([this](const Request& r) { return answer(r); });
+    }
+
+    Response answer(const Request& r)
+    {
+        Response page;
+        page.delayMs = delayMs;
+        const QString path = r.path;
+        if (path.startsWith(u"/book/index_")) {
+            const int n = path.mid(12).section(u'.', 0, 0).toInt();
+            page.body = Gbk("<html>更多章节<ul>");
+            for (int i = 1; i <= n; ++i)
+                page.body += "<li><a href=\"chapter_" + QByteArray::number(i) + ".html\" target=\"_blank\">"
+                    + Gbk("第") + QByteArray::number(i) + Gbk("章") + "</a></li>\n";
+            page.body += "</ul></html>";
+            if (n < 0)
+                page.status = 500;
+            return page;
+        }
+        const int i = path.mid(14).section(u'.', 0, 0).toInt();
+        if (failAll || failuresLeft[i] > 0) {
+            --failuresLeft[i];
+            page.status = 500;
+            return page;
+        }
+        page.body = "<div id=\"contTxt1\">" + Gbk("正文") + QByteArray::number(i) + "</div>";
+        page.sendContentLength = sendLength;
+        return page;
+    }
+
+    QByteArray bookUrl(int chapters) const
+    {
+        return server.baseAddress().toLatin1() + "/book/index_" + QByteArray::number(chapters) + ".html";
+    }
+
+    OnlineTestServer server;
+    std::map<int, int> failuresLeft;
+    bool failAll = false;
+    bool sendLength = true;
+    int delayMs = 5;
+};
+
+class ChapterDownload : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app = MakeTestFolder(QStringLiteral("onlineapp")) + u'/';
+        settings.BaseAddress = service.server.baseAddress();
+        settings.TimeoutMs = 5000;
+        downloader = std::make_unique<TChapterDownloader>(settings, app);
+        QObject::connect(downloader.get(), &TChapterDownloader::bookFinished, downloader.get(),
+            [this](TSearchObj*) { ++finished; });
+        QObject::connect(downloader.get(), &TChapterDownloader::chapterStateChanged, downloader.get(),
+            [this](TSearchChapter* chapter) { onState(chapter); });
+    }
+
+    void onState(TSearchChapter* chapter)
+    {
+        const TSearchChapters* chapters = chapter->Owner();
+        int running = 0;
+        for (qsizetype i = 0; i < chapters->Count(); ++i)
+            running += chapters->Item(i)->State() == csDownloading ? 1 : 0;
+        maxRunning = std::max(maxRunning, running);
+        if (chapter->State() == csDownloading) {
+            // A chapter of a later batch starts only when every earlier chapter is done or failed.
+            const qsizetype index = chapters->IndexOf(chapter);
+            const qsizetype batchStart
+                = index / TChapterDownloader::kMaxBatchSize * TChapterDownloader::kMaxBatchSize;
+            for (qsizetype i = 0; i < batchStart; ++i) {
+                const quint8 s = chapters->Item(i)->State();
+                if (s != csDone && s != csFailed)
+                    startedEarly = true;
+            }
+        }
+    }
+
+    std::unique_ptr<TSearchObj> Book(int chapters, const char* title = "书")
+    {
+        auto book = std::make_unique<TSearchObj>(Gbk("k"));
+        book->Title = Gbk(title);
+        book->Url = service.bookUrl(chapters);
+        return book;
+    }
+
+    bool Download(TSearchObj* book)
+    {
+        const int before = finished;
+        return downloader->StartBookDownload(book) && WaitFor([&] { return finished > before; });
+    }
+
+    BookService service;
+    TOnlineBookSettings settings;
+    QString app;
+    std::unique_ptr<TChapterDownloader> downloader;
+    int finished = 0;
+    int maxRunning = 0;
+    bool startedEarly = false;
+};
+
+} // namespace
+
+TEST_F(ChapterDownload, ThirteenChapters_runInBatchesOfSixSixOne)
+{
+    auto book = Book(13);
+    ASSERT_TRUE(Download(book.get()));
+    EXPECT_EQ(book->DownloadState, bsDone);
+    EXPECT_EQ(book->Chapters()->Count(), 13);
+    EXPECT_EQ(maxRunning, 6);
+    EXPECT_FALSE(startedEarly);
+    for (int i = 1; i <= 13; ++i)
+        EXPECT_EQ(service.server.count(QStringLiteral("/book/chapter_%1.html").arg(i)), 1) << i;
+    EXPECT_FALSE(downloader->Busy());
+    EXPECT_EQ(downloader->BatchSize(), 6);
+
+    AnsiString expected;
+    for (int i = 1; i <= 13; ++i)
+        expected += "\r\n\r\n" + Gbk("第") + QByteArray::number(i) + Gbk("章") + "\r\n\r\n\r\n" + Gbk("正文")
+            + QByteArray::number(i) + "\r\n";
+    EXPECT_EQ(ReadTestFile(app + QStringLiteral("txt/书.txt")), expected);
+    EXPECT_EQ(downloader->DownloadedTextPath(book.get()), app + QStringLiteral("txt/书.txt"));
+}
+
+TEST_F(ChapterDownload, ChapterCounts_everyChapterRequestedOnce)
+{
+    for (int n : { 1, 6, 12 }) {
+        service.server.setHandler([this](const Request& r) { return service.answer(r); });
+        auto book = Book(n);
+        const qsizetype before = service.server.requests().size();
+        ASSERT_TRUE(Download(book.get())) << n;
+        EXPECT_EQ(book->DownloadState, bsDone) << n;
+        EXPECT_EQ(service.server.requests().size() - before, n + 1) << n; // the index and each chapter
+        EXPECT_EQ(downloader->BatchSize(), std::min(6, n));
+    }
+    EXPECT_LE(maxRunning, 6);
+}
+
+TEST_F(ChapterDownload, ChapterFailingTwice_succeedsOnTheThirdTry)
+{
+    service.failuresLeft[2] = 2;
+    auto book = Book(3);
+    QList<int> retries;
+    QObject::connect(downloader.get(), &TChapterDownloader::chapterRetry, downloader.get(),
+        [&](TSearchChapter*, int retry) { retries.append(retry); });
+    ASSERT_TRUE(Download(book.get()));
+    EXPECT_EQ(retries, QList<int>({ 1, 2 }));
+    EXPECT_EQ(service.server.count(QStringLiteral("/book/chapter_2.html")), 3);
+    EXPECT_EQ(book->Chapters()->Item(1)->State(), csDone);
+    EXPECT_EQ(book->DownloadState, bsDone);
+}
+
+TEST_F(ChapterDownload, ChapterFailingThreeTimes_failsAndTheBookIsPartlyDone)
+{
+    service.failuresLeft[1] = 3;
+    auto book = Book(8);
+    ASSERT_TRUE(Download(book.get()));
+    EXPECT_EQ(service.server.count(QStringLiteral("/book/chapter_1.html")), 3);
+    EXPECT_EQ(book->Chapters()->Item(0)->State(), csFailed);
+    EXPECT_EQ(book->DownloadState, bsPartial);
+    EXPECT_EQ(service.server.count(QStringLiteral("/book/chapter_8.html")), 1);
+    EXPECT_TRUE(QFile::exists(app + QStringLiteral("txt/书.txt")));
+}
+
+TEST_F(ChapterDownload, EveryChapterFailing_failsTheBookAndWritesNoFile)
+{
+    service.failAll = true;
+    auto book = Book(7);
+    ASSERT_TRUE(Download(book.get()));
+    EXPECT_EQ(book->DownloadState, bsFailed);
+    EXPECT_EQ(service.server.requests().size(), 1 + 7 * 3);
+    EXPECT_FALSE(QFile::exists(app + QStringLiteral("txt/书.txt")));
+    EXPECT_TRUE(downloader->DownloadedTextPath(book.get()).isEmpty());
+}
+
+TEST_F(ChapterDownload, EmptyOrFailedChapterList_failsTheBookAndFreesTheDownload)
+{
+    for (int n : { 0, -1 }) {
+        auto book = Book(n);
+        ASSERT_TRUE(Download(book.get())) << n;
+        EXPECT_EQ(book->DownloadState, bsFailed) << n;
+        EXPECT_FALSE(downloader->Busy()) << n;
+    }
+    auto next = Book(1);
+    EXPECT_TRUE(Download(next.get()));
+}
+
+TEST_F(ChapterDownload, WhileBusy_otherAndSameBookDoNotStart)
+{
+    service.delayMs = 200;
+    auto first = Book(2, "甲");
+    auto second = Book(2, "乙");
+    ASSERT_TRUE(downloader->StartBookDownload(first.get()));
+    EXPECT_EQ(downloader->CheckStart(second.get()), TChapterDownloader::StartCheck::BusyOther);
+    EXPECT_EQ(downloader->BusyWarning(), QStringLiteral("已经有[ 甲 ]正在下载，请稍后再下载。"));
+    EXPECT_EQ(downloader->CheckStart(first.get()), TChapterDownloader::StartCheck::BusySame);
+    EXPECT_FALSE(downloader->StartBookDownload(second.get()));
+    EXPECT_FALSE(downloader->StartBookDownload(first.get()));
+    EXPECT_EQ(second->DownloadState, bsReady);
+    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
+    EXPECT_EQ(first->DownloadState, bsDone);
+    EXPECT_EQ(downloader->CheckStart(first.get()), TChapterDownloader::StartCheck::AskRedownload);
+    EXPECT_EQ(downloader->CheckStart(second.get()), TChapterDownloader::StartCheck::Ready);
+}
+
+TEST_F(ChapterDownload, Redownload_startsFromAnEmptyChapterList)
+{
+    auto book = Book(3);
+    ASSERT_TRUE(Download(book.get()));
+    const TSearchChapters* before = book->Chapters();
+    int added = 0;
+    QObject::connect(downloader.get(), &TChapterDownloader::chapterAdded, downloader.get(),
+        [&](TSearchObj*, TSearchChapter*) { ++added; });
+    ASSERT_TRUE(Download(book.get()));
+    EXPECT_NE(book->Chapters(), before);
+    EXPECT_EQ(book->Chapters()->Count(), 3);
+    EXPECT_EQ(added, 3);
+}
+
+TEST_F(ChapterDownload, NoAnnouncedSize_leavesSizeAndPercentEmpty)
+{
+    service.sendLength = false;
+    auto book = Book(1);
+    ASSERT_TRUE(Download(book.get()));
+    const TSearchChapter* chapter = book->Chapters()->Item(0);
+    EXPECT_EQ(chapter->Size(), 0);
+    EXPECT_GT(chapter->Position(), 0);
+    EXPECT_TRUE(ChapterSizeText(chapter->Position(), chapter->Size()).isEmpty());
+    EXPECT_TRUE(ChapterPercentText(chapter->Position(), chapter->Size()).isEmpty());
+}
+
+TEST_F(ChapterDownload, StopAllMidDownload_abortsTheRequestsAndFreesTheManager)
+{
+    service.delayMs = 3000;
+    auto book = Book(4);
+    ASSERT_TRUE(downloader->StartBookDownload(book.get()));
+    ASSERT_TRUE(WaitFor([&] { return downloader->RunningThreads() == 4; }));
+    downloader->StopAll();
+    EXPECT_FALSE(downloader->Busy());
+    EXPECT_EQ(downloader->RunningThreads(), 0);
+    // The manager and the book go while replies are still due: nothing may touch them afterwards.
+    downloader.reset();
+    book.reset();
+    WaitFor([] { return false; }, 200);
+}
