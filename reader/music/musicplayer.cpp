@@ -67,7 +67,12 @@ public:
     void Play() override { m_player.play(); }
     void Pause() override { m_player.pause(); }
     void Stop() override { m_player.stop(); }
-    bool IsPlaying() const override { return m_player.playbackState() == QMediaPlayer::PlayingState; }
+    bool IsPlaying() const override
+    {
+        // A failed item stays in the playing state without making a sound.
+        return m_player.playbackState() == QMediaPlayer::PlayingState
+            && m_player.error() == QMediaPlayer::NoError;
+    }
     double Position() const override { return double(m_player.position()) / 1000.0; }
     double Duration() const override { return double(m_player.duration()) / 1000.0; }
     void SetPosition(double seconds) override { m_player.setPosition(qint64(seconds * 1000.0)); }
