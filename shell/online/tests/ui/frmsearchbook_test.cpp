@@ -1,0 +1,172 @@
+#include "frmsearchbook.h"
+#include "messagebox.h"
+#include "onlinejobs.h"
+#include "onlineserver.h"
+#include "qvcontrols.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+using Request = OnlineTestServer::Request;
+using Response = OnlineTestServer::Response;
+
+// Result pages for "三国" list two books on page 1, nothing after; index pages list three chapters
+// (one with a picture that is no chapter).
+class SearchService
+{
+public:
+    SearchService()
+    {
+        server.setHandler([this](const Request& r) {
+            Response page;
+            page.delayMs = delayMs;
+            const QByteArray base = server.baseAddress().toLatin1();
+            if (r.path == u"/s.php") {
+                page.body = Gbk("<html>");
+                if (OnlineTestServer::formField(r, "k") == Gbk("三国")
+                    && OnlineTestServer::formField(r, "cp") == "1")
+                    for (const char* id : { "1", "2" })
+                        page.body += Gbk("<img width=\"63\" height=\"88\" alt=\"三国") + id + "\"><a href=\""
+                            + base + "/book/index_" + id + ".html\">x</a>";
+                page.body += "</html>";
+            } else {
+                page.body = Gbk("更多章节<a href=\"chapter_1.html\" target=\"_blank\">第一章</a>"
+                                "<a href=\"chapter_2.html\" target=\"_blank\"><img src=\"n.gif\"></a>"
+                                "<a href=\"chapter_3.html\" target=\"_blank\">第三章</a>"
+                                "<a href=\"chapter_4.html\" target=\"_blank\">第四章</a>");
+            }
+            return page;
+        });
+    }
+    OnlineTestServer server;
+    int delayMs = 0;
+};
+
+class SearchDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settings.BaseAddress = service.server.baseAddress();
+        settings.TimeoutMs = 5000;
+    }
+    bool SearchEnded(TFrm_searchBook& dialog)
+    {
+        return WaitFor([&] { return dialog.SearchThread() && dialog.SearchThread()->Finished(); });
+    }
+    SearchService service;
+    TOnlineBookSettings settings;
+};
+
+} // namespace
+
+TEST_F(SearchDialog, EmptyText_startsNothing_withText_searchesAtOnce)
+{
+    TFrm_searchBook idle(settings);
+    idle.StartWith({ QStringLiteral("旧书") }, QString());
+    EXPECT_EQ(idle.SearchThread(), nullptr);
+    EXPECT_EQ(idle.SkinCaption(), QStringLiteral("搜书"));
+    EXPECT_FALSE(idle.btn_ok->isEnabled());
+
+    TFrm_searchBook dialog(settings);
+    dialog.StartWith({}, QStringLiteral("三国"));
+    EXPECT_FALSE(dialog.cmb_Search->isEnabled());
+    EXPECT_EQ(dialog.ASearchbook->text(), QStringLiteral("停止"));
+    ASSERT_TRUE(SearchEnded(dialog));
+    EXPECT_TRUE(dialog.cmb_Search->isEnabled());
+    EXPECT_EQ(dialog.ASearchbook->text(), QStringLiteral("搜书"));
+    ASSERT_EQ(dialog.LV_S->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.LV_S->topLevelItem(0)->text(0), QStringLiteral("三国1"));
+    EXPECT_EQ(dialog.StatusText(0), QStringLiteral("搜书完毕，找到2本书"));
+    EXPECT_EQ(dialog.History(), QStringList({ QStringLiteral("三国") }));
+}
+
+TEST_F(SearchDialog, NothingFound_saysSo_andEmptyTextAsksForOne)
+{
+    TFrm_searchBook dialog(settings);
+    dialog.StartWith({}, QStringLiteral("红楼"));
+    ASSERT_TRUE(SearchEnded(dialog));
+    EXPECT_EQ(dialog.StatusText(0), QStringLiteral("搜书完毕，未找到"));
+
+    ScopedDialogAnswers answers;
+    dialog.cmb_Search->setEditText(QString());
+    dialog.ASearchbookExecute();
+    EXPECT_EQ(answers.MessageTexts(), QStringList({ QStringLiteral("请输入要搜索的书名") }));
+}
+
+TEST_F(SearchDialog, SecondPressStops_thirdStartsAfreshWithAnEmptyList)
+{
+    TFrm_searchBook dialog(settings);
+    dialog.StartWith({}, QStringLiteral("三国"));
+    ASSERT_TRUE(SearchEnded(dialog));
+    service.delayMs = 2000;
+    dialog.ASearchbookExecute(); // a new search: the list empties
+    EXPECT_EQ(dialog.LV_S->topLevelItemCount(), 0);
+    ASSERT_TRUE(dialog.SearchThread() && dialog.SearchThread()->Running());
+    dialog.ASearchbookExecute(); // stops it
+    EXPECT_EQ(dialog.SearchThread(), nullptr);
+    EXPECT_TRUE(dialog.cmb_Search->isEnabled());
+    EXPECT_EQ(dialog.ASearchbook->text(), QStringLiteral("搜书"));
+}
+
+TEST_F(SearchDialog, Preview_listsChaptersAndSecondBookReplacesThem)
+{
+    TFrm_searchBook dialog(settings);
+    dialog.StartWith({}, QStringLiteral("三国"));
+    ASSERT_TRUE(SearchEnded(dialog));
+    for (int row : { 0, 1 }) {
+        dialog.LV_S->setCurrentItem(dialog.LV_S->topLevelItem(row));
+        EXPECT_TRUE(dialog.btn_ok->isEnabled());
+        dialog.ASearchChapterExecute();
+        EXPECT_EQ(dialog.pnl_book->text(), dialog.LV_S->topLevelItem(row)->text(0));
+        ASSERT_TRUE(WaitFor([&] { return dialog.PreviewThread() && dialog.PreviewThread()->Finished(); }));
+        ASSERT_EQ(dialog.LV_C->topLevelItemCount(), 3);
+        EXPECT_EQ(dialog.LV_C->topLevelItem(2)->text(0), QStringLiteral("第四章"));
+        EXPECT_EQ(dialog.StatusText(1), QStringLiteral("搜章节完毕，本书共3个章节"));
+    }
+    // Closing frees each previewed chapter once (checked by the address sanitizer).
+}
+
+TEST_F(SearchDialog, NoServiceSet_saysSoAndContactsNothing)
+{
+    settings.BaseAddress.clear();
+    TFrm_searchBook dialog(settings);
+    dialog.StartWith({}, QStringLiteral("三国"));
+    EXPECT_EQ(dialog.StatusText(0), NoServiceText());
+    EXPECT_TRUE(service.server.requests().isEmpty());
+}
+
+TEST_F(SearchDialog, ShowDialog_okWithSelection_returnsACopyAndTheHistory)
+{
+    QStringList history { QStringLiteral("旧书") };
+    QString text = QStringLiteral("三国");
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll] {
+        auto* dialog = qobject_cast<TFrm_searchBook*>(QApplication::activeModalWidget());
+        if (dialog && dialog->LV_S->topLevelItemCount() == 2 && dialog->SearchThread()->Finished()) {
+            dialog->LV_S->setCurrentItem(dialog->LV_S->topLevelItem(1));
+            dialog->btn_ok->click();
+            return;
+        }
+        QTimer::singleShot(10, qApp, *poll);
+    };
+    QTimer::singleShot(10, qApp, *poll);
+    std::unique_ptr<TSearchObj> book = ShowSearchBookDialog(settings, history, text);
+    *poll = nullptr;
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->Title, Gbk("三国2"));
+    EXPECT_EQ(book->Keyword, Gbk("三国"));
+    EXPECT_EQ(book->Url, service.server.baseAddress().toLatin1() + "/book/index_2.html");
+    EXPECT_EQ(history, QStringList({ QStringLiteral("三国"), QStringLiteral("旧书") }));
+    EXPECT_EQ(text, QStringLiteral("三国"));
+}
