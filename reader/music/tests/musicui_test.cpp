@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSlider>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -421,4 +422,22 @@ TEST(MediaPanelPlace, KeepsThePanelInsideTheWindow)
 {
     EXPECT_EQ(MediaPanelPlace(800, 300, 120, 10, 20, 500, 400), QPoint(410, 416));
     EXPECT_EQ(MediaPanelPlace(800, 300, 120, 10, 20, 500, 700), QPoint(500, 416));
+}
+
+TEST_F(MusicUiTest, Panel_showsItsControlsWhilePlaying)
+{
+    AddMediaRows(path, kThreeLinks);
+    Open();
+    music->APlayMediaExecute();
+    player->duration = 200;
+    player->position = 75;
+    player->title = QStringLiteral("春江花月夜");
+    player->OnMediaChanged();
+    Settle();
+    music->TimerWmpPosTick();
+    TMediaPanel* panel = music->pnl_media();
+    panel->lab_MStatus->setText(QStringLiteral("正在播放"));
+    panel->adjustSize();
+    EXPECT_GE(panel->width(), panel->btn_list->geometry().right());
+    EXPECT_TRUE(panel->grab().save(TestOutputFolder() + u"/music-panel.png"));
 }
