@@ -12,7 +12,7 @@ QColor FromWebColor(int colour)
 
 QImage DefaultStartPageLogo()
 {
-    QImage logo(120, 46, QImage::Format_ARGB32_Premultiplied);
+    QImage logo(88, 46, QImage::Format_ARGB32_Premultiplied);
     logo.fill(Qt::transparent);
     QPainter p(&logo);
     p.setRenderHint(QPainter::Antialiasing);
@@ -20,7 +20,7 @@ QImage DefaultStartPageLogo()
     p.setBrush(QColor(30, 30, 30));
     p.drawRoundedRect(QRectF(0.5, 0.5, logo.width() - 1, logo.height() - 1), 6, 6);
     QFont font;
-    font.setPixelSize(24);
+    font.setPixelSize(22);
     font.setBold(true);
     p.setFont(font);
     p.setPen(QColor(230, 180, 40));

@@ -8,7 +8,8 @@
 
 class QPainter;
 
-// The logo drawn when no picture is given: the product name in a framed box.
+// The logo drawn when no picture is given: the product name in a framed box, narrow enough to
+// end before the first row of level-1 buttons.
 QImage DefaultStartPageLogo();
 
 // Paints the start page into area, the empty half beside the cover (its left is the x0 of the

@@ -145,6 +145,7 @@ TEST_F(WebsiteBarTest, HoverWithBillboards_showsThePanelUnderTheButton)
     EXPECT_EQ(panel->lst_bb->item(0)->text(), QStringLiteral("first"));
     EXPECT_EQ(bar.selectedSite(), 0);
 
+    panel->grab().save(QDir(TestOutputFolder()).filePath(QStringLiteral("webbar-panel.png")));
     bar.clickBillboardLabel(1);
     ASSERT_EQ(panel->lst_bb->count(), 1);
     EXPECT_EQ(panel->lst_bb->item(0)->text(), QStringLiteral("second"));
