@@ -426,6 +426,7 @@ void ShelfModel::ReadBranch(const QModelIndex& index)
     if (m_busy)
         return;
     m_busy = true;
+    m_ui.BranchReadStarted();
     m_ui.ShowStatus(U("检索书籍，稍候..."));
     m_ui.Pump();
     std::vector<std::unique_ptr<ShelfNode>> children

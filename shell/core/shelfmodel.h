@@ -32,7 +32,9 @@ public:
     virtual void ShowStatus(const QString& text) = 0;
     // Lets queued events run (user input excluded) while a folder is read.
     virtual void Pump() { }
-    // A branch has been read: the window closes its info pop-up.
+    // Around the reading of a branch: the window marks its main thread busy, and at the end
+    // closes its info pop-up.
+    virtual void BranchReadStarted() { }
     virtual void BranchRead() { }
 };
 

@@ -1,0 +1,620 @@
+#include "shelfview.h"
+
+#include "ansistring.h"
+#include "frminfo.h"
+#include "frminput.h"
+#include "frmselectfolder.h"
+#include "gbkscan.h"
+#include "graphics.h"
+#include "messagebox.h"
+#include "pathgradient.h"
+#include "programstart.h"
+#include "rounding.h"
+#include "settings.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QDesktopServices>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QStyledItemDelegate>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+constexpr int kColumnWidths[] = { 0, 80, 80, 80, 80, 50, 80, 500 };
+constexpr qsizetype kSummaryBytes = 211;
+
+// Paints the images of column 0 and the sort column's background, and tells the view when the
+// in-place editor opens and closes.
+class ShelfDelegate : public QStyledItemDelegate
+{
+public:
+    ShelfDelegate(TShelfView* view, std::function<void(bool)> editing)
+        : QStyledItemDelegate(view)
+        , m_view(view)
+        , m_editing(std::move(editing))
+    {
+    }
+    QList<QIcon> images;
+
+    QWidget* createEditor(
+        QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        m_editing(true);
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::destroyEditor(editor, index);
+        m_editing(false);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == 0) {
+            const int image = index.data(ShelfModel::ImageIndexRole).toInt();
+            if (image >= 0 && image < images.size()) {
+                option->icon = images[image];
+                option->features |= QStyleOptionViewItem::HasDecoration;
+            }
+        }
+        if (index.column() == m_view->Model()->SortColumn() && m_view->SortColumnColor().isValid())
+            option->backgroundBrush = m_view->SortColumnColor();
+    }
+
+private:
+    TShelfView* m_view;
+    std::function<void(bool)> m_editing;
+};
+
+} // namespace
+
+TShelfTree::TShelfTree(TShelfView* owner)
+    : QTreeView(owner)
+    , m_owner(owner)
+{
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+}
+
+bool TShelfTree::AcceptsDrop(const QObject* source, const QModelIndex& target) const
+{
+    return source == this && m_owner->Model()->CanDropOn(target);
+}
+
+void TShelfTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    QTreeView::dragMoveEvent(event);
+    if (AcceptsDrop(event->source(), indexAt(event->position().toPoint())))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TShelfTree::dropEvent(QDropEvent* event)
+{
+    const QModelIndex target = indexAt(event->position().toPoint());
+    if (!AcceptsDrop(event->source(), target)) {
+        event->ignore();
+        return;
+    }
+    m_owner->MoveSelectedBooksTo(target);
+    // The model has moved the nodes itself: the view must not remove anything after the drag.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+}
+
+TCoverBox::TCoverBox(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+void TCoverBox::SetPicture(const QImage& picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void TCoverBox::paintEvent(QPaintEvent*)
+{
+    if (m_picture.isNull())
+        return;
+    const int w = width();
+    const int h = height();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shadow;
+    AddRoundRectPath(shadow, QPoint(0, 7), 18, QPoint(w, h));
+    shadow.closeSubpath();
+    TPathGradient gradient;
+    gradient.centre = PathGradientDefaultCentre(shadow) + QPointF(-18, 18);
+    gradient.centreColor = QColor(0, 0, 0, 255);
+    gradient.surroundColor = QColor(0, 0, 0, 0);
+    gradient.focusScaleX = 0.73;
+    gradient.focusScaleY = 0.63;
+    FillPathGradient(painter, shadow, gradient);
+    painter.drawImage(QRect(10, 10, w - 20, h - 20), m_picture);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(10, 10, w - 21, h - 21);
+}
+
+TShelfView::TShelfView(QWidget* parent)
+    : QWidget(parent)
+    , m_model(std::make_unique<ShelfModel>(static_cast<ShelfUi&>(*this)))
+    , m_folderOpener(
+          [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); })
+{
+    VT = new TShelfTree(this);
+    VT->setObjectName(QStringLiteral("VT"));
+    VT->setModel(m_model.get());
+    auto* delegate = new ShelfDelegate(this, [this](bool editing) { EditingChanged(editing); });
+    VT->setItemDelegate(delegate);
+    QHeaderView* header = VT->header();
+    header->setSectionsMovable(true);
+    header->setFirstSectionMovable(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(m_model->SortColumn(), m_model->SortOrder());
+    header->setStretchLastSection(false);
+    VT->setColumnWidth(0, TavioSet.width_ColumnTitle > 0 ? TavioSet.width_ColumnTitle : 200);
+    for (int c = 1; c < 8; ++c)
+        VT->setColumnWidth(c, kColumnWidths[c]);
+    connect(header, &QHeaderView::sectionClicked, this, &TShelfView::HeaderClicked);
+
+    Pnl_preview = new QWidget(this);
+    Pnl_preview->setObjectName(QStringLiteral("Pnl_preview"));
+    auto* previewLayout = new QHBoxLayout(Pnl_preview);
+    PB_Book = new TCoverBox(Pnl_preview);
+    PB_Book->setObjectName(QStringLiteral("PB_Book"));
+    PB_Book->setFixedSize(120, 160);
+    previewLayout->addWidget(PB_Book, 0, Qt::AlignTop);
+    auto* summaryColumn = new QVBoxLayout;
+    Img_summary = new QLabel(Pnl_preview);
+    Img_summary->setObjectName(QStringLiteral("Img_summary"));
+    SynEdit_summary = new QPlainTextEdit(Pnl_preview);
+    SynEdit_summary->setObjectName(QStringLiteral("SynEdit_summary"));
+    SynEdit_summary->setReadOnly(true);
+    SynEdit_summary->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    SynEdit_summary->setFont(QFont(U("宋体"), 9));
+    QPalette palette = SynEdit_summary->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    SynEdit_summary->setPalette(palette);
+    summaryColumn->addWidget(Img_summary);
+    summaryColumn->addWidget(SynEdit_summary, 1);
+    previewLayout->addLayout(summaryColumn, 1);
+    PB_Book->hide();
+    Img_summary->hide();
+    SynEdit_summary->hide();
+
+    m_layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(VT, 1);
+    m_layout->addWidget(Pnl_preview);
+    SetPreviewPos(TavioSet.Previewpos);
+
+    MakeActions();
+    connect(
+        VT->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+            ShowPreview(current);
+            UpdateActions();
+        });
+    connect(VT, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (m_model->ActionState(index).openBook)
+            m_model->OpenBook(index);
+    });
+    connect(VT, &QTreeView::expanded, this, [this] {
+        ShowStatus(QString());
+        CloseInfoWindow();
+    });
+    VT->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(VT, &QWidget::customContextMenuRequested, this, &TShelfView::ShowPopup);
+    connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, &TShelfView::UpdateActions);
+    connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, &TShelfView::UpdateActions);
+    UpdateActions();
+}
+
+TShelfView::~TShelfView()
+{
+    // The view goes before the model it shows.
+    delete VT;
+    VT = nullptr;
+}
+
+void TShelfView::MakeActions()
+{
+    auto make = [this](const char* caption, const QKeySequence& key, void (TShelfView::*slot)()) {
+        auto* action = new QAction(U(caption), this);
+        if (!key.isEmpty())
+            action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+        return action;
+    };
+    AOpenBook = make("看书", QKeySequence(Qt::Key_Return), &TShelfView::OpenBook);
+    AOpenBook->setShortcuts({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) });
+    ARefresh = make("刷新本书柜", QKeySequence(Qt::Key_F5), &TShelfView::Refresh);
+    AGofolder = make("打开所在的文件夹", {}, &TShelfView::GoFolder);
+    AProperty = make("属性...", {}, &TShelfView::Property);
+    AExportExeBook = make("导出为Tavio E书", {}, &TShelfView::ExportExeBook);
+    AExportExeBook->setToolTip(U("导出为可直接运行的exe书"));
+    AExportExeBook->setStatusTip(U("导出为可直接运行的exe书"));
+    AClearRecent = make("清除阅读记录", {}, &TShelfView::ClearRecent);
+    ANewfolder = make("新建子书柜", QKeySequence(Qt::Key_F7), &TShelfView::NewFolder);
+    ARename = make("重命名书柜", QKeySequence(Qt::Key_F2), &TShelfView::Rename);
+    Adelete = make("删除", QKeySequence(Qt::Key_Delete), &TShelfView::Delete);
+    AMove = make("移动到...", {}, &TShelfView::Move);
+
+    // The popup names the refresh after the folder it acts on.
+    m_popupRefresh = new QAction(U("刷新当前书柜"), this);
+    connect(m_popupRefresh, &QAction::triggered, this, &TShelfView::Refresh);
+    connect(ARefresh, &QAction::changed, m_popupRefresh,
+        [this] { m_popupRefresh->setEnabled(ARefresh->isEnabled()); });
+
+    m_popup = new QMenu(this);
+    m_popup->addAction(AOpenBook);
+    m_popup->addSeparator();
+    m_popup->addAction(ANewfolder);
+    m_popup->addAction(ARename);
+    m_popup->addAction(AMove);
+    m_popup->addAction(Adelete);
+    m_popup->addSeparator();
+    m_popup->addAction(AProperty);
+    m_popup->addAction(m_popupRefresh);
+    m_popup->addSeparator();
+    m_popup->addAction(AGofolder);
+    m_popup->addAction(AClearRecent);
+    m_popup->addAction(AExportExeBook);
+}
+
+void TShelfView::SetOpenOtherAction(QAction* action)
+{
+    if (m_openOther)
+        m_popup->removeAction(m_openOther);
+    m_openOther = action;
+    if (action) {
+        const QList<QAction*> entries = m_popup->actions();
+        m_popup->insertAction(entries.size() > 1 ? entries[1] : nullptr, action);
+    }
+}
+
+void TShelfView::SetImageList(const QList<QIcon>& images)
+{
+    m_images = images;
+    static_cast<ShelfDelegate*>(VT->itemDelegate())->images = images;
+    VT->viewport()->update();
+}
+
+void TShelfView::SetSortColumnColor(const QColor& color)
+{
+    m_sortColor = color;
+    VT->viewport()->update();
+}
+
+void TShelfView::SetPreviewPos(int pos)
+{
+    m_previewPos = pos;
+    switch (pos) {
+    case 0:
+    case 2:
+        m_layout->setDirection(pos == 0 ? QBoxLayout::TopToBottom : QBoxLayout::BottomToTop);
+        Pnl_preview->setMinimumWidth(0);
+        Pnl_preview->setMaximumWidth(QWIDGETSIZE_MAX);
+        Pnl_preview->setFixedHeight(170);
+        break;
+    case 1:
+        m_layout->setDirection(QBoxLayout::LeftToRight);
+        Pnl_preview->setMinimumHeight(0);
+        Pnl_preview->setMaximumHeight(QWIDGETSIZE_MAX);
+        Pnl_preview->setFixedWidth(400);
+        break;
+    default:
+        break;
+    }
+}
+
+void TShelfView::SetPageVisible(bool visible)
+{
+    m_pageVisible = visible;
+    UpdateActions();
+}
+
+QModelIndex TShelfView::FocusedIndex() const
+{
+    const QModelIndex current = VT->currentIndex();
+    return current.isValid() ? current.siblingAtColumn(0) : QModelIndex();
+}
+
+void TShelfView::FocusIndex(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        VT->expand(p);
+    VT->setFocus();
+    VT->setCurrentIndex(index);
+    VT->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    VT->scrollTo(index);
+}
+
+bool TShelfView::Editing() const
+{
+    return m_editing;
+}
+
+void TShelfView::UpdateActions()
+{
+    const QModelIndex focused = FocusedIndex();
+    ShelfActionState s;
+    if (m_pageVisible && focused.isValid())
+        s = m_model->ActionState(focused);
+    AOpenBook->setEnabled(s.openBook);
+    AProperty->setEnabled(s.openBook);
+    AExportExeBook->setEnabled(s.openBook);
+    ANewfolder->setEnabled(s.newFolder);
+    ARename->setEnabled(s.rename);
+    Adelete->setEnabled(s.remove);
+    AMove->setEnabled(s.move);
+    ARefresh->setEnabled(s.refresh);
+    AGofolder->setEnabled(s.goFolder);
+    AClearRecent->setVisible(s.clearRecentVisible);
+    AClearRecent->setEnabled(s.clearRecentVisible);
+}
+
+void TShelfView::EditingChanged(bool editing)
+{
+    m_editing = editing;
+    // The editor needs these keys for itself.
+    if (editing) {
+        if (!m_takenShortcuts.isEmpty())
+            return;
+        for (QAction* action : { Adelete, ARefresh, ARename, ANewfolder, AOpenBook }) {
+            m_takenShortcuts.append({ action, action->shortcuts() });
+            action->setShortcuts({});
+        }
+    } else {
+        for (const auto& taken : std::as_const(m_takenShortcuts))
+            taken.first->setShortcuts(taken.second);
+        m_takenShortcuts.clear();
+    }
+}
+
+void TShelfView::ShowPreview(const QModelIndex& index)
+{
+    const ShelfNodeKind kind = m_model->Kind(index);
+    const ShelfNode* node = m_model->Node(index);
+    // In-place editing: folders other than the shelf root only (the model's flags say so).
+    const bool isFile = node && (kind == ShelfNodeKind::ShelfBook || kind == ShelfNodeKind::RecentEntry)
+        && QFileInfo(node->reco.Path).isFile();
+    PB_Book->setVisible(isFile);
+    const bool showSummary = isFile && !node->reco.Summary.isEmpty();
+    SynEdit_summary->setVisible(showSummary);
+    Img_summary->setVisible(showSummary);
+    if (!isFile)
+        return;
+
+    const AnsiString text = AnsiCut(A("内容简介:") + AnsiString("\r\n") + node->reco.Summary, kSummaryBytes);
+    SynEdit_summary->setPlainText(FromAnsi(text));
+    QTextCursor cursor(SynEdit_summary->document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat spacing;
+    spacing.setLineHeight(6, QTextBlockFormat::LineDistanceHeight);
+    cursor.mergeBlockFormat(spacing);
+
+    PB_Book->SetPicture(QImage());
+    QImage picture;
+    if (node->reco.IsBook) {
+        if (ReadBookCover(node->reco.Path, &picture) > 0 && picture.width() > 0) {
+            const int height = RoundHalfEven(100.0 * picture.height() / picture.width()) + 20;
+            PB_Book->setFixedSize(120, std::min(height, kMaxCoverSide));
+            PB_Book->SetPicture(picture);
+        }
+    } else {
+        QByteArray bytes;
+        if (ReadTrailingPicture(node->reco.Path, bytes) && StreamToGpBitmap(picture, bytes)) {
+            PB_Book->setFixedSize(std::min(picture.width(), kMaxCoverSide) + 20,
+                std::min(picture.height(), kMaxCoverSide) + 20);
+            PB_Book->SetPicture(picture);
+        }
+    }
+}
+
+void TShelfView::HeaderClicked(int section)
+{
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (section == m_model->SortColumn())
+        order = m_model->SortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_model->sort(section, order);
+    VT->header()->setSortIndicator(section, order);
+    VT->viewport()->update();
+}
+
+void TShelfView::ShowPopup(const QPoint& pos)
+{
+    UpdateActions();
+    m_popup->popup(VT->viewport()->mapToGlobal(pos));
+}
+
+void TShelfView::MoveSelectedBooksTo(const QModelIndex& target)
+{
+    QModelIndexList rows = VT->selectionModel()->selectedRows(0);
+    // Tree order: top to bottom as shown.
+    std::sort(rows.begin(), rows.end(), [this](const QModelIndex& a, const QModelIndex& b) {
+        return VT->visualRect(a).top() < VT->visualRect(b).top();
+    });
+    QList<QPersistentModelIndex> books;
+    for (const QModelIndex& row : rows)
+        books << QPersistentModelIndex(row);
+    const QPersistentModelIndex folder(target);
+    QModelIndex last;
+    for (const QPersistentModelIndex& book : books) {
+        if (book.isValid() && folder.isValid() && m_model->Kind(book) == ShelfNodeKind::ShelfBook)
+            last = m_model->MoveBookNode(book, folder);
+    }
+    if (last.isValid())
+        FocusIndex(last);
+}
+
+void TShelfView::OpenBook()
+{
+    const QModelIndex index = FocusedIndex();
+    if (m_model->ActionState(index).openBook)
+        m_model->OpenBook(index);
+}
+
+void TShelfView::Refresh()
+{
+    if (Editing())
+        return;
+    const QModelIndex folder = m_model->Refresh(FocusedIndex());
+    if (folder.isValid())
+        VT->expand(folder);
+}
+
+void TShelfView::GoFolder()
+{
+    const QString folder = m_model->FolderOf(FocusedIndex());
+    if (!folder.isEmpty() && m_folderOpener)
+        m_folderOpener(folder);
+}
+
+void TShelfView::Property()
+{
+    const QModelIndex index = FocusedIndex();
+    if (m_model->ActionState(index).openBook)
+        RunReaderToolView(index.data(ShelfModel::PathRole).toString());
+}
+
+void TShelfView::ExportExeBook()
+{
+    const QModelIndex index = FocusedIndex();
+    if (m_model->ActionState(index).openBook)
+        RunReaderToolExport(index.data(ShelfModel::PathRole).toString());
+}
+
+void TShelfView::ClearRecent()
+{
+    m_model->ClearRecent();
+}
+
+void TShelfView::NewFolder()
+{
+    if (Editing())
+        return;
+    const QModelIndex focused = FocusedIndex();
+    const ShelfNodeKind kind = m_model->Kind(focused);
+    const QModelIndex target = kind == ShelfNodeKind::ShelfBook ? focused.parent() : focused;
+    if (target.isValid())
+        VT->expand(target);
+    FocusIndex(m_model->NewFolder(focused));
+}
+
+void TShelfView::Rename()
+{
+    const QModelIndex focused = FocusedIndex();
+    if (m_model->ActionState(focused).rename)
+        VT->edit(focused);
+}
+
+void TShelfView::Delete()
+{
+    if (Editing())
+        return;
+    m_model->Delete(FocusedIndex());
+    UpdateActions();
+}
+
+void TShelfView::Move()
+{
+    if (Editing())
+        return;
+    const QPersistentModelIndex book(FocusedIndex());
+    if (m_model->Kind(book) != ShelfNodeKind::ShelfBook)
+        return;
+    QString folder;
+    if (!ChooseShelfFolder(this, folder))
+        return;
+    const QModelIndex target = m_model->ExpandToPath(folder);
+    if (!target.isValid() || !book.isValid())
+        return;
+    FocusIndex(target);
+    const QModelIndex moved = m_model->MoveBookNode(book, target);
+    if (moved.isValid() && moved != target)
+        FocusIndex(moved);
+}
+
+void TShelfView::Warning(const QString& text)
+{
+    AppMessageBox(text, kMbOk | kMbIconWarning);
+}
+
+void TShelfView::Error(const QString& text)
+{
+    AppMessageBox(text, kMbOk | kMbIconError);
+}
+
+void TShelfView::Information(const QString& text)
+{
+    AppMessageBox(text, kMbOk | kMbIconInformation);
+}
+
+bool TShelfView::Question(const QString& text)
+{
+    return AppMessageBox(text, kMbYesNo | kMbIconQuestion) == kIdYes;
+}
+
+QString TShelfView::AskName(const QString& prompt)
+{
+    return ShowInputDialog(prompt);
+}
+
+void TShelfView::ShowStatus(const QString& text)
+{
+    if (m_status)
+        m_status(text);
+}
+
+void TShelfView::Pump()
+{
+    PumpBusyEvents();
+}
+
+void TShelfView::BranchReadStarted()
+{
+    m_busyScope = std::make_unique<MainThreadBusyScope>();
+}
+
+void TShelfView::BranchRead()
+{
+    m_busyScope.reset();
+    CloseInfoWindow();
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "shelfmodel.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QPersistentModelIndex>
+#include <QTreeView>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QBoxLayout;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class TShelfView;
+class MainThreadBusyScope;
+
+// The bookshelf tree: drags only shelf books, and takes drops only from itself onto folders.
+class TShelfTree : public QTreeView
+{
+    Q_OBJECT
+public:
+    explicit TShelfTree(TShelfView* owner);
+    // Whether a drag from source may drop on the node (dropped on the node itself).
+    bool AcceptsDrop(const QObject* source, const QModelIndex& target) const;
+
+protected:
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    TShelfView* m_owner;
+};
+
+// The cover box: the picture framed, over a soft rounded shadow.
+class TCoverBox : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TCoverBox(QWidget* parent = nullptr);
+    void SetPicture(const QImage& picture); // a null image shows nothing
+    const QImage& Picture() const { return m_picture; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_picture;
+};
+
+// The bookshelf page: the tree of recent books and the book folder, its actions and popup menu,
+// and the preview panel with the selected book's cover and summary. A main window embeds it as
+// its folder page, gives it the image list and a status-bar sink, and puts its actions on its
+// toolbars and menus.
+class TShelfView : public QWidget, private ShelfUi
+{
+    Q_OBJECT
+public:
+    explicit TShelfView(QWidget* parent = nullptr);
+    ~TShelfView() override;
+
+    ShelfModel* Model() const { return m_model.get(); }
+    TShelfTree* VT = nullptr;
+    QWidget* Pnl_preview = nullptr;
+    TCoverBox* PB_Book = nullptr;
+    QPlainTextEdit* SynEdit_summary = nullptr;
+    QLabel* Img_summary = nullptr;
+
+    QAction* AOpenBook = nullptr;
+    QAction* ARefresh = nullptr;
+    QAction* AGofolder = nullptr;
+    QAction* AProperty = nullptr;
+    QAction* AExportExeBook = nullptr;
+    QAction* AClearRecent = nullptr;
+    QAction* ANewfolder = nullptr;
+    QAction* ARename = nullptr;
+    QAction* Adelete = nullptr;
+    QAction* AMove = nullptr;
+
+    // The main window's image list (recent root 3, folder 1, recent entry 19, book 0).
+    void SetImageList(const QList<QIcon>& images);
+    // Where the status-bar texts go; empty clears.
+    void SetStatusSink(std::function<void(const QString&)> sink) { m_status = std::move(sink); }
+    // "打开书" of the main window, shown second in the popup menu.
+    void SetOpenOtherAction(QAction* action);
+    // Opens a folder in the file manager; tests replace it.
+    void SetFolderOpener(std::function<bool(const QString&)> opener) { m_folderOpener = std::move(opener); }
+    // The sort column's background (the skin's BackColor).
+    void SetSortColumnColor(const QColor& color);
+    // 0 below the tree (170 high), 1 right of it (400 wide), 2 above (170 high).
+    void SetPreviewPos(int pos);
+    // Actions are enabled only while the page is visible.
+    void SetPageVisible(bool visible);
+    void UpdateActions();
+
+    // The record for a book opened elsewhere (the main window's "打开书" and hand-offs).
+    void AddRecentBook(const QString& path) { m_model->AddRecentBook(path); }
+    // Copies the recent branch to the settings; the main window calls it on close.
+    void SaveRecent() { m_model->SaveRecent(); }
+
+    bool Editing() const;
+    QModelIndex FocusedIndex() const;
+    void FocusIndex(const QModelIndex& index);
+    QColor SortColumnColor() const { return m_sortColor; }
+
+    // Moves the books selected in the tree into the folder node (what a drop does).
+    void MoveSelectedBooksTo(const QModelIndex& target);
+
+    // ShelfUi
+    void Warning(const QString& text) override;
+    void Error(const QString& text) override;
+    void Information(const QString& text) override;
+    bool Question(const QString& text) override;
+    QString AskName(const QString& prompt) override;
+    void ShowStatus(const QString& text) override;
+    void Pump() override;
+    void BranchReadStarted() override;
+    void BranchRead() override;
+
+private:
+    void MakeActions();
+    void ShowPreview(const QModelIndex& index);
+    void HeaderClicked(int section);
+    void ShowPopup(const QPoint& pos);
+    void EditingChanged(bool editing);
+
+    void OpenBook();
+    void Refresh();
+    void GoFolder();
+    void Property();
+    void ExportExeBook();
+    void ClearRecent();
+    void NewFolder();
+    void Rename();
+    void Delete();
+    void Move();
+
+    std::unique_ptr<ShelfModel> m_model;
+    QBoxLayout* m_layout = nullptr;
+    QMenu* m_popup = nullptr;
+    QAction* m_popupRefresh = nullptr;
+    QAction* m_openOther = nullptr;
+    QList<QIcon> m_images;
+    QColor m_sortColor;
+    std::function<void(const QString&)> m_status;
+    std::function<bool(const QString&)> m_folderOpener;
+    std::unique_ptr<MainThreadBusyScope> m_busyScope;
+    QList<QPair<QAction*, QList<QKeySequence>>> m_takenShortcuts;
+    bool m_pageVisible = true;
+    bool m_editing = false;
+    int m_previewPos = -1;
+};
