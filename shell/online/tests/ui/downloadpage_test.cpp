@@ -1,0 +1,145 @@
+#include "downloadpage.h"
+#include "messagebox.h"
+#include "onlineserver.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+namespace {
+
+using Request = OnlineTestServer::Request;
+using Response = OnlineTestServer::Response;
+
+class DownloadPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.setHandler([this](const Request& r) {
+            Response page;
+            page.delayMs = delayMs;
+            if (r.path.startsWith(u"/book/index_")) {
+                page.body = Gbk("更多章节<a href=\"chapter_1.html\" target=\"_blank\">第一章</a>"
+                                "<a href=\"chapter_2.html\" target=\"_blank\">第二章</a>");
+            } else {
+                page.body = Gbk("<div id=\"contTxt1\">正文</div>");
+            }
+            return page;
+        });
+        settings.BaseAddress = server.baseAddress();
+        settings.TimeoutMs = 5000;
+        app = MakeTestFolder(QStringLiteral("downloadpage")) + u'/';
+        page = std::make_unique<TDownloadPage>(settings, app);
+    }
+
+    std::unique_ptr<TSearchObj> Chosen(const char* title, const char* id)
+    {
+        auto book = std::make_unique<TSearchObj>(Gbk("关键词"));
+        book->Title = Gbk(title);
+        book->Url = server.baseAddress().toLatin1() + "/book/index_" + id + ".html";
+        return book;
+    }
+
+    bool Idle()
+    {
+        return WaitFor([&] { return !page->Downloader()->Busy(); });
+    }
+
+    OnlineTestServer server;
+    TOnlineBookSettings settings;
+    QString app;
+    std::unique_ptr<TDownloadPage> page;
+    int delayMs = 0;
+};
+
+} // namespace
+
+TEST_F(DownloadPage, AdoptedBook_downloadsAndShowsStatesAndEnablesTheTextActions)
+{
+    EXPECT_FALSE(page->AOpendownloadTxt->isEnabled());
+    page->AdoptBook(Chosen("三国", "1"), QStringLiteral("三国"));
+    ASSERT_EQ(page->LV_S->topLevelItemCount(), 1);
+    EXPECT_EQ(page->LV_S->topLevelItem(0)->text(1), QStringLiteral("下载..."));
+    EXPECT_FALSE(page->AOpendownloadTxt->isEnabled());
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(page->LV_S->topLevelItem(0)->text(1), QStringLiteral("完成"));
+    ASSERT_EQ(page->LV_D->topLevelItemCount(), 2);
+    EXPECT_EQ(page->LV_D->topLevelItem(1)->text(1), QStringLiteral("完成"));
+    EXPECT_EQ(page->LV_D->topLevelItem(1)->text(4), QStringLiteral("100%"));
+    EXPECT_EQ(page->LV_D->headerItem()->text(0), QStringLiteral("章节标题 [共2章]"));
+    for (QAction* a :
+        { page->AOpendownloadbook, page->AMakeDownloadBook, page->AOpendownloadTxt, page->ASaveDownloadtxt })
+        EXPECT_TRUE(a->isEnabled());
+    EXPECT_EQ(page->DownloadedTextPath(), app + QStringLiteral("txt/三国.txt"));
+    EXPECT_TRUE(QFile::exists(page->DownloadedTextPath()));
+
+    QString opened;
+    page->OpenFileWithDesktop = [&](const QString& path) {
+        opened = path;
+        return true;
+    };
+    page->AOpendownloadTxt->trigger();
+    EXPECT_EQ(opened, page->DownloadedTextPath());
+
+    ScopedDialogAnswers answers;
+    const QString copy = MakeTestFolder(QStringLiteral("savecopy")) + QStringLiteral("/copy");
+    answers.PresetFileName(copy);
+    page->ASaveDownloadtxt->trigger();
+    EXPECT_EQ(ReadTestFile(copy + QStringLiteral(".txt")), ReadTestFile(page->DownloadedTextPath()));
+}
+
+TEST_F(DownloadPage, KnownAddressInOtherCase_selectsTheBookAndAsksBeforeRedownloading)
+{
+    page->AdoptBook(Chosen("三国", "1"), QStringLiteral("三国"));
+    ASSERT_TRUE(Idle());
+    const qsizetype requests = server.requests().size();
+    ScopedDialogAnswers answers;
+    answers.PresetButton(kIdNo);
+    auto again = Chosen("三国", "1");
+    again->Url = again->Url.toUpper();
+    page->AdoptBook(std::move(again), QStringLiteral("三国"));
+    EXPECT_EQ(page->BookCount(), 1);
+    EXPECT_EQ(answers.MessageTexts(), QStringList({ QStringLiteral("[ 三国 ]已经完成， 要重新下载吗？") }));
+    EXPECT_EQ(server.requests().size(), requests);
+    // Showing the finished book lists its chapters for reading.
+    EXPECT_TRUE(page->LV_C->isVisibleTo(page.get()));
+    ASSERT_EQ(page->LV_C->topLevelItemCount(), 2);
+    page->LV_C->setCurrentItem(page->LV_C->topLevelItem(0));
+    page->ShowChapter(page->LV_C->topLevelItem(0));
+    page->NextChapter(1);
+    EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("第二章"));
+    EXPECT_EQ(page->SynEdit1->toPlainText(), QStringLiteral("\n正文"));
+}
+
+TEST_F(DownloadPage, SecondBookWhileDownloading_warnsAndChangesNothing)
+{
+    delayMs = 300;
+    page->AdoptBook(Chosen("甲", "1"), QStringLiteral("甲"));
+    ScopedDialogAnswers answers;
+    page->AdoptBook(Chosen("乙", "2"), QStringLiteral("乙"));
+    EXPECT_EQ(
+        answers.MessageTexts(), QStringList({ QStringLiteral("已经有[ 甲 ]正在下载，请稍后再下载。") }));
+    EXPECT_EQ(page->LV_S->topLevelItem(1)->text(1), QStringLiteral("就绪"));
+    ASSERT_TRUE(Idle());
+}
+
+TEST_F(DownloadPage, QuittingWhileChaptersDownload_asksAndStopsOnYes)
+{
+    delayMs = 2000;
+    page->AdoptBook(Chosen("甲", "1"), QStringLiteral("甲"));
+    ASSERT_TRUE(WaitFor([&] { return page->Downloader()->RunningThreads() > 0; }, 8000));
+    ScopedDialogAnswers answers;
+    answers.PresetButton(kIdNo);
+    answers.PresetButton(kIdYes);
+    EXPECT_FALSE(page->ConfirmStopDownloads());
+    EXPECT_TRUE(page->Downloader()->Busy());
+    EXPECT_TRUE(page->ConfirmStopDownloads());
+    EXPECT_FALSE(page->Downloader()->Busy());
+    EXPECT_EQ(answers.MessageTexts().size(), 2);
+}

@@ -1,0 +1,386 @@
+#include "downloadpage.h"
+
+#include "frminfo.h"
+#include "gbkscan.h"
+#include "messagebox.h"
+#include "onlinepages.h"
+#include "programstart.h"
+#include "programtable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kObjectRole = Qt::UserRole + 1;
+
+QTreeWidget* MakeList(QWidget* parent, const char* name, const QList<QPair<QString, int>>& columns)
+{
+    auto* list = new QTreeWidget(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    QStringList captions;
+    for (const auto& column : columns)
+        captions.append(column.first);
+    list->setHeaderLabels(captions);
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).second > 0)
+            list->header()->resizeSection(i, columns.at(i).second);
+    return list;
+}
+
+template <typename T> T* RowObject(const QTreeWidgetItem* row)
+{
+    return row ? static_cast<T*>(row->data(0, kObjectRole).value<void*>()) : nullptr;
+}
+
+} // namespace
+
+TDownloadPage::TDownloadPage(const TOnlineBookSettings& settings, const QString& appFolder, QWidget* parent)
+    : QWidget(parent)
+    , m_appFolder(appFolder)
+    , m_downloader(std::make_unique<TChapterDownloader>(settings, appFolder))
+{
+    setObjectName(QStringLiteral("DownloadPage"));
+    OpenFileWithDesktop
+        = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+
+    const auto action = [this](const QString& caption, const QString& hint, void (TDownloadPage::*slot)()) {
+        auto* a = new QAction(caption, this);
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    ADownload = new QAction(QStringLiteral("下载"), this);
+    ADownload->setToolTip(QStringLiteral("下载选定的书"));
+    connect(ADownload, &QAction::triggered, this, [this] {
+        if (TSearchObj* book = SelectedBook())
+            StartBookDownload(book);
+    });
+    AOpendownloadbook
+        = action(QStringLiteral("看书"), QStringLiteral("直接做成书看看"), &TDownloadPage::OpenDownloadBook);
+    AMakeDownloadBook
+        = action(QStringLiteral("做书"), QStringLiteral("我要一步步做书"), &TDownloadPage::MakeDownloadBook);
+    AOpendownloadTxt = action(
+        QStringLiteral("打开文本"), QStringLiteral("打开下载的文本"), &TDownloadPage::OpenDownloadTxt);
+    ASaveDownloadtxt = action(
+        QStringLiteral("另存..."), QStringLiteral("另存下载的文本"), &TDownloadPage::SaveDownloadTxt);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    LV_S = MakeList(splitter, "LV_S",
+        { { QStringLiteral("书名"), 160 }, { QStringLiteral("状态"), 70 }, { QStringLiteral("来源"), 400 } });
+    LV_S->setContextMenuPolicy(Qt::ActionsContextMenu);
+    LV_S->addAction(ADownload);
+    connect(LV_S, &QTreeWidget::itemClicked, this, [this] { BookClicked(); });
+    connect(LV_S, &QTreeWidget::itemSelectionChanged, this, &TDownloadPage::UpdateTextActions);
+
+    auto* lower = new QWidget(splitter);
+    auto* lowerLayout = new QHBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    auto* chapterArea = new QWidget(lower);
+    auto* chapterLayout = new QVBoxLayout(chapterArea);
+    chapterLayout->setContentsMargins(0, 0, 0, 0);
+    LV_D = MakeList(chapterArea, "LV_D",
+        { { QStringLiteral("章节标题"), 250 }, { QStringLiteral("状态"), 80 }, { QStringLiteral("大小"), 70 },
+            { QStringLiteral("已下载"), 70 }, { QStringLiteral("进度"), 0 },
+            { QStringLiteral("说明"), 1000 } });
+    LV_C = MakeList(chapterArea, "LV_C", { { QStringLiteral("章节标题"), 2000 } });
+    chapterLayout->addWidget(LV_C);
+    chapterLayout->addWidget(LV_D);
+    LV_D->hide();
+    connect(LV_C, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* row) { ShowChapter(row); });
+    connect(LV_D, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* row) { ShowChapter(row); });
+    lowerLayout->addWidget(chapterArea, 1);
+
+    auto* viewer = new QWidget(lower);
+    auto* viewerLayout = new QVBoxLayout(viewer);
+    viewerLayout->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QHBoxLayout;
+    pnl_Chapter = new QLabel(viewer);
+    pnl_Chapter->setObjectName(QStringLiteral("pnl_Chapter"));
+    pnl_Chapter->setTextFormat(Qt::PlainText);
+    top->addWidget(pnl_Chapter, 1);
+    SpeedButton2 = new QPushButton(QStringLiteral("上一章"), viewer);
+    SpeedButton1 = new QPushButton(QStringLiteral("下一章"), viewer);
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { NextChapter(1); });
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] { NextChapter(-1); });
+    top->addWidget(SpeedButton2);
+    top->addWidget(SpeedButton1);
+    viewerLayout->addLayout(top);
+    SynEdit1 = new QPlainTextEdit(viewer);
+    SynEdit1->setObjectName(QStringLiteral("SynEdit1"));
+    SynEdit1->setReadOnly(true);
+    viewerLayout->addWidget(SynEdit1, 1);
+    lowerLayout->addWidget(viewer, 2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+
+    TChapterDownloader* d = m_downloader.get();
+    connect(d, &TChapterDownloader::chapterAdded, this, &TDownloadPage::AddDownloadChapter);
+    connect(d, &TChapterDownloader::chaptersListed, this,
+        [this](TSearchObj*, int count) { SetChapterCaption(count); });
+    connect(d, &TChapterDownloader::chapterProgress, this, &TDownloadPage::ShowChapterProgress);
+    connect(d, &TChapterDownloader::chapterStateChanged, this, &TDownloadPage::ChapterStateChanged);
+    connect(d, &TChapterDownloader::chapterRetry, this, [this](TSearchChapter* chapter, int retry) {
+        if (QTreeWidgetItem* row = ChapterRow(chapter))
+            row->setText(5, QStringLiteral("错误，重试%1").arg(retry));
+    });
+    connect(d, &TChapterDownloader::bookStateChanged, this, &TDownloadPage::ShowBookState);
+    connect(d, &TChapterDownloader::status, this, &TDownloadPage::status);
+    UpdateTextActions();
+}
+
+TDownloadPage::~TDownloadPage()
+{
+    m_downloader->StopAll();
+}
+
+QTreeWidgetItem* TDownloadPage::BookRow(const TSearchObj* book) const
+{
+    for (int i = 0; i < LV_S->topLevelItemCount(); ++i)
+        if (RowObject<TSearchObj>(LV_S->topLevelItem(i)) == book)
+            return LV_S->topLevelItem(i);
+    return nullptr;
+}
+
+QTreeWidgetItem* TDownloadPage::ChapterRow(const TSearchChapter* chapter) const
+{
+    for (int i = 0; i < LV_D->topLevelItemCount(); ++i)
+        if (RowObject<TSearchChapter>(LV_D->topLevelItem(i)) == chapter)
+            return LV_D->topLevelItem(i);
+    return nullptr;
+}
+
+TSearchObj* TDownloadPage::FindDownloadBook(const AnsiString& url) const
+{
+    for (const auto& book : m_books)
+        if (AnsiSameText(book->Url, url))
+            return book.get();
+    return nullptr;
+}
+
+TSearchObj* TDownloadPage::SelectedBook() const
+{
+    const QList<QTreeWidgetItem*> rows = LV_S->selectedItems();
+    return rows.isEmpty() ? nullptr : RowObject<TSearchObj>(rows.first());
+}
+
+void TDownloadPage::AdoptBook(std::unique_ptr<TSearchObj> chosen, const QString& keyword)
+{
+    if (!chosen)
+        return;
+    TSearchObj* book = FindDownloadBook(chosen->Url);
+    if (book) {
+        LV_S->setCurrentItem(BookRow(book));
+        BookClicked();
+    } else {
+        auto added = std::make_unique<TSearchObj>(ToAnsi(keyword));
+        added->Keyword = chosen->Keyword;
+        added->Title = chosen->Title;
+        added->Url = chosen->Url;
+        book = added.get();
+        auto* row = new QTreeWidgetItem(
+            LV_S, { FromAnsi(book->Title), FromAnsi(BookStateName(bsReady)), FromAnsi(book->Url) });
+        row->setData(0, kObjectRole, QVariant::fromValue(static_cast<void*>(book)));
+        m_books.push_back(std::move(added));
+        LV_S->setCurrentItem(row);
+    }
+    if (LV_S->isVisible())
+        LV_S->setFocus();
+    StartBookDownload(book);
+}
+
+void TDownloadPage::SetChapterCaption(int count)
+{
+    const QString caption
+        = count < 0 ? QStringLiteral("章节标题") : QStringLiteral("章节标题 [共%1章]").arg(count);
+    LV_C->headerItem()->setText(0, caption);
+    LV_D->headerItem()->setText(0, caption);
+}
+
+void TDownloadPage::StartBookDownload(TSearchObj* book)
+{
+    SetChapterCaption(-1);
+    switch (m_downloader->CheckStart(book)) {
+    case TChapterDownloader::StartCheck::BusyOther:
+        AppMessageBox(m_downloader->BusyWarning(), kMbOk | kMbIconWarning);
+        return;
+    case TChapterDownloader::StartCheck::BusySame:
+        return;
+    case TChapterDownloader::StartCheck::AskRedownload:
+        if (AppMessageBox(QStringLiteral("[ %1 ]已经完成， 要重新下载吗？").arg(FromAnsi(book->Title)),
+                kMbYesNo | kMbIconQuestion)
+            != kIdYes)
+            return;
+        break;
+    case TChapterDownloader::StartCheck::Ready:
+        break;
+    }
+    LV_D->clear();
+    LV_C->clear();
+    LV_C->hide();
+    LV_D->show();
+    m_downloader->StartBookDownload(book);
+    UpdateTextActions();
+}
+
+void TDownloadPage::ShowBookState(TSearchObj* book)
+{
+    if (QTreeWidgetItem* row = BookRow(book))
+        row->setText(1, FromAnsi(BookStateName(book->DownloadState)));
+    UpdateTextActions();
+}
+
+void TDownloadPage::AddDownloadChapter(TSearchObj*, TSearchChapter* chapter)
+{
+    auto* row = new QTreeWidgetItem(
+        LV_D, { FromAnsi(chapter->Title), QString(), QString(), QString(), QString(), QString() });
+    row->setData(0, kObjectRole, QVariant::fromValue(static_cast<void*>(chapter)));
+}
+
+void TDownloadPage::ShowChapterProgress(TSearchChapter* chapter)
+{
+    QTreeWidgetItem* row = ChapterRow(chapter);
+    if (!row)
+        return;
+    row->setText(2, ChapterSizeText(chapter->Position(), chapter->Size()));
+    row->setText(3, QString::number(chapter->Position()));
+    row->setText(4, ChapterPercentText(chapter->Position(), chapter->Size()));
+}
+
+void TDownloadPage::ChapterStateChanged(TSearchChapter* chapter)
+{
+    if (QTreeWidgetItem* row = ChapterRow(chapter))
+        row->setText(1, FromAnsi(ChapterStateName(chapter->State())));
+}
+
+void TDownloadPage::BookClicked()
+{
+    TSearchObj* book = SelectedBook();
+    SynEdit1->clear();
+    pnl_Chapter->clear();
+    if (!book)
+        return;
+    SetChapterCaption(int(book->Chapters()->Count()));
+    pnl_Chapter->setText(FromAnsi(book->Title));
+    LV_C->clear();
+    if (book->DownloadState == bsDownloading) {
+        LV_C->hide();
+        LV_D->show();
+        return;
+    }
+    for (qsizetype i = 0; i < book->Chapters()->Count(); ++i) {
+        TSearchChapter* chapter = book->Chapters()->Item(i);
+        auto* row = new QTreeWidgetItem(LV_C, { FromAnsi(chapter->Title) });
+        row->setData(0, kObjectRole, QVariant::fromValue(static_cast<void*>(chapter)));
+    }
+    LV_D->hide();
+    LV_C->show();
+}
+
+void TDownloadPage::ShowChapter(QTreeWidgetItem* row)
+{
+    const TSearchChapter* chapter = RowObject<TSearchChapter>(row);
+    if (!chapter)
+        return;
+    pnl_Chapter->setText(FromAnsi(chapter->Title));
+    SynEdit1->setPlainText(chapter->State() == csDone
+            ? FromAnsi(chapter->Content)
+            : FromAnsi(ChapterStateName(chapter->State())) + QStringLiteral("..."));
+}
+
+void TDownloadPage::NextChapter(int step)
+{
+    QTreeWidget* list = LV_D->isVisibleTo(this) ? LV_D : LV_C;
+    QTreeWidgetItem* current = list->currentItem();
+    if (!current || !current->isSelected())
+        return;
+    const int index = list->indexOfTopLevelItem(current) + step;
+    if (index < 0 || index >= list->topLevelItemCount())
+        return;
+    list->setCurrentItem(list->topLevelItem(index));
+    list->setFocus();
+    ShowChapter(list->topLevelItem(index));
+}
+
+QString TDownloadPage::DownloadedTextPath() const
+{
+    return m_downloader->DownloadedTextPath(SelectedBook());
+}
+
+void TDownloadPage::UpdateTextActions()
+{
+    const bool enabled = !DownloadedTextPath().isEmpty();
+    for (QAction* a : { AOpendownloadbook, AMakeDownloadBook, AOpendownloadTxt, ASaveDownloadtxt })
+        a->setEnabled(enabled);
+}
+
+void TDownloadPage::OpenDownloadBook()
+{
+    const QString path = DownloadedTextPath();
+    if (!path.isEmpty() && QFile::exists(path))
+        OpenWithMaker(path, false);
+}
+
+void TDownloadPage::MakeDownloadBook()
+{
+    const QString path = DownloadedTextPath();
+    if (!path.isEmpty() && QFile::exists(path))
+        RunProgram(kProgramMaker, QStringList { path });
+}
+
+void TDownloadPage::OpenDownloadTxt()
+{
+    const QString path = DownloadedTextPath();
+    if (!path.isEmpty() && QFile::exists(path) && OpenFileWithDesktop)
+        OpenFileWithDesktop(path);
+}
+
+void TDownloadPage::SaveDownloadTxt()
+{
+    const QString path = DownloadedTextPath();
+    if (path.isEmpty() || !QFile::exists(path))
+        return;
+    // The file dialog asks before it replaces a file.
+    QString target = AskSaveFileName(
+        this, QStringLiteral("另存下载的文本"), QFileInfo(path).fileName(), QStringLiteral("*.txt (*.txt)"));
+    if (target.isEmpty())
+        return;
+    if (QFileInfo(target).suffix().isEmpty())
+        target += QStringLiteral(".txt");
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
+        return;
+    QFile::remove(target);
+    if (!QFile::copy(path, target))
+        AppMessageBox(QStringLiteral("无法保存 %1").arg(target), kMbOk | kMbIconError);
+}
+
+bool TDownloadPage::ConfirmStopDownloads()
+{
+    if (m_downloader->RunningThreads() > 0
+        && AppMessageBox(QStringLiteral("还有正在下载的任务，真的要退出吗？"), kMbYesNo | kMbIconQuestion)
+            != kIdYes)
+        return false;
+    ShowInfoWindow(QStringLiteral("退出，关闭下载任务..."));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_downloader->StopAll();
+    CloseInfoWindow();
+    return true;
+}
