@@ -231,7 +231,9 @@ TShelfView::TShelfView(QWidget* parent)
         if (m_model->ActionState(index).openBook)
             m_model->OpenBook(index);
     });
-    connect(VT, &QTreeView::expanded, this, [this] {
+    connect(VT, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        // A hidden view expands without fetching; the branch is read either way.
+        m_model->ReadBranch(index);
         ShowStatus(QString());
         CloseInfoWindow();
     });

@@ -1,0 +1,189 @@
+#include "shelfview.h"
+
+#include "frmselectfolder.h"
+#include "messagebox.h"
+#include "readerfixtures.h"
+#include "settings.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString WriteBook(const QString& folder, const QString& name)
+{
+    const QString path = MakeBook(folder, name);
+    AddPages(path, FrontBodyBackPages(2));
+    return path;
+}
+
+class ShelfViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetUpAppFolder();
+        SetDefaultSettings();
+        shelf = MakeTestFolder(QStringLiteral("shelf"));
+        TavioSet.MyBookFolder = ToAnsi(shelf);
+        view = std::make_unique<TShelfView>();
+    }
+
+    QModelIndex Child(const QModelIndex& parent, const QString& title)
+    {
+        const ShelfModel* model = view->Model();
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QModelIndex i = model->index(r, 0, parent);
+            if (model->data(i).toString() == title)
+                return i;
+        }
+        return {};
+    }
+
+    QString shelf;
+    ScopedDialogAnswers answers;
+    std::unique_ptr<TShelfView> view;
+};
+
+TEST_F(ShelfViewTest, NewFolderAction_onShelfRoot_createsFolderAndFocusesIt)
+{
+    view->FocusIndex(view->Model()->ShelfRootIndex());
+    ASSERT_TRUE(view->ANewfolder->isEnabled());
+    answers.PresetInput(U("小说"));
+    view->ANewfolder->trigger();
+    EXPECT_EQ(answers.InputPrompts(), QStringList { U("请输入书柜名称") });
+    EXPECT_TRUE(QFileInfo(shelf + U("/小说")).isDir());
+    EXPECT_EQ(view->FocusedIndex().data().toString(), U("[小说]"));
+    EXPECT_TRUE(view->ARename->isEnabled());
+    EXPECT_TRUE(view->Adelete->isEnabled());
+}
+
+TEST_F(ShelfViewTest, MoveAction_throughFolderDialog_movesBookIntoChosenFolder)
+{
+    WriteBook(shelf, QStringLiteral("b.pfq"));
+    QDir(shelf).mkpath(QStringLiteral("a/deep"));
+    const QModelIndex root = view->Model()->ShelfRootIndex();
+    view->VT->expand(root);
+    const QModelIndex book = Child(root, U("测试书"));
+    ASSERT_TRUE(book.isValid());
+    view->FocusIndex(book);
+    ASSERT_TRUE(view->AMove->isEnabled());
+    answers.PresetFolder(shelf + QStringLiteral("/a/deep/"));
+    view->AMove->trigger();
+    EXPECT_EQ(answers.FolderTitles(), QStringList { U("移动到书柜") });
+    EXPECT_TRUE(QFileInfo::exists(shelf + QStringLiteral("/a/deep/b.pfq")));
+    EXPECT_FALSE(Child(root, U("测试书")).isValid());
+    // The chosen folder was never read: it shows the book once expanded.
+    const QModelIndex deep = view->FocusedIndex();
+    EXPECT_EQ(deep.data().toString(), QStringLiteral("[deep]"));
+    view->VT->expand(deep);
+    EXPECT_TRUE(Child(deep, U("测试书")).isValid());
+}
+
+TEST_F(ShelfViewTest, Drop_onlyFromItselfOntoFolders)
+{
+    WriteBook(shelf, QStringLiteral("b.pfq"));
+    WriteBook(shelf, QStringLiteral("c.pfq"));
+    QDir(shelf).mkpath(QStringLiteral("dest"));
+    const QModelIndex root = view->Model()->ShelfRootIndex();
+    view->VT->expand(root);
+    const QModelIndex folder = Child(root, QStringLiteral("[dest]"));
+    const QModelIndex book = Child(root, U("测试书"));
+    QObject stranger;
+    EXPECT_TRUE(view->VT->AcceptsDrop(view->VT, folder));
+    EXPECT_TRUE(view->VT->AcceptsDrop(view->VT, root));
+    EXPECT_FALSE(view->VT->AcceptsDrop(view->VT, book));
+    EXPECT_FALSE(view->VT->AcceptsDrop(&stranger, folder));
+    EXPECT_FALSE(view->VT->AcceptsDrop(view->VT, view->Model()->RecentRootIndex()));
+    EXPECT_FALSE(view->Model()->flags(folder) & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(view->Model()->flags(book) & Qt::ItemIsDragEnabled);
+
+    // Both books selected and dropped: both move, in tree order.
+    view->VT->selectAll();
+    view->MoveSelectedBooksTo(folder);
+    EXPECT_TRUE(QFileInfo::exists(shelf + QStringLiteral("/dest/b.pfq")));
+    EXPECT_TRUE(QFileInfo::exists(shelf + QStringLiteral("/dest/c.pfq")));
+    EXPECT_TRUE(QFileInfo(shelf + QStringLiteral("/dest")).isDir());
+}
+
+TEST_F(ShelfViewTest, Actions_disabledWhilePageHiddenAndShortcutsTakenWhileEditing)
+{
+    QDir(shelf).mkpath(QStringLiteral("sub"));
+    const QModelIndex root = view->Model()->ShelfRootIndex();
+    view->VT->expand(root);
+    view->FocusIndex(Child(root, QStringLiteral("[sub]")));
+    EXPECT_TRUE(view->ARename->isEnabled());
+    view->SetPageVisible(false);
+    EXPECT_FALSE(view->ARename->isEnabled());
+    EXPECT_FALSE(view->AClearRecent->isVisible());
+    view->SetPageVisible(true);
+
+    view->show();
+    view->ARename->trigger();
+    EXPECT_TRUE(view->Editing());
+    EXPECT_TRUE(view->Adelete->shortcut().isEmpty());
+    EXPECT_TRUE(view->AOpenBook->shortcut().isEmpty());
+    view->VT->closePersistentEditor(view->FocusedIndex());
+    view->VT->setFocus();
+    view->VT->setCurrentIndex(root);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->Editing());
+    EXPECT_EQ(view->Adelete->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(view->ARename->shortcut(), QKeySequence(Qt::Key_F2));
+}
+
+TEST_F(ShelfViewTest, RecentEntry_showsClearActionAndPreviewBox)
+{
+    const QString book = WriteBook(shelf, QStringLiteral("b.pfq"));
+    view->AddRecentBook(book);
+    const QModelIndex entry = view->Model()->index(0, 0, view->Model()->RecentRootIndex());
+    view->show();
+    view->FocusIndex(entry);
+    EXPECT_TRUE(view->AClearRecent->isVisible());
+    EXPECT_TRUE(view->AOpenBook->isEnabled());
+    EXPECT_FALSE(view->AMove->isEnabled());
+    EXPECT_TRUE(view->PB_Book->isVisible());
+    view->FocusIndex(view->Model()->ShelfRootIndex());
+    EXPECT_FALSE(view->PB_Book->isVisible());
+    view->AClearRecent->setVisible(true);
+    view->FocusIndex(view->Model()->RecentRootIndex());
+    view->AClearRecent->trigger();
+    EXPECT_EQ(answers.MessageTexts(), QStringList { U("最近的阅读记录已被清除。") });
+    EXPECT_EQ(view->Model()->rowCount(view->Model()->RecentRootIndex()), 0);
+}
+
+TEST(SelectFolderDialog, listsSubFoldersOnly)
+{
+    SetDefaultSettings();
+    const QString shelf = MakeTestFolder(QStringLiteral("dialogshelf"));
+    TavioSet.MyBookFolder = ToAnsi(shelf);
+    QDir(shelf).mkpath(QStringLiteral("one/two"));
+    WriteTestFile(shelf + QStringLiteral("/loose.pfq"), "x");
+    TFrm_SelectFolder dialog;
+    EXPECT_EQ(dialog.windowTitle(), U("移动到书柜"));
+    QTreeWidgetItem* top = dialog.VTM->topLevelItem(0);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->text(0), U("我的书柜"));
+    EXPECT_EQ(dialog.SelectedPath(), shelf + QLatin1Char('/'));
+    dialog.VTM->expandItem(top);
+    ASSERT_EQ(top->childCount(), 1);
+    EXPECT_EQ(top->child(0)->text(0), QStringLiteral("[one]"));
+    EXPECT_EQ(top->child(0)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    dialog.VTM->setCurrentItem(top->child(0));
+    EXPECT_EQ(dialog.SelectedPath(), shelf + QStringLiteral("/one/"));
+}
+
+} // namespace
