@@ -115,6 +115,8 @@ TEST_F(DownloadPage, KnownAddressInOtherCase_selectsTheBookAndAsksBeforeRedownlo
     page->NextChapter(1);
     EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("第二章"));
     EXPECT_EQ(page->SynEdit1->toPlainText(), QStringLiteral("\n正文"));
+    page->resize(900, 560);
+    page->grab().save(TestOutputFolder() + QStringLiteral("/downloadpage.png"));
 }
 
 TEST_F(DownloadPage, SecondBookWhileDownloading_warnsAndChangesNothing)

@@ -134,6 +134,7 @@ TEST_F(SearchDialog, Preview_listsChaptersAndSecondBookReplacesThem)
         EXPECT_EQ(dialog.LV_C->topLevelItem(2)->text(0), QStringLiteral("第四章"));
         EXPECT_EQ(dialog.StatusText(1), QStringLiteral("搜章节完毕，本书共3个章节"));
     }
+    dialog.grab().save(TestOutputFolder() + QStringLiteral("/searchbook.png"));
     // Closing frees each previewed chapter once (checked by the address sanitizer).
 }
 
