@@ -83,7 +83,7 @@ QUrl OnlineBaseUrl(const QString& baseAddress)
 
 AnsiString OnlineBaseText(const QUrl& base)
 {
-    return base.toString(QUrl::RemovePath | QUrl::StripTrailingSlash).toLatin1();
+    return base.toEncoded(QUrl::RemovePath | QUrl::StripTrailingSlash);
 }
 
 bool IsServiceUrl(const QUrl& base, const QUrl& url)
