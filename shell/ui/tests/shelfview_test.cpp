@@ -187,3 +187,22 @@ TEST(SelectFolderDialog, listsSubFoldersOnly)
 }
 
 } // namespace
+
+namespace {
+
+// Leaves shelf-view.png in the test output folder for a look at the tree and the preview.
+TEST_F(ShelfViewTest, Show_writesPicture)
+{
+    QDir(shelf).mkpath(QStringLiteral("sub"));
+    WriteBook(shelf, QStringLiteral("b.pfq"));
+    view->resize(900, 500);
+    view->show();
+    const QModelIndex root = view->Model()->ShelfRootIndex();
+    view->VT->expand(root);
+    view->FocusIndex(Child(root, U("测试书")));
+    QApplication::processEvents();
+    const QString file = TestOutputFolder() + QStringLiteral("/shelf-view.png");
+    EXPECT_TRUE(view->grab().save(file));
+}
+
+} // namespace
