@@ -22,6 +22,7 @@
 #include "jigsawgame.h"
 #include "jigsawpicture.h"
 #include "messagebox.h"
+#include "musicui.h"
 #include "pagegeometry.h"
 #include "pageview.h"
 #include "pageviewsettings.h"
@@ -36,6 +37,7 @@
 #include "speechui.h"
 #include "startup.h"
 #include "textmodeeditor.h"
+#include "websitebar.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -296,6 +298,8 @@ TFrm_main::~TFrm_main()
     disconnect(m_focusWatch);
     if (m_handOff)
         m_handOff->close();
+    if (m_music)
+        m_music->BookClosing();
     m_session.CloseBook();
     CloseInfoWindow();
     if (!m_exeBookPath.isEmpty()) {
@@ -433,6 +437,9 @@ void TFrm_main::ReportOpened(const QString& path) const
 
 bool TFrm_main::OpenBookFile(QString path)
 {
+    // The extraction thread reads the book being left: it ends before the book closes.
+    if (m_music)
+        m_music->BookClosing();
     bool opened = false;
     {
         MainThreadBusyScope busy;
@@ -448,6 +455,9 @@ bool TFrm_main::OpenBookFile(QString path)
     m_bookPath = path;
     m_session.LoadPageList(m_session.GetBookId());
     m_speech->SetTextBook(m_session.BookRecord().BookType == 0);
+    m_websites->setRightToLeft(m_session.BookRecord().RightTurn);
+    m_music->BookOpened();
+    m_hotButtons[7]->setEnabled(true);
     m_session.PrepareWorkQuery();
     if (m_tray)
         m_tray->setToolTip(FromAnsi(BookTrayHint(m_session.GetBookTitle())));
@@ -629,6 +639,8 @@ bool TFrm_main::FormCloseQuery()
         m_actionTimer->stop();
     m_session.SavePageState(true);
     SaveLastRead();
+    if (m_music)
+        m_music->BookClosing();
     if (m_bookOpen) {
         const QString path = m_bookPath;
         m_session.CloseBook();
@@ -676,6 +688,8 @@ void TFrm_main::ASyshide()
 {
     if (m_speech)
         m_speech->StopIfSpeaking();
+    if (m_music)
+        m_music->Action("AStopMedia")->trigger();
     hide();
 }
 
@@ -1215,6 +1229,54 @@ void TFrm_main::BuildChrome()
     BuildIndexPanel();
     BuildBookmarks();
     BuildSpeech();
+    BuildMusic();
+    BuildWebsiteBar();
+}
+
+void TFrm_main::BuildWebsiteBar()
+{
+    m_websites = new TWebsiteBar(m_view, pnl_main, this);
+    m_websites->setHostBase(HomePageUrl());
+    m_websites->setFont(font());
+    m_websites->setPanelSize(QSize(TavioSet.WebsiteAdwidth, TavioSet.WebsiteAdHeight));
+    connect(m_websites, &TWebsiteBar::panelResized, this, [](int w, int h) {
+        TavioSet.WebsiteAdwidth = w;
+        TavioSet.WebsiteAdHeight = h;
+    });
+    // The start page beside the cover carries the site buttons.
+    m_renderer.setStartPagePainter(
+        [this](QPainter& p, const QRect& area) { m_websites->DrawStartPage(p, area); });
+    connect(m_websites, &TWebsiteBar::listReady, this, [this] {
+        if (m_view->bookOpen() && m_view->navigator().position() <= 1)
+            m_view->RefreshPage();
+    });
+    connect(m_view, &TPageView::startLinksVisible, m_websites,
+        [this](bool on) { m_websites->setStartLinksVisible(on); });
+    m_websites->Start();
+}
+
+void TFrm_main::BuildMusic()
+{
+    m_music = new TMusicUi(&m_session, &TavioSet, this);
+    // The window's rules reach the real next and prior actions.
+    for (const char* name : { "ANextMedia", "APriorMedia" }) {
+        if (QAction* placeholder = m_actions.take(QByteArray(name)))
+            delete placeholder;
+        m_actions.insert(QByteArray(name), m_music->Action(name));
+    }
+    Pop_page->insertAction(Action("ASysAutoPage"), m_music->Action("ADoMedia"));
+    m_hotButtons[7]->setToolTip(QStringLiteral("背景音乐"));
+    connect(m_hotButtons[7], &TCustomQvHotButton::clicked, this, [this] {
+        HideToolPanels();
+        QWidget* panel = m_music->pnl_media();
+        panel->adjustSize();
+        const int buttonLeft = img_Bottombar->x() + m_hotButtons[7]->x();
+        panel->move(MediaPanelPlace(width(), panel->width(), panel->height(), pnl_main->x(), pnl_main->y(),
+            img_Bottombar->y(), buttonLeft));
+        panel->raise();
+        panel->show();
+    });
+    m_music->ApplySettings();
 }
 
 void TFrm_main::BuildSpeech()
@@ -1237,9 +1299,8 @@ void TFrm_main::BuildSpeech()
         [this](bool enabled) { m_hotButtons[6]->setEnabled(enabled); });
     connect(m_hotButtons[6], &TCustomQvHotButton::clicked, this, [this] {
         HideToolPanels();
-        const QPoint bar = img_Bottombar->mapTo(this, QPoint(0, 0));
-        const QPoint button = m_hotButtons[6]->mapTo(this, QPoint(0, 0));
-        m_speechUi->ShowPanel(width(), pnl_main->x(), pnl_main->y(), bar.y(), button.x());
+        m_speechUi->ShowPanel(width(), pnl_main->x(), pnl_main->y(), img_Bottombar->y(),
+            img_Bottombar->x() + m_hotButtons[6]->x());
     });
     // The speaking and pause pictures stand at the top right of the pages.
     for (QWidget* picture :

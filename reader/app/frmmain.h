@@ -43,6 +43,8 @@ class TBookmarkRibbon;
 class TEspeakEngine;
 class TSpeechController;
 class TSpeechUi;
+class TMusicUi;
+class TWebsiteBar;
 class TEdgeStrip;
 class TPageView;
 class TQvHotButton;
@@ -180,6 +182,8 @@ public:
     TSpeechController* Speech() const { return m_speech.get(); }
     TSpeechUi* SpeechUi() const { return m_speechUi; }
     void CheckSpeechAgain(); // the settings dialog's "检测系统语音支持"
+    TMusicUi* Music() const { return m_music; }
+    TWebsiteBar* WebsiteBar() const { return m_websites; }
     // The settings dialog, on its first tab or on "阅读提醒".
     void ASysSet(bool reminderTab);
     // The search dialog, made at its first use and kept for the run.
@@ -230,6 +234,8 @@ private:
     void BuildIndexPanel();
     void BuildBookmarks();
     void BuildSpeech();
+    void BuildMusic();
+    void BuildWebsiteBar();
     QString InputTocTitle(Tpagereco& entry, const QString& proposal);
     void BuildWallpaper();
     void ApplyBookShape();
@@ -296,6 +302,8 @@ private:
     std::unique_ptr<TEspeakEngine> m_speechEngine;
     std::unique_ptr<TSpeechController> m_speech;
     TSpeechUi* m_speechUi = nullptr;
+    TMusicUi* m_music = nullptr; // a child of the window
+    TWebsiteBar* m_websites = nullptr; // a child of the window, made after the page box
     TIndexTemplateList m_indexTemplates;
     int m_indexStyle = 0;
     QMetaObject::Connection m_focusWatch;

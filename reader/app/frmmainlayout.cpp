@@ -12,6 +12,7 @@
 #include "frmlogo.h"
 #include "frmmag.h"
 #include "messagebox.h"
+#include "musicui.h"
 #include "pageview.h"
 #include "pageviewsettings.h"
 #include "readerclock.h"
@@ -20,6 +21,7 @@
 #include "settings.h"
 #include "speechui.h"
 #include "viewlayout.h"
+#include "websitebar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -173,6 +175,8 @@ void TFrm_main::BuildBookPanels()
     m_view->installEventFilter(new TPageBoxWatcher(this, [this] {
         if (pnl_ToolbarBook->isVisible())
             pnl_ToolbarBook->hide();
+        if (m_websites)
+            m_websites->hidePanel();
         if (!m_barHidden && !BottombarLocked() && !img_Bottombar->underMouse())
             HideBottombar();
     }));
@@ -468,6 +472,8 @@ void TFrm_main::HideToolPanels()
         pnl_ToolbarBook->hide();
     if (m_speechUi && m_speechUi->pnl_Speech())
         m_speechUi->pnl_Speech()->hide();
+    if (m_music && m_music->pnl_media())
+        m_music->pnl_media()->hide();
 }
 
 void TFrm_main::ASysNotShowWallpaper()
