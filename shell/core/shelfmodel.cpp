@@ -858,3 +858,12 @@ QModelIndex ShelfModel::ExpandToPath(const QString& folderPath)
     }
     return {};
 }
+
+bool ShelfModel::PruneIfGone(const QModelIndex& index)
+{
+    ShelfNode* node = Node(index);
+    if (!node || IsTopLevel(node) || KindOf(node) != ShelfNodeKind::None)
+        return false;
+    RemoveNode(node);
+    return true;
+}

@@ -145,6 +145,8 @@ public:
     QModelIndex MoveBookNode(const QModelIndex& book, const QModelIndex& target);
     // Reads the branches from the shelf root down to the folder and returns its node.
     QModelIndex ExpandToPath(const QString& folderPath);
+    // Drops a node whose file or folder has gone from the disk; true when it was dropped.
+    bool PruneIfGone(const QModelIndex& index);
     // A drop target takes a book only when it is a folder node.
     bool CanDropOn(const QModelIndex& target) const;
 

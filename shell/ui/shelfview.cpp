@@ -27,6 +27,7 @@
 #include <QStyledItemDelegate>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -224,6 +225,14 @@ TShelfView::TShelfView(QWidget* parent)
     MakeActions();
     connect(
         VT->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+            // A node whose file has gone leaves the tree, outside the selection model's signal.
+            if (m_model->Kind(current) == ShelfNodeKind::None && current.parent().isValid()) {
+                const QPersistentModelIndex gone(current);
+                QTimer::singleShot(0, this, [this, gone] {
+                    if (gone.isValid())
+                        m_model->PruneIfGone(gone);
+                });
+            }
             ShowPreview(current);
             UpdateActions();
         });

@@ -532,4 +532,20 @@ TEST_F(ShelfModelTest, LinkedFolderOutsideShelf_notListed)
     EXPECT_EQ(model.rowCount(root), 0);
 }
 
+TEST_F(ShelfModelTest, GoneBook_prunedFromTree)
+{
+    const QString path = WriteBook(shelf, QStringLiteral("b.pfq"), "书");
+    ShelfModel model(ui);
+    const QModelIndex root = model.ShelfRootIndex();
+    model.fetchMore(root);
+    const QModelIndex book = model.index(0, 0, root);
+    EXPECT_FALSE(model.PruneIfGone(book));
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(model.Kind(book), ShelfNodeKind::None);
+    EXPECT_FALSE(model.ActionState(book).remove);
+    EXPECT_TRUE(model.PruneIfGone(book));
+    EXPECT_EQ(model.rowCount(root), 0);
+    EXPECT_FALSE(model.PruneIfGone(root));
+}
+
 } // namespace
