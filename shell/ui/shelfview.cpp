@@ -87,6 +87,29 @@ private:
     std::function<void(bool)> m_editing;
 };
 
+// Draws picture 0 of the image list at the top-left of every header section.
+class ShelfHeader : public QHeaderView
+{
+public:
+    explicit ShelfHeader(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+    }
+    QIcon picture;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        if (!picture.isNull()) {
+            painter->save();
+            const int side = std::min(16, rect.height());
+            picture.paint(painter, QRect(rect.topLeft(), QSize(side, side)));
+            painter->restore();
+        }
+    }
+};
+
 } // namespace
 
 TShelfTree::TShelfTree(TShelfView* owner)
@@ -178,6 +201,7 @@ TShelfView::TShelfView(QWidget* parent)
     VT->setModel(m_model.get());
     auto* delegate = new ShelfDelegate(this, [this](bool editing) { EditingChanged(editing); });
     VT->setItemDelegate(delegate);
+    VT->setHeader(new ShelfHeader(VT));
     QHeaderView* header = VT->header();
     header->setSectionsMovable(true);
     header->setFirstSectionMovable(false);
@@ -322,6 +346,8 @@ void TShelfView::SetImageList(const QList<QIcon>& images)
 {
     m_images = images;
     static_cast<ShelfDelegate*>(VT->itemDelegate())->images = images;
+    static_cast<ShelfHeader*>(VT->header())->picture = images.isEmpty() ? QIcon() : images.first();
+    VT->header()->viewport()->update();
     VT->viewport()->update();
 }
 
