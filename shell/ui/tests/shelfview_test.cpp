@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -203,6 +204,24 @@ TEST_F(ShelfViewTest, Show_writesPicture)
     QApplication::processEvents();
     const QString file = TestOutputFolder() + QStringLiteral("/shelf-view.png");
     EXPECT_TRUE(view->grab().save(file));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShelfViewTest, HeaderClick_sameColumnReversesOtherColumnStartsAscending)
+{
+    QHeaderView* header = view->VT->header();
+    emit header->sectionClicked(ShelfModel::ColMakeDate);
+    EXPECT_EQ(view->Model()->SortColumn(), ShelfModel::ColMakeDate);
+    EXPECT_EQ(view->Model()->SortOrder(), Qt::AscendingOrder);
+    emit header->sectionClicked(ShelfModel::ColMakeDate);
+    EXPECT_EQ(view->Model()->SortOrder(), Qt::DescendingOrder);
+    emit header->sectionClicked(ShelfModel::ColAuthor);
+    EXPECT_EQ(view->Model()->SortColumn(), ShelfModel::ColAuthor);
+    EXPECT_EQ(view->Model()->SortOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(header->sortIndicatorSection(), ShelfModel::ColAuthor);
 }
 
 } // namespace
