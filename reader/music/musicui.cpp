@@ -97,12 +97,12 @@ TMusicUi::TMusicUi(TBookSession* session, TTavioSet* settings, QWidget* window,
     , m_player(player ? std::move(player) : CreateQtMusicPlayer())
     , m_sound(soundDevice)
 {
-    struct Spec
+    struct ActionEntry
     {
         const char* name;
         const char* caption;
     };
-    const Spec specs[] = {
+    const ActionEntry entries[] = {
         { "ADoMedia", "背景音乐" },
         { "APlayMedia", "播放" },
         { "APauseMedia", "暂停" },
@@ -111,13 +111,13 @@ TMusicUi::TMusicUi(TBookSession* session, TTavioSet* settings, QWidget* window,
         { "ANextMedia", "下一首" },
         { "AMediaList", "音乐列表" },
     };
-    for (const Spec& spec : specs) {
-        auto* action = new QAction(QString::fromUtf8(spec.caption), this);
-        action->setObjectName(QString::fromLatin1(spec.name));
+    for (const ActionEntry& entry : entries) {
+        auto* action = new QAction(QString::fromUtf8(entry.caption), this);
+        action->setObjectName(QString::fromLatin1(entry.name));
         action->setToolTip(action->text());
         if (window)
             window->addAction(action);
-        m_actions.insert(QByteArray(spec.name), action);
+        m_actions.insert(QByteArray(entry.name), action);
     }
     QAction* doMedia = Action("ADoMedia");
     doMedia->setCheckable(true);

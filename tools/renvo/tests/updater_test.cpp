@@ -95,13 +95,13 @@ protected:
     void Run(const QStringList& arguments) { ReplaceProgramFiles(arguments, app, hooks); }
 
     // Starts a peer that plays program k; returns once it listens.
-    QProcess* StartPeer(int k, bool stubborn = false)
+    QProcess* StartPeer(int k, bool refusing = false)
     {
         auto* peer = new QProcess;
         peers << peer;
         QStringList args { QString::number(k), app + S("peer.log") };
-        if (stubborn)
-            args << S("stubborn");
+        if (refusing)
+            args << S("refusing");
         peer->start(S(RENVO_TEST_PEER), args);
         EXPECT_TRUE(peer->waitForStarted(5000));
         EXPECT_TRUE(peer->waitForReadyRead(10000));

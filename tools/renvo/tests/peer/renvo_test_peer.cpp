@@ -1,8 +1,8 @@
 // Plays a running program of the table for the updater's tests.
-//   renvo_test_peer <k> <log file> [stubborn]
+//   renvo_test_peer <k> <log file> [refusing]
 // Holds program k's single-instance lock, listens under its name, prints "listening", and appends
 // "copy <code>" or "close" to the log for every message. Quits on a close request or on
-// copy-data code 2, unless stubborn.
+// copy-data code 2, unless refusing.
 #include "handoff.h"
 #include "singleinstance.h"
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
         return 2;
     const int k = args[1].toInt();
     const QString logFile = args[2];
-    const bool stubborn = args.size() > 3 && args[3] == QLatin1String("stubborn");
+    const bool refusing = args.size() > 3 && args[3] == QLatin1String("refusing");
 
     SingleInstanceLock lock(k);
     if (!lock.tryLock())
@@ -36,12 +36,12 @@ int main(int argc, char** argv)
     HandOffServer server;
     QObject::connect(&server, &HandOffServer::copyDataReceived, &server, [&](int code, const AnsiString&) {
         Log(logFile, "copy " + QByteArray::number(code));
-        if (code == 2 && !stubborn)
+        if (code == 2 && !refusing)
             QCoreApplication::quit();
     });
     QObject::connect(&server, &HandOffServer::closeRequested, &server, [&] {
         Log(logFile, "close");
-        if (!stubborn)
+        if (!refusing)
             QCoreApplication::quit();
     });
     if (!server.listen(k))
