@@ -47,13 +47,16 @@ function(tavio_add_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TAVIO_APP_DIR})
 endfunction()
 
-# tavio_add_test(NAME SOURCES ... LIBS ... [GUI]): a GoogleTest program whose tests CTest lists one by one.
+# tavio_add_test(NAME SOURCES ... LIBS ... [GUI | PAINT]): a GoogleTest program whose tests CTest lists
+# one by one. GUI runs them in a QApplication, PAINT in a QGuiApplication without the widget library.
 # Every test runs offscreen with HOME and the XDG folders in a temporary folder (see lib/testsupport).
 function(tavio_add_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;PAINT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE tavio_options tavio_testsupport_gui ${ARG_LIBS})
+  elseif(ARG_PAINT)
+    target_link_libraries(${name} PRIVATE tavio_options tavio_testsupport_paint ${ARG_LIBS})
   else()
     target_link_libraries(${name} PRIVATE tavio_options tavio_testsupport ${ARG_LIBS})
   endif()

@@ -9,6 +9,9 @@
 #ifdef TAVIO_TEST_GUI
 #include <QApplication>
 using TestApplication = QApplication;
+#elif defined(TAVIO_TEST_PAINT)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;

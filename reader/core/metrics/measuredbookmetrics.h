@@ -4,7 +4,7 @@
 
 class TextMeasurer;
 
-// BookMetrics on the shared text measurer and font aliases of lib/gui. GUI thread only.
+// BookMetrics on the shared text measurer and font aliases of lib/paint. GUI thread only.
 class MeasuredBookMetrics : public BookMetrics
 {
 public:
