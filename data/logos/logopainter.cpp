@@ -1,6 +1,6 @@
 // Writes the about pictures into the folder named on the command line.
 #include "fonts.h"
-#include "frmlogo.h"
+#include "logopictures.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 // Writes the default paper and wallpaper into the application folder given as the argument.
 
-#include "bookpictures.h"
+#include "paperpictures.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,6 @@
 #include "frmcovertemplate.h"
 
+#include "colors.h"
 #include "fonts.h"
 #include "gbkscan.h"
 #include "graphics.h"
@@ -52,16 +53,6 @@ bool LoadThumbnail(const QString& path, QImage& picture, int height)
         QSize(std::max(1, RoundHalfEven(double(height) * size.width() / size.height())), height));
     picture = reader.read();
     return !picture.isNull();
-}
-
-QColor ToQColor(TColor colour)
-{
-    return CoverColor(colour);
-}
-
-TColor ToTColor(const QColor& colour)
-{
-    return RGBColor(colour.red(), colour.green(), colour.blue());
 }
 
 void ShowColour(QPushButton* button, const QColor& colour)
@@ -177,11 +168,6 @@ QSpinBox* Spin(QWidget* parent, int low, int high)
 }
 
 } // namespace
-
-QString CoverOutputPath()
-{
-    return GetAppFolder() + QStringLiteral("temp/Taviocover.jpg");
-}
 
 QStringList CoverFontFamilies()
 {

@@ -26,9 +26,6 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 
-// The file the dialog saves the cover to: application folder + "temp/Taviocover.jpg".
-QString CoverOutputPath();
-
 // The families the font combos offer: the Chinese names of the alias table that have an
 // installed stand-in, then the installed Simplified Chinese families.
 QStringList CoverFontFamilies();

@@ -1,5 +1,6 @@
 #include "covertemplate.h"
 
+#include "colors.h"
 #include "filenames.h"
 #include "fonts.h"
 #include "gbkscan.h"
@@ -213,6 +214,11 @@ QString CoverTemplateName(const QString& picturePath)
     return ExtractFileTitle(picturePath);
 }
 
+QString CoverOutputPath()
+{
+    return GetAppFolder() + QStringLiteral("temp/Taviocover.jpg");
+}
+
 QStringList ListCoverTemplates(const QString& folder)
 {
     const QDir dir(folder);
@@ -278,11 +284,6 @@ bool SaveTemplateFile(const QString& picturePath, const TCoverReco& record)
     return ini.save(fileName);
 }
 
-QColor CoverColor(TColor color)
-{
-    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
-
 QFont CoverBlockFont(const TCoverTextBlock& block, bool regularStyle)
 {
     InstallFontAliases();
@@ -324,8 +325,8 @@ void DrawCoverBlockText(
     if (outline) {
         // Colour 0 leaves the letters hollow: the picture shows through.
         if (block.EffectColor != 0)
-            painter.fillPath(path, CoverColor(block.EffectColor));
-        QPen pen(CoverColor(block.FontColor), 3);
+            painter.fillPath(path, ToQColor(block.EffectColor));
+        QPen pen(ToQColor(block.FontColor), 3);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.strokePath(path, pen);
         painter.restore();
@@ -339,8 +340,8 @@ void DrawCoverBlockText(
     else if (effect == ceEmbossTwo)
         shift = QPointF(1, 1);
     if (!shift.isNull())
-        painter.fillPath(path.translated(shift), CoverColor(block.EffectColor));
-    painter.fillPath(path, CoverColor(block.FontColor));
+        painter.fillPath(path.translated(shift), ToQColor(block.EffectColor));
+    painter.fillPath(path, ToQColor(block.FontColor));
     painter.restore();
 }
 

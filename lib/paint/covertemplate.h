@@ -68,6 +68,9 @@ struct TCoverReco
 // arithmetic overflows and no text is laid out far outside any picture.
 inline constexpr qint32 kCoverMaxCoordinate = 20000;
 
+// The file a cover drawn from a template is saved to: application folder + "temp/Taviocover.jpg".
+QString CoverOutputPath();
+
 // The .cov file of a template picture: the same path with the extension replaced.
 QString CoverSettingsPath(const QString& picturePath);
 
@@ -86,9 +89,6 @@ bool LoadTemplateFile(const QString& picturePath, TCoverReco& record);
 // every key this does not own stay as they were. The writer and maker are written with
 // fontEffect and Effectcolor 0. False when the file exists but cannot be read, or writing fails.
 bool SaveTemplateFile(const QString& picturePath, const TCoverReco& record);
-
-// The colour of a 0x00BBGGRR value, opaque.
-QColor CoverColor(TColor color);
 
 // The font a block draws with, for a 96-dpi picture.
 QFont CoverBlockFont(const TCoverTextBlock& block, bool regularStyle = false);

@@ -218,3 +218,11 @@ QFont MakePageFont(const QString& family, qreal pointSize, bool bold)
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
+
+QFont PixelFont(const QString& family, int pixels, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}

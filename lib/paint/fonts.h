@@ -49,3 +49,6 @@ QString DefaultChineseFontName(); // "宋体"
 
 // A font for drawing page text: family, size in points, bold, hinting off.
 QFont MakePageFont(const QString& family, qreal pointSize, bool bold);
+
+// A font of the family at a size in pixels, so that no screen resolution moves it.
+QFont PixelFont(const QString& family, int pixels, bool bold = false);

@@ -1,5 +1,6 @@
 #include "cover2.h"
 
+#include "colors.h"
 #include "graphics.h"
 #include "inifile.h"
 #include "pathgradient.h"
@@ -101,8 +102,8 @@ QRect DrawTitle(QPainter& painter, const QString& text, const TCoverTextBlock& b
         return QRect();
     if (outline) {
         if (block.EffectColor != 0)
-            painter.fillPath(path, CoverColor(block.EffectColor));
-        QPen pen(CoverColor(block.FontColor), 3);
+            painter.fillPath(path, ToQColor(block.EffectColor));
+        QPen pen(ToQColor(block.FontColor), 3);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.strokePath(path, pen);
         return path.boundingRect().toAlignedRect();
@@ -115,8 +116,8 @@ QRect DrawTitle(QPainter& painter, const QString& text, const TCoverTextBlock& b
     else if (block.FontEffect == ceEmbossTwo)
         shift = QPointF(1, 1);
     if (!shift.isNull())
-        painter.fillPath(path.translated(shift), CoverColor(block.EffectColor));
-    painter.fillPath(path, CoverColor(block.FontColor));
+        painter.fillPath(path.translated(shift), ToQColor(block.EffectColor));
+    painter.fillPath(path, ToQColor(block.FontColor));
     return path.boundingRect().toAlignedRect();
 }
 
@@ -229,7 +230,7 @@ Cover2Rendered RenderInnerCover(const AnsiString& title, const AnsiString& conte
         QPainter painter(&page);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.fillRect(QRect(0, -5, W, H + 5), CoverColor(settings.PageBkColor));
+        painter.fillRect(QRect(0, -5, W, H + 5), ToQColor(settings.PageBkColor));
 
         QPainterPath fold;
         MakeRoundRectPath(fold, QPoint(F - 300, -10), false, 30, QPoint(F + 10, H + 15));
@@ -241,7 +242,7 @@ Cover2Rendered RenderInnerCover(const AnsiString& title, const AnsiString& conte
         shadow.focusScaleY = 0.96;
         FillPathGradient(painter, fold, shadow);
 
-        painter.fillRect(QRect(0, -5, F, H + 5), CoverColor(settings.PageColor));
+        painter.fillRect(QRect(0, -5, F, H + 5), ToQColor(settings.PageColor));
 
         if (S > 0 && !picture.isNull()) {
             QImage strip = picture.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)

@@ -1,5 +1,6 @@
 #include "icover2.h"
 
+#include "colors.h"
 #include "fonts.h"
 #include "frmcovertemplate.h"
 #include "makercovers.h"
@@ -52,13 +53,8 @@ void Check(QButtonGroup* group, int id)
 void ShowColour(QPushButton* panel, TColor colour)
 {
     panel->setStyleSheet(
-        QStringLiteral("background-color: %1; border: 1px solid #808080;").arg(CoverColor(colour).name()));
+        QStringLiteral("background-color: %1; border: 1px solid #808080;").arg(ToQColor(colour).name()));
     panel->setProperty("colour", int(colour));
-}
-
-TColor ToTColor(const QColor& colour)
-{
-    return TColor(colour.red() | (colour.green() << 8) | (colour.blue() << 16));
 }
 
 QImage LoadCoverPicture(const QString& path)
@@ -339,7 +335,7 @@ void TFrm_cover2::chooseColour(QPushButton* panel, const std::function<void(TCol
 {
     if (m_filling || !ChooseColor)
         return;
-    const QColor chosen = ChooseColor(CoverColor(TColor(panel->property("colour").toInt())));
+    const QColor chosen = ChooseColor(ToQColor(TColor(panel->property("colour").toInt())));
     if (!chosen.isValid())
         return;
     ShowColour(panel, ToTColor(chosen));

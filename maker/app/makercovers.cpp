@@ -1,7 +1,6 @@
 #include "makercovers.h"
 
 #include "covertemplate.h"
-#include "frmcovertemplate.h"
 #include "settings.h"
 
 #include <QFileInfo>

@@ -1,5 +1,6 @@
 #include "mmain.h"
 
+#include "colors.h"
 #include "filenames.h"
 #include "findwindow.h"
 #include "fonttextdialog.h"
@@ -124,21 +125,11 @@ QLineEdit* LimitedEdit(QWidget* parent, int maxBytes)
     return edit;
 }
 
-TColor ToTColor(const QColor& colour)
-{
-    return TColor(colour.red() | (colour.green() << 8) | (colour.blue() << 16));
-}
-
-QColor FromTColor(TColor colour)
-{
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
 void ShowColourPanel(QPushButton* panel, TColor colour)
 {
     panel->setProperty("colour", int(colour));
     panel->setStyleSheet(
-        QStringLiteral("background-color: %1; border: 1px solid #808080;").arg(FromTColor(colour).name()));
+        QStringLiteral("background-color: %1; border: 1px solid #808080;").arg(ToQColor(colour).name()));
 }
 
 QImage LoadPreviewPicture(const QString& path)
@@ -660,7 +651,7 @@ QWidget* TFrm_makermain::buildStepBook()
     ShowColourPanel(pnl_lineColor, TavioSet.MakerTextLineColor);
     connect(pnl_lineColor, &QPushButton::clicked, this, [this] {
         const QColor chosen
-            = QColorDialog::getColor(FromTColor(pnl_lineColor->property("colour").toInt()), this);
+            = QColorDialog::getColor(ToQColor(pnl_lineColor->property("colour").toInt()), this);
         if (chosen.isValid())
             ShowColourPanel(pnl_lineColor, ToTColor(chosen));
     });

@@ -1,5 +1,6 @@
 #include "fonttextdialog.h"
 
+#include "colors.h"
 #include "fonts.h"
 #include "messagebox.h"
 #include "qvpanel.h"
@@ -23,16 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QColor FromTColor(TColor colour)
-{
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
-TColor ToTColor(const QColor& colour)
-{
-    return TColor(colour.red() | (colour.green() << 8) | (colour.blue() << 16));
-}
 
 QSpinBox* Spin(QWidget* parent, int min, int max, int step)
 {
@@ -197,7 +188,7 @@ TFrm_Fonttext::TFrm_Fonttext(QWidget* parent)
     });
     connect(Chk_Antialias, &QCheckBox::toggled, this, [this] { RefreshFontDemo(); });
     connect(Pnl_FontColor, &QPushButton::clicked, this, [this] {
-        const QColor chosen = QColorDialog::getColor(FromTColor(m_colour), parentWidget());
+        const QColor chosen = QColorDialog::getColor(ToQColor(m_colour), parentWidget());
         if (chosen.isValid())
             SetFontColor(ToTColor(chosen));
     });
@@ -302,7 +293,7 @@ void TFrm_Fonttext::RefreshFontDemo()
     font.setBold(chk_fontbold->isChecked());
     pnl_demo->setFont(font);
     pnl_demo->SetAntiAliasFont(Chk_Antialias->isChecked());
-    pnl_demo->SetFontColor(FromTColor(m_colour));
+    pnl_demo->SetFontColor(ToQColor(m_colour));
     pnl_demo->update();
 }
 
@@ -316,7 +307,7 @@ void TFrm_Fonttext::SetFontColor(TColor colour)
 {
     m_colour = colour & 0xFFFFFF;
     Pnl_FontColor->setStyleSheet(
-        QStringLiteral("background-color: %1; border: 1px solid #808080;").arg(FromTColor(m_colour).name()));
+        QStringLiteral("background-color: %1; border: 1px solid #808080;").arg(ToQColor(m_colour).name()));
     RefreshFontDemo();
 }
 

@@ -2,6 +2,7 @@
 
 #include "bookpictures.h"
 #include "bookrenderinputs.h"
+#include "colors.h"
 #include "fonts.h"
 #include "frmmain.h"
 #include "gbkscan.h"
@@ -53,17 +54,16 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(m_bgr & 0xFF, (m_bgr >> 8) & 0xFF, (m_bgr >> 16) & 0xFF));
+        p.fillRect(rect(), ToQColor(m_bgr));
         p.setPen(Qt::darkGray);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
     void mouseReleaseEvent(QMouseEvent*) override
     {
-        const QColor start(m_bgr & 0xFF, (m_bgr >> 8) & 0xFF, (m_bgr >> 16) & 0xFF);
-        const QColor chosen = QColorDialog::getColor(start, this);
+        const QColor chosen = QColorDialog::getColor(ToQColor(m_bgr), this);
         if (!chosen.isValid())
             return; // Cancel changes nothing
-        m_bgr = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+        m_bgr = ToTColor(chosen);
         update();
         if (onChanged)
             onChanged();

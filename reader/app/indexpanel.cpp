@@ -1,5 +1,6 @@
 #include "indexpanel.h"
 
+#include "colors.h"
 #include "fonts.h"
 #include "indexlayout.h"
 #include "textutils.h"
@@ -32,8 +33,7 @@ QColor TemplateColour(TColor colour, const QPalette& palette)
     case clWindow:
         return palette.color(QPalette::Base);
     default:
-        return colour < 0 ? palette.color(QPalette::Text)
-                          : QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+        return colour < 0 ? palette.color(QPalette::Text) : ToQColor(colour);
     }
 }
 

@@ -4,29 +4,23 @@
 // book, the spine top that shapes the window, and how pictures named or chosen by a user reach
 // a book. The defaults are painted here; the build writes them into the application folder.
 
+#include "paperpictures.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QString>
 
-// Where the defaults live, relative to the application folder.
-QString DefaultPaperFile(); // "paper/TavioPaper.jpg"
-QString DefaultWallpaperFile(); // "Wallpaper/TavioWallpaper.jpg"
-
 // A colour "taken as a number": 0x00BBGGRR, blue most significant. Comparisons of colours in the
 // page drawing use this order, not brightness.
 quint32 ColorRefValue(QColor colour);
-QColor ColorFromRef(qint32 colorRef);
 
 // The average red, green and blue of the pixels (x, 0) .. (x, height div 2 - 1), each truncated.
 // A column outside the picture, or a picture lower than 2 pixels, gives black.
 QColor SampleEdgeColour(const QImage& picture, int x);
 
-// The built-in two-page paper texture (left half for left-hand pages), the default desk and the
-// spine top whose RGB(255, 0, 255) pixels are cut out of the book-shaped window. Deterministic.
-QImage PaintDefaultPaper(QSize size = QSize(1200, 860));
-QImage PaintDefaultWallpaper(QSize size = QSize(1024, 768));
+// The spine top whose RGB(255, 0, 255) pixels are cut out of the book-shaped window.
 QImage PaintSpineTop();
 
 // The paper of a book: its DefaultPaper blob when it decodes, else the default paper file of the

@@ -1,6 +1,7 @@
 #include "pagerenderer.h"
 
 #include "bookpictures.h"
+#include "colors.h"
 #include "fonts.h"
 #include "gbkscan.h"
 #include "pagecontent.h"
@@ -189,7 +190,7 @@ void TPageRenderer::DrawTextPage(QPainter& painter, const QImage& target, bool r
     const TPageGrid grid = ComputePageGrid(m_style, m_view.zoom);
     const TPageHalf half = ComputePageHalf(target.width(), m_view.doublePage);
     if (m_style.TextLineColor != -1) {
-        QPen pen(ColorFromRef(m_style.TextLineColor), 1);
+        QPen pen(ToQColor(m_style.TextLineColor), 1);
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::MiterJoin);
         ApplyDashStyle(pen, m_style.DashStyle);
@@ -213,7 +214,7 @@ void TPageRenderer::DrawTextPage(QPainter& painter, const QImage& target, bool r
     const qreal quarterEm = std::max<qreal>(1, em / 4);
     painter.save();
     painter.setFont(font);
-    painter.setPen(ColorFromRef(m_style.FontColor));
+    painter.setPen(ToQColor(m_style.FontColor));
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].isEmpty())
             continue;

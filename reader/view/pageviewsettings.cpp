@@ -1,5 +1,6 @@
 #include "pageviewsettings.h"
 
+#include "colors.h"
 #include "pageview.h"
 #include "settings.h"
 
@@ -19,8 +20,5 @@ void ApplyTavioSettings(TPageView& view)
 {
     view.setTurnSettings(TurnSettingsFromTavioSet(view.zoom()));
     view.setPlaySound(TavioSet.playsound);
-    const TColor colour = TavioSet.AssistLinecolor; // 0x00BBGGRR
-    view.setAssistLine(TavioSet.ShowAssistLine,
-        QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)),
-        TavioSet.AssistLineBold);
+    view.setAssistLine(TavioSet.ShowAssistLine, ToQColor(TavioSet.AssistLinecolor), TavioSet.AssistLineBold);
 }

@@ -1,14 +1,9 @@
 #include "startpage.h"
 
+#include "colors.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
-
-namespace {
-QColor FromWebColor(int colour)
-{
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-} // namespace
 
 QImage DefaultStartPageLogo()
 {
@@ -54,7 +49,7 @@ void DrawStartPage(QPainter& painter, const QRect& area, const TWebsites& sites,
             continue;
         const qreal width = site.level == 1 ? 70 : 110;
         const QRectF box(site.left, site.top + (kWebsiteButtonHeight - boxHeight) / 2, width, boxHeight);
-        painter.setPen(FromWebColor(site.color));
+        painter.setPen(ToQColor(site.color));
         painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, FromAnsi(site.title));
     }
 

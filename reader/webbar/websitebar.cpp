@@ -1,5 +1,6 @@
 #include "websitebar.h"
 
+#include "colors.h"
 #include "messagebox.h"
 #include "qvhotbutton.h"
 #include "startpage.h"
@@ -15,11 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QColor FromWebColor(int colour)
-{
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
 
 const QColor kHeadingColor(150, 150, 150);
 const QColor kGradientEnd(20, 20, 20);
@@ -211,7 +207,7 @@ void TWebsiteBar::ParseWebsiteList(const QByteArray& text)
         button->SetIsTransparent(true);
         button->setCursor(Qt::PointingHandCursor);
         button->SetShowCaption(false);
-        button->SetColor(FromWebColor(site.color));
+        button->SetColor(ToQColor(site.color));
         button->SetHotColor(QColor(255, 255, 0));
         const TWebsiteButtonStyle style = WebsiteButtonStyle(site.level);
         button->setFixedHeight(kWebsiteButtonHeight);
@@ -221,7 +217,7 @@ void TWebsiteBar::ParseWebsiteList(const QByteArray& text)
         if (style.alphaGradient >= 0)
             button->SetAlphaGradient(quint8(style.alphaGradient));
         button->SetAlphaGradient_Dark(150);
-        button->SetHotColor(FromWebColor(style.hotColor));
+        button->SetHotColor(ToQColor(style.hotColor));
         button->SetGradientDirect(ddRight);
         button->SetHotBorderStyle(bsNone);
         button->setFont(m_font);

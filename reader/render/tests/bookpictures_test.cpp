@@ -1,5 +1,6 @@
 #include "bookpictures.h"
 
+#include "colors.h"
 #include "renderfixtures.h"
 #include "testsupport.h"
 
@@ -15,7 +16,7 @@ TEST(BookPictures, ColorRefValue_blueWeighsMost)
 {
     EXPECT_EQ(ColorRefValue(QColor(1, 2, 3)), 0x030201u);
     EXPECT_GT(ColorRefValue(QColor(0, 0, 1)), ColorRefValue(QColor(255, 255, 0)));
-    EXPECT_EQ(ColorFromRef(0x030201), QColor(1, 2, 3));
+    EXPECT_EQ(ToQColor(0x030201), QColor(1, 2, 3));
 }
 
 TEST(BookPictures, SampleEdgeColour_averagesTheTopHalfOfTheColumn)
