@@ -384,7 +384,7 @@ void TCustomQvHotButton::paintEvent(QPaintEvent*)
                     break;
                 }
                 // Channels blend one by one, so the middle of the wash darkens towards the
-                // transparent black end, as the original washes do.
+                // transparent black end rather than fading evenly.
                 gradient.setInterpolationMode(QGradient::ComponentInterpolation);
                 gradient.setColorAt(0, from);
                 gradient.setColorAt(1, to);

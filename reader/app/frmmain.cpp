@@ -311,14 +311,14 @@ TFrm_main::~TFrm_main()
 
 bool TFrm_main::FormCreate()
 {
-    // 1. Sound.
+    // Whether page-turn sounds and music have a device to play on.
     m_soundAvailable = !QMediaDevices::audioOutputs().isEmpty();
 
-    // 2. Caption, keys, font.
+    // Caption and font.
     setWindowTitle(QStringLiteral("Tavio"));
     setFont(QApplication::font());
 
-    // 3. The tray icon: only where the desktop shows one, so that hiding never makes the
+    // The tray icon: only where the desktop shows one, so that hiding never makes the
     // process unreachable.
     if (TavioSet.BossKey && QSystemTrayIcon::isSystemTrayAvailable()) {
         m_tray = new QSystemTrayIcon(this);
@@ -327,7 +327,7 @@ bool TFrm_main::FormCreate()
             + QString::fromLatin1(ProgramTable[kProgramReader].Version));
     }
 
-    // 6-8. Chrome, actions and the bottom bar; the focus keeper; the window colour.
+    // Actions, chrome and the bottom bar; the dark window colour behind the book.
     BuildActions();
     BuildChrome();
     LoadBottombarMenu();
@@ -339,7 +339,7 @@ bool TFrm_main::FormCreate()
     setPalette(palette);
     setAutoFillBackground(true);
 
-    // 9-10. Skin colours; hints in them.
+    // Skin colours, and the hints drawn in them.
     ReadSkinColours();
     QPalette tips = QToolTip::palette();
     tips.setColor(QPalette::ToolTipBase, HintColor);
@@ -355,7 +355,7 @@ bool TFrm_main::FormCreate()
         m_tray->show();
     }
 
-    // 12. The EXE book, extracted into a private folder of this run.
+    // An EXE book is extracted into a private folder of this run.
     QString bookToOpen;
     if (m_exeBookRequested) {
         CleanStaleExtractFolders(ExtractFoldersParent());
@@ -375,7 +375,7 @@ bool TFrm_main::FormCreate()
         CreateDataFolders();
     }
 
-    // 14. The book.
+    // The book to open.
     if (IsBookFile(bookToOpen)) {
         if (!OpenBookFile(bookToOpen)) {
             QuitReader();
@@ -383,7 +383,7 @@ bool TFrm_main::FormCreate()
         }
     }
 
-    // 15. View settings.
+    // View settings.
     ApplyClockSettings();
     m_speechUi->StartUp(m_soundAvailable);
     if (QAction* wallpaper = Action("ANoWallpaper"))
@@ -932,7 +932,8 @@ void TFrm_main::BuildActions()
         addAction(action);
         return action;
     };
-    // Every ruled action exists, so that the rules reach the ones later features fill in.
+    // Every action the enabling rules name exists, even one no menu shows, so that the rules
+    // reach it.
     for (const QString& name : ReaderActionNames())
         make(name.toLatin1().constData(), name);
 

@@ -114,9 +114,9 @@ BookTextResult WriteBookTextFile(
     return SaveTextLines(target, text) ? BookTextResult::Written : BookTextResult::WriteFailed;
 }
 
-QString QtFileFilter(const QString& delphiFilter)
+QString QtFileFilter(const QString& pipeFilter)
 {
-    const QStringList parts = delphiFilter.split(QLatin1Char('|'));
+    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts.at(i + 1);

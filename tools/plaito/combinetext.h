@@ -69,7 +69,7 @@ BookTextResult WriteBookTextFile(
 
 // The Qt form of a "description|pattern|description|pattern" filter ("*.txt|*.txt" gives
 // "*.txt (*.txt)"; pairs become ";;"-separated entries).
-QString QtFileFilter(const QString& delphiFilter);
+QString QtFileFilter(const QString& pipeFilter);
 
 // The path with ".txt" (defaultExtension, with its dot) appended when its file name has no
 // extension of its own.
