@@ -7,6 +7,7 @@
 #include "messagebox.h"
 #include "rounding.h"
 #include "settings.h"
+#include "widgethelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -251,7 +252,7 @@ TFrm_CoverTemplate::TFrm_CoverTemplate(QWidget* parent)
     PageControl1->setVisible(false);
     PageControl1->setCurrentIndex(0);
 
-    connect(lst_cover, &QListWidget::currentRowChanged, this, [this] { lst_coverClick(); });
+    OnSelectionChange(lst_cover, this, [this] { lst_coverClick(); });
     connect(lst_cover, &QListWidget::itemDoubleClicked, this, [this] {
         if (!SaveBookcover())
             ShowMessage(U("不能保存封面图片。"));
@@ -398,19 +399,19 @@ TCoverReco* TFrm_CoverTemplate::Template(int index)
 
 TCoverReco* TFrm_CoverTemplate::SelectedTemplate()
 {
-    const int row = lst_cover->currentRow();
-    if (row < 0 || row >= TemplateCount() || !lst_cover->item(row)->isSelected())
-        return nullptr;
-    return Template(row);
+    return Template(SelectedRow(lst_cover));
 }
 
 void TFrm_CoverTemplate::SelectTemplate(int row)
 {
+    const int before = SelectedRow(lst_cover);
     if (row >= 0 && row < TemplateCount())
         lst_cover->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     else
         lst_cover->setCurrentRow(-1, QItemSelectionModel::Clear);
-    lst_coverClick();
+    // A changed selection has shown itself already.
+    if (SelectedRow(lst_cover) == before)
+        lst_coverClick();
 }
 
 int TFrm_CoverTemplate::ActiveBlock() const

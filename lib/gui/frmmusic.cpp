@@ -4,6 +4,7 @@
 #include "frminput.h"
 #include "messagebox.h"
 #include "qvpanel.h"
+#include "widgethelpers.h"
 
 #include <QAudioOutput>
 #include <QCheckBox>
@@ -255,10 +256,8 @@ TFrm_Music::TFrm_Music(QWidget* parent, std::unique_ptr<IMusicPreviewPlayer> pla
     connect(Button4, &QPushButton::clicked, this, &TFrm_Music::Button4Click);
     connect(Button7, &QPushButton::clicked, this, &TFrm_Music::APlayMusicExecute);
     connect(Button8, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Lst_music, &QListWidget::itemClicked, this, [this] { Lst_musicClick(); });
+    OnItemChosen(Lst_music, this, [this] { Lst_musicClick(); });
     connect(Lst_music, &QListWidget::itemDoubleClicked, this, [this] { Lst_musicDblClick(); });
-    // Keyboard moves show the location as a click does.
-    connect(Lst_music, &QListWidget::currentRowChanged, this, [this] { Lst_musicClick(); });
 
     m_player->OnEnded = [this] {
         if (m_previewing)
@@ -311,8 +310,8 @@ std::vector<TMediaReco> TFrm_Music::Entries() const
 
 int TFrm_Music::ItemIndex() const
 {
-    const int row = Lst_music->currentRow();
-    return row >= 0 && row < EntryCount() && Lst_music->item(row)->isSelected() ? row : -1;
+    const int row = SelectedRow(Lst_music);
+    return row < EntryCount() ? row : -1;
 }
 
 void TFrm_Music::SetItemIndex(int index)

@@ -3,14 +3,21 @@
 #include "rounding.h"
 #include "textmeasurer.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFont>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QMediaDevices>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSoundEffect>
 #include <QTextDocumentFragment>
@@ -103,4 +110,65 @@ QString GetRichEditSelection(const QTextEdit* edit, int format)
     QString text = fragment.toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return text;
+}
+
+namespace {
+
+// Tells whether the selection changed since the last mouse press on the view.
+class PressWatcher : public QObject
+{
+public:
+    explicit PressWatcher(QAbstractItemView* view)
+        : QObject(view)
+    {
+        view->viewport()->installEventFilter(this);
+    }
+    bool changedSincePress = true;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            changedSincePress = false;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void OnSelectionChange(QAbstractItemView* view, QObject* context, std::function<void()> handler)
+{
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, context,
+        [handler = std::move(handler)] { handler(); });
+}
+
+int SelectedRow(const QAbstractItemView* view)
+{
+    const QItemSelectionModel* selection = view->selectionModel();
+    if (!selection)
+        return -1;
+    const QModelIndexList rows = selection->selectedIndexes();
+    if (rows.isEmpty())
+        return -1;
+    int row = rows.first().row();
+    for (const QModelIndex& index : rows)
+        row = std::min(row, index.row());
+    return row;
+}
+
+void OnItemChosen(QAbstractItemView* view, QObject* context, std::function<void()> handler)
+{
+    auto* watcher = new PressWatcher(view);
+    const QPointer<PressWatcher> guard(watcher);
+    auto shared = std::make_shared<std::function<void()>>(std::move(handler));
+    QObject::connect(
+        view->selectionModel(), &QItemSelectionModel::selectionChanged, context, [guard, shared] {
+            if (guard)
+                guard->changedSincePress = true;
+            (*shared)();
+        });
+    QObject::connect(view, &QAbstractItemView::clicked, context, [guard, shared] {
+        if (guard && !guard->changedSincePress)
+            (*shared)();
+    });
 }

@@ -2,7 +2,11 @@
 
 #include <QString>
 
+#include <functional>
+
 class QAbstractButton;
+class QAbstractItemView;
+class QObject;
 class QFont;
 class QPainter;
 class QTextEdit;
@@ -23,6 +27,18 @@ QString FindWaveResource(
 void PlayWaveResource(const QString& name);
 // The same for a sound in any folder (the resource folder above by default).
 void PlayWaveFrom(const QString& folder, const QString& name);
+
+// Runs handler after every change of the view's selection, once the view has applied it. A mouse
+// press moves the current item first and selects it afterwards, so a handler tied to the
+// current-row change sees the old selection on a click (the arrow keys select first). Clicks, keys
+// and code that selects all reach this one. The connection ends with context.
+void OnSelectionChange(QAbstractItemView* view, QObject* context, std::function<void()> handler);
+// The same, and also when a click lands on the item that is selected already: for lists whose click
+// shows an item afresh (a state that changed since it was last shown).
+void OnItemChosen(QAbstractItemView* view, QObject* context, std::function<void()> handler);
+// The lowest row the view's selection holds (the selected row of a single-selection list); -1 when
+// nothing is selected.
+int SelectedRow(const QAbstractItemView* view);
 
 // Sets the box's state without firing its clicked/toggled/stateChanged handlers.
 void SetCheckedSilently(QAbstractButton* box, bool checked);

@@ -1,6 +1,7 @@
 #include "bookmarkribbon.h"
 
 #include "bookmarkpictures.h"
+#include "widgethelpers.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -304,7 +305,7 @@ TBookmarkPanel::TBookmarkPanel(QWidget* parent)
             onGoto(currentRow());
     });
     // The selected item is taller: its height changes with the selection.
-    connect(lst_bkmark, &QListWidget::currentRowChanged, this, [this] { lst_bkmark->doItemsLayout(); });
+    OnSelectionChange(lst_bkmark, this, [this] { lst_bkmark->doItemsLayout(); });
 }
 
 void TBookmarkPanel::setItems(const std::vector<TPageListItem>& items)

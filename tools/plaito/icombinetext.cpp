@@ -9,6 +9,7 @@
 #include "qvcontrols.h"
 #include "settings.h"
 #include "textlines.h"
+#include "widgethelpers.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -165,11 +167,11 @@ void Tfrm_Combinermain::FormCreate()
     connect(AEmpty, &QAction::triggered, this, &Tfrm_Combinermain::AEmptyExecute);
     connect(ACombineDomaker, &QAction::triggered, this, &Tfrm_Combinermain::ACombineDomakerExecute);
     connect(ACombineText, &QAction::triggered, this, &Tfrm_Combinermain::ACombineTextExecute);
-    // A click or the arrow keys: the entry that becomes current is previewed.
-    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            PreviewEntry(row);
-        UpdateActions();
+    // A click or the arrow keys: the entry that becomes selected is previewed.
+    OnSelectionChange(ListBox1, this, [this] {
+        if (m_refilling)
+            return;
+        showSelection();
     });
     connect(Btn_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(Btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -200,7 +202,8 @@ void Tfrm_Combinermain::SetupAsInsertDialog(const QStringList& files, const QStr
 
 void Tfrm_Combinermain::refillList(int select)
 {
-    const QSignalBlocker block(ListBox1);
+    // The entry a move puts at select is the one already previewed.
+    const QScopedValueRollback quiet(m_refilling, true);
     ListBox1->clear();
     for (const QString& path : std::as_const(m_files)) {
         auto* item = new QListWidgetItem(QFileInfo(path).fileName(), ListBox1);
@@ -217,26 +220,27 @@ void Tfrm_Combinermain::refillList(int select)
 
 int Tfrm_Combinermain::SelectedIndex() const
 {
-    const int row = ListBox1->currentRow();
-    if (row < 0 || row >= m_files.size())
-        return -1;
-    const QListWidgetItem* item = ListBox1->item(row);
-    return item && item->isSelected() ? row : -1;
+    const int row = SelectedRow(ListBox1);
+    return row < m_files.size() ? row : -1;
 }
 
 void Tfrm_Combinermain::SelectEntry(int index)
 {
-    if (index < 0 || index >= m_files.size()) {
-        ListBox1->setCurrentRow(-1);
-        UpdateActions();
-        return;
-    }
-    if (ListBox1->currentRow() == index) {
-        ListBox1->item(index)->setSelected(true);
-        PreviewEntry(index);
-    } else {
-        ListBox1->setCurrentRow(index);
-    }
+    const int before = SelectedIndex();
+    if (index >= 0 && index < m_files.size())
+        ListBox1->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    else
+        ListBox1->setCurrentRow(-1, QItemSelectionModel::Clear);
+    // A changed selection has shown itself already.
+    if (SelectedIndex() == before)
+        showSelection();
+}
+
+void Tfrm_Combinermain::showSelection()
+{
+    const int selected = SelectedIndex();
+    if (selected >= 0)
+        PreviewEntry(selected);
     UpdateActions();
 }
 

@@ -87,10 +87,13 @@ private:
     void refillList(int select);
     void moveSelected(int to);
     void clearPreview();
+    // Previews the selected entry and updates the actions.
+    void showSelection();
 
     QStringList m_files;
     QString m_startFolder;
     bool m_dialogMode = false;
+    bool m_refilling = false;
 };
 
 // Asks for a line of text in the skinned prompt, preset with preset; nullopt when cancelled.

@@ -1,5 +1,6 @@
 #include "covertemplate.h"
 
+#include "clicks.h"
 #include "frmcovertemplate.h"
 #include "inifile.h"
 #include "messagebox.h"
@@ -20,7 +21,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -468,6 +471,13 @@ protected:
     {
         return app + QStringLiteral("/Cover/") + QString::fromLatin1(name);
     }
+    // Shows the dialog and clicks the template's row, as a person chooses one.
+    static void Choose(TFrm_CoverTemplate& dialog, int row)
+    {
+        dialog.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(ClickRow(dialog.lst_cover, row));
+    }
 
     QString app;
     ScopedDialogAnswers answers;
@@ -480,13 +490,23 @@ TEST_F(CoverDialog, listsTheTemplatesAndEnablesSavingOnlyWithASelection)
     EXPECT_EQ(dialog.lst_cover->item(0)->text(), QStringLiteral("classic"));
     EXPECT_EQ(dialog.lst_cover->item(1)->text(), QStringLiteral("night"));
     EXPECT_EQ(dialog.SelectedTemplate(), nullptr);
-    EXPECT_FALSE(dialog.btn_ok->isEnabled());
-    EXPECT_FALSE(dialog.Button1->isEnabled());
-    dialog.SelectTemplate(1);
-    EXPECT_TRUE(dialog.btn_ok->isEnabled());
+    for (QPushButton* button : { dialog.btn_ok, dialog.Button1, dialog.btn_adv })
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    Choose(dialog, 1);
+    for (QPushButton* button : { dialog.btn_ok, dialog.Button1, dialog.btn_adv })
+        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
     EXPECT_EQ(dialog.SelectedPicturePath(), Cov("night.png"));
     EXPECT_EQ(dialog.PreviewBitmap().size(), QSize(460, 650));
     EXPECT_EQ(dialog.BlockControls[cbTitle].left->value(), dialog.SelectedTemplate()->Title.Left);
+
+    // The arrow keys choose as the mouse does.
+    QTest::keyClick(dialog.lst_cover, Qt::Key_Up);
+    EXPECT_EQ(dialog.SelectedPicturePath(), Cov("classic.jpg"));
+    EXPECT_TRUE(dialog.btn_ok->isEnabled());
+    // Ctrl and a click on the chosen template takes the choice back.
+    ASSERT_TRUE(ClickRow(dialog.lst_cover, 0, 0, Qt::ControlModifier));
+    EXPECT_EQ(dialog.SelectedTemplate(), nullptr);
+    EXPECT_FALSE(dialog.btn_ok->isEnabled());
 }
 
 TEST_F(CoverDialog, cancelLeavesEveryCovFileUnchanged)
@@ -494,7 +514,7 @@ TEST_F(CoverDialog, cancelLeavesEveryCovFileUnchanged)
     const QByteArray before = ReadTestFile(Cov("classic.cov"));
     {
         TFrm_CoverTemplate dialog;
-        dialog.SelectTemplate(0);
+        Choose(dialog, 0);
         dialog.BlockControls[cbTitle].left->setValue(7);
         dialog.rad_effect->button(ceOutline)->click();
         ASSERT_EQ(dialog.SelectedTemplate()->Title.Left, 7);
@@ -508,7 +528,7 @@ TEST_F(CoverDialog, okWritesTheEditsBackAndKeepsTheMemo)
 {
     {
         TFrm_CoverTemplate dialog;
-        dialog.SelectTemplate(0);
+        Choose(dialog, 0);
         dialog.PageControl1->setCurrentIndex(cbWriter);
         dialog.BlockControls[cbWriter].top->setValue(333);
         dialog.BlockControls[cbWriter].fontSize->setValue(1); // below 2: ignored
@@ -526,9 +546,9 @@ TEST_F(CoverDialog, saveWritesTheCoverAtThePicturesSizeAndCloses)
     TFrm_CoverTemplate dialog;
     dialog.Edt_title->setText(U("西游记"));
     dialog.edt_writer->setText(U("吴承恩"));
-    dialog.SelectTemplate(0);
+    Choose(dialog, 0);
     QFile::remove(CoverOutputPath());
-    dialog.ASaveBookcoverExecute();
+    ASSERT_TRUE(ClickControl(dialog.btn_ok));
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
     EXPECT_EQ(CoverOutputPath(), app + QStringLiteral("/temp/Taviocover.jpg"));
     EXPECT_EQ(QImageReader(CoverOutputPath()).size(), QSize(460, 650));
@@ -538,12 +558,12 @@ TEST_F(CoverDialog, saveWritesTheCoverAtThePicturesSizeAndCloses)
 TEST_F(CoverDialog, failedSaveLeavesNoOldCoverAndStaysOpen)
 {
     TFrm_CoverTemplate dialog;
-    dialog.SelectTemplate(0);
+    Choose(dialog, 0);
     ASSERT_TRUE(QDir(app).mkpath(QStringLiteral("temp")));
     WriteTestFile(CoverOutputPath(), "stale");
     ASSERT_TRUE(QFile::remove(Cov("classic.jpg"))); // the picture is gone
     dialog.setResult(0);
-    dialog.ASaveBookcoverExecute();
+    ASSERT_TRUE(ClickControl(dialog.btn_ok));
     EXPECT_FALSE(QFileInfo::exists(CoverOutputPath()));
     EXPECT_NE(dialog.result(), int(QDialog::Accepted));
     EXPECT_EQ(answers.Messages().size(), 1);
@@ -552,7 +572,7 @@ TEST_F(CoverDialog, failedSaveLeavesNoOldCoverAndStaysOpen)
 TEST_F(CoverDialog, selectionFrameFollowsTheActivePage)
 {
     TFrm_CoverTemplate dialog;
-    dialog.SelectTemplate(0);
+    Choose(dialog, 0);
     const TCoverReco& record = *dialog.SelectedTemplate();
     const QPoint titleEdge(record.Title.Left, record.Title.Top + record.Title.Height / 2);
     const QPoint writerEdge(record.Writer.Left, record.Writer.Top + record.Writer.Height / 2);
@@ -571,26 +591,28 @@ TEST_F(CoverDialog, selectionFrameFollowsTheActivePage)
 TEST_F(CoverDialog, saveAsWritesTheChosenFileWithTheDefaultExtension)
 {
     TFrm_CoverTemplate dialog;
-    dialog.SelectTemplate(1);
+    Choose(dialog, 1);
     const QString target = app + QStringLiteral("/mine");
     answers.PresetFileName(target);
-    dialog.ASaveasPicExecute();
+    ASSERT_TRUE(ClickControl(dialog.Button1));
     EXPECT_EQ(QImageReader(target + QStringLiteral(".jpg")).size(), QSize(460, 650));
 }
 
 TEST_F(CoverDialog, colourPanelsAndAdvancedOptions)
 {
     TFrm_CoverTemplate dialog;
-    dialog.SelectTemplate(0);
+    Choose(dialog, 0);
     EXPECT_FALSE(dialog.AdvancedShown());
-    dialog.btn_advClick();
+    ASSERT_TRUE(ClickControl(dialog.btn_adv));
     EXPECT_TRUE(dialog.AdvancedShown());
     EXPECT_EQ(dialog.btn_adv->text(), U("隐藏高级选项"));
     dialog.ChooseColor = [](const QColor&) { return QColor(1, 2, 3); };
-    dialog.pnl_effectcolor->click();
+    ASSERT_TRUE(ClickControl(dialog.pnl_effectcolor));
     EXPECT_EQ(dialog.SelectedTemplate()->Title.EffectColor, RGBColor(1, 2, 3));
     dialog.ChooseColor = [](const QColor&) { return QColor(); }; // cancelled
-    dialog.BlockControls[cbMaker].fontColor->click();
+    QTabBar* tabs = dialog.PageControl1->tabBar();
+    ASSERT_TRUE(ClickControlAt(tabs, tabs->tabRect(cbMaker).center()));
+    ASSERT_TRUE(ClickControl(dialog.BlockControls[cbMaker].fontColor));
     EXPECT_NE(dialog.SelectedTemplate()->MakerBlock.FontColor, 0);
 }
 
@@ -606,9 +628,8 @@ TEST_F(CoverDialog, dialogPicture)
     dialog.Edt_title->setText(U("红楼梦"));
     dialog.edt_writer->setText(U("曹雪芹"));
     dialog.Edt_maker->setText(U("书香工作室"));
-    dialog.SelectTemplate(0);
-    dialog.btn_advClick();
-    dialog.show();
+    Choose(dialog, 0);
+    ASSERT_TRUE(ClickControl(dialog.btn_adv));
     QApplication::processEvents();
     const QString out = TestOutputFolder();
     QDir().mkpath(out);

@@ -1,5 +1,6 @@
 #include "frmmusic.h"
 
+#include "clicks.h"
 #include "messagebox.h"
 #include "qvpanel.h"
 #include "skinuitest.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QUrlQuery>
 
 namespace {
@@ -274,20 +276,34 @@ TEST_F(MusicDialog, entryWithAnotherSchemeIsNotPlayed)
     EXPECT_EQ(dialog.Button7->text(), U("试听"));
 }
 
-TEST_F(MusicDialog, playAndRemoveNeedASelection)
+TEST_F(MusicDialog, aClickOrAnArrowKeyChoosesTheEntryForPlayAndRemove)
 {
+    dialog.show();
     EXPECT_FALSE(dialog.Button7->isEnabled());
     EXPECT_FALSE(dialog.Button2->isEnabled());
     dialog.AddEntry(Entry("/m/a.mp3", "a"));
-    dialog.SetItemIndex(-1);
+    dialog.AddEntry(Entry("http://h/b.mp3", "b"));
     EXPECT_FALSE(dialog.Button7->isEnabled());
     EXPECT_FALSE(dialog.Button2->isEnabled());
-    dialog.SetItemIndex(0);
+    ASSERT_TRUE(ClickRow(dialog.Lst_music, 1));
+    EXPECT_EQ(dialog.ItemIndex(), 1);
+    EXPECT_EQ(dialog.edt_Music->text(), QStringLiteral("http://h/b.mp3"));
     EXPECT_TRUE(dialog.Button7->isEnabled());
     EXPECT_TRUE(dialog.Button2->isEnabled());
-    dialog.ADeleteMusicExecute();
+    QTest::keyClick(dialog.Lst_music, Qt::Key_Up);
+    EXPECT_EQ(dialog.edt_Music->text(), QStringLiteral("/m/a.mp3"));
+    ASSERT_TRUE(ClickControl(dialog.Button2));
+    EXPECT_EQ(Captions(dialog), QStringList { QStringLiteral("b") });
     EXPECT_FALSE(dialog.Button7->isEnabled());
     EXPECT_FALSE(dialog.Button2->isEnabled());
+    // A second click on the chosen entry shows its location afresh.
+    ASSERT_TRUE(ClickRow(dialog.Lst_music, 0));
+    dialog.edt_Music->clear();
+    ASSERT_TRUE(ClickRow(dialog.Lst_music, 0));
+    EXPECT_EQ(dialog.edt_Music->text(), QStringLiteral("http://h/b.mp3"));
+    ASSERT_TRUE(ClickControl(dialog.Button7));
+    EXPECT_EQ(player.plays, 1);
+    dialog.hide();
 }
 
 TEST_F(MusicDialog, dropOnAnItemMovesTheSelectedEntryThere)
@@ -402,10 +418,10 @@ TEST_F(MusicDialog, dialogPicture)
 {
     dialog.AddEntry(Entry("http://h/music/nocturne.mp3", "夜曲"));
     dialog.AddEntry(Entry("/home/u/音乐/月光.wav", "月光", true));
-    dialog.SetItemIndex(0);
-    dialog.Lst_musicClick();
-    dialog.APlayMusicExecute();
     dialog.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(ClickRow(dialog.Lst_music, 0));
+    ASSERT_TRUE(ClickControl(dialog.Button7));
     QApplication::processEvents();
     const QString out = TestOutputFolder();
     QDir().mkpath(out);

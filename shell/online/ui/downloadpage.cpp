@@ -6,6 +6,7 @@
 #include "onlinepages.h"
 #include "programstart.h"
 #include "programtable.h"
+#include "widgethelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,8 +87,10 @@ TDownloadPage::TDownloadPage(const TOnlineBookSettings& settings, const QString&
         { { QStringLiteral("书名"), 160 }, { QStringLiteral("状态"), 70 }, { QStringLiteral("来源"), 400 } });
     LV_S->setContextMenuPolicy(Qt::ActionsContextMenu);
     LV_S->addAction(ADownload);
-    connect(LV_S, &QTreeWidget::itemClicked, this, [this] { BookClicked(); });
-    connect(LV_S, &QTreeWidget::itemSelectionChanged, this, &TDownloadPage::UpdateTextActions);
+    OnItemChosen(LV_S, this, [this] {
+        BookClicked();
+        UpdateTextActions();
+    });
 
     auto* lower = new QWidget(splitter);
     auto* lowerLayout = new QHBoxLayout(lower);
@@ -103,8 +106,8 @@ TDownloadPage::TDownloadPage(const TOnlineBookSettings& settings, const QString&
     chapterLayout->addWidget(LV_C);
     chapterLayout->addWidget(LV_D);
     LV_D->hide();
-    connect(LV_C, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* row) { ShowChapter(row); });
-    connect(LV_D, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* row) { ShowChapter(row); });
+    for (QTreeWidget* list : { LV_C, LV_D })
+        OnItemChosen(list, this, [this, list] { ShowChapter(list->topLevelItem(SelectedRow(list))); });
     lowerLayout->addWidget(chapterArea, 1);
 
     auto* viewer = new QWidget(lower);
@@ -188,8 +191,11 @@ void TDownloadPage::AdoptBook(std::unique_ptr<TSearchObj> chosen, const QString&
         return;
     TSearchObj* book = FindDownloadBook(chosen->Url);
     if (book) {
+        const TSearchObj* before = SelectedBook();
         LV_S->setCurrentItem(BookRow(book));
-        BookClicked();
+        // A changed selection has shown the book already.
+        if (SelectedBook() == before)
+            BookClicked();
     } else {
         auto added = std::make_unique<TSearchObj>(ToAnsi(keyword));
         added->Keyword = chosen->Keyword;
@@ -309,15 +315,15 @@ void TDownloadPage::ShowChapter(QTreeWidgetItem* row)
 void TDownloadPage::NextChapter(int step)
 {
     QTreeWidget* list = LV_D->isVisibleTo(this) ? LV_D : LV_C;
-    QTreeWidgetItem* current = list->currentItem();
-    if (!current || !current->isSelected())
+    const int selected = SelectedRow(list);
+    if (selected < 0)
         return;
-    const int index = list->indexOfTopLevelItem(current) + step;
+    const int index = selected + step;
     if (index < 0 || index >= list->topLevelItemCount())
         return;
+    // The selection shows the chapter.
     list->setCurrentItem(list->topLevelItem(index));
     list->setFocus();
-    ShowChapter(list->topLevelItem(index));
 }
 
 QString TDownloadPage::DownloadedTextPath() const

@@ -1,4 +1,6 @@
 #include "downloadpage.h"
+
+#include "clicks.h"
 #include "messagebox.h"
 #include "onlineserver.h"
 #include "testsupport.h"
@@ -9,6 +11,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -110,13 +114,42 @@ TEST_F(DownloadPage, KnownAddressInOtherCase_selectsTheBookAndAsksBeforeRedownlo
     // Showing the finished book lists its chapters for reading.
     EXPECT_TRUE(page->LV_C->isVisibleTo(page.get()));
     ASSERT_EQ(page->LV_C->topLevelItemCount(), 2);
-    page->LV_C->setCurrentItem(page->LV_C->topLevelItem(0));
-    page->ShowChapter(page->LV_C->topLevelItem(0));
-    page->NextChapter(1);
-    EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("第二章"));
-    EXPECT_EQ(page->SynEdit1->toPlainText(), QStringLiteral("\n正文"));
+}
+
+TEST_F(DownloadPage, ClicksAndArrowKeys_showTheBooksAndTheirChapters)
+{
     page->resize(900, 560);
+    page->show();
+    page->AdoptBook(Chosen("三国", "1"), QStringLiteral("三国"));
+    ASSERT_TRUE(Idle());
+    page->AdoptBook(Chosen("水浒", "2"), QStringLiteral("水浒"));
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(page->LV_D->isVisible());
+
+    ASSERT_TRUE(ClickRow(page->LV_S, 0));
+    EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("三国"));
+    EXPECT_EQ(page->DownloadedTextPath(), app + QStringLiteral("txt/三国.txt"));
+    ASSERT_TRUE(page->LV_C->isVisible());
+    ASSERT_EQ(page->LV_C->topLevelItemCount(), 2);
+    ASSERT_TRUE(ClickRow(page->LV_C, 0));
+    EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("第一章"));
+    EXPECT_EQ(page->SynEdit1->toPlainText(), QStringLiteral("\n正文"));
+    QTest::keyClick(page->LV_C, Qt::Key_Down);
+    EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("第二章"));
+    ASSERT_TRUE(ClickControl(page->SpeedButton2)); // 上一章
+    EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("第一章"));
+    ASSERT_TRUE(ClickControl(page->SpeedButton1)); // 下一章
+    EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("第二章"));
+    // A click on the chosen chapter shows it afresh.
+    page->SynEdit1->clear();
+    ASSERT_TRUE(ClickRow(page->LV_C, 1));
+    EXPECT_EQ(page->SynEdit1->toPlainText(), QStringLiteral("\n正文"));
+
+    QTest::keyClick(page->LV_S, Qt::Key_Down);
+    EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("水浒"));
+    EXPECT_EQ(page->DownloadedTextPath(), app + QStringLiteral("txt/水浒.txt"));
     page->grab().save(TestOutputFolder() + QStringLiteral("/downloadpage.png"));
+    page->hide();
 }
 
 TEST_F(DownloadPage, SecondBookWhileDownloading_warnsAndChangesNothing)

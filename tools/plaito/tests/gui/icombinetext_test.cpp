@@ -3,6 +3,7 @@
 
 #include "icombinetext.h"
 
+#include "clicks.h"
 #include "messagebox.h"
 #include "qvcontrols.h"
 #include "settings.h"
@@ -17,7 +18,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QThread>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,16 @@ protected:
         window.reset();
         SetAppFolder(QString());
     }
+    // Shows the window and clicks the entry's row, as a person picks one.
+    void pick(int row)
+    {
+        if (!window->isVisible()) {
+            window->show();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(ClickRow(window->ListBox1, row));
+    }
+    void press(QAction* action) { ASSERT_TRUE(ClickActionButton(window->ToolBar1, action)); }
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = root + QLatin1Char('/') + name;
@@ -100,10 +113,10 @@ TEST_F(CombinerWindow, Add_withTheLastEntrySelected_appendsSortedAndKeepsTheSele
     const QString d = write(QStringLiteral("d.txt"), "d");
     window->SetStartFolder(root);
     window->SetFiles({ a, b });
-    window->SelectEntry(1);
+    pick(1);
     ScopedDialogAnswers answers;
     answers.PresetFileNames({ d, c });
-    window->AAddExecute();
+    press(window->AAdd);
     EXPECT_EQ(window->Files(), QStringList({ a, b, c, d }));
     EXPECT_EQ(window->SelectedIndex(), 1);
     EXPECT_EQ(window->pnl_title->text(), b);
@@ -113,30 +126,54 @@ TEST_F(CombinerWindow, Add_withTheLastEntrySelected_appendsSortedAndKeepsTheSele
         QStringLiteral("插入文本文件(按住Shift或者Ctrl健可以一次选择多个文件)"));
 }
 
+TEST_F(CombinerWindow, AClickOrAnArrowKey_previewsTheEntryAndEnablesItsCommands)
+{
+    const QString a = write(QStringLiteral("a.txt"), "first");
+    const QString b = write(QStringLiteral("b.txt"), "second");
+    window->SetFiles({ a, b });
+    for (QAction* action : { window->ARemove, window->AMoveUp, window->AMoveDown })
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    pick(1);
+    EXPECT_EQ(window->pnl_title->text(), b);
+    EXPECT_EQ(window->Editor_c->toPlainText(), QStringLiteral("second"));
+    EXPECT_TRUE(window->ARemove->isEnabled());
+    EXPECT_TRUE(window->AMoveUp->isEnabled());
+    EXPECT_FALSE(window->AMoveDown->isEnabled());
+    QTest::keyClick(window->ListBox1, Qt::Key_Up);
+    EXPECT_EQ(window->Editor_c->toPlainText(), QStringLiteral("first"));
+    EXPECT_FALSE(window->AMoveUp->isEnabled());
+    EXPECT_TRUE(window->AMoveDown->isEnabled());
+    // Ctrl and a click on the picked entry: nothing is picked, nothing previewed.
+    ASSERT_TRUE(ClickRow(window->ListBox1, 0, 0, Qt::ControlModifier));
+    EXPECT_EQ(window->SelectedIndex(), -1);
+    EXPECT_FALSE(window->ARemove->isEnabled());
+    EXPECT_TRUE(window->Editor_c->toPlainText().isEmpty());
+}
+
 TEST_F(CombinerWindow, MoveCommands_keepTheEntrySelected)
 {
     const QString a = write(QStringLiteral("a.txt"), "a");
     const QString b = write(QStringLiteral("b.txt"), "b");
     const QString c = write(QStringLiteral("c.txt"), "c");
     window->SetFiles({ a, b, c });
-    window->SelectEntry(2);
+    pick(2);
     EXPECT_FALSE(window->AMovelast->isEnabled());
-    window->AMoveFirstExecute();
+    press(window->AMoveFirst);
     EXPECT_EQ(window->Files(), QStringList({ c, a, b }));
     EXPECT_EQ(window->SelectedIndex(), 0);
     EXPECT_FALSE(window->AMoveUp->isEnabled());
-    window->AMoveDownExecute();
+    press(window->AMoveDown);
     EXPECT_EQ(window->Files(), QStringList({ a, c, b }));
-    window->AMovelastExecute();
+    press(window->AMovelast);
     EXPECT_EQ(window->Files(), QStringList({ a, b, c }));
     EXPECT_EQ(window->SelectedIndex(), 2);
-    window->AMoveUpExecute();
+    press(window->AMoveUp);
     EXPECT_EQ(window->Files(), QStringList({ a, c, b }));
-    window->ARemoveExecute();
+    press(window->ARemove);
     EXPECT_EQ(window->Files(), QStringList({ a, b }));
     EXPECT_EQ(window->SelectedIndex(), -1);
     EXPECT_TRUE(window->Editor_c->toPlainText().isEmpty());
-    window->AEmptyExecute();
+    press(window->AEmpty);
     EXPECT_TRUE(window->Files().isEmpty());
 }
 
@@ -145,10 +182,10 @@ TEST_F(CombinerWindow, Preview_convertsWebFiles_andTellsWhenAFileCannotBeRead)
     const QString page = write(QStringLiteral("p.HTML"), Gbk("<b>书</b>&lt;"));
     window->SetFiles({ page, root + QStringLiteral("/gone.txt") });
     ScopedDialogAnswers answers;
-    window->SelectEntry(0);
+    pick(0);
     EXPECT_EQ(window->Editor_c->toPlainText(), QStringLiteral("书<"));
     EXPECT_EQ(window->pnl_title->text(), page);
-    window->SelectEntry(1);
+    pick(1);
     EXPECT_EQ(answers.MessageTexts(), QStringList { QStringLiteral("打开出错。") });
 }
 
@@ -253,8 +290,7 @@ TEST_F(CombinerWindow, Picture_listAndPreview)
     const QString b = write(QStringLiteral("第二章.htm"), Gbk("<p>第二章</p>"));
     window->SetFiles({ a, b });
     window->resize(680, 460);
-    window->show();
-    window->SelectEntry(0);
+    pick(0);
     QCoreApplication::processEvents();
     const QString out = TestOutputFolder() + QStringLiteral("/plaito-main.png");
     EXPECT_TRUE(window->grab().save(out));
@@ -266,8 +302,7 @@ TEST_F(CombinerWindow, Picture_insertDialog)
     const QString b = write(QStringLiteral("第四章.txt"), Gbk("第四章"));
     window->SetupAsInsertDialog({ b, a }, root);
     window->resize(680, 460);
-    window->show();
-    window->SelectEntry(0);
+    pick(0);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->grab().save(TestOutputFolder() + QStringLiteral("/plaito-insert-dialog.png")));
 }

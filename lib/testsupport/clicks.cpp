@@ -1,0 +1,144 @@
+#include "clicks.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QString Describe(const QWidget* widget)
+{
+    if (!widget)
+        return QStringLiteral("(none)");
+    const QString name = widget->objectName();
+    return QString::fromLatin1(widget->metaObject()->className())
+        + (name.isEmpty() ? QString() : QStringLiteral(" \"") + name + QLatin1Char('"'));
+}
+
+std::string Text(const QString& text)
+{
+    return text.toStdString();
+}
+
+// Where on the viewport the item is drawn: the centre of its visible part, checked against what
+// the view itself finds at that point.
+bool ItemPoint(QAbstractItemView* view, const QModelIndex& index, QPoint& at)
+{
+    if (!index.isValid() || index.model() != view->model()) {
+        ADD_FAILURE() << "no such item in " << Text(Describe(view));
+        return false;
+    }
+    view->scrollTo(index);
+    const QRect visible = view->visualRect(index) & view->viewport()->rect();
+    if (visible.isEmpty()) {
+        ADD_FAILURE() << "item " << index.row() << "," << index.column() << " of " << Text(Describe(view))
+                      << " is not drawn";
+        return false;
+    }
+    at = visible.center();
+    if (view->indexAt(at) != index) {
+        ADD_FAILURE() << "another item of " << Text(Describe(view)) << " is drawn at the place of item "
+                      << index.row();
+        return false;
+    }
+    return DrawnAt(view->viewport(), at);
+}
+
+} // namespace
+
+bool DrawnAt(QWidget* target, QPoint local)
+{
+    if (!target || !target->isVisible()) {
+        ADD_FAILURE() << Text(Describe(target)) << " is not shown";
+        return false;
+    }
+    QWidget* window = target->window();
+    const QPoint inWindow = target->mapTo(window, local);
+    if (!target->rect().contains(local) || !window->rect().contains(inWindow)) {
+        ADD_FAILURE() << "the point lies outside " << Text(Describe(target)) << " or its window";
+        return false;
+    }
+    QWidget* hit = window->childAt(inWindow);
+    if (hit != target && !target->isAncestorOf(hit)) {
+        ADD_FAILURE() << Text(Describe(hit)) << " is drawn over " << Text(Describe(target));
+        return false;
+    }
+    return true;
+}
+
+bool ClickItem(QAbstractItemView* view, const QModelIndex& index, Qt::KeyboardModifiers modifiers)
+{
+    QPoint at;
+    if (!ItemPoint(view, index, at))
+        return false;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, at);
+    return true;
+}
+
+bool DoubleClickItem(QAbstractItemView* view, const QModelIndex& index)
+{
+    QPoint at;
+    if (!ItemPoint(view, index, at))
+        return false;
+    // A person's double click: press and release, then the second press that the system reports
+    // as a double click, and its release.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    return true;
+}
+
+bool ClickRow(QAbstractItemView* view, int row, int column, Qt::KeyboardModifiers modifiers)
+{
+    if (!view->model()) {
+        ADD_FAILURE() << Text(Describe(view)) << " has no model";
+        return false;
+    }
+    return ClickItem(view, view->model()->index(row, column, view->rootIndex()), modifiers);
+}
+
+bool DoubleClickRow(QAbstractItemView* view, int row, int column)
+{
+    if (!view->model()) {
+        ADD_FAILURE() << Text(Describe(view)) << " has no model";
+        return false;
+    }
+    return DoubleClickItem(view, view->model()->index(row, column, view->rootIndex()));
+}
+
+bool ClickControlAt(QWidget* control, QPoint local)
+{
+    if (!DrawnAt(control, local))
+        return false;
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, local);
+    return true;
+}
+
+bool ClickControl(QWidget* control)
+{
+    return ClickControlAt(control, control ? control->rect().center() : QPoint());
+}
+
+bool ClickActionButton(QWidget* container, QAction* action)
+{
+    QWidget* button = nullptr;
+    if (auto* bar = qobject_cast<QToolBar*>(container))
+        button = bar->widgetForAction(action);
+    if (!button) {
+        for (QToolButton* candidate : container->findChildren<QToolButton*>()) {
+            if (candidate->defaultAction() == action && candidate->isVisible()) {
+                button = candidate;
+                break;
+            }
+        }
+    }
+    if (!button) {
+        ADD_FAILURE() << "no button of " << Text(Describe(container)) << " shows " << Text(action->text());
+        return false;
+    }
+    return ClickControl(button);
+}
