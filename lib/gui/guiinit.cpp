@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTranslator>
 
 #include <cstring>
 
@@ -263,8 +266,34 @@ QWidget* FindModalForm()
     return QApplication::activeModalWidget();
 }
 
+QLocale InterfaceLocale()
+{
+    return QLocale(QLocale::Chinese, QLocale::China);
+}
+
+void InstallQtTranslations()
+{
+    // The whole interface is Chinese, so Qt's own texts (the stock dialogs' buttons and labels) and
+    // the dates it writes are Chinese too, whatever the locale the program was started in.
+    QLocale::setDefault(InterfaceLocale());
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // "qt" gathers qtbase and the modules beside it; the browser's texts come on their own.
+    for (const char* catalog : { "qt", "qtwebengine" }) {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(InterfaceLocale(), QString::fromLatin1(catalog), QStringLiteral("_"), folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+}
+
 void GuiLibInit()
 {
+    InstallQtTranslations();
     InstallFontAliases();
     RegisterScreenCursors();
     SetUserMessageHook([](const QString& text) { AppMessageBox(text, kMbOk | kMbIconWarning); });

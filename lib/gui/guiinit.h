@@ -1,14 +1,22 @@
 #pragma once
 
 #include <QCursor>
+#include <QLocale>
 
 class QWidget;
 
 // The widget side of the library start-up, run once after LibInit and after the QApplication
 // exists, before the first window: installs the font aliases, registers the screen cursors, routes the
 // messages and addresses of the non-widget libraries (RunProgram's "未找到", OpenHomePage) to a message box
-// and the default browser (http and https only).
+// and the default browser (http and https only), and installs the Chinese interface below.
 void GuiLibInit();
+
+// The locale of the interface: Simplified Chinese, whatever the environment says.
+QLocale InterfaceLocale();
+// Makes InterfaceLocale() the default locale (dates the programs show) and loads Qt's own Chinese
+// translations, so the stock dialogs speak as the rest of the interface. Once per process; part of
+// GuiLibInit.
+void InstallQtTranslations();
 
 // Screen cursor numbers; 8 is not assigned.
 enum ScreenCursorNumber : int {

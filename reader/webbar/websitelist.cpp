@@ -124,7 +124,7 @@ TWebsiteListResult ParseWebsiteList(const QByteArray& text)
     const std::unique_ptr<TXmlNode> root = ReadDocument(text);
     if (!root)
         return result;
-    const AnsiString today = ToAnsi(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    const AnsiString today = ToAnsi(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
     for (const auto& node : root->children) {
         TWebsite site;
         site.startDate = today;

@@ -77,7 +77,7 @@ QString ShortDate(const QDateTime& time)
 {
     if (!time.isValid())
         return {};
-    return QLocale::system().toString(time.date(), QLocale::ShortFormat);
+    return QLocale().toString(time.date(), QLocale::ShortFormat);
 }
 
 AnsiString CategoryName(const TDBReco& reco)

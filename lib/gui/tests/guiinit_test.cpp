@@ -3,13 +3,45 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <set>
 
 namespace {
+
+TEST(InterfaceLanguage, stockDialogsAndDatesAreChineseUnderAnyLocale)
+{
+    QLocale::setDefault(QLocale::c()); // as when started with LANG=C
+    InstallQtTranslations();
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 15), QLocale::ShortFormat), QStringLiteral("2026/12/15"));
+
+    QFileDialog dialog(nullptr, QStringLiteral("打开"), TestHomeFolder());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    auto* fileName = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_TRUE(lookIn && fileName && buttons);
+    EXPECT_EQ(lookIn->text(), QStringLiteral("查找范围："));
+    EXPECT_EQ(fileName->text(), QStringLiteral("文件名称(&N)："));
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), QStringLiteral("打开(&O)"));
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    dialog.resize(640, 400);
+    dialog.show();
+    SaveShot(&dialog, QStringLiteral("file-dialog.png"));
+    dialog.hide();
+    // With TAVIO_DIALOG_DEMO=1 the dialog stays up for a screenshot under a virtual X server.
+    if (qEnvironmentVariableIsSet("TAVIO_DIALOG_DEMO"))
+        dialog.exec();
+}
 
 TEST(ScreenCursors, sixteenNamesStandUnderTheirNumbersAndEightIsFree)
 {
