@@ -160,7 +160,7 @@ QWidget* TBrowseFolder::ownerWidget() const
 bool TBrowseFolder::Execute()
 {
     if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current()) {
-        QString folder;
+        QString folder = Directory;
         if (!answers->answerFolder(Title, folder))
             return false;
         Directory = folder;

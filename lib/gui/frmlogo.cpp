@@ -171,11 +171,6 @@ TFrm_slogo::TFrm_slogo(QWidget* parent)
     setMinimumSize(0, 0);
     SetSkinClientWidth(364);
     SetSkinClientHeight(199);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect g = frameGeometry();
-        g.moveCenter(screen->availableGeometry().center());
-        move(g.topLeft());
-    }
     FormCreate();
 }
 

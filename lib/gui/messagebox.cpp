@@ -247,6 +247,7 @@ QStringList ScopedDialogAnswers::answerFiles(const FileDialogRecord& request)
 bool ScopedDialogAnswers::answerFolder(const QString& title, QString& folder)
 {
     m_folderTitles.append(title);
+    m_folderStarts.append(folder);
     if (m_folders.isEmpty())
         return false;
     const QString answer = m_folders.takeFirst();

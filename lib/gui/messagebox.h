@@ -109,6 +109,8 @@ public:
     // Prompts of ShowInputDialog and titles of TBrowseFolder, in order.
     const QStringList& InputPrompts() const { return m_prompts; }
     const QStringList& FolderTitles() const { return m_folderTitles; }
+    // The folders TBrowseFolder::Execute was to open at, in order.
+    const QStringList& FolderStarts() const { return m_folderStarts; }
 
     // The innermost live seam, or nullptr. For the dialogs of this library.
     static ScopedDialogAnswers* Current();
@@ -116,7 +118,7 @@ public:
     int answerMessage(const QString& caption, const QString& text, int flags);
     QStringList answerFiles(const FileDialogRecord& request);
     void recordUrl(const QUrl& url) { m_urls.append(url); }
-    // False when cancelled; else folder holds the answer.
+    // folder: in, where the dialog opens; out, the answer. False when cancelled.
     bool answerFolder(const QString& title, QString& folder);
     // Null when cancelled.
     QString answerInput(const QString& prompt);
@@ -131,5 +133,6 @@ private:
     QList<QUrl> m_urls;
     QStringList m_prompts;
     QStringList m_folderTitles;
+    QStringList m_folderStarts;
     ScopedDialogAnswers* m_previous = nullptr;
 };

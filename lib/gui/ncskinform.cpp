@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -226,11 +227,26 @@ void TNcSkinForm::SetFixedClientSizeCentred(int width, int height)
     setMinimumSize(0, 0);
     SetSkinClientWidth(width);
     SetSkinClientHeight(height);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect g = frameGeometry();
-        g.moveCenter(screen->availableGeometry().center());
-        move(g.topLeft());
-    }
+    // A hidden window is centred when it shows, at the size it then has.
+    if (isVisible())
+        CentreOnScreen();
+}
+
+void TNcSkinForm::CentreOnScreen()
+{
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    move(CentredPlace(frameGeometry().size(), screen->availableGeometry()));
+}
+
+QPoint CentredPlace(QSize frame, const QRect& area)
+{
+    QRect g(QPoint(), frame);
+    g.moveCenter(area.center());
+    // Larger than the area: the caption stays on screen.
+    return QPoint(std::max(g.left(), area.left()), std::max(g.top(), area.top()));
 }
 
 void TNcSkinForm::SetSkinClientWidth(int width)
@@ -396,6 +412,20 @@ void TNcSkinForm::showEvent(QShowEvent* event)
         moveControlsToPanel();
         if (OnSkinApplied)
             OnSkinApplied(this, m_set);
+        // A layout squeezed below its minimum draws its controls over each other: the window
+        // grows to hold it.
+        if (const QLayout* layout = m_panel->layout()) {
+            const QSize need = layout->minimumSize();
+            const QSize client = currentClientSize();
+            if (need.width() > client.width())
+                SetSkinClientWidth(need.width());
+            if (need.height() > client.height())
+                SetSkinClientHeight(need.height());
+        }
+        // Centred at the size it shows with, not the size it had when made; a window the program
+        // placed itself keeps its place.
+        if (!testAttribute(Qt::WA_Moved))
+            CentreOnScreen();
     }
     QDialog::showEvent(event);
 }
@@ -712,9 +742,14 @@ void TNcSkinForm::rebuildNativeWindow(Qt::WindowFlags flags)
 {
     // Changing the frame recreates the native window, which hides it: keep where it was.
     const bool wasVisible = isVisible();
+    const bool placed = testAttribute(Qt::WA_Moved);
     const QRect g = geometry();
     setWindowFlags(flags);
-    setGeometry(g);
+    // A window never placed stays so: it is centred when first shown.
+    if (wasVisible || placed)
+        setGeometry(g);
+    else
+        resize(g.size());
     if (wasVisible)
         show();
 }

@@ -14,6 +14,10 @@ class QAbstractItemView;
 class QLabel;
 class QTabWidget;
 
+// Where a window frame of that size sits centred on the area; a frame larger than the area keeps
+// its top left corner inside it.
+QPoint CentredPlace(QSize frame, const QRect& area);
+
 // Border styles as the frame knows them; only the dialog value changes behaviour.
 enum TFormBorderStyle { bsFormNone = 0, bsFormSingle = 1, bsFormSizeable = 2, bsFormDialog = 3 };
 
@@ -45,8 +49,11 @@ public:
     void SetSkinClientHeight(int height);
     void SetSkinClientWidth(int width);
     // A dialog of a fixed client size, smaller than the frame's default minimum allows, centred
-    // on the primary screen's available area.
+    // on the screen's available area (at once when shown, else when it first shows).
     void SetFixedClientSizeCentred(int width, int height);
+    // Centres the window at its present size on the available area of its owner's screen (the
+    // primary screen without an owner). A window that was never moved does this on its first show.
+    void CentreOnScreen();
     void SetSkinnedHeight(int clientHeight);
     void SetSkinnedWidth(int clientWidth);
     void SetSaveFormState(bool on);

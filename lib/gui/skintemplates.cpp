@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -20,15 +19,6 @@ const SettingDescriptor* SkinNameRow()
             return &row;
     }
     return nullptr;
-}
-
-void CentreOnDesktop(QWidget* window)
-{
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect g = window->frameGeometry();
-        g.moveCenter(screen->availableGeometry().center());
-        window->move(g.topLeft());
-    }
 }
 
 QString CurrentSkinName()
@@ -64,7 +54,6 @@ TFrm_SkinDlgTemp::TFrm_SkinDlgTemp(QWidget* parent)
     SetMaxButtonVisible(false);
     OnSkinApplied = [this](TNcSkinForm* sender, const TskinSet& set) { SkinApplied(sender, set); };
     ApplySkin(CurrentSkinName());
-    CentreOnDesktop(this);
     // Key preview: Esc reaches us before any control of this window can swallow it.
     qApp->installEventFilter(this);
 }
@@ -96,12 +85,13 @@ TFrm_SkinTemp::TFrm_SkinTemp(QWidget* parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_statusBar = new TNcSkinInfoBar(NcSkinpanel(), QStringLiteral("NcSBar"));
+    // The bar's name is its caption until set: a window's bar says nothing before it has news.
+    m_statusBar->SetCaption(QString());
     m_statusBar->SetBorderStyle(nbsRound);
     m_layout->addStretch(1);
     m_layout->addWidget(m_statusBar);
     OnSkinApplied = [this](TNcSkinForm* sender, const TskinSet& set) { SkinApplied(sender, set); };
     ApplySkin(CurrentSkinName());
-    CentreOnDesktop(this);
     SetStatusBarVisible(true);
 }
 

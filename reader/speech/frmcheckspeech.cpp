@@ -8,11 +8,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QUrl>
 
 namespace {
@@ -122,11 +120,6 @@ TFrm_CheckSpeech::TFrm_CheckSpeech(
     setMinimumSize(0, 0);
     SetSkinClientWidth(kClientWidth);
     SetSkinClientHeight(kClientHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect g = frameGeometry();
-        g.moveCenter(screen->availableGeometry().center());
-        move(g.topLeft());
-    }
 }
 
 bool TFrm_CheckSpeech::LineSupported(int line) const

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -376,8 +377,10 @@ QWidget* TFrm_Textermain::buildSearchPanel()
 {
     pnl_search = new QWidget(NcSkinpanel());
     pnl_search->setObjectName(QStringLiteral("pnl_search"));
-    auto* layout = new QHBoxLayout(pnl_search);
+    // Two rows, find over replace: in one row the boxes and buttons do not fit the window's width.
+    auto* layout = new QGridLayout(pnl_search);
     layout->setContentsMargins(4, 2, 4, 2);
+    layout->setVerticalSpacing(2);
     cmb_find = new QComboBox(pnl_search);
     cmb_find->setObjectName(QStringLiteral("cmb_find"));
     cmb_find->setEditable(true);
@@ -396,15 +399,16 @@ QWidget* TFrm_Textermain::buildSearchPanel()
     replace->setToolTip(AReplace->toolTip());
     auto* replaceAll = MakeButton(AReplaceAll->text(), pnl_search);
     replaceAll->setToolTip(AReplaceAll->toolTip());
-    layout->addWidget(new QLabel(QStringLiteral("查找:"), pnl_search));
-    layout->addWidget(cmb_find, 1);
-    layout->addWidget(next);
-    layout->addWidget(prev);
-    layout->addWidget(new QLabel(QStringLiteral("替换为:"), pnl_search));
-    layout->addWidget(cmb_rpl, 1);
-    layout->addWidget(replace);
-    layout->addWidget(replaceAll);
-    layout->addWidget(chk_findcase);
+    layout->addWidget(new QLabel(QStringLiteral("查找:"), pnl_search), 0, 0);
+    layout->addWidget(cmb_find, 0, 1);
+    layout->addWidget(next, 0, 2);
+    layout->addWidget(prev, 0, 3);
+    layout->addWidget(chk_findcase, 0, 4);
+    layout->addWidget(new QLabel(QStringLiteral("替换为:"), pnl_search), 1, 0);
+    layout->addWidget(cmb_rpl, 1, 1);
+    layout->addWidget(replace, 1, 2);
+    layout->addWidget(replaceAll, 1, 3);
+    layout->setColumnStretch(1, 1);
     connect(next, &QPushButton::clicked, AFindNext, &QAction::trigger);
     connect(prev, &QPushButton::clicked, AFindPrev, &QAction::trigger);
     connect(replace, &QPushButton::clicked, AReplace, &QAction::trigger);

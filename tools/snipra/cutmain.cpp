@@ -13,10 +13,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,8 +24,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -48,13 +48,14 @@ bool OpenWithDefaultProgram(const QString& path)
     return QDesktopServices::openUrl(url);
 }
 
-void CentreOnDesktop(QWidget* window)
+// Where a folder browser opens: the folder last chosen while it still exists, else the pictures
+// folder, else home. The browser's root is no place to look for scans.
+QString BrowseStartFolder(const QString& last)
 {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
 } // namespace
@@ -210,7 +211,6 @@ TForm1::TForm1(QWidget* parent)
 
     SetSkinClientWidth(760);
     SetSkinClientHeight(540);
-    CentreOnDesktop(this);
     ApplyCutQuality();
     UpdateActionStates();
 }
@@ -268,7 +268,7 @@ void TForm1::btn_PathClick()
 {
     TBrowseFolder browse(this);
     browse.Title = U("指定源图文件夹");
-    browse.Directory = m_sourceFolder;
+    browse.Directory = BrowseStartFolder(m_sourceFolder);
     if (!browse.Execute())
         return;
     SetSourceFolder(browse.Directory);
@@ -281,7 +281,8 @@ void TForm1::btn_savepathClick()
 {
     TBrowseFolder browse(this);
     browse.Title = U("切割图片保存到");
-    browse.Directory = TargetFolder();
+    // A new target most often lies beside the source.
+    browse.Directory = BrowseStartFolder(TargetFolder().isEmpty() ? m_sourceFolder : TargetFolder());
     if (!browse.Execute())
         return;
     SetTargetFolder(browse.Directory);

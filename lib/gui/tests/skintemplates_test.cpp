@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -112,6 +114,26 @@ TEST_F(SkinTemplates, TheDialogTemplate_isANonSizableDialogWithOnlyAClose)
     EXPECT_EQ(dialog.NcSkinpanel()->size(), QSize(422, 283));
 }
 
+TEST_F(SkinTemplates, BothTemplates_comeUpCentredAtTheSizeTheyShowWith_unlessPlaced)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    TFrm_SkinDlgTemp dialog;
+    TFrm_SkinTemp window;
+    for (TNcSkinForm* form : { static_cast<TNcSkinForm*>(&dialog), static_cast<TNcSkinForm*>(&window) }) {
+        // Sized after the template was made, as every derived window does.
+        form->SetSkinClientWidth(640);
+        form->SetSkinClientHeight(420);
+        form->show();
+        EXPECT_LE((form->frameGeometry().center() - screen.center()).manhattanLength(), 1)
+            << form->metaObject()->className();
+        form->hide();
+    }
+    TFrm_SkinDlgTemp placed;
+    placed.move(20, 30);
+    placed.show();
+    EXPECT_EQ(placed.pos(), QPoint(20, 30));
+}
+
 TEST_F(SkinTemplates, EscInAControlOfADialog_closesIt)
 {
     TFrm_SkinDlgTemp dialog;
@@ -165,6 +187,7 @@ TEST_F(SkinTemplates, TheMainTemplate_coloursItsStatusBarFromTheSkin)
     TNcSkinInfoBar* bar = window.NcSBar();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->objectName(), QStringLiteral("NcSBar"));
+    EXPECT_TRUE(bar->Caption().isEmpty());
     EXPECT_EQ(bar->FontColor(), QColor(70, 80, 90));
     EXPECT_EQ(bar->BorderColor(), QColor(1, 2, 3));
     EXPECT_EQ(bar->Color(), QColor(40, 50, 60));

@@ -1,3 +1,4 @@
+#include "clicks.h"
 #include "cutfixtures.h"
 #include "cutmain.h"
 #include "frminfo.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -142,6 +144,26 @@ TEST_F(CutWindowTest, aCancelledBrowseKeepsTheList)
     form->btn_Path->click();
     EXPECT_EQ(form->ListBox1->count(), 1);
     EXPECT_EQ(form->SourceFolder(), source);
+}
+
+TEST_F(CutWindowTest, theFolderBrowsersOpenAtThePicturesFolderThenAtTheLastChoice)
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    ScopedDialogAnswers answers;
+    answers.PresetFolder(QString());
+    answers.PresetFolder(QString());
+    ASSERT_TRUE(ClickControl(form->btn_Path));
+    ASSERT_TRUE(ClickControl(form->btn_savepath));
+    ChooseSource(answers, source);
+    // The target starts beside the source until one is chosen.
+    answers.PresetFolder(target);
+    ASSERT_TRUE(ClickControl(form->btn_savepath));
+    answers.PresetFolder(QString());
+    answers.PresetFolder(QString());
+    ASSERT_TRUE(ClickControl(form->btn_Path));
+    ASSERT_TRUE(ClickControl(form->btn_savepath));
+    EXPECT_EQ(answers.FolderStarts(), (QStringList { pictures, pictures, pictures, source, source, target }));
 }
 
 TEST_F(CutWindowTest, aMissingSourceFolderIsNamedInTheMessage)

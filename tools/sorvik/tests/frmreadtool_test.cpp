@@ -2,6 +2,7 @@
 
 #include "bookdatabase.h"
 #include "booksummary.h"
+#include "clicks.h"
 #include "filetypes.h"
 #include "messagebox.h"
 #include "samplebook.h"
@@ -136,11 +137,14 @@ TEST_F(ReadToolWindowTest, MoveOk_movesTheBookTellsAndCloses)
     std::unique_ptr<TFrm_ReadTool> window;
     ASSERT_TRUE(StartReaderTool({ m_book, S("m") }, window));
     window->show();
-    window->Btn_MovetoFolder_OK->click();
+    ASSERT_TRUE(ClickControl(window->Btn_MovetoFolder_OK));
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(QFileInfo::exists(m_book));
     EXPECT_TRUE(QFileInfo::exists(m_shelf + S("/春 天.pfq")));
     EXPECT_EQ(answers.MessageTexts(), QStringList { S("该书已经移动到书柜。") });
+    // News, not a question: the information icon and only OK.
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_EQ(answers.Messages().front().flags, kMbOk | kMbIconInformation);
 }
 
 TEST_F(ReadToolWindowTest, MoveOntoAnOpenSameNamedBook_asksThenRefuses)
