@@ -28,8 +28,8 @@ public:
 
 QString FixturePath(const char* name)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/fixtures/")
-        + QLatin1String(name);
+    // From the source folder: ccache hands the compiler relative paths, so __FILE__ may be one.
+    return QStringLiteral(TAVIO_SOURCE_DIR "/maker/core/tests/fixtures/") + QLatin1String(name);
 }
 
 QString Jpeg(const QString& path, QColor colour)

@@ -21,7 +21,8 @@ QList<AnsiString> ByBytes(const AnsiString& text, int lines, int chars)
     return pages;
 }
 
-const QString kFixtures = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/fixtures");
+// From the source folder: ccache hands the compiler relative paths, so __FILE__ may be one.
+const QString kFixtures = QStringLiteral(TAVIO_SOURCE_DIR "/maker/core/tests/fixtures");
 
 // Random valid GBK: ASCII letters, blanks, Chinese characters and punctuation, line breaks.
 AnsiString RandomGbk(QRandomGenerator& random, int characters)
