@@ -107,6 +107,11 @@ ShelfModel::ShelfModel(ShelfUi& ui, QObject* parent)
     m_recent->expandable = true;
     m_shelf->expandable = true;
     m_shelf->isFolder = true;
+    TakeShelfRoot();
+}
+
+void ShelfModel::TakeShelfRoot()
+{
     m_shelf->reco.Path = ShelfRootFolder();
     if (!m_shelf->reco.Path.isEmpty()) {
         QStringList roots = DeleteFolderRoots();
@@ -116,6 +121,16 @@ ShelfModel::ShelfModel(ShelfUi& ui, QObject* parent)
             SetDeleteFolderRoots(roots);
         }
     }
+}
+
+bool ShelfModel::ReadShelfRoot()
+{
+    if (m_busy)
+        return false;
+    TakeShelfRoot();
+    ResetBranch(m_shelf.get());
+    ReadBranch(ShelfRootIndex());
+    return true;
 }
 
 ShelfModel::~ShelfModel() = default;

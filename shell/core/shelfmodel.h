@@ -118,6 +118,9 @@ public:
 
     // Reads the node's branch now when it has not been read (what expanding does).
     void ReadBranch(const QModelIndex& index);
+    // Takes the shelf root from the settings anew (the book folder was changed) and reads it.
+    // False while a branch is being read.
+    bool ReadShelfRoot();
     // Drops the children of the focused folder (a book's parent folder) and reads it anew.
     // Returns the folder re-read, invalid when nothing was done.
     QModelIndex Refresh(const QModelIndex& focused);
@@ -151,6 +154,7 @@ public:
     bool CanDropOn(const QModelIndex& target) const;
 
 private:
+    void TakeShelfRoot();
     ShelfNode* Root(int row) const;
     bool IsTopLevel(const ShelfNode* node) const;
     bool IsInRecent(const ShelfNode* node) const;

@@ -379,6 +379,15 @@ void TShelfView::SetPreviewPos(int pos)
     }
 }
 
+void TShelfView::ReadShelfRoot()
+{
+    if (!m_model->ReadShelfRoot())
+        return;
+    const QModelIndex root = m_model->ShelfRootIndex();
+    VT->expand(root);
+    FocusIndex(root);
+}
+
 void TShelfView::SetPageVisible(bool visible)
 {
     m_pageVisible = visible;

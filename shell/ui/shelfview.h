@@ -100,6 +100,8 @@ public:
 
     // The record for a book opened elsewhere (the main window's "打开书" and hand-offs).
     void AddRecentBook(const QString& path) { m_model->AddRecentBook(path); }
+    // The book folder was changed: the shelf root is read anew, expanded and focused.
+    void ReadShelfRoot();
     // Copies the recent branch to the settings; the main window calls it on close.
     void SaveRecent() { m_model->SaveRecent(); }
 

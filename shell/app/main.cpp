@@ -1,0 +1,82 @@
+// Pembry: the bookshelf that stays in the notification area. One copy runs per user; a second
+// start hands its first argument to it (which shows its window) and ends.
+
+#include "frmlogo.h"
+#include "frmshellmain.h"
+#include "guiinit.h"
+#include "programtable.h"
+#include "settings.h"
+#include "singleinstance.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = { -1, -1 };
+
+void OnTerminate(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGHUP (the session ends) close the shell as "退出" does, saving its state.
+void WatchTerminateSignals(TFrm_Shellmain& window)
+{
+    if (::pipe(g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char byte;
+        [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
+        window.QuitShell();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The web page's sandbox refuses to start as root; it must be told before the engine starts.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(ProgramName(kProgramShell));
+    QApplication::setApplicationDisplayName(ProgramName(kProgramShell));
+    // Hidden to the notification area is not closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+    LibInit(kProgramShell);
+    GuiLibInit();
+
+    const QStringList args = QApplication::arguments();
+    const QString argument = args.size() > 1 ? args.at(1).left(260) : QString();
+    SingleInstanceLock lock(kProgramShell);
+    switch (StartSingleInstance(kProgramShell, lock, 0, ToAnsi(argument))) {
+    case InstanceStart::HandedOff:
+    case InstanceStart::Failed:
+        return 0;
+    case InstanceStart::First:
+        break;
+    }
+
+    Tfrm_logo::ShowSplash();
+    TFrm_Shellmain window;
+    window.FormCreate();
+    window.ListenForHandOffs();
+    WatchTerminateSignals(window);
+    QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);
+    window.show();
+    return app.exec();
+}

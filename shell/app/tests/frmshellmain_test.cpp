@@ -1,0 +1,331 @@
+#include "frmshellmain.h"
+
+#include "chapterviewer.h"
+#include "downloadpage.h"
+#include "frmshellset.h"
+#include "messagebox.h"
+#include "onlineserver.h"
+#include "qvcontrols.h"
+#include "qvhotbutton.h"
+#include "readerfixtures.h"
+#include "settings.h"
+#include "shelfview.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QStringList Captions(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+QStringList ButtonCaptions(const QWidget* toolbar)
+{
+    QStringList texts;
+    for (const TQvHotButton* button : toolbar->findChildren<TQvHotButton*>())
+        texts << button->Caption();
+    return texts;
+}
+
+void Click(QWidget* widget)
+{
+    ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// Radio buttons and check boxes take clicks on their box and text only.
+void ClickBox(QWidget* widget)
+{
+    ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
+}
+
+// The copy of the built default skin, so that the skins menu has a real skin to offer.
+void CopyBuiltSkin(const QString& appFolder)
+{
+    const QString from = QStringLiteral(TAVIO_APP_DIR "/skin/Tavio");
+    const QString to = appFolder + QStringLiteral("/skin/Tavio");
+    ASSERT_TRUE(QDir().mkpath(to));
+    for (const QString& name : QDir(from).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(from + u'/' + name, to + u'/' + name)) << name.toStdString();
+}
+
+class ShellMainWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); }
+
+    void SetUp() override
+    {
+        app = SetUpAppFolder();
+        CopyBuiltSkin(app);
+        SetDefaultSettings();
+        shelf = MakeTestFolder(QStringLiteral("shelf"));
+        TavioSet.MyBookFolder = ToAnsi(shelf + u'/');
+        TavioSet.skinname = "Tavio";
+        TavioSet.autoCheckUpdate = false;
+    }
+
+    void Create(bool connected = false)
+    {
+        window = std::make_unique<TFrm_Shellmain>();
+        window->IsConnected = [connected] { return connected; };
+        window->FormCreate();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    TQvHotButton* Button(const char* name, QWidget* under = nullptr)
+    {
+        return (under ? under : window.get())->findChild<TQvHotButton*>(QString::fromLatin1(name));
+    }
+
+    QString app;
+    QString shelf;
+    ScopedDialogAnswers answers;
+    std::unique_ptr<TFrm_Shellmain> window;
+};
+
+} // namespace
+
+TEST_F(ShellMainWindow, ColumnButtons_switchPagesWithTheirToolbars)
+{
+    Create();
+    EXPECT_EQ(window->CurrentPage(), TFrm_Shellmain::PageFolder);
+    EXPECT_EQ(window->pnl_toolbar->currentWidget(), window->pnl_toolbarFolder);
+    EXPECT_EQ(window->WebView(), nullptr); // nothing of the web page exists before it is shown
+    EXPECT_EQ(ButtonCaptions(window->pnl_toolbarFolder),
+        (QStringList { U("打开书"), U("工具"), U("▾"), U("Tavio"), U("自己做书") }));
+    EXPECT_EQ(ButtonCaptions(window->pnl_toolbarSearch),
+        (QStringList {
+            U("搜书"), U("下载"), U("看书"), U("打开文本"), U("另存..."), U("工具"), U("▾"), U("Tavio") }));
+    EXPECT_EQ(ButtonCaptions(window->pnl_toolbarweb),
+        (QStringList { U("后退"), U("刷新"), U("停止"), U("Tavio"), U("前进"), U("工具"), U("▾") }));
+    EXPECT_EQ(
+        ButtonCaptions(window->Pnl_Column), (QStringList { U("Tavio论坛"), U("我的书柜"), U("搜书下载") }));
+
+    Click(Button("spd_colsearch"));
+    EXPECT_EQ(window->CurrentPage(), TFrm_Shellmain::PageSearch);
+    EXPECT_EQ(window->pnl_toolbar->currentWidget(), window->pnl_toolbarSearch);
+    EXPECT_TRUE(window->Download->isVisible());
+    EXPECT_FALSE(window->Shelf->AOpenBook->isEnabled()); // the shelf's keys rest off its page
+    EXPECT_TRUE(window->cmb_SearchBook->isVisible());
+
+    Click(Button("spd_colfolder"));
+    EXPECT_EQ(window->CurrentPage(), TFrm_Shellmain::PageFolder);
+    EXPECT_TRUE(window->Shelf->isVisible());
+
+    // Without a web host the forum button shows the local start page and contacts nothing.
+    Click(Button("spd_colbbs"));
+    EXPECT_EQ(window->CurrentPage(), TFrm_Shellmain::PageWeb);
+    EXPECT_EQ(window->pnl_toolbar->currentWidget(), window->pnl_toolbarweb);
+    ASSERT_NE(window->WebView(), nullptr);
+    EXPECT_EQ(window->NcSBar()->Caption(), U("没有设定Tavio网站的地址。"));
+}
+
+TEST_F(ShellMainWindow, StartPage_webOnlyWhenWantedAndOnline)
+{
+    TavioSet.StartGOBBs = true;
+    Create(false);
+    EXPECT_EQ(window->CurrentPage(), TFrm_Shellmain::PageFolder);
+    window.reset();
+    TavioSet.StartGOBBs = true;
+    Create(true);
+    EXPECT_EQ(window->CurrentPage(), TFrm_Shellmain::PageWeb);
+    EXPECT_NE(window->WebView(), nullptr);
+}
+
+TEST_F(ShellMainWindow, Menus_aboutToolsAndTrayInOrder)
+{
+    Create();
+    EXPECT_EQ(Captions(window->Pop_about),
+        (QStringList { U("Tavio主页"), U("Tavio论坛"), U("Tavio教程"), U("发送邮件..."), U("-"),
+            U("软件升级"), U("关于"), U("-"), U("退出") }));
+    EXPECT_EQ(Captions(window->Pop_tools), (QStringList { U("皮肤"), U("设置") }));
+    EXPECT_EQ(Captions(window->Pop_tray),
+        (QStringList {
+            U("显示主窗口"), U("打开书"), U("-"), U("Tavio主页"), U("Tavio论坛"), U("-"), U("退出") }));
+    EXPECT_EQ(Button("spd_about", window->pnl_toolbarFolder)->DropdownPopupMenu(), window->Pop_about);
+    EXPECT_EQ(Button("spd_toolsmenu", window->pnl_toolbarFolder)->DropdownPopupMenu(), window->Pop_tools);
+    // The tools button itself exports the selected book.
+    EXPECT_EQ(Button("spd_tools", window->pnl_toolbarFolder)->Action(), window->Shelf->AExportExeBook);
+}
+
+TEST_F(ShellMainWindow, SkinsMenu_listsSkinsThenPlain_andPlainAsksBeforeRestart)
+{
+    QDir(app).mkpath(QStringLiteral("skin/Another"));
+    Create();
+    EXPECT_EQ(Captions(window->Pop_skin), (QStringList { U("Another"), U("Tavio"), U("Windows默认") }));
+    ASSERT_TRUE(window->IsSkinned());
+    EXPECT_TRUE(window->Pop_skin->actions().at(1)->isChecked());
+
+    QSignalSpy finished(window.get(), &QDialog::finished);
+    answers.PresetButton(kIdNo);
+    window->Pop_skin->actions().at(2)->trigger();
+    EXPECT_EQ(answers.MessageTexts(),
+        QStringList { U("皮肤已经更换。但需要关闭程序，重启后才能生效。要现在关闭吗？") });
+    EXPECT_TRUE(window->IsSkinned());
+    EXPECT_TRUE(window->Pop_skin->actions().at(1)->isChecked());
+    EXPECT_FALSE(window->QuitFlag());
+    EXPECT_EQ(finished.size(), 0);
+
+    answers.PresetButton(kIdYes);
+    window->Pop_skin->actions().at(2)->trigger();
+    EXPECT_EQ(finished.size(), 1);
+    ASSERT_TRUE(LoadSettings(kGroupCommon));
+    EXPECT_TRUE(TavioSet.skinname.isEmpty());
+}
+
+TEST_F(ShellMainWindow, Close_withoutQuitFlagKeepsRunning_quitSavesRecentAndState)
+{
+    Create();
+    QSignalSpy finished(window.get(), &QDialog::finished);
+    window->close();
+    EXPECT_EQ(finished.size(), 0);
+    // Offscreen there is no notification area: the window stays reachable, minimised.
+    EXPECT_FALSE(window->HasTray());
+    EXPECT_TRUE(window->isMinimized() || window->isHidden());
+    window->ASysShow();
+    EXPECT_TRUE(window->isVisible());
+
+    const QString book = MakeBook(shelf, QStringLiteral("读过.pfq"));
+    window->WMCopyData(1, ToAnsi(book));
+    EXPECT_EQ(FromAnsi(TavioSet.Recentfile[0]), book);
+    window->WMCopyData(2, AnsiString());
+    EXPECT_EQ(finished.size(), 1);
+    SetDefaultSettings();
+    ASSERT_TRUE(LoadSettings(kGroupAll));
+    EXPECT_EQ(FromAnsi(TavioSet.Recentfile[0]), book);
+    EXPECT_GT(TavioSet.shellFormWidth, 0);
+    EXPECT_GT(TavioSet.width_ColumnTitle, 0);
+}
+
+TEST_F(ShellMainWindow, Quit_whileChaptersDownload_asksAndNoKeepsTheShellRunning)
+{
+    OnlineTestServer server;
+    server.setHandler([](const OnlineTestServer::Request& r) {
+        OnlineTestServer::Response page;
+        page.delayMs = 3000;
+        page.body = r.path.startsWith(u"/book/index_")
+            ? Gbk("更多章节<a href=\"chapter_1.html\" target=\"_blank\">第一章</a>")
+            : Gbk("<div id=\"contTxt1\">正文</div>");
+        return page;
+    });
+    WriteTestFile(GetSettingsFileName(),
+        "[OnlineBooks]\r\nBookServiceBase=" + server.baseAddress().toLatin1() + "\r\n");
+    Create();
+    auto book = std::make_unique<TSearchObj>(Gbk("甲"));
+    book->Title = Gbk("甲");
+    book->Url = server.baseAddress().toLatin1() + "/book/index_1.html";
+    window->Download->AdoptBook(std::move(book), U("甲"));
+    ASSERT_TRUE(WaitFor([&] { return window->Download->Downloader()->RunningThreads() > 0; }, 8000));
+
+    QSignalSpy finished(window.get(), &QDialog::finished);
+    answers.PresetButton(kIdNo);
+    window->QuitShell();
+    EXPECT_EQ(answers.Messages().size(), 1);
+    EXPECT_EQ(finished.size(), 0);
+    EXPECT_FALSE(window->QuitFlag());
+    EXPECT_TRUE(window->isVisible());
+
+    answers.PresetButton(kIdYes);
+    window->QuitShell();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_FALSE(window->Download->Downloader()->Busy());
+}
+
+TEST_F(ShellMainWindow, SettingsDialog_movesTheBookFolderAndThePreview)
+{
+    const QString other = MakeTestFolder(QStringLiteral("other-shelf"));
+    AddPages(MakeBook(other, QStringLiteral("新书.pfq")), FrontBodyBackPages(2));
+    Create();
+
+    // From the tools menu: the dialog opens modally and "关闭" closes it.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TFrm_Shellset*>(QApplication::activeModalWidget());
+        seen = dialog != nullptr;
+        if (dialog)
+            Click(dialog->Button3);
+    });
+    window->Action("ASet")->trigger();
+    EXPECT_TRUE(seen);
+
+    TFrm_Shellset dialog(*window->Shelf, window.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.Edt_myFolder->text(), shelf + u'/');
+    answers.PresetFolder(other);
+    Click(dialog.Button1);
+    EXPECT_EQ(answers.FolderTitles(), QStringList { U("指定我的书柜位置") });
+    EXPECT_EQ(dialog.Edt_myFolder->text(), other + u'/');
+    const ShelfModel* model = window->Shelf->Model();
+    const QModelIndex root = model->ShelfRootIndex();
+    ASSERT_EQ(model->rowCount(root), 1);
+    EXPECT_EQ(model->index(0, 0, root).data(ShelfModel::PathRole).toString(), other + U("/新书.pfq"));
+    SetDefaultSettings();
+    ASSERT_TRUE(LoadSettings(kGroupCommon));
+    EXPECT_EQ(FromAnsi(TavioSet.MyBookFolder), other + u'/');
+
+    ClickBox(dialog.Rad_prePos[1]);
+    EXPECT_EQ(TavioSet.Previewpos, 1);
+    EXPECT_EQ(window->Shelf->Pnl_preview->maximumWidth(), 400); // now right of the tree, 400 wide
+    ClickBox(dialog.chk_autoCheckUPdate);
+    EXPECT_TRUE(TavioSet.autoCheckUpdate);
+}
+
+TEST_F(ShellMainWindow, ChapterViewer_colourSizeAndSchemeMenus)
+{
+    Create();
+    Click(Button("spd_colsearch"));
+    TChapterViewer* viewer = window->Viewer;
+    viewer->ColorDialog = [](const QColor&, const QString&) { return QColor(200, 0, 0); };
+    Click(viewer->SpeedButton3);
+    EXPECT_EQ(TavioSet.EditorColorStyle, 2);
+    EXPECT_TRUE(viewer->Pop_theme->actions().at(2)->isChecked());
+    EXPECT_EQ(viewer->SynEdit1->palette().color(QPalette::Text), QColor(200, 0, 0));
+    EXPECT_EQ(TavioSet.EditorFontColor, RGBColor(200, 0, 0));
+
+    viewer->Pop_fontsize->actions().at(5)->trigger(); // "16"
+    EXPECT_EQ(TavioSet.EditorFontSize, 16);
+    EXPECT_EQ(viewer->SynEdit1->font().pointSize(), 16);
+    EXPECT_TRUE(viewer->Pop_fontsize->actions().at(5)->isChecked());
+
+    viewer->Pop_theme->actions().at(0)->trigger();
+    EXPECT_EQ(TavioSet.EditorColorStyle, 0);
+    EXPECT_EQ(viewer->SynEdit1->palette().color(QPalette::Text), QColor(Qt::black));
+
+    // A font that is not installed leaves the list without a selection.
+    TavioSet.EditorName = "NoSuchFontAnywhere";
+    viewer->SetUp();
+    EXPECT_EQ(viewer->cmb_font->currentIndex(), -1);
+}
