@@ -1,6 +1,7 @@
 #include "frmshellset.h"
 
 #include "browsefolder.h"
+#include "messagebox.h"
 #include "programstart.h"
 #include "settings.h"
 #include "shelfview.h"
@@ -110,8 +111,10 @@ void TFrm_Shellset::ChooseBookFolder()
         return;
     const QString folder = AddTrailingBackslash(browse.Directory);
     const AnsiString setting = ToAnsi(folder);
-    if (setting.size() > kBookFolderBytes)
+    if (setting.size() > kBookFolderBytes || FromAnsi(setting) != folder) {
+        ShowMessage(QStringLiteral("书柜位置的路径太长，或含有不能保存的字符，请另选一个文件夹。"));
         return;
+    }
     Edt_myFolder->setText(folder);
     TavioSet.MyBookFolder = setting;
     SaveSettings(kGroupCommon);
