@@ -44,9 +44,13 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
+
+// Room left around the window on a small screen, for its frame and the desktop's panels.
+constexpr int kScreenMargin = 80;
 
 // A page may open new windows; they open in the shell's one browser, whose profile carries the
 // page's cookies along.
@@ -318,6 +322,8 @@ void TFrm_Shellmain::MakeToolbars()
     pnl_toolbar = new QStackedWidget(NcSkinpanel());
     pnl_toolbar->setObjectName(QStringLiteral("pnl_toolbar"));
     pnl_toolbar->setFixedHeight(36);
+    // A narrow window cuts the tool bars at the right rather than growing past the screen.
+    pnl_toolbar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     const auto glyphed = [](TQvHotButton* button, QStyle::StandardPixmap pixmap) {
         button->SetButtonGlyph(Glyph(pixmap));
@@ -480,11 +486,21 @@ void TFrm_Shellmain::FormCreate()
     SetSaveFormState(true);
     SetSavedFormState(
         TWindowState(TavioSet.shellFormState), TavioSet.shellFormWidth, TavioSet.shellFormHeight);
-    SetSkinClientWidth(TavioSet.shellFormWidth > 0 ? TavioSet.shellFormWidth : 820);
-    SetSkinClientHeight(TavioSet.shellFormHeight > 0 ? TavioSet.shellFormHeight : 560);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    // A size saved on a larger screen is cut to this one, or the pages would lie partly outside
+    // the window.
+    int width = TavioSet.shellFormWidth > 0 ? TavioSet.shellFormWidth : 820;
+    int height = TavioSet.shellFormHeight > 0 ? TavioSet.shellFormHeight : 560;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    if (!available.isEmpty()) {
+        width = std::min(width, available.width() - kScreenMargin);
+        height = std::min(height, available.height() - kScreenMargin);
+    }
+    SetSkinClientWidth(width);
+    SetSkinClientHeight(height);
+    if (!available.isEmpty()) {
         QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
+        frame.moveCenter(available.center());
         move(frame.topLeft());
     }
     if (TavioSet.shellFormState == wsMaximized)

@@ -3,8 +3,9 @@
 #include "filenames.h"
 #include "gbkscan.h"
 #include "pagekinds.h"
-#include "programstart.h"
 #include "settings.h"
+#include "shelffolderops.h"
+#include "shelfrecent.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr int kColumnCount = 8;
-constexpr int kReaderProgram = 0;
 constexpr qsizetype kFolderTitleBytes = 80;
 
 QString U(const char* utf8)
@@ -32,32 +32,6 @@ QString WithoutTrailingSlash(const QString& path)
     if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         return path.left(path.size() - 1);
     return path;
-}
-
-// The directory entries a shelf scan looks at: hidden and system ones included. Links to folders
-// are left out: they can point outside the book folder or back up into it.
-QFileInfoList ShelfEntries(const QString& folder)
-{
-    QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                      [](const QFileInfo& info) { return info.isSymLink() && info.isDir(); }),
-        entries.end());
-    return entries;
-}
-
-// Stops at the first sub-folder or book file.
-bool FolderHasShelfEntries(const QString& folder)
-{
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QFileInfo info = it.nextFileInfo();
-        if (info.isDir() && !info.isSymLink())
-            return true;
-        if (info.isFile() && IsBookFileName(info.fileName()))
-            return true;
-    }
-    return false;
 }
 
 // Case-blind for ASCII letters only; every other byte compares exactly.
@@ -419,10 +393,7 @@ std::vector<std::unique_ptr<ShelfNode>> ShelfModel::ScanFolder(const QString& fo
 std::vector<std::unique_ptr<ShelfNode>> ShelfModel::ScanRecent()
 {
     std::vector<std::unique_ptr<ShelfNode>> found;
-    for (const AnsiString& entry : TavioSet.Recentfile) {
-        const QString path = FromAnsi(entry);
-        if (path.isEmpty() || !QFileInfo(path).isFile())
-            continue;
+    for (const QString& path : StoredRecentBooks()) {
         auto node = std::make_unique<ShelfNode>();
         node->reco.Path = path;
         if (ReadBookInfo(node->reco))
@@ -577,12 +548,10 @@ void ShelfModel::sort(int column, Qt::SortOrder order)
 
 void ShelfModel::SaveRecent()
 {
-    for (int i = 0; i < kRecentFileCount; ++i) {
-        TavioSet.Recentfile[size_t(i)] = size_t(i) < m_recent->children.size()
-            ? ToAnsi(m_recent->children[size_t(i)]->reco.Path)
-            : AnsiString();
-    }
-    SaveSettings(kGroupCommon);
+    QStringList paths;
+    for (const auto& entry : m_recent->children)
+        paths << entry->reco.Path;
+    StoreRecentBooks(paths);
 }
 
 void ShelfModel::AddRecentBook(const QString& path)
@@ -628,21 +597,8 @@ void ShelfModel::ClearRecent()
         entries.clear();
         endRemoveRows();
     }
-    for (AnsiString& entry : TavioSet.Recentfile)
-        entry.clear();
-    SaveSettings(kGroupCommon);
+    StoreRecentBooks({});
     m_ui.Information(U("最近的阅读记录已被清除。"));
-}
-
-bool ShelfModel::OpenBook(const QModelIndex& index)
-{
-    const ShelfNodeKind kind = Kind(index);
-    if (kind != ShelfNodeKind::ShelfBook && kind != ShelfNodeKind::RecentEntry)
-        return false;
-    const QString path = Node(index)->reco.Path;
-    const bool started = RunProgram(kReaderProgram, QStringList { path }) > kRunProgramFailed;
-    AddRecentBook(path);
-    return started;
 }
 
 QString ShelfModel::FolderOf(const QModelIndex& index) const
@@ -679,21 +635,11 @@ QModelIndex ShelfModel::NewFolder(const QModelIndex& focused)
     const QString name = m_ui.AskName(U("请输入书柜名称"));
     if (name.isNull())
         return {};
-    if (!IsValidFileName(name)) {
-        m_ui.Warning(U("名称不正确（不能为空，不能包含非法的字符）。"));
+    const ShelfDiskStep made = MakeShelfFolder(target->reco.Path, name);
+    if (!Report(made))
         return {};
-    }
-    const QString path = AddTrailingBackslash(target->reco.Path) + name;
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-        m_ui.Warning(U("书柜已经存在。"));
-        return {};
-    }
-    if (!QDir().mkdir(path)) {
-        m_ui.Error(U("不能创建书柜。"));
-        return {};
-    }
     auto node = std::make_unique<ShelfNode>();
-    node->reco.Path = path + QLatin1Char('/');
+    node->reco.Path = made.path;
     node->reco.Title = FolderTitle(name);
     node->isFolder = true;
     node->read = true; // a new folder is empty: reading it would find nothing
@@ -730,24 +676,14 @@ bool ShelfModel::RenameFolder(const QModelIndex& index, const QString& newName)
     const QString oldPath = WithoutTrailingSlash(node->reco.Path);
     if (!InsideShelf(oldPath))
         return false;
-    if (!IsValidFileName(newName)) {
-        m_ui.Warning(U("名称不正确（不能为空，不能包含非法的字符）。"));
-        return false;
-    }
     // Accepting the editor unchanged is no rename.
-    if (QFileInfo(oldPath).fileName() == newName)
+    if (IsValidFileName(newName) && QFileInfo(oldPath).fileName() == newName)
         return false;
-    const QString newPath = AddTrailingBackslash(node->parent->reco.Path) + newName;
-    if (QFileInfo::exists(newPath) || QFileInfo(newPath).isSymLink()) {
-        m_ui.Warning(U("书柜已经存在。"));
+    const ShelfDiskStep renamed = RenameShelfFolder(oldPath, newName);
+    if (!Report(renamed))
         return false;
-    }
-    if (!QDir().rename(oldPath, newPath)) {
-        m_ui.Warning(U("不能更改书柜。"));
-        return false;
-    }
     const QString oldPrefix = oldPath + QLatin1Char('/');
-    const QString newPrefix = newPath + QLatin1Char('/');
+    const QString newPrefix = renamed.path;
     node->reco.Path = newPrefix;
     node->reco.Title = FolderTitle(newName);
     ReplacePathPrefix(*node, oldPrefix, newPrefix);
@@ -768,18 +704,12 @@ bool ShelfModel::Delete(const QModelIndex& index)
         const QString path = WithoutTrailingSlash(node->reco.Path);
         if (!InsideShelf(path))
             return false;
-        // The disk is asked too: a book may have arrived since the branch was read, and deleting
-        // the folder would take it along.
-        if (hasChildren(index) || FolderHasShelfEntries(path)) {
-            m_ui.Warning(U("这个书柜不是空的，不能删除。"));
+        if (!Report(CheckShelfFolderDeletable(path, hasChildren(index))))
             return false;
-        }
         if (!m_ui.Question(U("真的要删除 [") + FromAnsi(node->reco.Title) + U("] 这个书柜吗？")))
             return false;
-        if (!DeleteFolder(path, true)) {
-            m_ui.Error(U("不能删除书柜。"));
+        if (!Report(DeleteShelfFolder(path)))
             return false;
-        }
         RemoveNode(node);
         return true;
     }
@@ -787,20 +717,25 @@ bool ShelfModel::Delete(const QModelIndex& index)
         const QString path = node->reco.Path;
         if (!InsideShelf(path))
             return false;
-        if (IsBookInUse(path)) {
-            m_ui.Warning(U("书籍正在使用，不能删除。"));
+        if (!Report(CheckShelfBookDeletable(path)))
             return false;
-        }
         if (!m_ui.Question(U("真的要删除《") + FromAnsi(node->reco.Title) + U("》这本书吗？")))
             return false;
-        if (!QFile::remove(path)) {
-            m_ui.Error(U("不能删除书籍。"));
+        if (!Report(DeleteShelfBook(path)))
             return false;
-        }
         RemoveNode(node);
         return true;
     }
     return false;
+}
+
+bool ShelfModel::Report(const ShelfDiskStep& step)
+{
+    if (step.outcome == ShelfDiskStep::Warning)
+        m_ui.Warning(step.message);
+    else if (step.outcome == ShelfDiskStep::Error)
+        m_ui.Error(step.message);
+    return step.ok();
 }
 
 bool ShelfModel::CanDropOn(const QModelIndex& target) const
@@ -819,18 +754,10 @@ QModelIndex ShelfModel::MoveBookNode(const QModelIndex& book, const QModelIndex&
     const QString source = node->reco.Path;
     if (!InsideShelf(source))
         return {};
-    const QString destination = AddTrailingBackslash(folder->reco.Path) + QFileInfo(source).fileName();
-    if (IsBookInUse(source)) {
-        m_ui.Warning(U("书籍正在使用，不能移动。"));
+    const ShelfDiskStep moved = MoveShelfBook(source, folder->reco.Path);
+    if (!Report(moved))
         return {};
-    }
-    // QFile::rename refuses an existing destination; the link test covers a dangling link.
-    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()
-        || !QFile::rename(source, destination)) {
-        m_ui.Error(U("不能移动书籍。"));
-        return {};
-    }
-    node->reco.Path = destination;
+    node->reco.Path = moved.path;
     if (folder->read) {
         const QModelIndex from = IndexOf(node->parent);
         const QModelIndex to = IndexOf(folder);

@@ -38,6 +38,8 @@ public:
     virtual void BranchRead() { }
 };
 
+struct ShelfDiskStep;
+
 enum class ShelfNodeKind { None, RecentRoot, ShelfRoot, RecentEntry, Folder, ShelfBook };
 
 struct ShelfNode
@@ -133,8 +135,6 @@ public:
     // Copies the recent branch to the settings and saves the common group.
     void SaveRecent();
 
-    // Starts the reader on a shelf book or an existing recent entry and records it as read.
-    bool OpenBook(const QModelIndex& index);
     // The folder part of the node's path, when it exists ("" otherwise).
     QString FolderOf(const QModelIndex& index) const;
 
@@ -155,6 +155,8 @@ public:
 
 private:
     void TakeShelfRoot();
+    // Shows what went wrong in a disk step; true when it succeeded.
+    bool Report(const ShelfDiskStep& step);
     ShelfNode* Root(int row) const;
     bool IsTopLevel(const ShelfNode* node) const;
     bool IsInRecent(const ShelfNode* node) const;

@@ -9,6 +9,7 @@
 #include "messagebox.h"
 #include "pathgradient.h"
 #include "programstart.h"
+#include "programtable.h"
 #include "rounding.h"
 #include "settings.h"
 
@@ -260,10 +261,7 @@ TShelfView::TShelfView(QWidget* parent)
             ShowPreview(current);
             UpdateActions();
         });
-    connect(VT, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (m_model->ActionState(index).openBook)
-            m_model->OpenBook(index);
-    });
+    connect(VT, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) { OpenBookAt(index); });
     connect(VT, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         // A hidden view expands without fetching; the branch is read either way.
         m_model->ReadBranch(index);
@@ -532,9 +530,17 @@ void TShelfView::MoveSelectedBooksTo(const QModelIndex& target)
 
 void TShelfView::OpenBook()
 {
-    const QModelIndex index = FocusedIndex();
-    if (m_model->ActionState(index).openBook)
-        m_model->OpenBook(index);
+    OpenBookAt(FocusedIndex());
+}
+
+bool TShelfView::OpenBookAt(const QModelIndex& index)
+{
+    if (!m_model->ActionState(index).openBook)
+        return false;
+    const QString path = m_model->Node(index)->reco.Path;
+    const bool started = RunProgram(kProgramReader, QStringList { path }) > kRunProgramFailed;
+    m_model->AddRecentBook(path);
+    return started;
 }
 
 void TShelfView::Refresh()

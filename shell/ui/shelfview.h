@@ -110,6 +110,8 @@ public:
     void FocusIndex(const QModelIndex& index);
     QColor SortColumnColor() const { return m_sortColor; }
 
+    // Starts the reader on a shelf book or a recent entry and records it as read.
+    bool OpenBookAt(const QModelIndex& index);
     // Moves the books selected in the tree into the folder node (what a drop does).
     void MoveSelectedBooksTo(const QModelIndex& target);
 

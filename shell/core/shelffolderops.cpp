@@ -1,0 +1,119 @@
+#include "shelffolderops.h"
+
+#include "booksummary.h"
+#include "filenames.h"
+#include "settings.h"
+#include "shelfmodel.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// A dangling link counts as taken too: creating over it would write through it.
+bool Taken(const QString& path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+const char kBadName[] = "名称不正确（不能为空，不能包含非法的字符）。";
+const char kFolderExists[] = "书柜已经存在。";
+
+} // namespace
+
+QFileInfoList ShelfEntries(const QString& folder)
+{
+    QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                      [](const QFileInfo& info) { return info.isSymLink() && info.isDir(); }),
+        entries.end());
+    return entries;
+}
+
+bool FolderHasShelfEntries(const QString& folder)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        if (info.isDir() && !info.isSymLink())
+            return true;
+        if (info.isFile() && IsBookFileName(info.fileName()))
+            return true;
+    }
+    return false;
+}
+
+ShelfDiskStep MakeShelfFolder(const QString& parentFolder, const QString& name)
+{
+    if (!IsValidFileName(name))
+        return ShelfDiskStep::warning(U(kBadName));
+    const QString path = AddTrailingBackslash(parentFolder) + name;
+    if (Taken(path))
+        return ShelfDiskStep::warning(U(kFolderExists));
+    if (!QDir().mkdir(path))
+        return ShelfDiskStep::error(U("不能创建书柜。"));
+    return { ShelfDiskStep::Done, {}, path + QLatin1Char('/') };
+}
+
+ShelfDiskStep RenameShelfFolder(const QString& folder, const QString& newName)
+{
+    if (!IsValidFileName(newName))
+        return ShelfDiskStep::warning(U(kBadName));
+    const QString newPath = QFileInfo(folder).path() + QLatin1Char('/') + newName;
+    if (Taken(newPath))
+        return ShelfDiskStep::warning(U(kFolderExists));
+    if (!QDir().rename(folder, newPath))
+        return ShelfDiskStep::warning(U("不能更改书柜。"));
+    return { ShelfDiskStep::Done, {}, newPath + QLatin1Char('/') };
+}
+
+ShelfDiskStep CheckShelfFolderDeletable(const QString& folder, bool showsChildren)
+{
+    // The disk is asked too: a book may have arrived since the branch was read, and deleting the
+    // folder would take it along.
+    if (showsChildren || FolderHasShelfEntries(folder))
+        return ShelfDiskStep::warning(U("这个书柜不是空的，不能删除。"));
+    return {};
+}
+
+ShelfDiskStep DeleteShelfFolder(const QString& folder)
+{
+    if (!DeleteFolder(folder, true))
+        return ShelfDiskStep::error(U("不能删除书柜。"));
+    return {};
+}
+
+ShelfDiskStep CheckShelfBookDeletable(const QString& book)
+{
+    if (IsBookInUse(book))
+        return ShelfDiskStep::warning(U("书籍正在使用，不能删除。"));
+    return {};
+}
+
+ShelfDiskStep DeleteShelfBook(const QString& book)
+{
+    if (!QFile::remove(book))
+        return ShelfDiskStep::error(U("不能删除书籍。"));
+    return {};
+}
+
+ShelfDiskStep MoveShelfBook(const QString& book, const QString& targetFolder)
+{
+    const QString destination = AddTrailingBackslash(targetFolder) + QFileInfo(book).fileName();
+    if (IsBookInUse(book))
+        return ShelfDiskStep::warning(U("书籍正在使用，不能移动。"));
+    // QFile::rename refuses an existing destination; plain rename(2) would replace it.
+    if (Taken(destination) || !QFile::rename(book, destination))
+        return ShelfDiskStep::error(U("不能移动书籍。"));
+    return { ShelfDiskStep::Done, {}, destination };
+}
