@@ -432,7 +432,9 @@ void TNcSkinForm::showEvent(QShowEvent* event)
 
 bool TNcSkinForm::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* widget = qobject_cast<QWidget*>(watched);
+    // Dialogs watch the whole application, which also sends events to objects being built or torn
+    // down (the web view's items): isWidgetType() asks no virtual function, qobject_cast would.
+    QWidget* widget = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
     const bool framePiece = widget
         && (widget == m_caption || widget == m_leftBorder || widget == m_rightBorder
             || widget == m_bottomBorder || widget == m_panel);

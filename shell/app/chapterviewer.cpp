@@ -1,5 +1,6 @@
 #include "chapterviewer.h"
 
+#include "colors.h"
 #include "downloadpage.h"
 #include "settings.h"
 #include "shellrules.h"
@@ -19,14 +20,10 @@
 
 namespace {
 
+// The stored colour, or the system's own when it names one.
 QColor SettingColor(TColor color, const QColor& systemColor)
 {
-    return color < 0 ? systemColor : QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
-
-TColor ToTColor(const QColor& color)
-{
-    return RGBColor(color.red(), color.green(), color.blue());
+    return color < 0 ? systemColor : ToQColor(color);
 }
 
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
