@@ -433,11 +433,12 @@ void TNcSkinForm::showEvent(QShowEvent* event)
 bool TNcSkinForm::eventFilter(QObject* watched, QEvent* event)
 {
     // Dialogs watch the whole application, which also sends events to objects being built or torn
-    // down (the web view's items): isWidgetType() asks no virtual function, qobject_cast would.
-    QWidget* widget = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
-    const bool framePiece = widget
-        && (widget == m_caption || widget == m_leftBorder || widget == m_rightBorder
-            || widget == m_bottomBorder || widget == m_panel);
+    // down (the web view's items): watched is only compared, never asked anything.
+    QWidget* widget = nullptr;
+    for (QWidget* piece : { m_caption, m_leftBorder, m_rightBorder, m_bottomBorder, m_panel })
+        if (piece && static_cast<QObject*>(piece) == watched)
+            widget = piece;
+    const bool framePiece = widget != nullptr;
     if (framePiece) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -456,7 +457,12 @@ bool TNcSkinForm::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
-    } else if (widget && event->type() == QEvent::Paint && m_hookedBackgrounds.contains(widget)) {
+    } else if (event->type() == QEvent::Paint) {
+        for (const QPointer<QWidget>& hooked : m_hookedBackgrounds)
+            if (hooked && static_cast<QObject*>(hooked.data()) == watched)
+                widget = hooked.data();
+    }
+    if (!framePiece && widget) {
         QPainter painter(widget);
         painter.fillRect(widget->rect(),
             IsSkinned() ? m_set.BackColor : widget->palette().color(widget->backgroundRole()));

@@ -49,6 +49,9 @@
 
 namespace {
 
+// The left column's buttons are wide enough for "Tavio论坛" in the default font.
+constexpr int kColumnButtonWidth = 90;
+
 // Room left around the window on a small screen, for its frame and the desktop's panels.
 constexpr int kScreenMargin = 80;
 
@@ -281,8 +284,10 @@ QWidget* TFrm_Shellmain::ToolsButton(QWidget* parent)
     auto* row = new QHBoxLayout(pair);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    TQvHotButton* tools = HotButton(
-        pair, "spd_tools", Shelf->AExportExeBook, QStringLiteral("工具"), QStringLiteral("工具和设置"));
+    // Its own caption, not the action's: it follows the action only in what it does.
+    TQvHotButton* tools
+        = HotButton(pair, "spd_tools", nullptr, QStringLiteral("工具"), QStringLiteral("工具和设置"));
+    connect(tools, &TCustomQvHotButton::clicked, Shelf->AExportExeBook, &QAction::trigger);
     tools->SetButtonGlyph(Glyph(QStyle::SP_FileDialogDetailedView));
     TQvHotButton* arrow = HotButton(
         pair, "spd_toolsmenu", nullptr, QStringLiteral("▾"), QStringLiteral("工具和设置"), Pop_tools);
@@ -366,7 +371,7 @@ void TFrm_Shellmain::MakeColumn()
     Pnl_Column->setObjectName(QStringLiteral("Pnl_Column"));
     Pnl_Column->setFixedWidth(110);
     auto* stack = new QVBoxLayout(Pnl_Column);
-    stack->setContentsMargins(15, 12, 15, 5);
+    stack->setContentsMargins(10, 12, 10, 5);
     stack->setSpacing(6);
     const auto columnButton = [this](const char* name, QAction* action, QStyle::StandardPixmap pixmap) {
         TQvHotButton* button = HotButton(Pnl_Column, name, action);
@@ -374,7 +379,7 @@ void TFrm_Shellmain::MakeColumn()
         m_columnButtons.append(button);
         button->SetAutosize(false);
         button->SetGlyphLayout(ilTop);
-        button->setFixedSize(80, 50);
+        button->setFixedSize(kColumnButtonWidth, 50);
         button->SetButtonGlyph(Glyph(pixmap));
         return button;
     };

@@ -177,7 +177,11 @@ TEST_F(ShellMainWindow, Menus_aboutToolsAndTrayInOrder)
     EXPECT_EQ(Button("spd_about", window->pnl_toolbarFolder)->DropdownPopupMenu(), window->Pop_about);
     EXPECT_EQ(Button("spd_toolsmenu", window->pnl_toolbarFolder)->DropdownPopupMenu(), window->Pop_tools);
     // The tools button itself exports the selected book.
-    EXPECT_EQ(Button("spd_tools", window->pnl_toolbarFolder)->Action(), window->Shelf->AExportExeBook);
+    int exports = 0;
+    QObject::connect(window->Shelf->AExportExeBook, &QAction::triggered, [&] { ++exports; });
+    window->Shelf->AExportExeBook->setEnabled(true);
+    Click(Button("spd_tools", window->pnl_toolbarFolder));
+    EXPECT_EQ(exports, 1);
 }
 
 TEST_F(ShellMainWindow, SkinsMenu_listsSkinsThenPlain_andPlainAsksBeforeRestart)
