@@ -1,7 +1,9 @@
 #include "makerbatch.h"
 
 #include "filenames.h"
+#include "frminfo.h"
 #include "makercovers.h"
+#include "messagebox.h"
 #include "pagemetrics.h"
 #include "programstart.h"
 #include "programtable.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -140,6 +143,11 @@ HandOffAction DecideHandOff(int code, const QString& path, bool pathExists, cons
     return HandOffAction::RaiseOnly;
 }
 
+TBatchPrompt::TBatchPrompt()
+    : m_onScreen(QGuiApplication::platformName() != QStringLiteral("offscreen"))
+{
+}
+
 void TBatchPrompt::message(const AnsiString& text)
 {
     std::fprintf(stderr, "Bindra: %s\n", FromAnsi(text).toUtf8().constData());
@@ -147,20 +155,41 @@ void TBatchPrompt::message(const AnsiString& text)
 
 TMakerPrompt::Answer TBatchPrompt::askYesNoCancel(const AnsiString& text)
 {
-    message(text);
-    return Yes;
+    return askYesNo(text);
 }
 
 TMakerPrompt::Answer TBatchPrompt::askYesNo(const AnsiString& text)
 {
     message(text);
-    return Yes;
+    if (!m_onScreen && !ScopedDialogAnswers::Current()) {
+        std::fprintf(stderr, "Bindra: no one can answer on this display: no\n");
+        return No;
+    }
+    closeProgress();
+    return AppMessageBox(FromAnsi(text), kMbYesNo | kMbIconQuestion) == kIdYes ? Yes : No;
 }
 
 TMakerPrompt::Answer TBatchPrompt::warnOkCancel(const AnsiString& text)
 {
     message(text);
-    return Cancel;
+    if (!m_onScreen && !ScopedDialogAnswers::Current())
+        return Cancel;
+    closeProgress();
+    return AppMessageBox(FromAnsi(text), kMbOkCancel | kMbIconWarning) == kIdOk ? Ok : Cancel;
+}
+
+void TBatchPrompt::progress(const AnsiString& text)
+{
+    if (!m_onScreen)
+        return;
+    ShowInfoWindow(text);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TBatchPrompt::closeProgress()
+{
+    if (m_onScreen)
+        CloseInfoWindow();
 }
 
 AnsiString BatchBookTitle(const QString& materialPath)
@@ -260,7 +289,9 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
     const BookWriteResult written = WriteBookFile(list, input, false, prompt);
     prompt.closeProgress();
     if (written.status != BookWriteResult::Written) {
-        result.failure = QStringLiteral("the book was not written");
+        result.failure = written.status == BookWriteResult::Stopped
+            ? QStringLiteral("the book was not written; an existing book of that name is kept")
+            : QStringLiteral("the book was not written");
         return result;
     }
     result.bookPath = written.targetPath;
@@ -268,4 +299,23 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
     if (opener && !opener(written.targetPath))
         std::fprintf(stderr, "Bindra: could not open %s\n", qPrintable(written.targetPath));
     return result;
+}
+
+int RunBatch(const QString& materialPath, const BookOpener& opener)
+{
+    if (!CreateMakerWorkFolder()) {
+        std::fprintf(stderr, "Bindra: cannot make the work folder %s\n", qPrintable(MakerWorkFolder()));
+        return 1;
+    }
+    CreateDataFolders();
+    TBatchPrompt prompt;
+    const BatchResult result = MakeBookInBatch(materialPath, prompt, opener);
+    prompt.closeProgress();
+    RemoveMakerWorkFolder();
+    SaveSettings(kGroupMaker);
+    if (!result.ok) {
+        std::fprintf(stderr, "Bindra: %s\n", qPrintable(result.failure));
+        return 1;
+    }
+    return 0;
 }

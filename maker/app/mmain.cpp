@@ -26,6 +26,7 @@
 #include "projectfile.h"
 #include "queryopen.h"
 #include "settings.h"
+#include "toc.h"
 #include "tocpanel.h"
 
 #include <QAbstractSpinBox>
@@ -821,7 +822,7 @@ void TFrm_makermain::connectActions()
     on("ACover2", [this] { ACover2Execute(); });
     on("ARefreshCover", [this] { ARefreshCoverExecute(); });
     on("AReSetCover2", [this] { AReSetCover2Execute(); });
-    on("AReLoad", [this] { ReloadMaterial(); });
+    on("AReLoad", [this] { AReLoadExecute(); });
     on("AInsertPic", [this] { AInsertPicExecute(); });
     on("AInsertBlankPage", [this] {
         const int index = std::max(0, ListBox1->selectedIndex());
@@ -852,7 +853,7 @@ void TFrm_makermain::connectActions()
             ListChanged(to);
     });
     on("AEmpty", [this] {
-        if (AppMessageBox(QStringLiteral("清空全部书页？"), kMbYesNo | kMbIconQuestion) != kIdYes)
+        if (AppMessageBox(QString::fromUtf8(kMsgEmptyAsk), kMbYesNo | kMbIconWarning) != kIdYes)
             return;
         m_list.ClearPageList();
         ListChanged(-1);
@@ -872,8 +873,9 @@ void TFrm_makermain::connectActions()
             ListChanged(ListBox1->selectedIndex());
     });
     on("AClearAllindex", [this] {
-        for (int i = m_list.count() - 1; i >= 0; --i)
-            m_list.RemoveTocMark(i);
+        if (AppMessageBox(QString::fromUtf8(kMsgClearAllTocAsk), kMbYesNo | kMbIconQuestion) != kIdYes)
+            return;
+        ClearTocMarks(m_list);
         ListChanged(ListBox1->selectedIndex());
     });
     on("AShowIndex", [this] {
@@ -946,9 +948,7 @@ void TFrm_makermain::Rad_makeTypeClick(int id)
     if (m_revertingType || id == m_bookTypeIndex)
         return;
     if (!m_list.isEmpty()
-        && AppMessageBox(QStringLiteral("如果改变书籍类型，将清除已有的全部书页，继续吗？ "),
-               kMbYesNo | kMbIconQuestion)
-            != kIdYes) {
+        && AppMessageBox(QString::fromUtf8(kMsgTypeChangeAsk), kMbYesNo | kMbIconQuestion) != kIdYes) {
         m_revertingType = true;
         Rad_makeType->button(m_bookTypeIndex)->setChecked(true);
         m_revertingType = false;
@@ -1072,9 +1072,15 @@ void TFrm_makermain::OpenMaterial(const QString& path)
     const MaterialKind kind = MaterialKindOf(absolute);
     if (kind == MaterialKind::Missing || kind == MaterialKind::Unknown)
         return;
+    const int type = kind == MaterialKind::Folder ? 1 : 0;
+    // Asked before anything changes, so that No keeps the list, the fields and the type together.
+    if (!m_list.isEmpty()) {
+        const char* question = type != m_bookTypeIndex ? kMsgTypeChangeAsk : kMsgReloadAsk;
+        if (AppMessageBox(QString::fromUtf8(question), kMbYesNo | kMbIconQuestion) != kIdYes)
+            return;
+    }
     edt_booktitle->setText(FromAnsi(MaterialTitle(ToAnsi(edt_booktitle->text()),
         kind == MaterialKind::Folder ? edt_PicPath->text() : edt_txtfile->text(), absolute)));
-    const int type = kind == MaterialKind::Folder ? 1 : 0;
     if (type != m_bookTypeIndex) {
         m_list.ClearPageList();
         m_bookTypeIndex = type;
@@ -1087,6 +1093,16 @@ void TFrm_makermain::OpenMaterial(const QString& path)
         edt_txtfile->setText(absolute);
     GoToStep(1);
     ReloadMaterial();
+}
+
+bool TFrm_makermain::AReLoadExecute()
+{
+    if (m_busy)
+        return false;
+    if (!m_list.isEmpty()
+        && AppMessageBox(QString::fromUtf8(kMsgReloadAsk), kMbYesNo | kMbIconQuestion) != kIdYes)
+        return false;
+    return ReloadMaterial();
 }
 
 bool TFrm_makermain::ReloadMaterial()

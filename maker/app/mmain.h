@@ -35,6 +35,12 @@ class TPageEditor;
 class Tfrm_preview;
 class QListWidget;
 
+// The questions that protect the page list.
+inline constexpr char kMsgReloadAsk[] = "要重新装入吗？";
+inline constexpr char kMsgTypeChangeAsk[] = "如果改变书籍类型，将清除已有的全部书页，继续吗？ ";
+inline constexpr char kMsgClearAllTocAsk[] = "清除全部的目录吗？ ";
+inline constexpr char kMsgEmptyAsk[] = "要清空全部书页吗？";
+
 class TFrm_makermain : public TFrm_SkinTemp
 {
     Q_OBJECT
@@ -44,9 +50,13 @@ public:
     ~TFrm_makermain() override;
 
     // Imports the material at path (a text, web page, Word file or a folder of pictures) on step 2.
+    // With pages in the list it first asks (the book-type question when the type changes, else
+    // "要重新装入吗？"); No leaves the list, the fields and the type as they were.
     void OpenMaterial(const QString& path);
-    // Rebuilds the page list from the current material.
+    // Rebuilds the page list from the current material, without asking.
     bool ReloadMaterial();
+    // "重新装入": asks first when the list has pages.
+    bool AReLoadExecute();
     // Writes the book (or the preview) from the list and the wizard's values.
     bool MakeBook(bool preview);
 

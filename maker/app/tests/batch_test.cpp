@@ -294,6 +294,26 @@ TEST(BindraBatch, MissingMaterialFailsWithoutOpeningAnything)
     EXPECT_EQ(sandbox.tempEntries(), QStringList());
 }
 
+TEST(BindraBatch, AnExistingBookIsKeptWhenNoOneAgreesToReplaceIt)
+{
+    MakerSandbox sandbox(QStringLiteral("again"));
+    ASSERT_TRUE(sandbox.ok);
+    const QString path = sandbox.root + QStringLiteral("/novel.txt");
+    ASSERT_TRUE(QFile::copy(FixturePath("novel-gbk.txt"), path));
+    ASSERT_EQ(sandbox.run({ path, QStringLiteral("noshowapp") }), 0);
+    const QString book = sandbox.bookFolder() + QStringLiteral("novel.pfq");
+    const QByteArray made = ReadTestFile(book);
+    ASSERT_FALSE(made.isEmpty());
+
+    // Offscreen no one sees the question "replace?": it is answered No.
+    EXPECT_EQ(sandbox.run({ path, QStringLiteral("noshowapp") }), 1);
+    EXPECT_EQ(ReadTestFile(book), made) << "the old book, byte for byte";
+    EXPECT_EQ(sandbox.opened(), QStringList { book }) << "only the first run opened a book";
+    EXPECT_EQ(sandbox.tempEntries(), QStringList());
+    EXPECT_EQ(QDir(sandbox.bookFolder()).entryList(QDir::Files), QStringList { QStringLiteral("novel.pfq") })
+        << "no work copy left beside it";
+}
+
 TEST(BindraBatch, TwoMakersAtOnceBothSucceed)
 {
     MakerSandbox sandbox(QStringLiteral("twice"));

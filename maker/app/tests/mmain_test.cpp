@@ -22,6 +22,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +163,127 @@ TEST_F(MakerWindowTest, RefusedTypeChangeKeepsTheListAndTheType)
     window.Rad_makeType->button(1)->click();
     EXPECT_TRUE(window.PageList().isEmpty());
     EXPECT_TRUE(window.edt_PicPath->isVisibleTo(&window));
+}
+
+namespace {
+
+// Everything of the list a user could lose: every record field and every page text.
+QString ListSnapshot(const TPageList& list)
+{
+    QString out;
+    for (const Tlistreco& r : list.records())
+        out += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9|")
+                   .arg(r.pageType)
+                   .arg(r.pagenumberType)
+                   .arg(r.imagetype)
+                   .arg(QFileInfo(r.filePath).fileName())
+                   .arg(r.isIndex)
+                   .arg(r.IndexFeatureLineNum)
+                   .arg(FromAnsi(r.indextitle))
+                   .arg(r.textIndex)
+                   .arg(r.blank);
+    for (const AnsiString& text : list.PageTexts)
+        out += FromAnsi(text) + QLatin1Char('#');
+    return out;
+}
+
+} // namespace
+
+TEST_F(MakerWindowTest, NoToAQuestionThatProtectsThePagesKeepsTheListAsItWas)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("pictures"));
+    QImage picture(120, 160, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    picture.save(folder + QStringLiteral("/a.jpg"), "JPEG");
+    struct Case
+    {
+        const char* what;
+        const char* question;
+        std::function<void(TFrm_makermain&)> ask;
+    };
+    const Case cases[] = {
+        { "重新装入", kMsgReloadAsk, [](TFrm_makermain& w) { w.Action("AReLoad")->trigger(); } },
+        { "a second start with the same file", kMsgReloadAsk,
+            [this](TFrm_makermain& w) { w.HandOffReceived(1, ToAnsi(m_novel)); } },
+        { "a second start with a picture folder", kMsgTypeChangeAsk,
+            [folder](TFrm_makermain& w) { w.HandOffReceived(1, ToAnsi(folder)); } },
+        { "清除全部目录", kMsgClearAllTocAsk,
+            [](TFrm_makermain& w) { w.Action("AClearAllindex")->trigger(); } },
+        { "清空全部书页", kMsgEmptyAsk, [](TFrm_makermain& w) { w.Action("AEmpty")->trigger(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedDialogAnswers answers;
+        TFrm_makermain window;
+        window.OpenMaterial(m_novel);
+        // Work that a rebuild would throw away: a hand-made mark, a hidden number, an edited page.
+        TPageList& list = window.PageList();
+        list.SetTocMark(3, true, BookKind::Novel);
+        list.SetHidePageNumber(4, true, BookKind::Novel);
+        list.PageTexts[0] = A("改过的一页");
+        window.UpdatePageActions();
+        const QString before = ListSnapshot(list);
+        const QString title = window.edt_booktitle->text();
+
+        answers.PresetButton(kIdNo);
+        c.ask(window);
+        ASSERT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(c.question) });
+        EXPECT_EQ(ListSnapshot(window.PageList()), before);
+        EXPECT_EQ(window.edt_txtfile->text(), m_novel);
+        EXPECT_EQ(window.edt_booktitle->text(), title);
+        EXPECT_TRUE(window.Rad_makeType->button(0)->isChecked());
+
+        answers.PresetButton(kIdYes);
+        c.ask(window);
+        EXPECT_NE(ListSnapshot(window.PageList()), before) << "Yes goes ahead";
+    }
+}
+
+TEST_F(MakerWindowTest, AnEmptyListIsReloadedWithoutAQuestion)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.OpenMaterial(m_novel);
+    answers.PresetButton(kIdYes);
+    window.Action("AEmpty")->trigger();
+    ASSERT_TRUE(window.PageList().isEmpty());
+    window.Action("AReLoad")->trigger();
+    EXPECT_FALSE(window.PageList().isEmpty());
+    EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgEmptyAsk) });
+}
+
+TEST_F(MakerWindowTest, BatchRunAsksBeforeReplacingABookOfTheSameName)
+{
+    const QString books = MakeTestFolder(QStringLiteral("books"));
+    TavioSet.MakerSaveBookPath = ToAnsi(books);
+    SaveSettings(kGroupMaker);
+    QStringList opened;
+    const BookOpener record = [&opened](const QString& path) {
+        opened.append(path);
+        return true;
+    };
+    const QString book = books + QStringLiteral("/novel.pfq");
+    ScopedDialogAnswers answers;
+    ASSERT_EQ(RunBatch(m_novel, record), 0);
+    EXPECT_TRUE(answers.Messages().isEmpty()) << "a new book needs no question";
+    const QByteArray made = ReadTestFile(book);
+    // Something of the reader's in the old book that a replacement would lose.
+    const QByteArray marked = made + QByteArray(16, '\0');
+    WriteTestFile(book, marked);
+
+    answers.PresetButton(kIdNo);
+    EXPECT_EQ(RunBatch(m_novel, record), 1);
+    ASSERT_EQ(answers.Messages().size(), 1);
+    EXPECT_EQ(answers.Messages().first().text, QStringLiteral("书籍 \"novel\" 已经存在，要替换它吗？"));
+    EXPECT_EQ(answers.Messages().first().flags & kMbButtonMask, kMbYesNo);
+    EXPECT_EQ(ReadTestFile(book), marked);
+    EXPECT_EQ(opened.size(), 1);
+
+    answers.PresetButton(kIdYes);
+    EXPECT_EQ(RunBatch(m_novel, record), 0);
+    EXPECT_NE(ReadTestFile(book), marked);
+    EXPECT_EQ(opened, (QStringList { book, book }));
+    EXPECT_FALSE(QFileInfo::exists(MakerWorkFolder()));
 }
 
 TEST_F(MakerWindowTest, CloseRemovesOnlyThisMakersFiles)
