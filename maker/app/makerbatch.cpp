@@ -273,8 +273,9 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
         options.autoIndex = TavioSet.MakerAutomakeindex;
         options.autoInnerCovers = autoInner && !pictures.insideFront.isEmpty();
         options.tocFromSettings = true;
-        const NovelImportResult imported = ImportNovel(
-            path, MakerWorkFolder(), input.grid, TavioSet.MakerParaRule, pictures, options, list);
+        const NovelImportResult imported
+            = ImportNovel(path, MakerWorkFolder(), input.grid, TavioSet.MakerParaRule, pictures, options,
+                list, [&prompt](const AnsiString& notice) { prompt.progress(notice); });
         if (imported.convertFailed) {
             prompt.message(A(kMsgConvertFailed));
             result.failure = QString::fromUtf8(kMsgConvertFailed);

@@ -383,13 +383,23 @@ void BuildPictureList(
 }
 
 NovelImportResult ImportNovel(const QString& materialPath, const QString& tempFolder, const PagingGrid& grid,
-    bool paraRule, const CoverPictures& covers, const BuildOptions& options, TPageList& list)
+    bool paraRule, const CoverPictures& covers, const BuildOptions& options, TPageList& list,
+    const ImportProgress& progress)
 {
     NovelImportResult result;
     list.ClearPageList();
+    if (progress) {
+        const MaterialKind kind = MaterialKindOf(materialPath);
+        if (kind == MaterialKind::Word)
+            progress(A(kMsgWordConverting));
+        else if (kind == MaterialKind::WebPage)
+            progress(A(kMsgHtmlConverting));
+    }
     result.textPath = MaterialTextPath(materialPath, tempFolder, &result.convertFailed);
     if (result.textPath.isEmpty())
         return result;
+    if (progress && QFileInfo(result.textPath).size() > kPagingNoticeBytes)
+        progress(A("《") + FileTitleOf(materialPath) + A("》，编排页面，稍候..."));
     QList<AnsiString> pages;
     result.pages = PaginateText(result.textPath, pages, grid, paraRule);
     if (result.pages > 0)

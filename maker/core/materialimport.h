@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Material import: text files, web pages and Word documents become one GBK text, the text is cut
 // into page texts on the page grid, and the page list of a novel or a comic is built.
 
@@ -49,6 +51,8 @@ MaterialKind MaterialKindOf(const QString& path);
 inline constexpr char kMsgConvertFailed[] = "转换出错";
 inline constexpr char kMsgWordNotice[] = "Word文档，需要转换成文本，然后制作成书。";
 inline constexpr char kMsgHtmlNotice[] = "网页文件，需要转换成文本，然后制作成书。";
+inline constexpr char kMsgWordConverting[] = "正在转换Word文档，稍候...";
+inline constexpr char kMsgHtmlConverting[] = "转换网页文件，稍候...";
 inline constexpr char kMsgFolderMissing[] = "文件夹%s不存在。";
 
 // Where a converted copy of source goes: folder + the source's name up to its first "." + ".txt".
@@ -109,5 +113,9 @@ struct NovelImportResult
     int pages = 0;
     int tocHits = 0;
 };
+// progress, when given, gets the notices of the long steps: a Word or web-page conversion, and
+// the paging of a text above kPagingNoticeBytes.
+using ImportProgress = std::function<void(const AnsiString& notice)>;
 NovelImportResult ImportNovel(const QString& materialPath, const QString& tempFolder, const PagingGrid& grid,
-    bool paraRule, const CoverPictures& covers, const BuildOptions& options, TPageList& list);
+    bool paraRule, const CoverPictures& covers, const BuildOptions& options, TPageList& list,
+    const ImportProgress& progress = {});

@@ -1,6 +1,7 @@
 #include "makeindexdialog.h"
 
 #include "bookwriter.h"
+#include "programstart.h"
 #include "settings.h"
 
 #include <QCheckBox>
@@ -93,6 +94,13 @@ TFrm_makeindex::TFrm_makeindex(QWidget* parent)
     mem_sample->setReadOnly(true);
     mem_sample->setFixedHeight(90);
     layout->addWidget(mem_sample);
+
+    auto* help = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(U("怎样使用？看看帮助...")));
+    help->setObjectName(QStringLiteral("lbl_help"));
+    help->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(help, &QLabel::linkActivated, this,
+        [] { OpenSitePage(QStringLiteral("/vq/bbs/dispbbs.asp"), QStringLiteral("boardid=3&Id=379")); });
+    layout->addWidget(help);
 
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(U("确定"), QDialogButtonBox::AcceptRole);

@@ -24,6 +24,12 @@ void TPageListModel::listChanged()
     endResetModel();
 }
 
+void TPageListModel::pagesChanged()
+{
+    if (!m_list.isEmpty())
+        emit dataChanged(index(0, 0), index(m_list.count() - 1, ColumnCount - 1));
+}
+
 int TPageListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_list.count();

@@ -18,6 +18,9 @@ public:
     explicit TPageListModel(TPageList& list, QObject* parent = nullptr);
 
     void listChanged();
+    // The rows stay, their texts changed (a property of a page): a repaint that keeps the
+    // current row and the selection.
+    void pagesChanged();
     TPageList& list() const { return m_list; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

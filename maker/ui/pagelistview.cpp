@@ -29,7 +29,8 @@ TPageListView::TPageListView(QWidget* parent)
     setDefaultDropAction(Qt::MoveAction);
     setItemDelegate(new TPageRowDelegate(this));
     header()->setSectionsMovable(false);
-    header()->setStretchLastSection(false);
+    // The file names take the room the fixed columns leave.
+    header()->setStretchLastSection(true);
 }
 
 void TPageListView::setPageModel(TPageListModel* model)

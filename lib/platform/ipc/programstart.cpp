@@ -178,6 +178,21 @@ QUrl ForumPageUrl()
     return url;
 }
 
+QUrl SitePageUrl(const QString& path, const QString& query)
+{
+    QUrl url = WebHostBase();
+    if (url.isEmpty())
+        return url;
+    url.setPath(path);
+    url.setQuery(query);
+    return url;
+}
+
+bool OpenSitePage(const QString& path, const QString& query)
+{
+    return OpenWebPage(SitePageUrl(path, query));
+}
+
 bool OpenHomePage()
 {
     return OpenWebPage(HomePageUrl());

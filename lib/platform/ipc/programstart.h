@@ -51,3 +51,6 @@ QUrl ForumPageUrl();
 // Open the pages in the browser. Without a host nothing is opened and the user is told.
 bool OpenHomePage();
 bool OpenForumPage();
+// Any page of the web site, by path and query ("boardid=3&Id=379").
+QUrl SitePageUrl(const QString& path, const QString& query = {});
+bool OpenSitePage(const QString& path, const QString& query = {});

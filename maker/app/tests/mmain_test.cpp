@@ -17,20 +17,27 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -38,6 +45,15 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// A control of the window by its object name.
+template <class T> T* Find(const QWidget& window, const char* name)
+{
+    T* control = window.findChild<T*>(QLatin1String(name));
+    if (!control)
+        ADD_FAILURE() << "no control " << name;
+    return control;
+}
 
 void PressKey(QWidget* widget, int key)
 {
@@ -91,7 +107,7 @@ TEST_F(MakerWindowTest, OpenMaterialBuildsTheNovelOnStepTwo)
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
     EXPECT_EQ(window.CurrentStep(), 1);
-    EXPECT_EQ(window.edt_booktitle->text(), QStringLiteral("novel"));
+    EXPECT_EQ(Find<QLineEdit>(window, "edt_booktitle")->text(), QStringLiteral("novel"));
     const TPageList& list = window.PageList();
     ASSERT_GT(list.count(), 4);
     EXPECT_EQ(list.GetPageRecord(0)->pageType, kPageCover);
@@ -140,11 +156,11 @@ TEST_F(MakerWindowTest, CodeOneOpensThePathOnStepTwo)
     TFrm_makermain window;
     window.HandOffReceived(1, ToAnsi(m_novel));
     EXPECT_EQ(window.CurrentStep(), 1);
-    EXPECT_EQ(window.edt_txtfile->text(), m_novel);
+    EXPECT_EQ(Find<QLineEdit>(window, "edt_txtfile")->text(), m_novel);
     EXPECT_FALSE(window.PageList().isEmpty());
 
     window.HandOffReceived(1, AnsiString());
-    EXPECT_EQ(window.edt_txtfile->text(), m_novel) << "no path: only raised";
+    EXPECT_EQ(Find<QLineEdit>(window, "edt_txtfile")->text(), m_novel) << "no path: only raised";
 }
 
 TEST_F(MakerWindowTest, RefusedTypeChangeKeepsTheListAndTheType)
@@ -154,15 +170,15 @@ TEST_F(MakerWindowTest, RefusedTypeChangeKeepsTheListAndTheType)
     window.OpenMaterial(m_novel);
     const int count = window.PageList().count();
     answers.PresetButton(kIdNo);
-    window.Rad_makeType->button(1)->click();
+    Find<QButtonGroup>(window, "Rad_makeType")->button(1)->click();
     EXPECT_EQ(window.PageList().count(), count);
-    EXPECT_TRUE(window.Rad_makeType->button(0)->isChecked());
-    EXPECT_TRUE(window.edt_txtfile->isVisibleTo(&window));
+    EXPECT_TRUE(Find<QButtonGroup>(window, "Rad_makeType")->button(0)->isChecked());
+    EXPECT_TRUE(Find<QLineEdit>(window, "edt_txtfile")->isVisibleTo(&window));
 
     answers.PresetButton(kIdYes);
-    window.Rad_makeType->button(1)->click();
+    Find<QButtonGroup>(window, "Rad_makeType")->button(1)->click();
     EXPECT_TRUE(window.PageList().isEmpty());
-    EXPECT_TRUE(window.edt_PicPath->isVisibleTo(&window));
+    EXPECT_TRUE(Find<QLineEdit>(window, "edt_PicPath")->isVisibleTo(&window));
 }
 
 namespace {
@@ -223,15 +239,15 @@ TEST_F(MakerWindowTest, NoToAQuestionThatProtectsThePagesKeepsTheListAsItWas)
         list.PageTexts[0] = A("改过的一页");
         window.UpdatePageActions();
         const QString before = ListSnapshot(list);
-        const QString title = window.edt_booktitle->text();
+        const QString title = Find<QLineEdit>(window, "edt_booktitle")->text();
 
         answers.PresetButton(kIdNo);
         c.ask(window);
         ASSERT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(c.question) });
         EXPECT_EQ(ListSnapshot(window.PageList()), before);
-        EXPECT_EQ(window.edt_txtfile->text(), m_novel);
-        EXPECT_EQ(window.edt_booktitle->text(), title);
-        EXPECT_TRUE(window.Rad_makeType->button(0)->isChecked());
+        EXPECT_EQ(Find<QLineEdit>(window, "edt_txtfile")->text(), m_novel);
+        EXPECT_EQ(Find<QLineEdit>(window, "edt_booktitle")->text(), title);
+        EXPECT_TRUE(Find<QButtonGroup>(window, "Rad_makeType")->button(0)->isChecked());
 
         answers.PresetButton(kIdYes);
         c.ask(window);
@@ -348,18 +364,18 @@ TEST_F(MakerWindowTest, KeysWorkOnlyWhereTheListHasTheFocus)
     // A blank page at 2 can be deleted; Del in the summary memo must not delete it.
     ASSERT_TRUE(window.PageList().InsertBlankPage(2));
     window.UpdatePageActions();
-    window.ListBox1->selectIndex(2);
+    Find<TPageListView>(window, "ListBox1")->selectIndex(2);
     window.UpdatePageActions();
-    PressKey(window.mem_summary, Qt::Key_Delete);
+    PressKey(Find<QPlainTextEdit>(window, "mem_summary"), Qt::Key_Delete);
     EXPECT_EQ(window.PageList().count(), count + 1);
-    PressKey(window.ListBox1, Qt::Key_Delete);
+    PressKey(Find<TPageListView>(window, "ListBox1"), Qt::Key_Delete);
     EXPECT_EQ(window.PageList().count(), count);
 
     // Space toggles the table-of-contents mark of the selected page.
-    window.ListBox1->selectIndex(3);
+    Find<TPageListView>(window, "ListBox1")->selectIndex(3);
     window.UpdatePageActions();
     const bool marked = window.PageList().GetPageRecord(3)->isIndex;
-    PressKey(window.ListBox1, Qt::Key_Space);
+    PressKey(Find<TPageListView>(window, "ListBox1"), Qt::Key_Space);
     EXPECT_NE(window.PageList().GetPageRecord(3)->isIndex, marked);
     answers.PresetButton(kIdYes);
     window.close();
@@ -371,7 +387,7 @@ TEST_F(MakerWindowTest, MakeWritesTheBookAndReportsIt)
     TFrm_makermain window(true); // batch: the book is opened instead of reported
     window.OpenMaterial(m_novel);
     const QString folder = MakeTestFolder(QStringLiteral("books"));
-    window.edt_savepath->setText(folder);
+    Find<QLineEdit>(window, "edt_savepath")->setText(folder);
     const QString log = MakeTestFolder(QStringLiteral("log")) + QStringLiteral("/opened.log");
     qputenv("TAVIO_MAKER_OPEN_LOG", log.toLocal8Bit());
     EXPECT_TRUE(window.MakeBook(false));
@@ -388,7 +404,7 @@ TEST_F(MakerWindowTest, PicturesForALook)
     window.resize(1000, 700);
     window.show();
     window.OpenMaterial(m_novel);
-    window.ListBox1->selectIndex(3);
+    Find<TPageListView>(window, "ListBox1")->selectIndex(3);
     QApplication::processEvents();
     EXPECT_TRUE(window.grab().save(TestOutputFolder() + QStringLiteral("/maker-step2.png")));
     window.GoToStep(2);
@@ -437,7 +453,7 @@ TEST_F(MakerWindowTest, SaveWithoutAProjectNameSavesAsAndNamesTheCaption)
     ScopedDialogAnswers answers;
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
-    window.mem_summary->setPlainText(QStringLiteral("简介"));
+    Find<QPlainTextEdit>(window, "mem_summary")->setPlainText(QStringLiteral("简介"));
     const QString path = MakeTestFolder(QStringLiteral("projects")) + QStringLiteral("/my-book");
     answers.PresetFileName(path);
     window.Action("ASave")->trigger();
@@ -478,8 +494,8 @@ TEST_F(MakerWindowTest, AfterMakingABookSaveWritesItsProjectIntoTheCurrentFolder
     ScopedDialogAnswers answers;
     TFrm_makermain window(true);
     window.OpenMaterial(m_novel);
-    window.edt_booktitle->setText(QStringLiteral("abc"));
-    window.edt_savepath->setText(MakeTestFolder(QStringLiteral("books-abc")));
+    Find<QLineEdit>(window, "edt_booktitle")->setText(QStringLiteral("abc"));
+    Find<QLineEdit>(window, "edt_savepath")->setText(MakeTestFolder(QStringLiteral("books-abc")));
     const QString log = MakeTestFolder(QStringLiteral("log-abc")) + QStringLiteral("/opened.log");
     qputenv("TAVIO_MAKER_OPEN_LOG", log.toLocal8Bit());
     ASSERT_TRUE(window.MakeBook(false));
@@ -500,22 +516,22 @@ TEST_F(MakerWindowTest, NewAnsweredNoEmptiesTheWindowAndCancelKeepsIt)
     ScopedDialogAnswers answers;
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
-    window.mem_summary->setPlainText(QStringLiteral("简介"));
+    Find<QPlainTextEdit>(window, "mem_summary")->setPlainText(QStringLiteral("简介"));
     const qsizetype texts = window.PageList().PageTexts.size();
     answers.PresetButton(kIdCancel);
     window.Action("ANew")->trigger();
     EXPECT_FALSE(window.PageList().isEmpty());
-    EXPECT_EQ(window.edt_booktitle->text(), QStringLiteral("novel"));
+    EXPECT_EQ(Find<QLineEdit>(window, "edt_booktitle")->text(), QStringLiteral("novel"));
 
     answers.PresetButton(kIdNo);
     window.Action("ANew")->trigger();
     EXPECT_EQ(answers.Messages().last().text, QString::fromUtf8(kMsgNewProjectQuestion));
     EXPECT_TRUE(window.PageList().isEmpty());
     EXPECT_EQ(window.PageList().PageTexts.size(), texts);
-    EXPECT_TRUE(window.edt_booktitle->text().isEmpty());
-    EXPECT_TRUE(window.edt_txtfile->text().isEmpty());
-    EXPECT_TRUE(window.mem_summary->toPlainText().isEmpty());
-    EXPECT_EQ(window.lst_m->count(), 0);
+    EXPECT_TRUE(Find<QLineEdit>(window, "edt_booktitle")->text().isEmpty());
+    EXPECT_TRUE(Find<QLineEdit>(window, "edt_txtfile")->text().isEmpty());
+    EXPECT_TRUE(Find<QPlainTextEdit>(window, "mem_summary")->toPlainText().isEmpty());
+    EXPECT_EQ(Find<QListWidget>(window, "lst_m")->count(), 0);
     EXPECT_TRUE(answers.FileDialogs().isEmpty());
 }
 
@@ -538,20 +554,21 @@ TEST_F(MakerWindowTest, SavingAnEditCutsThePageToTheGridAndStoresIt)
     window.OpenMaterial(m_novel);
     const int page = FirstTextPage(window.PageList());
     ASSERT_GE(page, 0);
-    window.ListBox1->selectIndex(page);
-    const int lines = window.Editor->LinesPerPage();
+    Find<TPageListView>(window, "ListBox1")->selectIndex(page);
+    const int lines = Find<TPageEditor>(window, "Editor")->LinesPerPage();
     ASSERT_GT(lines, 0);
-    window.Editor->LoadPage(
-        window.PageList().PageTextAt(window.PageList().GetPageRecord(page)->textIndex), true);
-    window.Editor->moveCursor(QTextCursor::End);
-    window.Editor->insertPlainText(QStringLiteral("\n加一\n加二\n加三").repeated(lines));
-    EXPECT_TRUE(window.lab_line->isVisibleTo(&window));
+    Find<TPageEditor>(window, "Editor")
+        ->LoadPage(window.PageList().PageTextAt(window.PageList().GetPageRecord(page)->textIndex), true);
+    Find<TPageEditor>(window, "Editor")->moveCursor(QTextCursor::End);
+    Find<TPageEditor>(window, "Editor")
+        ->insertPlainText(QStringLiteral("\n加一\n加二\n加三").repeated(lines));
+    EXPECT_TRUE(Find<QLabel>(window, "lab_line")->isVisibleTo(&window));
     EXPECT_TRUE(window.Action("ASaveEditor")->isEnabled());
     window.Action("ASaveEditor")->trigger();
     const AnsiString stored = window.PageList().PageTextAt(window.PageList().GetPageRecord(page)->textIndex);
     EXPECT_EQ(stored.count("\r\n") + 1, lines);
-    EXPECT_FALSE(window.Editor->document()->isModified());
-    EXPECT_FALSE(window.lab_line->isVisibleTo(&window));
+    EXPECT_FALSE(Find<TPageEditor>(window, "Editor")->document()->isModified());
+    EXPECT_FALSE(Find<QLabel>(window, "lab_line")->isVisibleTo(&window));
 }
 
 TEST_F(MakerWindowTest, FindWindowIsMadeOnceAndClosesOnAnotherStep)
@@ -570,12 +587,12 @@ TEST_F(MakerWindowTest, FindWindowIsMadeOnceAndClosesOnAnotherStep)
         if (line.trimmed().size() >= 4 && word.isEmpty())
             word = AnsiCut(line.trimmed(), 4);
     ASSERT_FALSE(word.isEmpty());
-    window.ListBox1->selectIndex(0);
+    Find<TPageListView>(window, "ListBox1")->selectIndex(0);
     find->cmb_find->setCurrentText(FromAnsi(word));
     find->FindClick(FindDirection::Down);
-    EXPECT_EQ(window.ListBox1->selectedIndex(), page);
-    EXPECT_EQ(window.Editor->textCursor().selectedText(), FromAnsi(word));
-    emit window.PageControl1->tabBarClicked(2);
+    EXPECT_EQ(Find<TPageListView>(window, "ListBox1")->selectedIndex(), page);
+    EXPECT_EQ(Find<TPageEditor>(window, "Editor")->textCursor().selectedText(), FromAnsi(word));
+    emit Find<QTabWidget>(window, "PageControl1")->tabBarClicked(2);
     EXPECT_FALSE(find->isVisible());
     window.Action("AFind")->trigger();
     EXPECT_EQ(window.FindWindow(), find);
@@ -588,27 +605,27 @@ TEST_F(MakerWindowTest, PictureWindowFollowsTheCheckBoxAndKeepsTheLastPicture)
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
     const int text = FirstTextPage(window.PageList());
-    window.ListBox1->selectIndex(text);
-    window.chk_preview->setChecked(true);
+    Find<TPageListView>(window, "ListBox1")->selectIndex(text);
+    Find<QCheckBox>(window, "chk_preview")->setChecked(true);
     Tfrm_preview* preview = window.PreviewWindow();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_TRUE(preview->Picture().isNull()) << "a text page shows no picture";
 
-    window.ListBox1->selectIndex(0);
+    Find<TPageListView>(window, "ListBox1")->selectIndex(0);
     EXPECT_FALSE(preview->Picture().isNull());
     const QSize cover = preview->Picture().size();
-    window.ListBox1->selectIndex(text);
+    Find<TPageListView>(window, "ListBox1")->selectIndex(text);
     EXPECT_EQ(preview->Picture().size(), cover) << "a text page leaves the last picture";
 
     preview->close();
-    EXPECT_FALSE(window.chk_preview->isChecked());
-    window.chk_preview->setChecked(true);
+    EXPECT_FALSE(Find<QCheckBox>(window, "chk_preview")->isChecked());
+    Find<QCheckBox>(window, "chk_preview")->setChecked(true);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(window.PreviewWindow(), preview);
-    emit window.PageControl1->tabBarClicked(2);
+    emit Find<QTabWidget>(window, "PageControl1")->tabBarClicked(2);
     EXPECT_FALSE(preview->isVisible());
-    EXPECT_FALSE(window.chk_preview->isChecked());
+    EXPECT_FALSE(Find<QCheckBox>(window, "chk_preview")->isChecked());
 }
 
 TEST_F(MakerWindowTest, FontTextIsOfferedForNovelsOnly)
@@ -616,7 +633,7 @@ TEST_F(MakerWindowTest, FontTextIsOfferedForNovelsOnly)
     ScopedDialogAnswers answers;
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
-    window.ListBox1->selectIndex(2);
+    Find<TPageListView>(window, "ListBox1")->selectIndex(2);
     window.UpdatePageActions();
     EXPECT_TRUE(window.Action("AFontText")->isEnabled());
     const QString pictures = MakeTestFolder(QStringLiteral("comic"));
@@ -635,7 +652,7 @@ TEST_F(MakerWindowTest, ChangedLayoutAnsweredYesPagesTheMaterialAgain)
     SaveSettings(kGroupMaker); // the window reads the file: start from the defaults
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
-    const int linesBefore = window.Editor->LinesPerPage();
+    const int linesBefore = Find<TPageEditor>(window, "Editor")->LinesPerPage();
     const int pagesBefore = window.PageList().count();
     answers.PresetButton(kIdYes);
     QTimer::singleShot(0, [] {
@@ -648,7 +665,7 @@ TEST_F(MakerWindowTest, ChangedLayoutAnsweredYesPagesTheMaterialAgain)
     window.Action("AFontText")->trigger();
     EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgRepageQuestion) });
     EXPECT_EQ(TavioSet.Makerfontsize, 24);
-    EXPECT_LT(window.Editor->LinesPerPage(), linesBefore);
+    EXPECT_LT(Find<TPageEditor>(window, "Editor")->LinesPerPage(), linesBefore);
     EXPECT_GT(window.PageList().count(), pagesBefore);
 }
 
@@ -677,9 +694,10 @@ TEST_F(MakerWindowTest, SavingCharactersGbkCannotHoldSaysSo)
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
     const int page = FirstTextPage(window.PageList());
-    window.ListBox1->selectIndex(page);
-    window.Editor->selectAll();
-    window.Editor->insertPlainText(QStringLiteral("笑") + QString::fromUcs4(U"\U0001F600"));
+    Find<TPageListView>(window, "ListBox1")->selectIndex(page);
+    Find<TPageEditor>(window, "Editor")->selectAll();
+    Find<TPageEditor>(window, "Editor")
+        ->insertPlainText(QStringLiteral("笑") + QString::fromUcs4(U"\U0001F600"));
     window.Action("ASaveEditor")->trigger();
     ASSERT_EQ(answers.Messages().size(), 1);
     EXPECT_EQ(window.PageList().PageTextAt(window.PageList().GetPageRecord(page)->textIndex), Gbk("笑?"));
@@ -694,7 +712,7 @@ TEST_F(MakerWindowTest, NewAnsweredYesClearsOnlyAfterTheProjectIsSaved)
     answers.PresetFileName(QString()); // the save dialog is cancelled
     window.Action("ANew")->trigger();
     EXPECT_FALSE(window.PageList().isEmpty());
-    EXPECT_EQ(window.edt_booktitle->text(), QStringLiteral("novel"));
+    EXPECT_EQ(Find<QLineEdit>(window, "edt_booktitle")->text(), QStringLiteral("novel"));
 
     const QString path = MakeTestFolder(QStringLiteral("projects-new")) + QStringLiteral("/keep.lhp");
     answers.PresetButton(kIdYes);
@@ -703,4 +721,193 @@ TEST_F(MakerWindowTest, NewAnsweredYesClearsOnlyAfterTheProjectIsSaved)
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_TRUE(window.PageList().isEmpty());
     EXPECT_EQ(window.ProjectName(), path);
+}
+
+namespace {
+
+void ClickRow(TPageListView* list, int row)
+{
+    const QRect rect = list->visualRect(list->model()->index(row, 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+// Text typed through the input method, as Chinese is typed.
+void TypeText(QWidget* widget, const QString& text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(widget, &event);
+}
+
+void ClickBox(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+}
+
+// The pages of a written book as the dump tool prints them.
+QJsonArray DumpedPages(const QString& book)
+{
+    QProcess dump;
+    dump.start(QStringLiteral(BOOKDUMP_PATH), { book });
+    if (!dump.waitForFinished(60000) || dump.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(dump.readAllStandardOutput())
+        .object()
+        .value(QStringLiteral("pages"))
+        .toArray();
+}
+
+// The window's class name of the modal dialog that an action opens, the dialog closed again.
+QString DialogOpenedBy(const std::function<void()>& act)
+{
+    QString opened;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = QString::fromLatin1(modal->metaObject()->className());
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        }
+    });
+    poll.start(20);
+    act();
+    poll.stop();
+    return opened;
+}
+
+} // namespace
+
+TEST_F(MakerWindowTest, ThePropertyTabMarksTitlePagesNumbersAndContentsInTheBook)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window(true);
+    window.resize(1100, 760);
+    window.show();
+    window.OpenMaterial(m_novel);
+    auto* list = Find<TPageListView>(window, "ListBox1");
+    auto* tab = Find<QTabWidget>(window, "pgc_property");
+    auto* isIndex = Find<QCheckBox>(window, "chk_isIndex");
+    auto* hideNumber = Find<QCheckBox>(window, "chk_HidePgNum");
+    auto* headPage = Find<QCheckBox>(window, "chk_IsHeadpage");
+    auto* title = Find<QLineEdit>(window, "edt_indextitle");
+    const TPageList& pages = window.PageList();
+    ASSERT_EQ(pages.GetPageRecord(2)->pageType, kPageBody);
+
+    ClickRow(list, 0);
+    EXPECT_TRUE(tab->isVisible());
+    EXPECT_FALSE(isIndex->isEnabled()) << "the cover is always in the contents";
+    EXPECT_FALSE(headPage->isVisible());
+
+    // The first text page after the inside front cover becomes the title page.
+    ClickRow(list, 2);
+    ASSERT_TRUE(headPage->isVisible());
+    ClickBox(headPage);
+    EXPECT_EQ(pages.GetPageRecord(2)->pageType, kPageTitle);
+    EXPECT_TRUE(hideNumber->isChecked()) << "a title page shows no number";
+    EXPECT_FALSE(hideNumber->isEnabled());
+
+    // A later inner page without a heading: hide its number, then put it into the contents.
+    int plain = -1;
+    for (int i = 4; i < pages.count() - 1 && plain < 0; ++i)
+        if (!pages.GetPageRecord(i)->isIndex && !pages.GetPageRecord(i)->isPicture())
+            plain = i;
+    ASSERT_GT(plain, 0);
+    ClickRow(list, plain);
+    EXPECT_FALSE(title->isVisible());
+    ClickBox(hideNumber);
+    EXPECT_EQ(pages.GetPageRecord(plain)->pagenumberType, 1);
+    ClickBox(isIndex);
+    ASSERT_TRUE(pages.GetPageRecord(plain)->isIndex);
+    ASSERT_TRUE(title->isVisible());
+    EXPECT_FALSE(title->text().isEmpty()) << "a new contents page gets its first line as title";
+    title->setFocus();
+    title->selectAll();
+    TypeText(title, QStringLiteral("楔子"));
+    EXPECT_EQ(FromAnsi(pages.GetPageRecord(plain)->indextitle), QStringLiteral("楔子"));
+    EXPECT_EQ(list->selectedIndex(), plain) << "editing a property keeps the selection";
+
+    // An emptied title is refused.
+    title->selectAll();
+    QTest::keyClick(title, Qt::Key_Backspace);
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(answers.MessageTexts(), QStringList { QStringLiteral("目录标题不能为空") });
+    TypeText(title, QStringLiteral("楔子"));
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(TestOutputFolder() + QStringLiteral("/maker-properties.png")));
+
+    const QString folder = MakeTestFolder(QStringLiteral("books-properties"));
+    Find<QLineEdit>(window, "edt_savepath")->setText(folder);
+    const QString log = MakeTestFolder(QStringLiteral("log-properties")) + QStringLiteral("/opened.log");
+    qputenv("TAVIO_MAKER_OPEN_LOG", log.toLocal8Bit());
+    ASSERT_TRUE(window.MakeBook(false));
+    qunsetenv("TAVIO_MAKER_OPEN_LOG");
+
+    const QJsonArray dumped = DumpedPages(folder + QStringLiteral("/novel.pfq"));
+    // A blank page may stand before the inside back cover; the rows before it follow the list.
+    ASSERT_GE(dumped.size(), pages.count());
+    const auto field = [&dumped](int row, const char* name) {
+        return dumped.at(row).toObject().value(QLatin1String(name));
+    };
+    EXPECT_EQ(field(2, "PageType").toInt(), int(kPageTitle));
+    EXPECT_EQ(field(2, "Pagenumbertype").toInt(), 1);
+    EXPECT_EQ(field(plain, "Pagenumbertype").toInt(), 1);
+    EXPECT_EQ(field(plain, "isindex").toVariant().toBool(), true);
+    EXPECT_EQ(field(plain, "indextitle").toString(), QStringLiteral("楔子"));
+    EXPECT_EQ(field(plain, "IndexFeatureLineNum").toInt(), 1);
+    EXPECT_EQ(field(3, "Pagenumbertype").toInt(), 0) << "the other pages keep their numbers";
+}
+
+TEST_F(MakerWindowTest, EnterOnACoverOpensTheDialogItIsMadeWith)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.resize(1000, 700);
+    window.show();
+    window.OpenMaterial(m_novel);
+    auto* list = Find<TPageListView>(window, "ListBox1");
+    const int last = window.PageList().count() - 1;
+    ASSERT_TRUE(window.PageList().HasInsideBackCoverLast());
+    const struct
+    {
+        int row;
+        const char* dialog;
+    } cases[] = { { 0, "TFrm_CoverTemplate" }, { 1, "TFrm_cover2" }, { last, "TFrm_cover2" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        ClickRow(list, c.row);
+        list->setFocus();
+        EXPECT_EQ(DialogOpenedBy([list] { QTest::keyClick(list, Qt::Key_Return); }), QLatin1String(c.dialog));
+    }
+    // A chosen picture as the cover: Enter asks for another picture.
+    const QString picture = MakeTestFolder(QStringLiteral("cover-picture")) + QStringLiteral("/front.jpg");
+    QImage image(200, 300, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    ASSERT_TRUE(image.save(picture, "JPEG"));
+    answers.PresetFileName(picture);
+    window.Action("ACover")->trigger();
+    ASSERT_EQ(window.PageList().GetPageRecord(0)->filePath, picture);
+    ClickRow(list, 0);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(answers.FileDialogs().size(), 2);
+    EXPECT_EQ(answers.FileDialogs().last().caption, QStringLiteral("封面图片"));
+    answers.PresetButton(kIdYes);
+    window.close();
+}
+
+TEST_F(MakerWindowTest, TheInnerCoverCarriesTheSummaryAsItStandsWhenTheBookIsMade)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window(true);
+    Find<QPlainTextEdit>(window, "mem_summary")->setPlainText(QStringLiteral("上一本书的简介"));
+    window.OpenMaterial(m_novel);
+    const QString inside = window.Covers().InsideFrontFile();
+    const QByteArray before = ReadTestFile(inside);
+    Find<QPlainTextEdit>(window, "mem_summary")->setPlainText(QStringLiteral("这一本书的简介，完全不同"));
+    Find<QLineEdit>(window, "edt_savepath")->setText(MakeTestFolder(QStringLiteral("books-inner")));
+    qputenv("TAVIO_MAKER_OPEN_LOG",
+        (MakeTestFolder(QStringLiteral("log-inner")) + QStringLiteral("/o.log")).toLocal8Bit());
+    ASSERT_TRUE(window.MakeBook(false));
+    qunsetenv("TAVIO_MAKER_OPEN_LOG");
+    EXPECT_NE(ReadTestFile(inside), before) << "the inside front cover was drawn again with the new summary";
 }

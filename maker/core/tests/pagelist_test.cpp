@@ -326,8 +326,8 @@ TEST(PageList, ActionEnablingTable)
         { "CFPPK", 4, "ex" },
         { "CXXP", 1, "" },
         { "CXBX", 2, "x" },
-        { "CXX", 0, "a" },
-        { "C", 0, "ax" },
+        { "CXX", 0, "ea" },
+        { "C", 0, "eax" },
     };
     for (const Case& c : cases) {
         TPageList list = MakeList(c.layout);

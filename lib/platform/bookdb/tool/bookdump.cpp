@@ -114,8 +114,8 @@ int main(int argc, char** argv)
             QJsonArray bookmarks;
             for (; !pages.eof(); pages.next()) {
                 QJsonObject page;
-                for (const char* field :
-                    { "id", "book_id", "pagenumber", "PageType", "imagetype", "isindex", "indextitle" }) {
+                for (const char* field : { "id", "book_id", "pagenumber", "Pagenumbertype", "PageType",
+                         "imagetype", "isindex", "indextitle", "IndexFeatureLineNum" }) {
                     if (pages.hasField(field))
                         page.insert(QString::fromLatin1(field), JsonOf(pages.value(field)));
                 }
