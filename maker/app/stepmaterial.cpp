@@ -582,6 +582,10 @@ void TStepMaterial::ShowSelectedPage()
         emit pageShown();
         return;
     }
+    // A novel shows the editor for a text page and the picture for a picture page.
+    const bool novel = m_kind == BookKind::Novel;
+    m_editor->setVisible(novel && !record->isPicture());
+    scr_picture->setVisible(!novel || record->isPicture());
     if (record->isPicture()) {
         ShowPicture(record->filePath);
         emit pictureShown(record->filePath);

@@ -13,6 +13,7 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -194,8 +195,11 @@ QString TPageEditor::SurplusMessage() const
 
 int TPageEditor::RightEdgeX() const
 {
-    const double half = fontMetrics().horizontalAdvance(QChar(0x771F)) / 2.0; // 真
-    return int(-horizontalScrollBar()->value() + document()->documentMargin() + m_charsPerLine * half);
+    // The layout adds up fractional advances: a whole-pixel advance would put the edge up to half
+    // a pixel per character short, through the last character of a full line.
+    const double half = QFontMetricsF(font()).horizontalAdvance(QChar(0x771F)) / 2.0; // 真
+    return int(
+        std::ceil(-horizontalScrollBar()->value() + document()->documentMargin() + m_charsPerLine * half));
 }
 
 QColor TPageEditor::StateColor() const

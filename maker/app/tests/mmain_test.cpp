@@ -911,3 +911,22 @@ TEST_F(MakerWindowTest, TheInnerCoverCarriesTheSummaryAsItStandsWhenTheBookIsMad
     qunsetenv("TAVIO_MAKER_OPEN_LOG");
     EXPECT_NE(ReadTestFile(inside), before) << "the inside front cover was drawn again with the new summary";
 }
+
+TEST_F(MakerWindowTest, TheImportButtonSaysAWordDocumentIsConvertedFirst)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.resize(1000, 700);
+    window.show();
+    window.GoToStep(1);
+    const QString doc = MakeTestFolder(QStringLiteral("word")) + QStringLiteral("/novel.doc");
+    ASSERT_TRUE(QFile::copy(FixturePath("novel.doc"), doc));
+    answers.PresetFileName(doc);
+    auto* button = Find<QPushButton>(window, "btn_importText");
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_FALSE(answers.MessageTexts().isEmpty());
+    EXPECT_EQ(answers.MessageTexts().first(), QString::fromUtf8(kMsgWordNotice));
+    EXPECT_EQ(Find<QLineEdit>(window, "edt_txtfile")->text(), doc);
+    answers.PresetButton(kIdYes);
+    window.close();
+}

@@ -4,8 +4,10 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QTextBlock>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -138,8 +140,16 @@ TEST(PageEditor, RightEdgeStandsAtHalfAGlyphPerByte)
     const int x20 = editor.RightEdgeX();
     editor.SetGrid(30, 40);
     const int x40 = editor.RightEdgeX();
-    const int glyph = editor.fontMetrics().horizontalAdvance(QChar(0x771F));
+    const double glyph = QFontMetricsF(editor.font()).horizontalAdvance(QChar(0x771F));
     EXPECT_NEAR(x40 - x20, glyph * 10, 1);
+
+    // A full line of twenty characters ends left of the edge, however the advance rounds.
+    editor.LoadPage(A("真").repeated(20), true);
+    QTextCursor end = editor.textCursor();
+    end.movePosition(QTextCursor::EndOfLine);
+    editor.setTextCursor(end);
+    EXPECT_LE(editor.cursorRect().left(), x40);
+    EXPECT_GE(editor.cursorRect().left(), x40 - 2);
     editor.LoadPage(Lines(35), true);
     editor.show();
     editor.grab().save(TestOutputFolder() + QStringLiteral("/page-editor.png"));
