@@ -3,6 +3,7 @@
 // start hands its argument to the first. An existing book of the same name is replaced only
 // when the user agrees (exit code 1 otherwise).
 
+#include "batchrun.h"
 #include "guiinit.h"
 #include "makerbatch.h"
 #include "mmain.h"

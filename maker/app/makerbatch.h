@@ -52,26 +52,6 @@ HandOffAction DecideHandOff(int code, const QString& path, bool pathExists, cons
 
 inline constexpr char kMsgReloadQuestion[] = "文本已改变，要重新装入吗？";
 
-// Answers for a run without a main window. Messages go to stderr. The questions that protect
-// work (replacing an existing book of the same name, which may hold the reader's bookmarks and
-// notes; waiting for a book in use) are asked in a message box, which needs no main window.
-// Where no one can see one (the offscreen platform), the question goes to stderr and is answered
-// No or Cancel: the existing book stays. The info pop-up shows where there is a screen.
-class TBatchPrompt : public TMakerPrompt
-{
-public:
-    TBatchPrompt();
-    void message(const AnsiString& text) override;
-    Answer askYesNoCancel(const AnsiString& text) override;
-    Answer askYesNo(const AnsiString& text) override;
-    Answer warnOkCancel(const AnsiString& text) override;
-    void progress(const AnsiString& text) override;
-    void closeProgress() override;
-
-private:
-    bool m_onScreen;
-};
-
 // The title batch mode gives a book from its material's name: the name up to its first ".",
 // with the characters a book name may not hold (\ / : * ? " < > |) replaced by "_".
 AnsiString BatchBookTitle(const QString& materialPath);
@@ -87,8 +67,3 @@ struct BatchResult
 // covers, writes the book into the book folder of the settings and opens it with opener.
 // The work folder must exist; it is not removed here.
 BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, const BookOpener& opener);
-
-// The whole "noshowapp" run: the work folder, MakeBookInBatch with a TBatchPrompt, the clean-up
-// and the settings. The exit status: 0 when the book was made, 1 otherwise (also when the user
-// kept an existing book of the same name).
-int RunBatch(const QString& materialPath, const BookOpener& opener);

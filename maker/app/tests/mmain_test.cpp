@@ -2,6 +2,7 @@
 #include "fonttextdialog.h"
 #include "gbkscan.h"
 #include "icover2.h"
+#include "batchrun.h"
 #include "makerbatch.h"
 #include "messagebox.h"
 #include "mmain.h"

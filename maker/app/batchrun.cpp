@@ -1,0 +1,78 @@
+#include "batchrun.h"
+
+#include "frminfo.h"
+#include "messagebox.h"
+#include "settings.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+TBatchPrompt::TBatchPrompt()
+    : m_onScreen(QGuiApplication::platformName() != QStringLiteral("offscreen"))
+{
+}
+
+void TBatchPrompt::message(const AnsiString& text)
+{
+    std::fprintf(stderr, "Bindra: %s\n", FromAnsi(text).toUtf8().constData());
+}
+
+TMakerPrompt::Answer TBatchPrompt::askYesNoCancel(const AnsiString& text)
+{
+    return askYesNo(text);
+}
+
+TMakerPrompt::Answer TBatchPrompt::askYesNo(const AnsiString& text)
+{
+    message(text);
+    if (!m_onScreen && !ScopedDialogAnswers::Current()) {
+        std::fprintf(stderr, "Bindra: no one can answer on this display: no\n");
+        return No;
+    }
+    closeProgress();
+    return AppMessageBox(FromAnsi(text), kMbYesNo | kMbIconQuestion) == kIdYes ? Yes : No;
+}
+
+TMakerPrompt::Answer TBatchPrompt::warnOkCancel(const AnsiString& text)
+{
+    message(text);
+    if (!m_onScreen && !ScopedDialogAnswers::Current())
+        return Cancel;
+    closeProgress();
+    return AppMessageBox(FromAnsi(text), kMbOkCancel | kMbIconWarning) == kIdOk ? Ok : Cancel;
+}
+
+void TBatchPrompt::progress(const AnsiString& text)
+{
+    if (!m_onScreen)
+        return;
+    ShowInfoWindow(text);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TBatchPrompt::closeProgress()
+{
+    if (m_onScreen)
+        CloseInfoWindow();
+}
+
+int RunBatch(const QString& materialPath, const BookOpener& opener)
+{
+    if (!CreateMakerWorkFolder()) {
+        std::fprintf(stderr, "Bindra: cannot make the work folder %s\n", qPrintable(MakerWorkFolder()));
+        return 1;
+    }
+    CreateDataFolders();
+    TBatchPrompt prompt;
+    const BatchResult result = MakeBookInBatch(materialPath, prompt, opener);
+    prompt.closeProgress();
+    RemoveMakerWorkFolder();
+    SaveSettings(kGroupMaker);
+    if (!result.ok) {
+        std::fprintf(stderr, "Bindra: %s\n", qPrintable(result.failure));
+        return 1;
+    }
+    return 0;
+}
