@@ -1,16 +1,19 @@
 // The maker's stages on a generated GBK novel with a chapter heading about every 10 KB.
 // Each stage reports bytes/s of the source text; the 20 MB runs should take about twice the
-// 10 MB ones (anything quadratic shows at once). Writing is bound by zlib at level 9.
+// 10 MB ones (anything quadratic shows at once). Writing compresses the pages on every core;
+// x_floor is its time against zlib at level 9 over the same pages on one core.
 #include "bookschema.h"
 #include "bookwriter.h"
 #include "encodings.h"
 #include "materialimport.h"
+#include "novel.h"
 #include "paging.h"
 #include "textfile.h"
 #include "textutils.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -18,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -39,29 +43,6 @@ QTemporaryDir& WorkFolder()
     return dir;
 }
 
-AnsiString MakeNovel(qsizetype megabytes)
-{
-    static const char* const paragraphs[] = {
-        "天下大势，分久必合，合久必分。周末七国分争，并入于秦。及秦灭之后，楚、汉分争，又并入于汉。",
-        "他是第一个到的，站在门口看着远处的山。“你来得真早！”老人笑道，“进来喝杯茶吧。”",
-        "The rain kept falling all night long, and nobody walked the street; 2026 was a quiet year.",
-        "雨下了一整夜，街上没有一个行人；只有风吹过屋檐的声音，和远处偶尔传来的狗叫。",
-    };
-    const qsizetype target = megabytes * 1024 * 1024;
-    AnsiString text;
-    text.reserve(target + 4096);
-    int chapter = 1;
-    qsizetype nextHeading = 0;
-    for (int k = 0; text.size() < target; ++k) {
-        if (text.size() >= nextHeading) {
-            text += A("第") + NumberToChineseDigits(chapter++) + A("章 标题") + "\r\n";
-            nextHeading += 10 * 1024;
-        }
-        text += A(paragraphs[k % 4]) + "\r\n";
-    }
-    return text;
-}
-
 // The novel of each size, written once to a file.
 QString NovelFile(qsizetype megabytes)
 {
@@ -70,10 +51,7 @@ QString NovelFile(qsizetype megabytes)
     if (it != files.end())
         return it->second;
     const QString path = WorkFolder().filePath(QStringLiteral("novel%1.txt").arg(megabytes));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(MakeNovel(megabytes));
-    file.close();
+    WriteNovel(path, megabytes);
     files[megabytes] = path;
     return path;
 }
@@ -129,7 +107,7 @@ void TableOfContents(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
-// zlib at level 9 alone on the same page texts: the floor under WriteBook.
+// zlib at level 9 alone on the same page texts, on one core: the floor under WriteBook.
 void CompressPages(benchmark::State& state)
 {
     const AnsiString text = PrepareTextForPaging(LoadTextFile(NovelFile(state.range(0))));
@@ -166,13 +144,31 @@ void WriteBook(benchmark::State& state)
     input.saveFolder = work + QStringLiteral("/books");
     input.grid = kGrid;
     input.batch = true;
+    // The floor: the same text pages through zlib at level 9 on one core, best of three.
+    double floor = 1e9;
+    for (int pass = 0; pass < 3; ++pass) {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray out;
+        for (const AnsiString& page : list.PageTexts) {
+            CompressStream(page, out);
+            benchmark::DoNotOptimize(out.constData());
+        }
+        floor = std::min(floor, clock.nsecsElapsed() / 1e9);
+    }
     QuietPrompt prompt;
+    double written = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         const BookWriteResult result = WriteBookFile(list, input, false, prompt);
+        written += clock.nsecsElapsed() / 1e9;
         if (result.status != BookWriteResult::Written)
             state.SkipWithError("the book was not written");
     }
     state.counters["pages"] = imported.pages;
+    state.counters["floor_ms"] = floor * 1000;
+    state.counters["x_floor"] = written / double(state.iterations()) / floor;
     state.SetBytesProcessed(state.iterations() * QFileInfo(NovelFile(state.range(0))).size());
 }
 
@@ -183,7 +179,7 @@ BENCHMARK(PageByBytes)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageWithPunctuation)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(TableOfContents)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(CompressPages)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteBook)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(WriteBook)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

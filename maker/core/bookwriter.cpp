@@ -8,11 +8,13 @@
 #include "filenames.h"
 #include "gbkscan.h"
 #include "mediarecords.h"
+#include "pagecompressor.h"
 #include "programtable.h"
 #include "settings.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -53,6 +55,8 @@ void ApplyMakerSettings(BookWriteInput& input, const TTavioSet& settings)
 }
 
 namespace {
+
+constexpr qint64 kProgressIntervalMs = 100;
 
 AnsiString Format1(const char* pattern, const AnsiString& s)
 {
@@ -322,6 +326,9 @@ BookWriteResult WriteBookFile(
             prompt.message(A("打开书籍模板出错：") + QByteArray(BookOpenResultText(opened)));
             return result;
         }
+        // A novel's pages stay in memory until the commit writes each one once; with the default
+        // cache they were written out, encrypted, several times over (at most 64 MB).
+        db.execute("PRAGMA cache_size = -65536");
         // One transaction: a journal and an fsync per page would take minutes for a novel.
         BookTransaction transaction(db);
         InsertBookRow(db, input, prompt);
@@ -338,12 +345,22 @@ BookWriteResult WriteBookFile(
             "IndexFeatureLineNum, imagetype, PicShowStyle, PicShowTurn, image) values (:book, :type, "
             ":isindex, :title, :number, :numbertype, :line, :imagetype, :style, :turn, :image)");
         insertPage.bind("book", BookValue::fromInt(bookId));
+        // zlib at level 9 is most of a novel's making: the pages compress on every core while
+        // this thread writes them in order.
+        std::vector<std::optional<AnsiString>> texts(static_cast<size_t>(toWrite));
+        for (int r = 0; r < toWrite; ++r) {
+            const Tlistreco& page = *list.GetPageRecord(r);
+            if (page.imagetype == kImageText)
+                texts[size_t(r)] = list.PageTextAt(page.textIndex);
+        }
+        TPageCompressor compressor(std::move(texts));
+        QElapsedTimer progressClock;
+        progressClock.start();
         for (int r = 1; r <= toWrite; ++r) {
             const Tlistreco& page = *list.GetPageRecord(r - 1);
-            QByteArray content;
+            QByteArray content = compressor.takeNext();
             bool ok = true;
             if (page.imagetype == kImageText) {
-                content = EncodeTextPage(list.PageTextAt(page.textIndex), true);
                 ok = !content.isEmpty();
             } else {
                 QByteArray picture;
@@ -378,8 +395,12 @@ BookWriteResult WriteBookFile(
             ++result.rowsWritten;
             if (page.pageType == kPageBody)
                 ++result.bodyPages;
-            if (!preview)
+            // The pop-up repaints and runs pending events: a few times a second is enough for
+            // the eye, every page of a novel was most of the interactive making.
+            if (!preview && (r == 1 || progressClock.hasExpired(kProgressIntervalMs))) {
                 prompt.progress(A("生成Tavio书，稍候...\r\n\r\n第") + QByteArray::number(r) + A("页"));
+                progressClock.restart();
+            }
         }
         transaction.commit();
         db.close();

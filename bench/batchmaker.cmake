@@ -1,0 +1,6 @@
+# The batch maker as whole processes on generated 10 MB and 20 MB novels: seconds, peak memory,
+# the ratio to the single-core zlib floor of the book's pages, and the growth from 10 to 20 MB.
+tavio_add_benchmark(batchmaker_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/batchmaker_bench.cpp
+                    LIBS tavio_bookdb tavio_core)
+target_compile_definitions(batchmaker_bench PRIVATE TAVIO_APP_DIR="${TAVIO_APP_DIR}")
+add_dependencies(batchmaker_bench Bindra)

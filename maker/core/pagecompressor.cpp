@@ -1,0 +1,88 @@
+#include "pagecompressor.h"
+
+#include "bookformat.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+int WorkerCount(int requested)
+{
+    return requested > 0 ? requested : std::max(1, QThread::idealThreadCount());
+}
+
+} // namespace
+
+TPageCompressor::TPageCompressor(std::vector<std::optional<AnsiString>> texts, int workers, int inFlight)
+    : m_texts(std::move(texts))
+    , m_slotCount(inFlight > 0 ? std::max(1, inFlight / kRun) : 4 * WorkerCount(workers))
+    , m_slots(size_t(m_slotCount))
+    , m_ready(size_t(m_slotCount), 0)
+{
+    const int count = std::min(WorkerCount(workers), std::max(1, runCount()));
+    m_workers.reserve(size_t(count));
+    for (int k = 0; k < count; ++k)
+        m_workers.emplace_back([this] { work(); });
+}
+
+TPageCompressor::~TPageCompressor()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_slotFree.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+}
+
+void TPageCompressor::work()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        // Run k reuses the slot of run k - m_slotCount, which must have been taken.
+        m_slotFree.wait(lock, [this] {
+            return m_stop || m_nextToClaim >= runCount() || m_nextToClaim < m_runsTaken + m_slotCount;
+        });
+        if (m_stop || m_nextToClaim >= runCount())
+            return;
+        const int run = m_nextToClaim++;
+        lock.unlock();
+        const int first = run * kRun;
+        const int end = std::min(rows(), first + kRun);
+        std::vector<QByteArray> contents;
+        contents.reserve(size_t(end - first));
+        for (int row = first; row < end; ++row) {
+            const std::optional<AnsiString>& text = m_texts[size_t(row)];
+            contents.push_back(text ? EncodeTextPage(*text, true) : QByteArray());
+        }
+        lock.lock();
+        const size_t slot = size_t(run % m_slotCount);
+        m_slots[slot] = std::move(contents);
+        m_ready[slot] = 1;
+        if (run == m_runsTaken)
+            m_runReady.notify_one();
+    }
+}
+
+QByteArray TPageCompressor::takeNext()
+{
+    if (m_rowsTaken >= rows())
+        return {};
+    if (m_currentNext >= m_current.size()) {
+        std::unique_lock lock(m_mutex);
+        const size_t slot = size_t(m_runsTaken % m_slotCount);
+        m_runReady.wait(lock, [&] { return m_ready[slot] != 0; });
+        m_current = std::move(m_slots[slot]);
+        m_slots[slot].clear();
+        m_ready[slot] = 0;
+        ++m_runsTaken;
+        m_currentNext = 0;
+        lock.unlock();
+        m_slotFree.notify_one();
+    }
+    ++m_rowsTaken;
+    return std::move(m_current[m_currentNext++]);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ansistring.h"
+
+#include <QByteArray>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// Encodes the text pages of a making (EncodeTextPage, compressed) on worker threads, one per core,
+// while the caller takes the contents in page order and writes them. Workers take runs of pages
+// (a lock and a wake-up per page cost more than a small page's compression) and run at most
+// `inFlight` pages ahead of the page taken last, so memory stays bounded however long the book.
+class TPageCompressor
+{
+public:
+    // One entry per row to write; rows without a text (pictures) give an empty content.
+    // workers <= 0: one per core; inFlight <= 0: a few runs per worker.
+    explicit TPageCompressor(std::vector<std::optional<AnsiString>> texts, int workers = 0, int inFlight = 0);
+    // Stops the workers, also when the caller gave up before the last row.
+    ~TPageCompressor();
+    TPageCompressor(const TPageCompressor&) = delete;
+    TPageCompressor& operator=(const TPageCompressor&) = delete;
+
+    // The content of the next row: rows come out 0, 1, 2 ... Waits until that row is encoded;
+    // empty once every row was taken.
+    QByteArray takeNext();
+    int rows() const { return int(m_texts.size()); }
+
+private:
+    void work();
+    int runCount() const { return (rows() + kRun - 1) / kRun; }
+
+    static constexpr int kRun = 16; // pages a worker takes at a time
+
+    const std::vector<std::optional<AnsiString>> m_texts;
+    const int m_slotCount; // runs encoded and not yet taken, at most
+    std::mutex m_mutex;
+    std::condition_variable m_slotFree;
+    std::condition_variable m_runReady;
+    std::vector<std::vector<QByteArray>> m_slots; // run k waits in m_slots[k % m_slotCount]
+    std::vector<char> m_ready;
+    int m_nextToClaim = 0; // runs
+    int m_runsTaken = 0;
+    bool m_stop = false;
+    std::vector<std::thread> m_workers;
+
+    // The caller's side, touched by the caller's thread only.
+    std::vector<QByteArray> m_current;
+    size_t m_currentNext = 0;
+    int m_rowsTaken = 0;
+};
