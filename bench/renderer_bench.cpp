@@ -137,19 +137,50 @@ void BM_PictureSpread(benchmark::State& state)
 }
 BENCHMARK(BM_PictureSpread)->Unit(benchmark::kMillisecond);
 
-void BM_WallpaperWithShadow(benchmark::State& state)
+QByteArray WallpaperJpeg()
 {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter(&buffer, "jpeg").write(PaintDefaultWallpaper(QSize(1280, 1024)));
+    return jpeg;
+}
+
+// Everything anew: the picture decoded and laid out, the shadow drawn. Arg: the lamp mode.
+void BM_WallpaperWithShadow(benchmark::State& state)
+{
+    const QByteArray jpeg = WallpaperJpeg();
     for (auto _ : state) {
         QImage desk = BuildWallpaper(true, jpeg, QString(), QSize(kWidth, kHeight), QSize(kWidth, kHeight));
-        DrawWallpaperShadow(desk, QRect(40, 0, kWidth - 80, kHeight - 40), 0);
+        DrawWallpaperShadow(desk, QRect(40, 0, kWidth - 80, kHeight - 40), int(state.range(0)));
         benchmark::DoNotOptimize(desk.constBits());
     }
 }
-BENCHMARK(BM_WallpaperWithShadow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WallpaperWithShadow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the reader's window pays, through its cache, when the panel's width changes:
+//   /0 to a width never shown before (the shadow drawn, the desk kept);
+//   /1 between the cover's width and the spread's, as turning from and to the cover does;
+//   /2 with nothing changed.
+void BM_WallpaperCache(benchmark::State& state)
+{
+    const QByteArray jpeg = WallpaperJpeg();
+    const QSize screen(kWidth, kHeight);
+    TWallpaperCache cache;
+    cache.Wallpaper(true, jpeg, QString(), screen, screen, true, QRect(40, 0, kWidth - 80, kHeight - 40), 0);
+    int k = 0;
+    for (auto _ : state) {
+        int width = kWidth - 80;
+        if (state.range(0) == 0)
+            width = 1000 + (k++ % 800); // the cache keeps only a few sizes
+        else if (state.range(0) == 1)
+            width = (k++ % 2) != 0 ? kWidth / 2 : kWidth - 80;
+        const QRect panel((kWidth - width) / 2, 0, width, kHeight - 40);
+        const QImage& desk = cache.Wallpaper(true, jpeg, QString(), screen, screen, true, panel, 0);
+        benchmark::DoNotOptimize(desk.constBits());
+    }
+}
+BENCHMARK(BM_WallpaperCache)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_BookEdges(benchmark::State& state)
 {

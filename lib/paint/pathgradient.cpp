@@ -31,19 +31,25 @@ QImage RenderPathGradient(const QPainterPath& path, const TPathGradient& gradien
     if (box.isEmpty())
         return QImage();
     const qreal reduce = std::min<qreal>(1.0, qreal(kMaxLayerSide) / std::max(box.width(), box.height()));
-    QImage layer(std::max(1, int(std::ceil(box.width() * reduce))),
-        std::max(1, int(std::ceil(box.height() * reduce))), QImage::Format_ARGB32_Premultiplied);
+    const QSize size(std::max(1, int(std::ceil(box.width() * reduce))),
+        std::max(1, int(std::ceil(box.height() * reduce))));
+    // The copies at the blend's resolution; the path's own outline below at the full one.
+    const qreal coarse = std::clamp(gradient.blendResolution, qreal(1) / 16, qreal(1));
+    const qreal layerScale = reduce * coarse;
+    const int margin = coarse < 1 ? 1 : 0; // what the scaled-up layer needs to cover the box
+    QImage layer(std::max(1, int(std::ceil(box.width() * layerScale))) + margin,
+        std::max(1, int(std::ceil(box.height() * layerScale))) + margin, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
 
     const qreal fx = std::clamp(gradient.focusScaleX, qreal(0), qreal(1));
     const qreal fy = std::clamp(gradient.focusScaleY, qreal(0), qreal(1));
     // One copy per pixel of travel between outline and focus, at least 16, at most 256.
-    const qreal travel = std::max(box.width() * (1 - fx), box.height() * (1 - fy)) * reduce / 2;
+    const qreal travel = std::max(box.width() * (1 - fx), box.height() * (1 - fy)) * layerScale / 2;
     const int steps = std::clamp(int(std::ceil(travel)), 16, 256);
 
     QPainter painter(&layer);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.scale(reduce, reduce);
+    painter.scale(layerScale, layerScale);
     painter.translate(-box.topLeft());
     // Source: each smaller copy replaces what the bigger one left, with its edge anti-aliased.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -64,7 +70,7 @@ QImage RenderPathGradient(const QPainterPath& path, const TPathGradient& gradien
     }
     painter.end();
     // Copies scaled about an outside centre leave the path; only the path itself is painted.
-    QImage clipped(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage clipped(size, QImage::Format_ARGB32_Premultiplied);
     clipped.fill(Qt::transparent);
     QPainter clipPainter(&clipped);
     clipPainter.setRenderHint(QPainter::Antialiasing, true);
@@ -75,6 +81,10 @@ QImage RenderPathGradient(const QPainterPath& path, const TPathGradient& gradien
     clipPainter.drawPath(path);
     clipPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     clipPainter.resetTransform();
+    if (coarse < 1.0) {
+        clipPainter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        clipPainter.scale(1 / coarse, 1 / coarse);
+    }
     clipPainter.drawImage(0, 0, layer);
     clipPainter.end();
     return clipped;

@@ -19,6 +19,10 @@ struct TPathGradient
     QColor surroundColor; // colour on the outline
     qreal focusScaleX = 0; // 0..1: size of the focus outline relative to the path
     qreal focusScaleY = 0;
+    // Resolution of the blend between the outlines, 1/16..1 of the device's. A soft shadow as
+    // large as the screen looks the same at 1/4 for a fraction of the cost; the path's own
+    // outline stays sharp at any value. Keep 1 where the surround colour is not transparent.
+    qreal blendResolution = 1;
 };
 
 // The path's bounding-box centre, the default centre point of a path gradient.

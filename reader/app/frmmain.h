@@ -269,6 +269,7 @@ private:
     QByteArray m_wallpaperBlob; // the book's DefaultWallpaper
     QString m_wallpaperFile;
     int m_wallpaperPanelWidth = -1; // the panel width the wallpaper's shadow was drawn for
+    TWallpaperCache m_wallpaperCache;
 
     MeasuredBookMetrics m_metrics;
     TBookSession m_session;

@@ -323,12 +323,10 @@ void TFrm_main::BuildWallpaper()
     }
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->geometry().size().expandedTo(size()) : size();
-    QImage wallpaper = ::BuildWallpaper(
-        TavioSet.ShowWallpaper && m_view->bookOpen(), m_wallpaperBlob, m_wallpaperFile, screenSize, size());
     const bool present = TavioSet.ShowWallpaper && (!m_wallpaperBlob.isEmpty() || !m_wallpaperFile.isEmpty());
-    if (m_view->bookOpen() && m_doublePage && present)
-        DrawWallpaperShadow(wallpaper, pnl_main->geometry(), TavioSet.LampMode);
-    pb_bk->setPicture(wallpaper);
+    pb_bk->setPicture(m_wallpaperCache.Wallpaper(TavioSet.ShowWallpaper && m_view->bookOpen(),
+        m_wallpaperBlob, m_wallpaperFile, screenSize, size(), m_view->bookOpen() && m_doublePage && present,
+        pnl_main->geometry(), TavioSet.LampMode));
     m_wallpaperPanelWidth = pnl_main->width();
 }
 

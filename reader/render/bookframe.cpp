@@ -7,6 +7,7 @@
 #include "rounding.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -344,23 +345,93 @@ QImage BuildWallpaper(
     return desk;
 }
 
-void DrawWallpaperShadow(QImage& wallpaper, const QRect& panel, int lampMode)
+namespace {
+
+QPainterPath WallpaperShadowPath(const QRect& panel, int lampMode, TPathGradient& gradient)
 {
-    if (wallpaper.isNull() || panel.isEmpty())
-        return;
     const bool lamp = lampMode == 1;
     QPainterPath path;
     const QPoint p1(lamp ? panel.left() : panel.left() - 20, panel.top() + 3);
     const QPoint p2(panel.left() + panel.width() + 20, panel.top() + panel.height() + 20);
     MakeRoundRectPath(path, p1, !lamp, 40, p2);
-    TPathGradient gradient;
     gradient.centre = PathGradientDefaultCentre(path) - QPointF(40, 40);
     gradient.centreColor = lamp ? QColor(0, 0, 0) : QColor(20, 20, 20);
     gradient.surroundColor = QColor(0, 0, 0, 0);
     gradient.focusScaleX = 0.85;
     gradient.focusScaleY = 0.89;
+    // A soft shadow fading to nothing: its blend looks the same at a quarter of the resolution.
+    gradient.blendResolution = 0.25;
+    return path;
+}
+
+constexpr size_t kKeptShadows = 4;
+
+} // namespace
+
+void DrawWallpaperShadow(QImage& wallpaper, const QRect& panel, int lampMode)
+{
+    if (wallpaper.isNull() || panel.isEmpty())
+        return;
+    TPathGradient gradient;
+    const QPainterPath path = WallpaperShadowPath(panel, lampMode, gradient);
     QPainter painter(&wallpaper);
     FillPathGradient(painter, path, gradient);
+}
+
+bool TWallpaperCache::DeskKey::operator==(const DeskKey& other) const
+{
+    return show == other.show && screen == other.screen && window == other.window && file == other.file
+        && fileTime == other.fileTime && blob == other.blob;
+}
+
+const TWallpaperCache::Shadow& TWallpaperCache::ShadowFor(QSize panel, int lampMode)
+{
+    const auto found = std::find_if(m_shadows.begin(), m_shadows.end(),
+        [&](const Shadow& shadow) { return shadow.panel == panel && shadow.lampMode == lampMode; });
+    if (found != m_shadows.end()) {
+        std::rotate(m_shadows.begin(), found, found + 1);
+        return m_shadows.front();
+    }
+    // The shadow's shape moves with the panel by whole pixels: one layer serves every place.
+    Shadow shadow;
+    shadow.panel = panel;
+    shadow.lampMode = lampMode;
+    TPathGradient gradient;
+    const QPainterPath path = WallpaperShadowPath(QRect(QPoint(0, 0), panel), lampMode, gradient);
+    shadow.layer = RenderPathGradient(path, gradient, &shadow.offset);
+    m_shadows.insert(m_shadows.begin(), std::move(shadow));
+    if (m_shadows.size() > kKeptShadows)
+        m_shadows.pop_back();
+    return m_shadows.front();
+}
+
+const QImage& TWallpaperCache::Wallpaper(bool show, const QByteArray& defaultWallpaper,
+    const QString& wallpaperFile, QSize screen, QSize window, bool shadow, const QRect& panel, int lampMode)
+{
+    DeskKey key { show, defaultWallpaper, wallpaperFile, QDateTime(), screen, window };
+    if (!wallpaperFile.isEmpty())
+        key.fileTime = QFileInfo(wallpaperFile).lastModified();
+    if (!m_deskKey || !(*m_deskKey == key)) {
+        m_desk = BuildWallpaper(show, defaultWallpaper, wallpaperFile, screen, window);
+        m_deskKey = std::move(key);
+        m_resultValid = false;
+    }
+    const bool drawShadow = shadow && !m_desk.isNull() && !panel.isEmpty();
+    const std::optional<std::pair<QRect, int>> shadowKey
+        = drawShadow ? std::optional(std::pair(panel, lampMode)) : std::nullopt;
+    if (m_resultValid && shadowKey == m_shadowKey)
+        return m_result;
+    m_result = m_desk;
+    if (drawShadow) {
+        const Shadow& layer = ShadowFor(panel.size(), lampMode);
+        if (!layer.layer.isNull()) {
+            QPainter painter(&m_result);
+            painter.drawImage(panel.topLeft() + layer.offset, layer.layer);
+        }
+    }
+    m_shadowKey = shadowKey;
+    m_resultValid = true;
+    return m_result;
 }
 
 QImage ComposeBookPanel(const QImage& spread, const TFrameLayout& layout, const TBookEdges& edges)

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDateTime>
 #include <QImage>
 #include <QLinearGradient>
 #include <QRegion>
@@ -17,6 +18,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -81,6 +84,45 @@ QColor WallpaperBackgroundColour(); // RGB(48, 48, 48)
 
 // The book's shadow on the desk around the panel rectangle.
 void DrawWallpaperShadow(QImage& wallpaper, const QRect& panel, int lampMode);
+
+// The shadowed desk of the full-screen window, kept between calls: the picture is decoded and
+// laid out again only when the switch, the book's wallpaper or the sizes change, and the shadow
+// is drawn only when the panel or the lamp mode changes. The shadows of the last few panel sizes
+// are kept, so going from the cover to the spreads and back draws none anew.
+class TWallpaperCache
+{
+public:
+    // BuildWallpaper's desk, with DrawWallpaperShadow around panel when shadow is true.
+    const QImage& Wallpaper(bool show, const QByteArray& defaultWallpaper, const QString& wallpaperFile,
+        QSize screen, QSize window, bool shadow, const QRect& panel, int lampMode);
+
+private:
+    struct DeskKey
+    {
+        bool show = false;
+        QByteArray blob;
+        QString file;
+        QDateTime fileTime;
+        QSize screen;
+        QSize window;
+        bool operator==(const DeskKey& other) const;
+    };
+    struct Shadow
+    {
+        QSize panel;
+        int lampMode = 0;
+        QPoint offset; // the layer's top left relative to the panel's
+        QImage layer;
+    };
+    const Shadow& ShadowFor(QSize panel, int lampMode);
+
+    std::optional<DeskKey> m_deskKey;
+    QImage m_desk;
+    std::optional<std::pair<QRect, int>> m_shadowKey; // panel and lamp mode of m_result, if shadowed
+    bool m_resultValid = false;
+    QImage m_result;
+    std::vector<Shadow> m_shadows; // the most recent first
+};
 
 // The book panel as the window shows it: the panel colour, the edge strips and the page box.
 // Used to look at a whole book view without a window.

@@ -174,6 +174,46 @@ TEST(Wallpaper, DrawWallpaperShadow_darkensTheDeskAroundTheBookOnly)
     EXPECT_EQ(desk.pixel(990, 790), qRgb(200, 200, 200));
 }
 
+TEST(Wallpaper, WallpaperCache_drawsWhatTheFunctionsDrawAndRedrawsOnlyOnAChange)
+{
+    const QByteArray picture = EncodePicture(TestPicture({ 300, 200 }, QColor(200, 180, 150)), "png");
+    const QSize screen(1000, 800);
+    const auto expected = [&](const QByteArray& blob, const QRect& panel, int lamp) {
+        QImage desk = BuildWallpaper(true, blob, QString(), screen, screen);
+        DrawWallpaperShadow(desk, panel, lamp);
+        return desk;
+    };
+    TWallpaperCache cache;
+    const QRect spread(100, 0, 800, 700), cover(300, 0, 400, 700);
+    struct Step
+    {
+        QRect panel;
+        int lamp;
+    };
+    // Panels seen before come from the kept shadows, at any place; each must look as drawn anew.
+    const Step steps[] = { { spread, 0 }, { cover, 0 }, { spread, 0 }, { spread.translated(7, 5), 0 },
+        { cover, 1 }, { spread, 0 } };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.panel.x() << "," << step.panel.y() << " lamp " << step.lamp);
+        const QImage& shown
+            = cache.Wallpaper(true, picture, QString(), screen, screen, true, step.panel, step.lamp);
+        EXPECT_EQ(shown, expected(picture, step.panel, step.lamp));
+    }
+
+    // Nothing changed: the very image again, not a copy drawn anew.
+    const qint64 key = cache.Wallpaper(true, picture, QString(), screen, screen, true, spread, 0).cacheKey();
+    EXPECT_EQ(cache.Wallpaper(true, picture, QString(), screen, screen, true, spread, 0).cacheKey(), key);
+
+    // Another picture, the shadow switched off, the wallpaper switched off: each shows at once.
+    const QByteArray other = EncodePicture(TestPicture({ 300, 200 }, QColor(40, 90, 160)), "png");
+    EXPECT_EQ(
+        cache.Wallpaper(true, other, QString(), screen, screen, true, spread, 0), expected(other, spread, 0));
+    EXPECT_EQ(cache.Wallpaper(true, other, QString(), screen, screen, false, spread, 0),
+        BuildWallpaper(true, other, QString(), screen, screen));
+    EXPECT_EQ(cache.Wallpaper(false, other, QString(), screen, QSize(640, 480), true, spread, 0).pixel(5, 5),
+        qRgb(48, 48, 48));
+}
+
 TEST(SpineShade, ShadeSpine_darkensTheGutterOfEachPage)
 {
     TSpineShadeInput input;
