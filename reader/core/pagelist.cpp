@@ -33,9 +33,10 @@ const BookQuery& TBookSession::pageRow() const
     return *query_page;
 }
 
-void TBookSession::FillPageRecord(Tpagereco& record) const
+namespace {
+
+void FillPageRecordFrom(const BookQuery& q, Tpagereco& record)
 {
-    const BookQuery& q = pageRow();
     record.id = q.asInt("id");
     record.pagenumber = q.asInt("pagenumber");
     record.imagetype = quint8(q.hasField("imagetype") ? q.asInt("imagetype") : 0);
@@ -46,15 +47,19 @@ void TBookSession::FillPageRecord(Tpagereco& record) const
     record.bkmarkcaption = AnsiCut(q.asText("BkMarkCaption"), kMaxPageCaptionBytes);
 }
 
+} // namespace
+
+void TBookSession::FillPageRecord(Tpagereco& record) const
+{
+    FillPageRecordFrom(pageRow(), record);
+}
+
 void TBookSession::LoadPageList(qint32 bookId)
 {
     m_ui->PageListLoading();
 
-    query_page->setParam("id", qint64(bookId));
-    query_page->open();
     if (!HasPageNumberType())
         UpgradePageNumberType();
-    query_page->close();
 
     // Walking the pages must not reload each page's annotations.
     query_cm->detachMaster();
@@ -68,9 +73,21 @@ void TBookSession::LoadPageList(qint32 bookId)
     m_frontPages = m_backPages = m_bodyPages = 0;
     m_pages = std::make_unique<Tpages>(query_page.get());
 
-    for (query_page->first(); !query_page->eof() && m_pages->count() < kMaxBookPages; query_page->next()) {
+    // One pass over the columns the list keeps, in query_page's order (pagenumber, then rowid):
+    // walking query_page row by row read and decrypted every page's content too.
+    QByteArray columns = "id, pagenumber, PageType, IsIndex, BkMarkCaption";
+    if (db.columnExists("pages", "imagetype"))
+        columns += ", imagetype";
+    if (db.columnExists("pages", "indextitle"))
+        columns += ", indextitle";
+    BookQuery list(db,
+        "select " + columns + " from pages where pages.book_id =:id order by pagenumber, id limit "
+            + QByteArray::number(kMaxBookPages));
+    list.setParam("id", qint64(bookId));
+    list.open();
+    for (list.first(); !list.eof(); list.next()) {
         auto record = std::make_unique<Tpagereco>();
-        FillPageRecord(*record);
+        FillPageRecordFrom(list, *record);
         Tpagereco* page = m_pages->add(std::move(record));
         if (IsFrontPageType(page->pagetype))
             ++m_frontPages;

@@ -41,9 +41,15 @@ bool TMemoryPageCursor::locate(int pageNumber)
     return false;
 }
 
-TBookPageCursor::TBookPageCursor(BookQuery& query)
+TBookPageCursor::TBookPageCursor(BookQuery& query, std::vector<TPageFacts> facts)
     : m_query(query)
+    , m_facts(std::move(facts))
 {
+    // Each row the walk below visits reads the page's content and reopens the annotation
+    // queries: for a novel that was most of the opening. The page list knows the same facts.
+    m_factsRead = !m_facts.empty() && int(m_facts.size()) == m_query.recordCount();
+    if (!m_factsRead)
+        m_facts.clear();
 }
 
 TBookPageCursor::~TBookPageCursor() = default;
@@ -99,7 +105,7 @@ void TBookPageCursor::ReadFacts() const
     const int rows = m_query.recordCount();
     m_facts.reserve(size_t(rows));
     for (int i = 0; i < rows && m_query.moveTo(i); ++i) {
-        Facts facts;
+        TPageFacts facts;
         facts.pagetype = m_query.asInt("pagetype");
         facts.imagetype = m_query.asInt("imagetype");
         facts.pagenumber = m_query.asInt("pagenumber");

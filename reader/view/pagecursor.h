@@ -59,12 +59,22 @@ private:
     bool m_eof = false;
 };
 
-// The open book's pages query. Page facts come from the query's rows; reading may throw
-// BookDbError, which the page view reports as a page that cannot be opened.
+// The facts of one page, as the page list holds them.
+struct TPageFacts
+{
+    int pagetype = 0;
+    int imagetype = 0;
+    int pagenumber = 0;
+};
+
+// The open book's pages query. Page facts come from the book's page list when the caller hands
+// it over (one entry per row of the query, in its order), else from the query's rows, walked
+// once on first use; reading may throw BookDbError, which the page view reports as a page that
+// cannot be opened.
 class TBookPageCursor : public TPageCursor
 {
 public:
-    explicit TBookPageCursor(BookQuery& query);
+    explicit TBookPageCursor(BookQuery& query, std::vector<TPageFacts> facts = {});
     ~TBookPageCursor() override;
     bool isEmpty() const override;
     bool bof() const override;
@@ -82,15 +92,9 @@ public:
     TPageRow rowAt(int index) const override;
 
 private:
-    struct Facts
-    {
-        int pagetype = 0;
-        int imagetype = 0;
-        int pagenumber = 0;
-    };
     void ReadFacts() const;
 
     BookQuery& m_query; // not owned: the book session's pages query
-    mutable std::vector<Facts> m_facts; // read once, on first use
+    mutable std::vector<TPageFacts> m_facts;
     mutable bool m_factsRead = false;
 };

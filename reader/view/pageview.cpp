@@ -170,8 +170,16 @@ void TPageView::setBook(TPageRenderer* renderer, TBookSession& session)
         closeBook();
         return;
     }
-    setBook(renderer, std::make_unique<TBookPageCursor>(*session.query_page), session.FrontPageCount(),
-        session.BodyPageCount());
+    std::vector<TPageFacts> facts;
+    if (const Tpages* pages = session.Pages()) {
+        facts.reserve(size_t(pages->count()));
+        for (int i = 0; i < pages->count(); ++i) {
+            const Tpagereco& page = *pages->at(i);
+            facts.push_back({ page.pagetype, page.imagetype, page.pagenumber });
+        }
+    }
+    setBook(renderer, std::make_unique<TBookPageCursor>(*session.query_page, std::move(facts)),
+        session.FrontPageCount(), session.BodyPageCount());
 }
 
 void TPageView::closeBook()
