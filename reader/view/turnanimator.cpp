@@ -37,6 +37,7 @@ void TPageTurnAnimator::AnimatePageTurn(
         = TurnSchedule(m_settings.turnPageSpeed, shown.width(), m_settings.zoom, m_settings.turnpageAvgSpeed);
     const int half = (shown.width() + 1) / 2;
     QElapsedTimer clock;
+    m_painter.BeginTurn();
     for (int d : schedule) {
         clock.start();
         TCurlFrame frame;
@@ -50,6 +51,7 @@ void TPageTurnAnimator::AnimatePageTurn(
             present();
         FinishFrame(clock);
     }
+    m_painter.EndTurn();
     CopyWhole(shown, next);
     if (present)
         present();

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -47,19 +48,47 @@ void TCurlPainter::Paint(QImage& out, const QImage& old, const QImage& next, con
     const bool lamp = frame.lampMode == 1;
     const bool fromRight = frame.direction != 2;
 
+    const TFoldRegion region = FoldRegion(d, theta, a, h, fromRight);
+    const TFoldRegion mirrored = FoldRegion(d, theta, a, h, !fromRight);
+
+    // Where the leaf lands: its back is drawn turned about the fold.
+    QTransform leafTransform;
+    QPointF leafAt;
+    if (fromRight) {
+        leafTransform.translate(W - d + 2, H);
+        leafTransform.rotate(180 - 2 * theta);
+        leafAt = QPointF(4 - d, -H);
+    } else {
+        leafTransform.translate(d - 2, H);
+        leafTransform.rotate(-(180 - 2 * theta));
+        leafAt = QPointF(d - half - 3, -H);
+    }
+    // The part of the leaf image the mirrored region covers, and the spread's pixels this frame
+    // draws over (with a margin for the anti-aliased edges).
+    const QRect leafPart = mirrored.polygon.boundingRect()
+                               .toAlignedRect()
+                               .adjusted(-2, -2, 2, 2)
+                               .intersected(QRect(0, 0, half, H));
+    const QRect spread(0, 0, W, H);
+    const QRect drawn = (region.polygon.translated(fromRight ? half : 0, 0).boundingRect().toAlignedRect()
+        | leafTransform.mapRect(QRectF(leafPart).translated(leafAt)).toAlignedRect())
+                            .adjusted(-2, -2, 2, 2)
+                            .intersected(spread);
+
     {
+        // Every frame starts from the clean old spread: within a turn only what the last frame
+        // drew differs from it.
+        const QRect restore = m_inTurn ? (m_drawn | drawn) : spread;
         QPainter p(&out);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, old);
+        p.drawImage(restore.topLeft(), old, restore);
     }
+    m_drawn = drawn;
     // The leaf needs its own alpha: outside the mirrored region it must not cover the spread.
     if (m_leaf.size() != QSize(half, H))
         m_leaf = QImage(half, H, QImage::Format_ARGB32_Premultiplied);
     m_leaf.setDotsPerMeterX(out.dotsPerMeterX());
     m_leaf.setDotsPerMeterY(out.dotsPerMeterY());
-
-    const TFoldRegion region = FoldRegion(d, theta, a, h, fromRight);
-    const TFoldRegion mirrored = FoldRegion(d, theta, a, h, !fromRight);
 
     QPainter p(&out);
     // The uncovered part of the new page, with the shadow the leaf casts on it.
@@ -83,9 +112,12 @@ void TCurlPainter::Paint(QImage& out, const QImage& old, const QImage& next, con
     p.restore();
 
     // The back of the leaf: the page that comes into view on the other side.
+    if (leafPart.isEmpty())
+        return;
     {
-        m_leaf.fill(Qt::transparent);
         QPainter lp(&m_leaf);
+        lp.setCompositionMode(QPainter::CompositionMode_Source);
+        lp.fillRect(leafPart, Qt::transparent);
         lp.setClipPath(PathOf(mirrored.polygon, 0));
         lp.setCompositionMode(QPainter::CompositionMode_Source);
         lp.drawImage(QPointF(fromRight ? 0 : -half, 0), next);
@@ -108,15 +140,8 @@ void TCurlPainter::Paint(QImage& out, const QImage& old, const QImage& next, con
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
-    if (fromRight) {
-        p.translate(W - d + 2, H);
-        p.rotate(180 - 2 * theta);
-        p.drawImage(QPointF(4 - d, -H), m_leaf);
-    } else {
-        p.translate(d - 2, H);
-        p.rotate(-(180 - 2 * theta));
-        p.drawImage(QPointF(d - half - 3, -H), m_leaf);
-    }
+    p.setTransform(leafTransform);
+    p.drawImage(leafAt + leafPart.topLeft(), m_leaf, leafPart);
 }
 
 void PaintCrossFade(QImage& out, const QImage& old, const QImage& next, int k, int n)

@@ -5,6 +5,7 @@
 // old spread, so nothing of an earlier leaf survives a change of angle.
 
 #include <QImage>
+#include <QRect>
 
 struct TCurlFrame
 {
@@ -21,8 +22,15 @@ public:
     // Draws one frame into out (same size and format as old and next).
     void Paint(QImage& out, const QImage& old, const QImage& next, const TCurlFrame& frame);
 
+    // Between the two, out is left alone by everyone but Paint and starts as a copy of old: each
+    // frame then restores only what the frame before drew, not the whole spread.
+    void BeginTurn() { m_inTurn = true, m_drawn = QRect(); }
+    void EndTurn() { m_inTurn = false; }
+
 private:
     QImage m_leaf; // half-width image of the leaf's back, kept between frames of one turn
+    bool m_inTurn = false;
+    QRect m_drawn; // what the last frame of the turn drew over old
 };
 
 // The cross-fade frame k of n: old and next mixed k / n (n <= 0 gives next).

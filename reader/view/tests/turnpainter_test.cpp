@@ -93,6 +93,44 @@ TEST(TurnPainter, EachFrameStartsClean_noScrapOfAnEarlierLeaf)
     EXPECT_EQ(out, fresh);
 }
 
+TEST(TurnPainter, WithinATurn_eachFrameEqualsTheFrameDrawnOnACleanSpread)
+{
+    // Within a turn only what the frame before drew is restored; every frame must still be the
+    // one a clean spread gives, whichever way the fold moves, from either edge, in both lamp modes.
+    const QImage old = Spread(kOld, QColor(200, 190, 120));
+    QImage next = Spread(kNextLeft, kNextRight);
+    {
+        QPainter p(&next);
+        p.fillRect(300, 200, 400, 50, Qt::black); // structure the leaf's back must carry
+    }
+    for (int direction : { 1, 2 }) {
+        for (int lamp : { 0, 1 }) {
+            SCOPED_TRACE(testing::Message() << "direction " << direction << " lamp " << lamp);
+            TCurlPainter painter;
+            QImage out = old.copy();
+            painter.BeginTurn();
+            for (int d : TurnSchedule(8, 920, 1.0, false)) {
+                const TCurlFrame frame { double(d), FoldAngle(1, d, 460), direction, lamp, false };
+                painter.Paint(out, old, next, frame);
+                QImage fresh = old.copy();
+                TCurlPainter clean;
+                clean.Paint(fresh, old, next, frame);
+                ASSERT_EQ(out, fresh) << "d = " << d;
+            }
+            // Back and forth, as a hand drag moves the fold.
+            for (int d : { 400, 30, 460, 200, 5 }) {
+                const TCurlFrame frame { double(d), FoldAngle(0, d, 460), direction, lamp, d == 200 };
+                painter.Paint(out, old, next, frame);
+                QImage fresh = old.copy();
+                TCurlPainter clean;
+                clean.Paint(fresh, old, next, frame);
+                ASSERT_EQ(out, fresh) << "d = " << d;
+            }
+            painter.EndTurn();
+        }
+    }
+}
+
 TEST(TurnAnimator, LastFrameIsTheNextSpread_andTheScheduleSetsTheFrames)
 {
     QImage shown = Spread(kOld, kOld);
