@@ -1,0 +1,140 @@
+// The interactive maker against the batch road on the generated 10 MB novel, in one process:
+//   BM_MakeInWindow  the maker's window (offscreen): the material opened (imported, paged, listed)
+//                    and the book written, until the book-made question comes up;
+//   BM_MakeInBatch   the same novel through the batch road, with no window.
+// window_to_batch (on the second) is what the window costs more; the window must not build a
+// widget per page or repaint per page.
+#include "guiinit.h"
+#include "makerbatch.h"
+#include "mmain.h"
+#include "novel.h"
+#include "programtable.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QTemporaryDir& Home()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const QString& Novel()
+{
+    static const QString path = [] {
+        const QString file = Home().filePath(QStringLiteral("长篇小说.txt"));
+        WriteNovel(file, 10);
+        return file;
+    }();
+    return path;
+}
+
+// The made book goes, so that the next making asks nothing.
+void RemoveMadeBooks()
+{
+    QDir(FromAnsi(TavioSet.MakerSaveBookPath)).removeRecursively();
+    QDir(GetDefaultBookFolder()).removeRecursively();
+}
+
+double g_batchSeconds = 0;
+
+void BM_MakeInBatch(benchmark::State& state)
+{
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        RemoveMadeBooks();
+        TBatchPrompt prompt;
+        QElapsedTimer clock;
+        clock.start();
+        const BatchResult result = MakeBookInBatch(Novel(), prompt, [](const QString&) { return true; });
+        seconds.push_back(clock.nsecsElapsed() / 1e9);
+        state.SetIterationTime(seconds.back());
+        if (!result.ok) {
+            state.SkipWithError("the batch road made no book");
+            return;
+        }
+    }
+    std::sort(seconds.begin(), seconds.end());
+    g_batchSeconds = seconds[seconds.size() / 2];
+    state.counters["seconds"] = g_batchSeconds;
+}
+BENCHMARK(BM_MakeInBatch)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MakeInWindow(benchmark::State& state)
+{
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        RemoveMadeBooks();
+        TFrm_makermain window;
+        window.show();
+        QApplication::processEvents();
+        // The book-made question ends the making: it is answered (closed) as soon as it shows.
+        QElapsedTimer clock;
+        double made = 0;
+        QTimer answer;
+        answer.setInterval(1);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                if (made == 0)
+                    made = clock.nsecsElapsed() / 1e9;
+                modal->close();
+            }
+        });
+        answer.start();
+        clock.start();
+        window.OpenMaterial(Novel());
+        const bool written = window.MakeBook(false);
+        answer.stop();
+        if (!written || made == 0) {
+            state.SkipWithError("the window made no book");
+            return;
+        }
+        seconds.push_back(made);
+        state.SetIterationTime(made);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    const double median = seconds[seconds.size() / 2];
+    state.counters["seconds"] = median;
+    if (g_batchSeconds > 0)
+        state.counters["window_to_batch"] = median / g_batchSeconds;
+}
+BENCHMARK(BM_MakeInWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QString home = Home().path();
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TAVIO_MAKER_OPEN_LOG", QFile::encodeName(home + QStringLiteral("/opened.txt")));
+    QApplication app(argc, argv);
+    SetAppFolder(QStringLiteral(TAVIO_APP_DIR "/"));
+    LibInit(2);
+    GuiLibInit();
+    CreateMakerWorkFolder();
+    CreateDataFolders();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    RemoveMakerWorkFolder();
+    return 0;
+}
