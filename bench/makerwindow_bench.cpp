@@ -117,12 +117,7 @@ BENCHMARK(BM_MakeInWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kMil
 int main(int argc, char** argv)
 {
     const QString home = Home().path();
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseHomeFolder(home);
     qputenv("TAVIO_MAKER_OPEN_LOG", QFile::encodeName(home + QStringLiteral("/opened.txt")));
     QApplication app(argc, argv);
     SetAppFolder(QStringLiteral(TAVIO_APP_DIR "/"));

@@ -1,6 +1,6 @@
 #pragma once
 
-// The generated GBK novel of the maker benchmarks: four kinds of paragraph (classical, dialogue
+// What the maker and reader benchmarks share. The generated GBK novel: four kinds of paragraph (classical, dialogue
 // with quotes, Latin text, plain prose) and a chapter heading about every 10 KB, so a 10 MB novel
 // has some 1,000 chapters and the paging and table-of-contents rules all have work.
 
@@ -38,4 +38,16 @@ inline bool WriteNovel(const QString& path, qsizetype megabytes)
     QFile file(path);
     const AnsiString text = MakeNovel(megabytes);
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// Settings, book folders and locks of a benchmark run stay in home, and windows offscreen. Call
+// before the application object exists.
+inline void UseHomeFolder(const QString& home)
+{
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
 }

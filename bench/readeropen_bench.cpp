@@ -144,7 +144,8 @@ void Report(benchmark::State& state, const std::vector<double>& sample, const st
     state.counters["novel_to_sample"] = s > 0 ? n / s : 0;
 }
 
-void BM_OpenInWindow(benchmark::State& state)
+// Opens the sample and the novel by turns with open (milliseconds, < 0 when it failed).
+void OpenBoth(benchmark::State& state, double (*open)(const QString& book))
 {
     const Books& books = TheBooks();
     if (books.sample.isEmpty() || books.novel.isEmpty()) {
@@ -153,8 +154,8 @@ void BM_OpenInWindow(benchmark::State& state)
     }
     std::vector<double> sample, novel;
     for (auto _ : state) {
-        const double s = OpenInWindow(books.sample);
-        const double n = OpenInWindow(books.novel);
+        const double s = open(books.sample);
+        const double n = open(books.novel);
         if (s < 0 || n < 0) {
             state.SkipWithError("a book was not shown");
             return;
@@ -164,6 +165,11 @@ void BM_OpenInWindow(benchmark::State& state)
         state.SetIterationTime((s + n) / 1000);
     }
     Report(state, sample, novel);
+}
+
+void BM_OpenInWindow(benchmark::State& state)
+{
+    OpenBoth(state, OpenInWindow);
 }
 BENCHMARK(BM_OpenInWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -197,24 +203,7 @@ double OpenProcess(const QString& book)
 
 void BM_OpenProcess(benchmark::State& state)
 {
-    const Books& books = TheBooks();
-    if (books.sample.isEmpty() || books.novel.isEmpty()) {
-        state.SkipWithError("the batch maker made no book (build the application folder first)");
-        return;
-    }
-    std::vector<double> sample, novel;
-    for (auto _ : state) {
-        const double s = OpenProcess(books.sample);
-        const double n = OpenProcess(books.novel);
-        if (s < 0 || n < 0) {
-            state.SkipWithError("a reader did not open its book");
-            return;
-        }
-        sample.push_back(s);
-        novel.push_back(n);
-        state.SetIterationTime((s + n) / 1000);
-    }
-    Report(state, sample, novel);
+    OpenBoth(state, OpenProcess);
 }
 BENCHMARK(BM_OpenProcess)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -222,14 +211,7 @@ BENCHMARK(BM_OpenProcess)->Iterations(5)->UseManualTime()->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
-    // Settings, book folders and locks of this run stay in a folder of its own.
-    const QString home = Home().path();
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseHomeFolder(Home().path());
     QApplication app(argc, argv);
     SetAppFolder(kAppFolder);
     LibInit(kProgramReader);
