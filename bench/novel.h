@@ -1,8 +1,9 @@
 #pragma once
 
-// What the maker and reader benchmarks share. The generated GBK novel: four kinds of paragraph (classical, dialogue
-// with quotes, Latin text, plain prose) and a chapter heading about every 10 KB, so a 10 MB novel
-// has some 1,000 chapters and the paging and table-of-contents rules all have work.
+// What the maker and reader benchmarks share. The generated GBK novel: four kinds of paragraph
+// (classical, dialogue with quotes, Latin text, plain prose) and a chapter heading about every
+// 10 KB, so a 10 MB novel has some 1,000 chapters and the paging and table-of-contents rules all
+// have work.
 
 #include "ansistring.h"
 #include "textutils.h"
