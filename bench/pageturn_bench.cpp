@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -76,25 +77,41 @@ void BM_CrossFadeFrame(benchmark::State& state)
 }
 BENCHMARK(BM_CrossFadeFrame)->Unit(benchmark::kMillisecond);
 
-// A whole turn at speed 8 with no hold: the longest and the median frame, in milliseconds.
+double ProcessCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// A whole turn at speed 8 with no hold: the longest and the median frame, in milliseconds of the
+// clock and of CPU time of the process (Qt's raster engine spreads large fills over threads; on a
+// busy machine the clock also counts the time the process waited for a core).
 void BM_WholeTurn(benchmark::State& state)
 {
-    std::vector<double> frames;
+    std::vector<double> frames, cpu;
     for (auto _ : state) {
         QImage shown = OldSpread().copy();
         TPageTurnAnimator animator;
         animator.setMinimumFrameTime(0);
         QElapsedTimer clock;
         clock.start();
+        double cpuStart = ProcessCpuMs();
         animator.AnimatePageTurn(shown, NextSpread(), int(state.range(0)), 0, [&] {
             frames.push_back(clock.nsecsElapsed() / 1e6);
+            const double now = ProcessCpuMs();
+            cpu.push_back(now - cpuStart);
+            cpuStart = now;
             clock.restart();
         });
     }
     std::sort(frames.begin(), frames.end());
+    std::sort(cpu.begin(), cpu.end());
     if (!frames.empty()) {
         state.counters["longest_ms"] = frames.back();
         state.counters["median_ms"] = frames[frames.size() / 2];
+        state.counters["longest_cpu_ms"] = cpu.back();
+        state.counters["median_cpu_ms"] = cpu[cpu.size() / 2];
         state.counters["frames"] = double(frames.size()) / double(state.iterations());
     }
 }
