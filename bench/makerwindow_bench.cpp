@@ -4,6 +4,7 @@
 //   BM_MakeInBatch   the same novel through the batch road, with no window.
 // window_to_batch (on the second) is what the window costs more; the window must not build a
 // widget per page or repaint per page.
+#include "batchrun.h"
 #include "guiinit.h"
 #include "makerbatch.h"
 #include "mmain.h"
