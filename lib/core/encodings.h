@@ -35,5 +35,5 @@ bool CompressStream(const QByteArray& source, QByteArray& dest);
 // Reads the 4-byte prefix N, inflates exactly N bytes into dest and returns N; returns 0 with
 // dest empty when the source is shorter than the prefix, N exceeds maxSize, the stream is corrupt,
 // or it does not hold exactly N bytes. An empty text also gives 0: ok (when given) tells the two apart.
-qint64 DecompressStream(const QByteArray& source, QByteArray& dest, qsizetype maxSize = kMaxDecompressedSize,
-                        bool* ok = nullptr);
+qint64 DecompressStream(
+    const QByteArray& source, QByteArray& dest, qsizetype maxSize = kMaxDecompressedSize, bool* ok = nullptr);
