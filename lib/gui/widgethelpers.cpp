@@ -39,16 +39,16 @@ QString FindWaveResource(const QString& name, const QString& folder)
     return {};
 }
 
-void PlayWaveResource(const QString& name)
+QSoundEffect* PlayWaveResource(const QString& name)
 {
-    PlayWaveFrom(QString::fromLatin1(kWaveResourceFolder), name);
+    return PlayWaveFrom(QString::fromLatin1(kWaveResourceFolder), name);
 }
 
-void PlayWaveFrom(const QString& folder, const QString& name)
+QSoundEffect* PlayWaveFrom(const QString& folder, const QString& name)
 {
     const QString path = FindWaveResource(name, folder);
     if (path.isEmpty() || QMediaDevices::audioOutputs().isEmpty() || !QCoreApplication::instance())
-        return;
+        return nullptr;
     // One effect per sound, owned by the application, so a page turn does not reload it.
     static QHash<QString, QSoundEffect*> effects;
     if (effects.isEmpty())
@@ -61,6 +61,7 @@ void PlayWaveFrom(const QString& folder, const QString& name)
                                                             : QUrl::fromLocalFile(path));
     }
     effect->play();
+    return effect;
 }
 
 void SetCheckedSilently(QAbstractButton* box, bool checked)

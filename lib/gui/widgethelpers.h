@@ -9,6 +9,7 @@ class QAbstractItemView;
 class QObject;
 class QFont;
 class QPainter;
+class QSoundEffect;
 class QTextEdit;
 class QToolBar;
 
@@ -24,9 +25,11 @@ QString FindWaveResource(
 
 // Plays the WAVE resource of that name without waiting. Nothing happens when it is missing or
 // the machine has no audio output. The sound is loaded once and kept for the next call.
-void PlayWaveResource(const QString& name);
+// Returns the effect that plays it (owned by the application, the same one for every call on
+// that file), or nullptr when nothing plays.
+QSoundEffect* PlayWaveResource(const QString& name);
 // The same for a sound in any folder (the resource folder above by default).
-void PlayWaveFrom(const QString& folder, const QString& name);
+QSoundEffect* PlayWaveFrom(const QString& folder, const QString& name);
 
 // Runs handler after every change of the view's selection, once the view has applied it. A mouse
 // press moves the current item first and selects it afterwards, so a handler tied to the

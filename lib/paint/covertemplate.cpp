@@ -381,13 +381,3 @@ bool LoadCoverPicture(const QString& picturePath, QImage& picture)
     return !picture.isNull();
 }
 
-bool RenderCoverFromTemplate(const QString& picturePath, const AnsiString& title, const AnsiString& writer,
-    const AnsiString& maker, QImage& cover)
-{
-    TCoverReco record;
-    LoadTemplateFile(picturePath, record);
-    if (!LoadCoverPicture(picturePath, cover))
-        return false;
-    DrawTextBlock(title, writer, false, record, cover, maker);
-    return true;
-}

@@ -113,8 +113,3 @@ void DrawTextBlock(const AnsiString& title, const AnsiString& writer, bool showF
 // Decodes a template picture with the library's allocation limit (pictures are outside input).
 bool LoadCoverPicture(const QString& picturePath, QImage& picture);
 
-// A finished cover without any dialog, as the maker draws its automatic front covers: the
-// template picture with the three blocks of its .cov drawn, no frame. False when the picture
-// cannot be decoded (a missing or unreadable .cov draws with the defaults).
-bool RenderCoverFromTemplate(const QString& picturePath, const AnsiString& title, const AnsiString& writer,
-    const AnsiString& maker, QImage& cover);

@@ -216,36 +216,3 @@ TReplaceCoverResult ReplaceCover(TBookSession& session, const QString& picturePa
         session.query_page->reopen();
     return result;
 }
-
-TPageStyle PageStyleFromBook(TBookSession& session)
-{
-    const TBookRecord& r = session.BookRecord();
-    TPageStyle style;
-    style.BookType = r.BookType;
-    style.PageWidth = r.PageWidth;
-    style.PageHeight = r.PageHeight;
-    style.PageRoll = r.PageRoll;
-    style.LeftMargin = r.LeftMargin;
-    style.TopMargin = r.TopMargin;
-    style.LineHeight = r.LineHeight;
-    style.LineCount = r.LineCount;
-    style.GlyphHeight = r.GlyphHeight;
-    style.FontName = FromAnsi(r.FontName);
-    style.FontSize = r.FontSize;
-    style.FontBold = r.FontBold;
-    style.FontColor = r.FontColor;
-    style.FontAntialias = r.FontAntialias;
-    style.HasFontAntialiasColumn = session.HasFontAntialias();
-    style.HasBookVersion = session.HasBookVersion();
-    style.Vertical = r.VertAlign;
-    style.RightTurn = r.RightTurn;
-    style.TextLineColor = r.TextLineColor;
-    style.DashStyle = r.DashStyle;
-    style.PageNumberStyle = r.PageNumberStyle;
-    style.PageHeaderStyle = r.PageHeaderStyle;
-    style.PagePictureShowStyle = r.PagePictureShowStyle;
-    style.PagePictureShowTurn = r.PagePictureShowTurn;
-    style.Title = r.Title;
-    style.PageCount = session.Pages() ? session.Pages()->count() : 0;
-    return style;
-}

@@ -50,6 +50,3 @@ struct TReplaceCoverResult
 // picture's size as its page size, with no gutter. The page size and the cover are written in
 // one transaction: a failure leaves both as they were.
 TReplaceCoverResult ReplaceCover(TBookSession& session, const QString& picturePath);
-
-// The renderer's style for the open book.
-TPageStyle PageStyleFromBook(TBookSession& session);

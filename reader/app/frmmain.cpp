@@ -474,7 +474,7 @@ void TFrm_main::BookRecordRead(const TBookRecord&)
 
 void TFrm_main::ApplyBookLook()
 {
-    m_renderer.setStyle(PageStyleFromBook(m_session));
+    m_renderer.setStyle(PageStyleOfSession(m_session));
     TFrameSettings settings;
     settings.pageRollExpand = TavioSet.pageRollExpand;
     settings.lampMode = TavioSet.LampMode;

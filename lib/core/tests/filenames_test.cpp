@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 TEST(ExtractFileTitle, TakesTheFileNameUpToItsFirstDot)
@@ -223,49 +220,26 @@ TEST_F(DeleteFolderTest, ARootReachedThroughALinkStillCounts)
 }
 
 namespace {
-// Makes one file impossible to delete for as long as it lives: the immutable flag for root
-// (whom permissions do not stop), a read-only parent folder for anyone else.
+// Makes one file impossible to delete for as long as it lives: a read-only parent folder, which
+// stops root too while the guard holds back root's overrides of file permissions.
 class UndeletableFile
 {
 public:
     explicit UndeletableFile(const QString& path)
-        : m_path(path)
-        , m_folder(QFileInfo(path).absolutePath())
+        : m_folder(QFileInfo(path).absolutePath())
     {
-        if (geteuid() == 0)
-            m_ok = SetImmutable(true);
-        else
-            m_ok = QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        m_ok = m_bind.ok() && QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
     ~UndeletableFile()
     {
-        if (geteuid() == 0)
-            SetImmutable(false);
-        else
-            QFile::setPermissions(
-                m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     UndeletableFile(const UndeletableFile&) = delete;
     UndeletableFile& operator=(const UndeletableFile&) = delete;
     bool ok() const { return m_ok; }
 
 private:
-    bool SetImmutable(bool on)
-    {
-        const int fd = open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        close(fd);
-        return done;
-    }
-
-    QString m_path;
+    FilePermissionsBind m_bind;
     QString m_folder;
     bool m_ok = false;
 };
@@ -277,8 +251,7 @@ TEST_F(DeleteFolderTest, StopsAtTheFirstEntryThatCannotGo)
     const QString stuck = top + QStringLiteral("/sub/b.txt");
     {
         const UndeletableFile guard(stuck);
-        if (!guard.ok())
-            GTEST_SKIP() << "this file system cannot make a file undeletable";
+        ASSERT_TRUE(guard.ok());
         EXPECT_FALSE(DeleteFolder(top, true));
         EXPECT_TRUE(QFileInfo::exists(stuck));
         EXPECT_TRUE(QFileInfo(top).isDir());

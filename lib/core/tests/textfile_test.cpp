@@ -114,10 +114,10 @@ TEST(LoadTextFile, MissingFilesFoldersAndPipesCannotBeOpened)
 
 TEST(LoadTextFile, UnreadableFileCannotBeOpened)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
     const QString path = WriteFixture(QStringLiteral("secret.txt"), "abc");
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    const FilePermissionsBind bind;
+    ASSERT_TRUE(bind.ok());
     EXPECT_EQ(ReadTextFile(path).error, TextFileError::CannotOpen);
 }
 

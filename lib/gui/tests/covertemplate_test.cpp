@@ -263,7 +263,7 @@ TEST(CoverDrawing, undecodablePictureGivesNoCover)
     WriteTestFile(folder + QStringLiteral("/bad.jpg"), "not a picture");
     WriteTestFile(folder + QStringLiteral("/bad.cov"), "[title]\r\n");
     QImage cover;
-    EXPECT_FALSE(RenderCoverFromTemplate(folder + QStringLiteral("/bad.jpg"), Gbk("书"), {}, {}, cover));
+    EXPECT_FALSE(LoadCoverPicture(folder + QStringLiteral("/bad.jpg"), cover));
     EXPECT_TRUE(cover.isNull());
 }
 
@@ -436,11 +436,6 @@ TEST(CoverDrawing, everyBuiltTemplateDrawsAChineseCover)
         ASSERT_TRUE(LoadCoverPicture(path, picture));
         const QImage blank = picture.convertToFormat(QImage::Format_RGB32);
         DrawTextBlock(Gbk("红楼梦"), Gbk("曹雪芹"), false, record, picture, Gbk("书香工作室"));
-        // The maker's way, without the dialog, gives the same cover.
-        QImage headless;
-        ASSERT_TRUE(RenderCoverFromTemplate(path, Gbk("红楼梦"), Gbk("曹雪芹"), Gbk("书香工作室"), headless));
-        EXPECT_EQ(
-            headless.convertToFormat(QImage::Format_RGB32), picture.convertToFormat(QImage::Format_RGB32));
         EXPECT_NE(picture.convertToFormat(QImage::Format_RGB32), blank);
         const QString target
             = out + QStringLiteral("/cover-") + CoverTemplateName(path) + QStringLiteral(".jpg");

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QMediaDevices>
 #include <QPainter>
 #include <QTextCursor>
+#include <QSoundEffect>
 #include <QTextEdit>
 #include <QtEndian>
 
@@ -74,11 +77,20 @@ TEST(PlayWaveResource, missingSoundsAreSilentAndPresentOnesPlayWithoutWaiting)
 {
     const QString folder = MakeTestFolder(QStringLiteral("waves-play"));
     WriteTestFile(folder + QStringLiteral("/Wav_page1.wav"), SilentWave(2205));
-    PlayWaveResource(QStringLiteral("Wav_page9"));
-    PlayWaveFrom(folder, QStringLiteral("nothing"));
+    EXPECT_EQ(PlayWaveResource(QStringLiteral("Wav_page9")), nullptr);
+    EXPECT_EQ(PlayWaveFrom(folder, QStringLiteral("nothing")), nullptr);
     // Twice: the second call reuses the loaded sound. Without an audio device nothing sounds.
-    PlayWaveFrom(folder, QStringLiteral("wav_page1"));
-    PlayWaveFrom(folder, QStringLiteral("WAV_PAGE1"));
+    QSoundEffect* first = PlayWaveFrom(folder, QStringLiteral("wav_page1"));
+    QSoundEffect* second = PlayWaveFrom(folder, QStringLiteral("WAV_PAGE1"));
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        EXPECT_EQ(first, nullptr);
+        EXPECT_EQ(second, nullptr);
+    } else {
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(second, first);
+        EXPECT_EQ(first->parent(), QCoreApplication::instance());
+        EXPECT_TRUE(first->source().isLocalFile());
+    }
     Pump();
 }
 

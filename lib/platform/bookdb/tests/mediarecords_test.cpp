@@ -63,15 +63,17 @@ TEST_F(MediaRecordsTest, NotEmbedded_storesOnlyUrlAndCaption)
 
 TEST_F(MediaRecordsTest, UnreadableFile_reportsFailureButKeepsUrlAndCaption)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     const QString music = folder + u"/locked.mp3";
     WriteTestFile(music, "ID3data");
     QFile::setPermissions(music, QFileDevice::WriteOwner);
     BookQuery medias(db, "select * from Medias");
     medias.open();
     medias.append();
-    EXPECT_FALSE(SaveMediaReco(medias, TMediaReco { ToAnsi(music), "locked", true }));
+    {
+        const FilePermissionsBind bind;
+        ASSERT_TRUE(bind.ok());
+        EXPECT_FALSE(SaveMediaReco(medias, TMediaReco { ToAnsi(music), "locked", true }));
+    }
     medias.post();
     EXPECT_TRUE(medias.isNull("media"));
     EXPECT_EQ(medias.asText("caption"), AnsiString("locked"));
