@@ -4,6 +4,7 @@
 #include "albumconvert.h"
 #include "bookschema.h"
 #include "booksession.h"
+#include "bookupgrade.h"
 #include "programtable.h"
 #include "settings.h"
 
@@ -27,11 +28,6 @@ AnsiString NotABookText()
 AnsiString InUseText()
 {
     return A("这本书正在被其他程序使用，请关闭该程序后再打开。");
-}
-
-QByteArray Formatted(const char* format, int value)
-{
-    return QByteArray(format).replace("%d", QByteArray::number(value));
 }
 
 } // namespace
@@ -249,21 +245,11 @@ bool TBookSession::upgradeLineMetrics()
     query_book->close();
     if (query_page)
         query_page->close();
-    const auto shortValue = [](int value) { return qBound(0, value, 32767); };
-    return runUpgradeStep({
-        "alter table Books add column FontAntialias yesno",
-        "Update Books set FontAntialias = Yes",
-        "alter table Books add column BookIndexStyle byte",
-        "Update Books set BookIndexStyle = 0",
-        "alter table Books add column PageLineHeight short",
-        Formatted("Update Books set PagelineHeight = %d", shortValue(lines.lineStep)),
-        "alter table Books add column PageLineCount short",
-        Formatted("Update Books set PagelineCount = %d", shortValue(lines.lines)),
-        "alter table Books add column PageCharcount short",
-        Formatted("Update Books set PageCharcount = %d", shortValue(chars.count)),
-        "alter table Pages add column PicShowStyle byte",
-        "alter table Pages add column PicShowTurn byte",
-    });
+    BookUpgradeValues values;
+    values.lineHeight = lines.lineStep;
+    values.lineCount = lines.lines;
+    values.charCount = chars.count;
+    return runUpgradeStep(BookUpgradeStatements(BookUpgradeStep::LineMetrics, values));
 }
 
 void TBookSession::UpgradeBookSchema()
@@ -271,57 +257,32 @@ void TBookSession::UpgradeBookSchema()
     if (!db.isOpen() || !query_book)
         throw BookDbError(BookDbError::State, "no book connected");
 
-    // 1. Coordinates as Single (books of the first versions stored whole numbers).
+    // Coordinates as Single (books of the first versions stored whole numbers).
     if (db.columnType("pages", "BkMarkLeft") != dbSingle) {
         query_book->close();
-        runUpgradeStep({
-            "alter table pages alter column BkMarkLeft single",
-            "alter table pages alter column BkMarktop single",
-            "alter table comments alter column Left single",
-            "alter table comments alter column top single",
-            "alter table comments alter column width single",
-            "alter table comments alter column height single",
-            "alter table comments alter column anchorx single",
-            "alter table comments alter column anchory single",
-            "alter table comments alter column copointx single",
-            "alter table comments alter column copointy single",
-            "alter table comments alter column rectwidth single",
-            "alter table comments alter column rectheight single",
-            "alter table points alter column pt_x single",
-            "alter table points alter column pt_y single",
-        });
+        runUpgradeStep(BookUpgradeStatements(BookUpgradeStep::SingleCoordinates));
     }
 
-    // 2. Line metrics, computed from the book's font and page.
+    // Line metrics, computed from the book's font and page.
     if (!HasFontAntialias()) {
         if (!query_book->isOpen())
             query_book->open();
         upgradeLineMetrics();
     }
 
-    // 3. Vertical text and turning direction.
+    // Vertical text and turning direction.
     if (!HasPageVertAlign()) {
         query_book->close();
-        runUpgradeStep({
-            "alter table Books add column PageVertAlign yesno",
-            "Update Books set PageVertAlign = No",
-            "alter table Books add column PageRightTurn yesno",
-            "Update Books set PageRightTurn = no",
-        });
+        runUpgradeStep(BookUpgradeStatements(BookUpgradeStep::VertAlign));
     }
 
-    // 4. Background music. The table and the two columns go in together: columns without the
+    // Background music. The table and the two columns go in together: columns without the
     // table would make every later open fail on "select * from Medias".
     if (!HasMediaColumns()) {
         query_book->close();
-        runUpgradeStep(
-            {
-                "alter table Books add column PlayMediaMode integer",
-                "alter table Books add column PlayMediaAutoStart yesno",
-                TavioSet.AutoplayMedia ? QByteArray("Update Books set PlayMediaAutoStart = yes")
-                                       : QByteArray("Update Books set PlayMediaAutoStart = No"),
-            },
-            true);
+        BookUpgradeValues values;
+        values.autoplayMedia = TavioSet.AutoplayMedia;
+        runUpgradeStep(BookUpgradeStatements(BookUpgradeStep::Media, values), true);
     } else if (!db.hasTable("Medias")) {
         // Left so by an older reader whose table creation failed after the columns were added.
         query_book->close();
@@ -338,10 +299,7 @@ void TBookSession::UpgradePageNumberType()
         return;
     if (query_page)
         query_page->close();
-    runUpgradeStep({
-        "alter table pages add column Pagenumbertype byte",
-        "alter table pages add column IndexFeatureLineNum byte",
-    });
+    runUpgradeStep(BookUpgradeStatements(BookUpgradeStep::PageNumberType));
 }
 
 void TBookSession::SavePageState(bool freeAnnotations)

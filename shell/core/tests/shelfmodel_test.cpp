@@ -3,7 +3,7 @@
 #include "bookdatabase.h"
 #include "bookquery.h"
 #include "filenames.h"
-#include "readerfixtures.h"
+#include "bookfixtures.h"
 #include "settings.h"
 #include "testsupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "frmselectfolder.h"
 #include "messagebox.h"
-#include "readerfixtures.h"
+#include "bookfixtures.h"
 #include "settings.h"
 #include "testsupport.h"
 

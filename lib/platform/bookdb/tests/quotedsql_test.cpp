@@ -1,10 +1,11 @@
 // Every SQL text the programs send to a book file, translated and run against real files: the
-// schema upgrade on a book of the oldest current layout, the reader's queries and updates on the
+// reader's schema upgrade steps on a book of the oldest current layout, the reader's queries and updates on the
 // upgraded book, and the converter's queries on an album file.
 #include "bookdatabase.h"
 #include "bookquery.h"
 #include "bookschema.h"
 #include "booktestutil.h"
+#include "bookupgrade.h"
 #include "testsupport.h"
 
 #include <QSet>
@@ -85,59 +86,19 @@ TEST(QuotedSql, SchemaUpgrade_bringsTheOldestBookToTheTemplateSchema)
     ASSERT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
     ASSERT_EQ(db.columnType("pages", "BkMarkLeft"), dbLong);
 
-    RunStep(db,
-        {
-            "alter table pages alter column BkMarkLeft single",
-            "alter table pages alter column BkMarktop single",
-            "alter table comments alter column Left single",
-            "alter table comments alter column top single",
-            "alter table comments alter column width single",
-            "alter table comments alter column height single",
-            "alter table comments alter column anchorx single",
-            "alter table comments alter column anchory single",
-            "alter table comments alter column copointx single",
-            "alter table comments alter column copointy single",
-            "alter table comments alter column rectwidth single",
-            "alter table comments alter column rectheight single",
-            "alter table points alter column pt_x single",
-            "alter table points alter column pt_y single",
-        });
-    ASSERT_FALSE(db.columnExists("books", "FontAntialias"));
-    RunStep(db,
-        {
-            "alter table Books add column FontAntialias yesno",
-            "Update Books set FontAntialias = Yes",
-            "alter table Books add column BookIndexStyle byte",
-            "Update Books set BookIndexStyle = 0",
-            "alter table Books add column PageLineHeight short",
-            "Update Books set PagelineHeight = " + QByteArray::number(24),
-            "alter table Books add column PageLineCount short",
-            "Update Books set PagelineCount = " + QByteArray::number(20),
-            "alter table Books add column PageCharcount short",
-            "Update Books set PageCharcount = " + QByteArray::number(26),
-            "alter table Pages add column PicShowStyle byte",
-            "alter table Pages add column PicShowTurn byte",
-        });
-    RunStep(db,
-        {
-            "alter table Books add column PageVertAlign yesno",
-            "update Books set PageVertAlign = No",
-            "alter table Books add column PageRightTurn yesno",
-            "Update Books set PageRightTurn = no",
-        });
-    CreateMediasTable(db);
-    RunStep(db,
-        {
-            "alter table Books add column PlayMediaMode integer",
-            "alter table Books add column PlayMediaAutoStart yesno",
-            "Update Books set PlayMediaAutoStart = No",
-        });
-    RunStep(db,
-        {
-            "Update Books set PlayMediaAutoStart = yes",
-            "alter table pages add column Pagenumbertype byte",
-            "alter table pages add column IndexFeatureLineNum byte",
-        });
+    BookUpgradeValues values;
+    values.lineHeight = 24;
+    values.lineCount = 20;
+    values.charCount = 26;
+    values.autoplayMedia = true;
+    for (const BookUpgradeStep step : kBookUpgradeSteps) {
+        SCOPED_TRACE(int(step));
+        if (step == BookUpgradeStep::LineMetrics)
+            ASSERT_FALSE(db.columnExists("books", "FontAntialias"));
+        if (step == BookUpgradeStep::Media)
+            CreateMediasTable(db);
+        RunStep(db, BookUpgradeStatements(step, values));
+    }
 
     // Same columns with the same DAO types as a new book, and the old rows kept.
     const QString fresh = MakeEmptyBook(folder, QStringLiteral("template.pfq"));

@@ -1,4 +1,4 @@
-#include "readerfixtures.h"
+#include "bookfixtures.h"
 
 #include "bookdatabase.h"
 #include "bookformat.h"
