@@ -187,23 +187,6 @@ TFrm_Textermain::TFrm_Textermain(QWidget* parent)
 
 TFrm_Textermain::~TFrm_Textermain() = default;
 
-QAction* TFrm_Textermain::makeAction(
-    const char* name, const QString& caption, const QString& hint, const QKeySequence& shortcut)
-{
-    auto* action = new QAction(caption, this);
-    action->setObjectName(QLatin1String(name));
-    if (!hint.isEmpty()) {
-        action->setToolTip(hint);
-        action->setStatusTip(hint);
-    }
-    if (!shortcut.isEmpty()) {
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WindowShortcut);
-        QWidget::addAction(action);
-    }
-    return action;
-}
-
 void TFrm_Textermain::FormCreate()
 {
     setObjectName(QStringLiteral("TFrm_Textermain"));
@@ -245,7 +228,7 @@ void TFrm_Textermain::FormCreate()
     holderLayout->addWidget(Editor, 1);
     AddClientWidget(holder);
 
-    connectActions();
+    connectEditor();
     Editor->document()->setModified(false);
     updateCaption();
     UpdateStatus();
@@ -253,50 +236,78 @@ void TFrm_Textermain::FormCreate()
 
 void TFrm_Textermain::buildActions()
 {
-    AOpenfile = makeAction("AOpenfile", QStringLiteral("打开"), QStringLiteral("打开文本文件"));
-    ASave = makeAction(
-        "ASave", QStringLiteral("保存"), QStringLiteral("保存文件"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    ASaveas = makeAction("ASaveas", QStringLiteral("另存..."), QStringLiteral("另存文件"));
-    AReset = makeAction("AReset", QStringLiteral("重新打开"), QStringLiteral("重新打开"));
-    AQuit = makeAction("AQuit", QStringLiteral("退出"), QStringLiteral("退出"));
-    AUndo = makeAction("AUndo", QStringLiteral("恢复"), QStringLiteral("恢复"));
-    ARedo = makeAction("ARedo", QStringLiteral("重做"), QStringLiteral("重做"));
-    ACut = makeAction("ACut", QStringLiteral("剪切"), QStringLiteral("剪切"));
-    ACopy = makeAction("ACopy", QStringLiteral("复制"), QStringLiteral("复制"));
-    APaste = makeAction("APaste", QStringLiteral("粘贴"), QStringLiteral("粘贴"));
-    ASelectAll = makeAction("ASelectAll", QStringLiteral("全选"), QStringLiteral("全选"));
-    AClear = makeAction("AClear", QStringLiteral("清空"), QStringLiteral("清空全部内容"));
-    AFind = makeAction("AFind", QStringLiteral("查找和替换"), QStringLiteral("查找和替换"),
-        QKeySequence(Qt::CTRL | Qt::Key_F));
+    using Phrase = TextLineTools::PhraseMode;
+    m_actions.Add({
+        { "AOpenfile", QStringLiteral("打开"), QStringLiteral("打开文本文件"), {}, [this] { AOpenfileExecute(); },
+            &AOpenfile },
+        { "ASave", QStringLiteral("保存"), QStringLiteral("保存文件"), QKeySequence(Qt::CTRL | Qt::Key_S),
+            [this] { ASaveExecute(); }, &ASave },
+        { "ASaveas", QStringLiteral("另存..."), QStringLiteral("另存文件"), {}, [this] { ASaveasExecute(); },
+            &ASaveas },
+        { "AReset", QStringLiteral("重新打开"), QStringLiteral("重新打开"), {}, [this] { AResetExecute(); },
+            &AReset },
+        { "AQuit", QStringLiteral("退出"), QStringLiteral("退出"), {}, [this] { close(); }, &AQuit },
+        { "AUndo", QStringLiteral("恢复"), QStringLiteral("恢复"), {},
+            [this] {
+                Editor->undo();
+                UpdateStatus();
+            },
+            &AUndo },
+        { "ARedo", QStringLiteral("重做"), QStringLiteral("重做"), {},
+            [this] {
+                Editor->redo();
+                UpdateStatus();
+            },
+            &ARedo },
+        { "ACut", QStringLiteral("剪切"), QStringLiteral("剪切"), {}, [this] { Editor->cut(); }, &ACut },
+        { "ACopy", QStringLiteral("复制"), QStringLiteral("复制"), {}, [this] { Editor->copy(); }, &ACopy },
+        { "APaste", QStringLiteral("粘贴"), QStringLiteral("粘贴"), {}, [this] { Editor->paste(); }, &APaste },
+        { "ASelectAll", QStringLiteral("全选"), QStringLiteral("全选"), {}, [this] { Editor->selectAll(); },
+            &ASelectAll },
+        { "AClear", QStringLiteral("清空"), QStringLiteral("清空全部内容"), {}, [this] { AClearExecute(); },
+            &AClear },
+        { "AFind", QStringLiteral("查找和替换"), QStringLiteral("查找和替换"), QKeySequence(Qt::CTRL | Qt::Key_F),
+            [this] { AFindExecute(); }, &AFind },
+        { "AFindNext", QStringLiteral("查找下一个"), {}, QKeySequence(Qt::Key_F3), [this] { FindNext(true); },
+            &AFindNext },
+        { "AFindPrev", QStringLiteral("查找上一个"), {}, QKeySequence(Qt::CTRL | Qt::Key_F3),
+            [this] { FindNext(false); }, &AFindPrev },
+        { "AReplace", QStringLiteral("替换"), QStringLiteral("替换已经找到的文字"), {},
+            [this] { AReplaceExecute(); }, &AReplace },
+        { "AReplaceAll", QStringLiteral("全部替换"), QStringLiteral("全部替换找到的文字"), {},
+            [this] { AReplaceAllExecute(); }, &AReplaceAll },
+        { "AParaSetup", QStringLiteral("智能整理"), QStringLiteral("消除空行、非自然段折行"), {},
+            [this] { AParaSetupExecute(); }, &AParaSetup },
+        { "ADeleEmptyLine", QStringLiteral("删除空行"), QStringLiteral("删除空行"), {},
+            [this] { ADeleEmptyLineExecute(); }, &ADeleEmptyLine },
+        { "ADeleLineSub", QStringLiteral("删除包含特定语句的行"), QStringLiteral("删除包含特定语句的行"), {},
+            [this] { ADeleLineExecute(Phrase::Contains); }, &ADeleLineSub },
+        { "ADeleLineStart", QStringLiteral("仅删除特定语句开头的行"), QStringLiteral("仅删除特定语句开头的行"),
+            {}, [this] { ADeleLineExecute(Phrase::StartsWith); }, &ADeleLineStart },
+        { "AInsertSpaceLine", QStringLiteral("段落间插入空行"), QStringLiteral("段落间插入空行"), {},
+            [this] { AInsertSpaceLineExecute(); }, &AInsertSpaceLine },
+        { "AInsertSpace", QStringLiteral("段首插入空格"), QStringLiteral("段首插入空格"), {},
+            [this] { AInsertSpaceExecute(); }, &AInsertSpace },
+        { "AHtmltoText", QStringLiteral("转换网页"), QStringLiteral("将网页文件转换为文本"), {},
+            [this] { AHtmltoTextExecute(); }, &AHtmltoText },
+        { "AInsertText", QStringLiteral("插入文本"), QStringLiteral("插入一个或多个文本"), {},
+            [this] { AInsertTextExecute(); }, &AInsertText },
+        { "AWordwrap", QStringLiteral("折行"), QStringLiteral("折行"), {}, [this] { AWordwrapExecute(); },
+            &AWordwrap },
+        { "AStayontop", QStringLiteral("最前端显示"), QStringLiteral("最前端显示"), {},
+            [this] { AStayontopExecute(); }, &AStayontop },
+        { "Atransparent", QStringLiteral("半透明"), QStringLiteral("半透明"), {}, [this] { AtransparentExecute(); },
+            &Atransparent },
+        { "AHome", QStringLiteral("主页"), {}, {}, [] { OpenHomePage(); }, &AHome },
+        { "ABout", QStringLiteral("关于"), QStringLiteral("关于"), {}, [this] { ABoutExecute(); }, &ABout },
+        { "ADoMaker", QStringLiteral("做书"), QStringLiteral("马上做成Tavio书"), {}, [this] { ADoMakerExecute(); },
+            &ADoMaker },
+    });
     AFind->setCheckable(true);
-    AFindNext = makeAction("AFindNext", QStringLiteral("查找下一个"), QString(), QKeySequence(Qt::Key_F3));
-    AFindPrev = makeAction(
-        "AFindPrev", QStringLiteral("查找上一个"), QString(), QKeySequence(Qt::CTRL | Qt::Key_F3));
-    AReplace = makeAction("AReplace", QStringLiteral("替换"), QStringLiteral("替换已经找到的文字"));
-    AReplaceAll = makeAction("AReplaceAll", QStringLiteral("全部替换"), QStringLiteral("全部替换找到的文字"));
-    AParaSetup
-        = makeAction("AParaSetup", QStringLiteral("智能整理"), QStringLiteral("消除空行、非自然段折行"));
-    ADeleEmptyLine = makeAction("ADeleEmptyLine", QStringLiteral("删除空行"), QStringLiteral("删除空行"));
-    ADeleLineSub = makeAction(
-        "ADeleLineSub", QStringLiteral("删除包含特定语句的行"), QStringLiteral("删除包含特定语句的行"));
-    ADeleLineStart = makeAction(
-        "ADeleLineStart", QStringLiteral("仅删除特定语句开头的行"), QStringLiteral("仅删除特定语句开头的行"));
-    AInsertSpaceLine
-        = makeAction("AInsertSpaceLine", QStringLiteral("段落间插入空行"), QStringLiteral("段落间插入空行"));
-    AInsertSpace = makeAction("AInsertSpace", QStringLiteral("段首插入空格"), QStringLiteral("段首插入空格"));
-    AHtmltoText
-        = makeAction("AHtmltoText", QStringLiteral("转换网页"), QStringLiteral("将网页文件转换为文本"));
-    AInsertText = makeAction("AInsertText", QStringLiteral("插入文本"), QStringLiteral("插入一个或多个文本"));
-    AWordwrap = makeAction("AWordwrap", QStringLiteral("折行"), QStringLiteral("折行"));
     AWordwrap->setCheckable(true);
     AWordwrap->setChecked(true);
-    AStayontop = makeAction("AStayontop", QStringLiteral("最前端显示"), QStringLiteral("最前端显示"));
     AStayontop->setCheckable(true);
-    Atransparent = makeAction("Atransparent", QStringLiteral("半透明"), QStringLiteral("半透明"));
     Atransparent->setCheckable(true);
-    AHome = makeAction("AHome", QStringLiteral("主页"), QString());
-    ABout = makeAction("ABout", QStringLiteral("关于"), QStringLiteral("关于"));
-    ADoMaker = makeAction("ADoMaker", QStringLiteral("做书"), QStringLiteral("马上做成Tavio书"));
 }
 
 void TFrm_Textermain::buildMenus()
@@ -418,47 +429,8 @@ QWidget* TFrm_Textermain::buildSearchPanel()
     return pnl_search;
 }
 
-void TFrm_Textermain::connectActions()
+void TFrm_Textermain::connectEditor()
 {
-    connect(AOpenfile, &QAction::triggered, this, &TFrm_Textermain::AOpenfileExecute);
-    connect(ASave, &QAction::triggered, this, [this] { ASaveExecute(); });
-    connect(ASaveas, &QAction::triggered, this, [this] { ASaveasExecute(); });
-    connect(AReset, &QAction::triggered, this, &TFrm_Textermain::AResetExecute);
-    connect(AQuit, &QAction::triggered, this, &QWidget::close);
-    connect(AUndo, &QAction::triggered, this, [this] {
-        Editor->undo();
-        UpdateStatus();
-    });
-    connect(ARedo, &QAction::triggered, this, [this] {
-        Editor->redo();
-        UpdateStatus();
-    });
-    connect(ACut, &QAction::triggered, Editor, &QPlainTextEdit::cut);
-    connect(ACopy, &QAction::triggered, Editor, &QPlainTextEdit::copy);
-    connect(APaste, &QAction::triggered, Editor, &QPlainTextEdit::paste);
-    connect(ASelectAll, &QAction::triggered, Editor, &QPlainTextEdit::selectAll);
-    connect(AClear, &QAction::triggered, this, &TFrm_Textermain::AClearExecute);
-    connect(AFind, &QAction::triggered, this, &TFrm_Textermain::AFindExecute);
-    connect(AFindNext, &QAction::triggered, this, [this] { FindNext(true); });
-    connect(AFindPrev, &QAction::triggered, this, [this] { FindNext(false); });
-    connect(AReplace, &QAction::triggered, this, &TFrm_Textermain::AReplaceExecute);
-    connect(AReplaceAll, &QAction::triggered, this, &TFrm_Textermain::AReplaceAllExecute);
-    connect(AParaSetup, &QAction::triggered, this, &TFrm_Textermain::AParaSetupExecute);
-    connect(ADeleEmptyLine, &QAction::triggered, this, &TFrm_Textermain::ADeleEmptyLineExecute);
-    connect(ADeleLineSub, &QAction::triggered, this,
-        [this] { ADeleLineExecute(TextLineTools::PhraseMode::Contains); });
-    connect(ADeleLineStart, &QAction::triggered, this,
-        [this] { ADeleLineExecute(TextLineTools::PhraseMode::StartsWith); });
-    connect(AInsertSpaceLine, &QAction::triggered, this, &TFrm_Textermain::AInsertSpaceLineExecute);
-    connect(AInsertSpace, &QAction::triggered, this, &TFrm_Textermain::AInsertSpaceExecute);
-    connect(AHtmltoText, &QAction::triggered, this, &TFrm_Textermain::AHtmltoTextExecute);
-    connect(AInsertText, &QAction::triggered, this, &TFrm_Textermain::AInsertTextExecute);
-    connect(AWordwrap, &QAction::triggered, this, &TFrm_Textermain::AWordwrapExecute);
-    connect(AStayontop, &QAction::triggered, this, &TFrm_Textermain::AStayontopExecute);
-    connect(Atransparent, &QAction::triggered, this, &TFrm_Textermain::AtransparentExecute);
-    connect(AHome, &QAction::triggered, this, [] { OpenHomePage(); });
-    connect(ABout, &QAction::triggered, this, &TFrm_Textermain::ABoutExecute);
-    connect(ADoMaker, &QAction::triggered, this, &TFrm_Textermain::ADoMakerExecute);
     connect(Editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { showStatus(false); });
     connect(Editor, &QPlainTextEdit::selectionChanged, this, [this] { showStatus(false); });
     m_recountTimer = new QTimer(this);

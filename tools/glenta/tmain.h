@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actioncollection.h"
 #include "handoff.h"
 #include "skintemplates.h"
 #include "textertools.h"
@@ -105,38 +106,6 @@ public:
     TTextEditor* Editor = nullptr;
     QMenu* pm_editor = nullptr;
 
-    QAction* AOpenfile = nullptr;
-    QAction* ASave = nullptr;
-    QAction* ASaveas = nullptr;
-    QAction* AReset = nullptr;
-    QAction* AQuit = nullptr;
-    QAction* AUndo = nullptr;
-    QAction* ARedo = nullptr;
-    QAction* ACut = nullptr;
-    QAction* ACopy = nullptr;
-    QAction* APaste = nullptr;
-    QAction* ASelectAll = nullptr;
-    QAction* AClear = nullptr;
-    QAction* AFind = nullptr;
-    QAction* AFindNext = nullptr;
-    QAction* AFindPrev = nullptr;
-    QAction* AReplace = nullptr;
-    QAction* AReplaceAll = nullptr;
-    QAction* AParaSetup = nullptr;
-    QAction* ADeleEmptyLine = nullptr;
-    QAction* ADeleLineSub = nullptr;
-    QAction* ADeleLineStart = nullptr;
-    QAction* AInsertSpaceLine = nullptr;
-    QAction* AInsertSpace = nullptr;
-    QAction* AHtmltoText = nullptr;
-    QAction* AInsertText = nullptr;
-    QAction* AWordwrap = nullptr;
-    QAction* AStayontop = nullptr;
-    QAction* Atransparent = nullptr;
-    QAction* AHome = nullptr;
-    QAction* ABout = nullptr;
-    QAction* ADoMaker = nullptr;
-
     void AOpenfileExecute();
     // True when the text was written (or there was nothing to write).
     bool ASaveExecute();
@@ -169,12 +138,10 @@ protected:
 
 private:
     void FormCreate();
-    QAction* makeAction(const char* name, const QString& caption, const QString& hint,
-        const QKeySequence& shortcut = QKeySequence());
     void buildActions();
     void buildMenus();
     QWidget* buildSearchPanel();
-    void connectActions();
+    void connectEditor();
     void updateCaption();
     // The status line; the byte count is redone first when recount is set and the text changed.
     void showStatus(bool recount);
@@ -183,6 +150,40 @@ private:
     bool writeFile(const QString& path);
     void tellMaker(const QString& path);
     void handOffReceived(int code, const AnsiString& text);
+
+    // The window's actions; tests find them by name. The handles below are the window's own.
+    TActionCollection m_actions { this };
+    QAction* AOpenfile = nullptr;
+    QAction* ASave = nullptr;
+    QAction* ASaveas = nullptr;
+    QAction* AReset = nullptr;
+    QAction* AQuit = nullptr;
+    QAction* AUndo = nullptr;
+    QAction* ARedo = nullptr;
+    QAction* ACut = nullptr;
+    QAction* ACopy = nullptr;
+    QAction* APaste = nullptr;
+    QAction* ASelectAll = nullptr;
+    QAction* AClear = nullptr;
+    QAction* AFind = nullptr;
+    QAction* AFindNext = nullptr;
+    QAction* AFindPrev = nullptr;
+    QAction* AReplace = nullptr;
+    QAction* AReplaceAll = nullptr;
+    QAction* AParaSetup = nullptr;
+    QAction* ADeleEmptyLine = nullptr;
+    QAction* ADeleLineSub = nullptr;
+    QAction* ADeleLineStart = nullptr;
+    QAction* AInsertSpaceLine = nullptr;
+    QAction* AInsertSpace = nullptr;
+    QAction* AHtmltoText = nullptr;
+    QAction* AInsertText = nullptr;
+    QAction* AWordwrap = nullptr;
+    QAction* AStayontop = nullptr;
+    QAction* Atransparent = nullptr;
+    QAction* AHome = nullptr;
+    QAction* ABout = nullptr;
+    QAction* ADoMaker = nullptr;
 
     QString m_path;
     QString m_openFolder;

@@ -84,6 +84,8 @@ protected:
         window->Editor->insertPlainText(more);
     }
 
+    QAction* action(const char* name) const { return window->findChild<QAction*>(QLatin1String(name)); }
+
     QString root;
     QString app;
     std::unique_ptr<TFrm_Textermain> window;
@@ -379,13 +381,13 @@ TEST_F(TextTool, InsertText_intoAnEmptyEditor_asksNoPlace)
 
 TEST_F(TextTool, ViewToggles)
 {
-    window->AWordwrap->trigger();
+    action("AWordwrap")->trigger();
     EXPECT_EQ(window->Editor->lineWrapMode(), QPlainTextEdit::NoWrap);
-    window->Atransparent->trigger();
+    action("Atransparent")->trigger();
     EXPECT_NEAR(window->windowOpacity(), 200.0 / 255.0, 0.01);
-    window->Atransparent->trigger();
+    action("Atransparent")->trigger();
     EXPECT_DOUBLE_EQ(window->windowOpacity(), 1.0);
-    window->AStayontop->trigger();
+    action("AStayontop")->trigger();
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 

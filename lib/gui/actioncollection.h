@@ -1,0 +1,49 @@
+#pragma once
+
+// The actions of one window, made from a table and found by objectName. Every program window
+// makes its actions here; tests find them with findChild<QAction*>(name).
+
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+class QAction;
+class QWidget;
+
+struct TActionSpec
+{
+    const char* name; // objectName, "ASave"
+    QString caption;
+    QString hint = {}; // tool tip and status tip; empty: none
+    QKeySequence key = {}; // a shortcut of the whole window; empty: none
+    std::function<void()> handler = {}; // run on triggered
+    QAction** handle = nullptr; // where the window keeps the action for its own code, if anywhere
+};
+
+// Owns nothing itself: the actions are children of the owner window, which outlives the collection
+// or shares its lifetime.
+class TActionCollection
+{
+public:
+    explicit TActionCollection(QWidget* owner);
+
+    // Makes the actions of the table in its order. A name made before gets a second action.
+    void Add(std::initializer_list<TActionSpec> table);
+    QAction* Add(const TActionSpec& spec);
+
+    // The action of that objectName; nullptr when there is none.
+    QAction* Action(const char* name) const;
+    QList<QAction*> Actions() const { return m_actions; }
+
+    // The enabling rules' answers applied: each named action enabled or disabled; a name without
+    // an action is skipped, so the rules may name actions a window does not show.
+    void ApplyEnabled(std::initializer_list<std::pair<const char*, bool>> states) const;
+
+private:
+    QWidget* m_owner;
+    QList<QAction*> m_actions;
+};

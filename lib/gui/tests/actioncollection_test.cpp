@@ -1,0 +1,60 @@
+#include "actioncollection.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTest>
+#include <QWidget>
+
+TEST(TActionCollection, makesTheTableActionsFoundByNameWithTheirHintsKeysAndHandlers)
+{
+    QWidget window;
+    int opened = 0;
+    int saved = 0;
+    QAction* saveHandle = nullptr;
+    TActionCollection actions(&window);
+    actions.Add({
+        { "AOpen", QStringLiteral("打开"), QStringLiteral("打开文本文件"), {}, [&opened] { ++opened; } },
+        { "ASave", QStringLiteral("保存"), {}, QKeySequence(Qt::CTRL | Qt::Key_S), [&saved] { ++saved; },
+            &saveHandle },
+        { "AQuiet", QStringLiteral("无事") },
+    });
+
+    auto* open = window.findChild<QAction*>(QStringLiteral("AOpen"));
+    auto* save = window.findChild<QAction*>(QStringLiteral("ASave"));
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(open->text(), QStringLiteral("打开"));
+    EXPECT_EQ(open->toolTip(), QStringLiteral("打开文本文件"));
+    EXPECT_EQ(open->statusTip(), QStringLiteral("打开文本文件"));
+    EXPECT_TRUE(save->statusTip().isEmpty());
+    EXPECT_EQ(save, saveHandle);
+    EXPECT_EQ(actions.Action("ASave"), save);
+    EXPECT_EQ(actions.Action("AMissing"), nullptr);
+    EXPECT_EQ(actions.Actions().size(), 3);
+    // Only an action with a key belongs to the window's key map.
+    EXPECT_TRUE(window.actions().contains(save));
+    EXPECT_FALSE(window.actions().contains(open));
+
+    open->trigger();
+    EXPECT_EQ(opened, 1);
+    actions.Action("AQuiet")->trigger(); // no handler: nothing runs, nothing breaks
+
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saved, 1);
+}
+
+TEST(TActionCollection, applyEnabledSetsTheNamedActionsAndSkipsNamesWithoutOne)
+{
+    QWidget window;
+    TActionCollection actions(&window);
+    actions.Add({ { "ARemove", QStringLiteral("移除") }, { "AEmpty", QStringLiteral("清空") } });
+    actions.ApplyEnabled({ { "ARemove", false }, { "AEmpty", true }, { "ANotShownHere", false } });
+    EXPECT_FALSE(actions.Action("ARemove")->isEnabled());
+    EXPECT_TRUE(actions.Action("AEmpty")->isEnabled());
+    actions.ApplyEnabled({ { "ARemove", true } });
+    EXPECT_TRUE(actions.Action("ARemove")->isEnabled());
+}
