@@ -209,4 +209,3 @@ QStringList SplitCommandLine(const QString& commandLine)
         arguments.append(current);
     return arguments;
 }
-

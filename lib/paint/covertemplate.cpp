@@ -380,4 +380,3 @@ bool LoadCoverPicture(const QString& picturePath, QImage& picture)
     picture = reader.read();
     return !picture.isNull();
 }
-

@@ -112,4 +112,3 @@ void DrawTextBlock(const AnsiString& title, const AnsiString& writer, bool showF
 
 // Decodes a template picture with the library's allocation limit (pictures are outside input).
 bool LoadCoverPicture(const QString& picturePath, QImage& picture);
-

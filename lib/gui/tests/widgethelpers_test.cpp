@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QMediaDevices>
 #include <QPainter>
-#include <QTextCursor>
 #include <QSoundEffect>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QtEndian>
 

@@ -16,9 +16,9 @@ enum class BookUpgradeStep {
     PageNumberType, // Pagenumbertype, IndexFeatureLineNum
 };
 
-inline constexpr BookUpgradeStep kBookUpgradeSteps[] = { BookUpgradeStep::SingleCoordinates,
-    BookUpgradeStep::LineMetrics, BookUpgradeStep::VertAlign, BookUpgradeStep::Media,
-    BookUpgradeStep::PageNumberType };
+inline constexpr BookUpgradeStep kBookUpgradeSteps[]
+    = { BookUpgradeStep::SingleCoordinates, BookUpgradeStep::LineMetrics, BookUpgradeStep::VertAlign,
+          BookUpgradeStep::Media, BookUpgradeStep::PageNumberType };
 
 // What the statements of a step carry: the line metrics computed from the book's font and page
 // (each clamped to 0 .. 32767, the range of a short), and whether the book's music starts by itself.

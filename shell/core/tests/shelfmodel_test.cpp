@@ -1,9 +1,9 @@
 #include "shelfmodel.h"
 
 #include "bookdatabase.h"
+#include "bookfixtures.h"
 #include "bookquery.h"
 #include "filenames.h"
-#include "bookfixtures.h"
 #include "settings.h"
 #include "testsupport.h"
 

@@ -1,8 +1,8 @@
 #include "shelfview.h"
 
+#include "bookfixtures.h"
 #include "frmselectfolder.h"
 #include "messagebox.h"
-#include "bookfixtures.h"
 #include "settings.h"
 #include "testsupport.h"
 

@@ -1,6 +1,6 @@
 // Every SQL text the programs send to a book file, translated and run against real files: the
-// reader's schema upgrade steps on a book of the oldest current layout, the reader's queries and updates on the
-// upgraded book, and the converter's queries on an album file.
+// reader's schema upgrade steps on a book of the oldest current layout, the reader's queries and updates on
+// the upgraded book, and the converter's queries on an album file.
 #include "bookdatabase.h"
 #include "bookquery.h"
 #include "bookschema.h"
