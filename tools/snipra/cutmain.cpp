@@ -176,12 +176,11 @@ TForm1::TForm1(QWidget* parent)
     options->addStretch(1);
     bottom->addWidget(grp_Options, 1);
 
-    ADoCut = new QAction(U("开始切割"), this);
-    ADoCut->setObjectName(QStringLiteral("ADoCut"));
-    ADoCut->setToolTip(U("开始切割"));
-    ADoMakeBook = new QAction(U("Bindra做书"), this);
-    ADoMakeBook->setObjectName(QStringLiteral("ADoMakeBook"));
-    ADoMakeBook->setToolTip(U("Bindra做书"));
+    m_actions.Add({
+        { "ADoCut", U("开始切割"), U("开始切割"), {}, [this] { CutPictures(); }, &ADoCut },
+        { "ADoMakeBook", U("Bindra做书"), U("Bindra做书"), {}, [this] { ADoMakeBookExecute(); },
+            &ADoMakeBook },
+    });
     const auto actionButton = [&](QAction* action, const char* name) {
         auto* button = new QToolButton(panel);
         button->setObjectName(QString::fromLatin1(name));
@@ -206,8 +205,6 @@ TForm1::TForm1(QWidget* parent)
     connect(mnu_SelectNone, &QAction::triggered, this, &TForm1::SelectNoneClick);
     connect(mnu_OpenPicture, &QAction::triggered, this, &TForm1::OpenPictureClick);
     connect(spn_Quality, &QSpinBox::valueChanged, this, &TForm1::ApplyCutQuality);
-    connect(ADoCut, &QAction::triggered, this, &TForm1::CutPictures);
-    connect(ADoMakeBook, &QAction::triggered, this, &TForm1::ADoMakeBookExecute);
 
     SetSkinClientWidth(760);
     SetSkinClientHeight(540);

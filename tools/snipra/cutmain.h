@@ -4,6 +4,7 @@
 // options, and the actions that cut the checked pictures into halves and hand the target folder
 // to the maker.
 
+#include "actioncollection.h"
 #include "skintemplates.h"
 
 #include <QImage>
@@ -79,8 +80,6 @@ public:
     QComboBox* cmb_Format = nullptr;
     QSpinBox* spn_Quality = nullptr;
     QComboBox* cmb_D = nullptr;
-    QAction* ADoCut = nullptr;
-    QAction* ADoMakeBook = nullptr;
     QToolButton* btn_DoCut = nullptr;
     QToolButton* btn_MakeBook = nullptr;
 
@@ -102,6 +101,9 @@ private:
     void SetAllChecked(bool checked);
     void OpenCurrentPicture();
 
+    TActionCollection m_actions { this }; // ADoCut, ADoMakeBook; tests find them by name
+    QAction* ADoCut = nullptr;
+    QAction* ADoMakeBook = nullptr;
     QString m_sourceFolder;
     int m_quality = 75;
     bool m_cutting = false;

@@ -101,9 +101,10 @@ TEST_F(CutWindowTest, startsWithTheFixedOptionsAndBothActionsDisabled)
     EXPECT_EQ(form->cmb_D->itemText(0), QStringLiteral("纵向"));
     EXPECT_EQ(form->cmb_D->itemText(1), QStringLiteral("横向"));
     EXPECT_EQ(form->cmb_D->currentIndex(), 0);
-    EXPECT_FALSE(form->ADoCut->isEnabled());
-    EXPECT_FALSE(form->ADoMakeBook->isEnabled());
-    EXPECT_EQ(form->ADoMakeBook->toolTip(), QStringLiteral("Bindra做书"));
+    EXPECT_FALSE(form->findChild<QAction*>(QStringLiteral("ADoCut"))->isEnabled());
+    EXPECT_FALSE(form->findChild<QAction*>(QStringLiteral("ADoMakeBook"))->isEnabled());
+    EXPECT_EQ(
+        form->findChild<QAction*>(QStringLiteral("ADoMakeBook"))->toolTip(), QStringLiteral("Bindra做书"));
     EXPECT_TRUE(form->edt_Picpath->isReadOnly());
     EXPECT_TRUE(form->Edt_Savepath->isReadOnly());
 }
@@ -123,15 +124,15 @@ TEST_F(CutWindowTest, choosingASourceFolderListsItsPicturesCheckedAndEnablesTheA
         (QStringList { QStringLiteral("A.jpg"), QStringLiteral("b.png"), QStringLiteral("c.gif") }));
     for (int i = 0; i < form->ListBox1->count(); ++i)
         EXPECT_EQ(form->ListBox1->item(i)->checkState(), Qt::Checked);
-    EXPECT_TRUE(form->ADoCut->isEnabled());
-    EXPECT_TRUE(form->ADoMakeBook->isEnabled());
+    EXPECT_TRUE(form->findChild<QAction*>(QStringLiteral("ADoCut"))->isEnabled());
+    EXPECT_TRUE(form->findChild<QAction*>(QStringLiteral("ADoMakeBook"))->isEnabled());
     EXPECT_TRUE(form->btn_DoCut->isEnabled());
 
     // A second folder replaces the list; an empty one leaves both actions disabled.
     ChooseSource(answers, MakeTestFolder(QStringLiteral("win-nothing")));
     EXPECT_EQ(form->ListBox1->count(), 0);
-    EXPECT_FALSE(form->ADoCut->isEnabled());
-    EXPECT_FALSE(form->ADoMakeBook->isEnabled());
+    EXPECT_FALSE(form->findChild<QAction*>(QStringLiteral("ADoCut"))->isEnabled());
+    EXPECT_FALSE(form->findChild<QAction*>(QStringLiteral("ADoMakeBook"))->isEnabled());
     EXPECT_TRUE(answers.Messages().isEmpty());
 }
 
@@ -181,9 +182,9 @@ TEST_F(CutWindowTest, cuttingWithoutATargetFolderAsksForOneAndWritesNothing)
     AddPicture("a.png");
     ScopedDialogAnswers answers;
     ChooseSource(answers, source);
-    form->ADoCut->trigger();
+    form->findChild<QAction*>(QStringLiteral("ADoCut"))->trigger();
     form->SetTargetFolder(target + QStringLiteral("/gone"));
-    form->ADoCut->trigger();
+    form->findChild<QAction*>(QStringLiteral("ADoCut"))->trigger();
     EXPECT_EQ(answers.MessageTexts(),
         (QStringList {
             QStringLiteral("请指定保存图片的文件夹。"), QStringLiteral("请指定保存图片的文件夹。") }));
@@ -214,7 +215,7 @@ TEST_F(CutWindowTest, cutsTheCheckedPicturesAndSaysWhenItIsDone)
     EXPECT_EQ(QImage(Target("one_b.jpg")).size(), QSize(20, 10));
     EXPECT_EQ(InfoWindow(), nullptr);
     EXPECT_FALSE(form->Cutting());
-    EXPECT_TRUE(form->ADoCut->isEnabled());
+    EXPECT_TRUE(form->findChild<QAction*>(QStringLiteral("ADoCut"))->isEnabled());
     EXPECT_TRUE(form->btn_Path->isEnabled());
     EXPECT_TRUE(form->btn_savepath->isEnabled());
 }
@@ -235,7 +236,8 @@ TEST_F(CutWindowTest, showsProgressAndLocksTheWindowWhileCutting)
     QTimer::singleShot(0, form.get(), [&] {
         if (TFrm_info* info = InfoWindow())
             progress = info->Label1->text();
-        actionsLocked = !form->ADoCut->isEnabled() && !form->ADoMakeBook->isEnabled()
+        actionsLocked = !form->findChild<QAction*>(QStringLiteral("ADoCut"))->isEnabled()
+            && !form->findChild<QAction*>(QStringLiteral("ADoMakeBook"))->isEnabled()
             && !form->btn_Path->isEnabled() && !form->btn_savepath->isEnabled();
         closeRefused = !form->close();
     });
@@ -246,7 +248,7 @@ TEST_F(CutWindowTest, showsProgressAndLocksTheWindowWhileCutting)
     EXPECT_TRUE(closeRefused);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(answers.MessageTexts(), QStringList { QStringLiteral("切割完毕") });
-    EXPECT_TRUE(form->ADoCut->isEnabled());
+    EXPECT_TRUE(form->findChild<QAction*>(QStringLiteral("ADoCut"))->isEnabled());
 }
 
 TEST_F(CutWindowTest, cutsAcrossWhenTheDirectionSaysSo)
@@ -290,7 +292,7 @@ TEST_F(CutWindowTest, anUnreadablePictureStopsTheRunAndIsNamed)
     EXPECT_EQ(answers.MessageTexts(), QStringList { QStringLiteral("不能打开图片：2.jpg") });
     EXPECT_EQ(QDir(target).entryList(QDir::Files),
         (QStringList { QStringLiteral("1_a.jpg"), QStringLiteral("1_b.jpg") }));
-    EXPECT_TRUE(form->ADoCut->isEnabled());
+    EXPECT_TRUE(form->findChild<QAction*>(QStringLiteral("ADoCut"))->isEnabled());
     EXPECT_EQ(InfoWindow(), nullptr);
 }
 
@@ -303,7 +305,7 @@ TEST_F(CutWindowTest, aHalfThatCannotBeSavedEndsTheRunWithTheSaveError)
     form->SetTargetFolder(target);
     form->CutPictures();
     EXPECT_EQ(answers.MessageTexts(), QStringList { QStringLiteral("保存图片出错") });
-    EXPECT_TRUE(form->ADoCut->isEnabled());
+    EXPECT_TRUE(form->findChild<QAction*>(QStringLiteral("ADoCut"))->isEnabled());
     EXPECT_TRUE(form->btn_Path->isEnabled());
 }
 
@@ -354,7 +356,7 @@ TEST_F(CutWindowTest, makeBookStartsTheMakerOnTheTargetFolder)
     const QString folder = target + QStringLiteral("/漫画 one");
     QDir().mkpath(folder);
     form->SetTargetFolder(folder);
-    form->ADoMakeBook->trigger();
+    form->findChild<QAction*>(QStringLiteral("ADoMakeBook"))->trigger();
 
     QElapsedTimer clock;
     clock.start();
