@@ -1,5 +1,6 @@
 #include "bookupgrade.h"
 
+#include <QStringBuilder>
 #include <QtGlobal>
 
 namespace {
