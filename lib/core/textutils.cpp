@@ -231,10 +231,10 @@ AnsiString UrlEncode(const AnsiString& text, bool spaceAsPlus)
 
 AnsiString Utf8HexEncode(const AnsiString& text, const AnsiString& prefix)
 {
-    return Utf8HexEncode(FromAnsi(text), prefix);
+    return Utf8HexEncodeUnicode(FromAnsi(text), prefix);
 }
 
-AnsiString Utf8HexEncode(const QString& text, const AnsiString& prefix)
+AnsiString Utf8HexEncodeUnicode(const QString& text, const AnsiString& prefix)
 {
     static const char kHex[] = "0123456789ABCDEF";
     const QByteArray utf8 = text.toUtf8();

@@ -138,13 +138,13 @@ QByteArray DictionaryRequestPath(int index, const QString& word)
     case 3:
         return "/" + PercentEncodedSegment(word);
     case 2:
-        return "/hy/" + Utf8HexEncode(word, "%") + "/?";
+        return "/hy/" + Utf8HexEncodeUnicode(word, "%") + "/?";
     case 4:
         if (IsSingleDoubleByteChar(word))
-            return "/search.php?type=1&search_type=zi&query=" + Utf8HexEncode(word, "%");
-        return "/search.php?search_type=ci&query=" + Utf8HexEncode(word, "%");
+            return "/search.php?type=1&search_type=zi&query=" + Utf8HexEncodeUnicode(word, "%");
+        return "/search.php?search_type=ci&query=" + Utf8HexEncodeUnicode(word, "%");
     case 5:
-        return "/zd/zi/" + Utf8HexEncode(word, "Zdic") + ".htm";
+        return "/zd/zi/" + Utf8HexEncodeUnicode(word, "Zdic") + ".htm";
     default:
         return QByteArray();
     }
