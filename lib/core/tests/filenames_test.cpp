@@ -1,4 +1,5 @@
 #include "filenames.h"
+#include "filepermissions.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>

@@ -152,6 +152,21 @@ TEST(ProgramTable, SplitCommandLine_followsWindowsQuotingRules)
         EXPECT_EQ(SplitCommandLine(S(c.line)), c.expected) << c.line;
 }
 
+TEST(ProgramTable, JoinCommandLine_roundTripsThroughSplit)
+{
+    const QList<QStringList> lists = {
+        { S("/opt/my app/Sorvik"), S("/home/u/书 1.pfq"), S("e") },
+        { S("plain"), QString(), S("two words") },
+        { S("quote\"inside"), S("trailing slash\\"), S("slash\\\"quote"), S("tab\there") },
+        { S("\\\\server\\share\\"), S("a\\\\\"b") },
+    };
+    for (const QStringList& list : lists) {
+        const QString line = JoinCommandLine(list);
+        EXPECT_EQ(SplitCommandLine(line), list) << line.toStdString();
+    }
+    EXPECT_EQ(JoinCommandLine({ S("/a b/c.txt"), S("noshowapp") }), S("\"/a b/c.txt\" noshowapp"));
+}
+
 TEST(ProgramTable, ReadProgramVersion_fallsBackToTheBuiltInVersion)
 {
     const QString app = MakeTestFolder(S("versions-none"));

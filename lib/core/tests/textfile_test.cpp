@@ -1,3 +1,4 @@
+#include "filepermissions.h"
 #include "testsupport.h"
 #include "textfile.h"
 

@@ -3,6 +3,7 @@
 #include "bookquery.h"
 #include "booktestutil.h"
 #include "filenames.h"
+#include "filepermissions.h"
 #include "settings.h"
 #include "testsupport.h"
 
