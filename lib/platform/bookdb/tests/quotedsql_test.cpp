@@ -93,8 +93,9 @@ TEST(QuotedSql, SchemaUpgrade_bringsTheOldestBookToTheTemplateSchema)
     values.autoplayMedia = true;
     for (const BookUpgradeStep step : kBookUpgradeSteps) {
         SCOPED_TRACE(int(step));
-        if (step == BookUpgradeStep::LineMetrics)
+        if (step == BookUpgradeStep::LineMetrics) {
             ASSERT_FALSE(db.columnExists("books", "FontAntialias"));
+        }
         if (step == BookUpgradeStep::Media)
             CreateMediasTable(db);
         RunStep(db, BookUpgradeStatements(step, values));
