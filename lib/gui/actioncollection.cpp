@@ -10,30 +10,30 @@ TActionCollection::TActionCollection(QWidget* owner)
 
 void TActionCollection::Add(std::initializer_list<TActionSpec> table)
 {
-    for (const TActionSpec& spec : table)
-        Add(spec);
+    for (const TActionSpec& entry : table)
+        Add(entry);
 }
 
-QAction* TActionCollection::Add(const TActionSpec& spec)
+QAction* TActionCollection::Add(const TActionSpec& entry)
 {
-    auto* action = new QAction(spec.caption, m_owner);
-    action->setObjectName(QLatin1String(spec.name));
-    if (!spec.hint.isEmpty()) {
-        action->setToolTip(spec.hint);
-        action->setStatusTip(spec.hint);
+    auto* action = new QAction(entry.caption, m_owner);
+    action->setObjectName(QLatin1String(entry.name));
+    if (!entry.hint.isEmpty()) {
+        action->setToolTip(entry.hint);
+        action->setStatusTip(entry.hint);
     }
-    if (!spec.key.isEmpty()) {
-        action->setShortcut(spec.key);
+    if (!entry.key.isEmpty()) {
+        action->setShortcut(entry.key);
         action->setShortcutContext(Qt::WindowShortcut);
         // Only an action added to a widget of the window answers its key.
         m_owner->addAction(action);
     }
-    if (spec.handler) {
-        const std::function<void()> handler = spec.handler;
+    if (entry.handler) {
+        const std::function<void()> handler = entry.handler;
         QObject::connect(action, &QAction::triggered, m_owner, [handler] { handler(); });
     }
-    if (spec.handle)
-        *spec.handle = action;
+    if (entry.handle)
+        *entry.handle = action;
     m_actions.append(action);
     return action;
 }

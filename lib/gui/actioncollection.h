@@ -33,7 +33,7 @@ public:
 
     // Makes the actions of the table in its order. A name made before gets a second action.
     void Add(std::initializer_list<TActionSpec> table);
-    QAction* Add(const TActionSpec& spec);
+    QAction* Add(const TActionSpec& entry);
 
     // The action of that objectName; nullptr when there is none.
     QAction* Action(const char* name) const;
