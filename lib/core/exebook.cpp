@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <limits>
 #include <unistd.h>
+#include <vector>
+#include <zlib.h>
 
 namespace {
 namespace F = ExeBookField;
@@ -24,6 +26,8 @@ namespace F = ExeBookField;
 // zlib cannot expand data by more than about 1032:1; a larger declared size is a lie.
 constexpr qint64 kMaxInflateRatio = 1032;
 constexpr qint64 kCopyChunk = 1024 * 1024;
+// Extraction inflates through buffers of this size: a book is never held whole in memory.
+constexpr qint64 kInflateChunk = 64 * 1024;
 
 void PutText(QByteArray& out, int offset, int fieldSize, const AnsiString& text, int maxText)
 {
@@ -74,6 +78,43 @@ bool CopyBytes(QFile& source, QIODevice& dest, qint64 size)
         size -= chunk.size();
     }
     return true;
+}
+
+// Inflates the zlib stream of streamSize bytes at the current position of source into dest,
+// which must come to exactly bookSize bytes: more output, a short one or a damaged stream is false.
+bool InflateBytes(QFile& source, qint64 streamSize, QIODevice& dest, qint64 bookSize)
+{
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    std::vector<unsigned char> in(static_cast<size_t>(kInflateChunk));
+    std::vector<unsigned char> out(static_cast<size_t>(kInflateChunk));
+    qint64 written = 0;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (stream.avail_in == 0) {
+            if (streamSize <= 0)
+                break;
+            const qint64 got
+                = source.read(reinterpret_cast<char*>(in.data()), qMin(streamSize, kInflateChunk));
+            if (got <= 0)
+                break;
+            streamSize -= got;
+            stream.next_in = in.data();
+            stream.avail_in = uInt(got);
+        }
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        rc = inflate(&stream, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END)
+            break;
+        const qint64 produced = qint64(out.size()) - stream.avail_out;
+        written += produced;
+        if (written > bookSize || dest.write(reinterpret_cast<const char*>(out.data()), produced) != produced)
+            break;
+    }
+    inflateEnd(&stream);
+    return rc == Z_STREAM_END && written == bookSize;
 }
 
 bool HasBookExtension(const QString& name)
@@ -229,6 +270,9 @@ QString ExtractExeBook(const QString& exePath, const QString& targetFolder)
     qint64 payloadStart = 0;
     if (compressed) {
         const qint64 streamSize = trailer.CompressedSize;
+        // Only books below the limit are ever compressed: a larger one is forged.
+        if (bookSize >= kExeBookCompressLimit)
+            return quit;
         if (streamSize < 0 || streamSize + 4 > payloadEnd || bookSize > streamSize * kMaxInflateRatio + 64)
             return quit;
         payloadStart = payloadEnd - streamSize - 4;
@@ -246,18 +290,15 @@ QString ExtractExeBook(const QString& exePath, const QString& targetFolder)
         return quit;
 
     if (compressed) {
-        QByteArray payload;
-        if (!ReadExactly(exe, payloadStart, payloadEnd - payloadStart, payload))
+        QByteArray prefix;
+        if (!ReadExactly(exe, payloadStart, 4, prefix))
             return quit;
         // The prefix repeats the book size; a mismatch means a damaged or forged trailer.
-        if (quint32(quint8(payload[0])) + (quint32(quint8(payload[1])) << 8)
-                + (quint32(quint8(payload[2])) << 16) + (quint32(quint8(payload[3])) << 24)
+        if (quint32(quint8(prefix[0])) + (quint32(quint8(prefix[1])) << 8)
+                + (quint32(quint8(prefix[2])) << 16) + (quint32(quint8(prefix[3])) << 24)
             != quint32(bookSize))
             return quit;
-        QByteArray book;
-        if (DecompressStream(payload, book, qsizetype(bookSize)) != bookSize)
-            return quit;
-        if (temporary.write(book) != book.size())
+        if (!InflateBytes(exe, payloadEnd - payloadStart - 4, temporary, bookSize))
             return quit;
     } else {
         if (!exe.seek(payloadStart) || !CopyBytes(exe, temporary, bookSize))

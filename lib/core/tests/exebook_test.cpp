@@ -334,6 +334,11 @@ TEST_F(ExeBookTest, DamagedOrForgedBooksQuit)
     QByteArray wrongPrefix = compressed;
     const qint32 streamSize = ParseExeBookTrailer(compressed.right(kExeBookTrailerSize)).CompressedSize;
     wrongPrefix.replace(tail - streamSize - 4, 4, LittleEndian(book.size() + 1));
+    QByteArray longerStream = withField(compressed, 1488, book.size() / 2);
+    longerStream.replace(tail - streamSize - 4, 4, LittleEndian(book.size() / 2));
+    // Writing compresses only books below the limit: a compressed one that claims the limit is
+    // forged, however well its stream inflates (this one to 6 MB of zeros).
+    const QString bomb = Export(QByteArray(6 * 1024 * 1024, '\0'), true, "bomb.exe");
 
     struct Case
     {
@@ -351,6 +356,8 @@ TEST_F(ExeBookTest, DamagedOrForgedBooksQuit)
         { "book size beyond what the stream can hold", withField(compressed, 1488, 0x7FFFFFFF) },
         { "book size differs from the prefix", withField(compressed, 1488, book.size() - 1) },
         { "prefix differs from the book size", wrongPrefix },
+        { "stream inflates past the book size", longerStream },
+        { "compressed book of the compress limit or more", ReadTestFile(bomb) },
     };
     for (const Case& c : cases) {
         const QString path = m_folder + S("/damaged");
@@ -359,6 +366,16 @@ TEST_F(ExeBookTest, DamagedOrForgedBooksQuit)
         EXPECT_EQ(ExtractExeBook(path, m_target), S("quit")) << c.what;
     }
     EXPECT_TRUE(QDir(m_target).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no partial files stay";
+}
+
+TEST_F(ExeBookTest, CompressedBookJustBelowTheLimitExtractsWhole)
+{
+    QByteArray book(kExeBookCompressLimit - 1, 'a');
+    book.replace(0, 9, "beginning");
+    book.replace(book.size() - 3, 3, "end");
+    const QString exe = Export(book, true, "big.exe");
+    ASSERT_FALSE(exe.isEmpty());
+    EXPECT_EQ(ReadTestFile(ExtractExeBook(exe, m_target)), book);
 }
 
 TEST_F(ExeBookTest, TraversalNameInTheTrailerStaysInsideTheTargetFolder)

@@ -2,6 +2,7 @@
 
 #include "bookprepared.h"
 #include "bookquery.h"
+#include "bookschema.h"
 #include "bookstatement.h"
 #include "jetsql.h"
 
@@ -93,6 +94,70 @@ void SyncPath(const QByteArray& nativePath, bool directory)
         throw BookDbError(BookDbError::Io, std::string("fsync failed: ") + std::strerror(err));
 }
 
+// Smaller than this, a file cannot hold the first page of a database.
+constexpr qint64 kDatabaseHeaderBytes = 100;
+
+int StopOverlongStep(void*)
+{
+    return 1; // called once a step has run its whole budget: interrupt it
+}
+
+// A book is data from anyone. Its schema may run no code of its own (views, triggers, virtual
+// tables, functions from the schema), the connection may change nothing behind SQLite's back, and
+// one step of a statement gets a fixed budget of work.
+void GuardConnection(sqlite3* db)
+{
+    static const bool heapLimited = [] {
+        sqlite3_hard_heap_limit64(kBookHeapLimitBytes);
+        return true;
+    }();
+    (void)heapLimited;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_progress_handler(db, kBookStepBudgetOps, StopOverlongStep, nullptr);
+}
+
+// True when the schema holds tables and their indexes only, and every name a book or an album
+// reads as a table is one.
+bool IsPlainDataSchema(sqlite3* db)
+{
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, sql FROM sqlite_master", -1, &s, nullptr) != SQLITE_OK)
+        return false;
+    bool plain = true;
+    int rc = SQLITE_ROW;
+    while (plain && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const QByteArray type(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        const QByteArray sql
+            = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))).simplified().toUpper();
+        plain = type == "index" || (type == "table" && !sql.startsWith("CREATE VIRTUAL TABLE"));
+    }
+    sqlite3_finalize(s);
+    if (!plain || rc != SQLITE_DONE)
+        return false;
+    const auto isTableOrAbsent = [db](const char* table) {
+        sqlite3_stmt* t = nullptr;
+        if (sqlite3_prepare_v2(
+                db, "SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE", -1, &t, nullptr)
+            != SQLITE_OK)
+            return false;
+        sqlite3_bind_text(t, 1, table, -1, SQLITE_STATIC);
+        bool ok = true;
+        while (ok && sqlite3_step(t) == SQLITE_ROW)
+            ok = std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(t, 0)), "table") == 0;
+        sqlite3_finalize(t);
+        return ok;
+    };
+    for (const auto* schema : { &BookSchema(), &AlbumSchema() }) {
+        for (const BookTableDef& table : *schema) {
+            if (!isTableOrAbsent(table.name))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 const char* BookOpenResultText(BookOpenResult result)
@@ -175,6 +240,11 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
             ::close(fd);
             return BookOpenResult::EmptyFile;
         }
+        // SQLCipher reads a file shorter than a database header as a new, empty database.
+        if (st.st_size < kDatabaseHeaderBytes) {
+            ::close(fd);
+            return BookOpenResult::NotADatabase;
+        }
         char head[16] = {};
         const ssize_t got = ::pread(fd, head, sizeof head, 0);
         // An unencrypted SQLite file is a database, but not a book.
@@ -198,6 +268,7 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
     }
     if (m_traceHook)
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, TraceStatement, &m_traceHook);
+    GuardConnection(db);
     QByteArray keyText = BookRawKeySpec(key);
     rc = sqlite3_key(db, keyText.constData(), int(keyText.size()));
     WipeBytes(keyText);
@@ -228,6 +299,12 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
         return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? BookOpenResult::InUse : BookOpenResult::IoError;
     }
 
+    if (!create && !IsPlainDataSchema(db)) {
+        sqlite3_close_v2(db);
+        ::close(fd);
+        return BookOpenResult::NotADatabase;
+    }
+
     m_db = db;
     m_lockFd = fd;
     m_path = info.absoluteFilePath();
@@ -248,10 +325,11 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
 void BookDatabase::configureConnection()
 {
     sqlite3_busy_timeout(m_db, 3000);
-    // A book stays one file: no WAL side files. Temporary data (rebuilds, sorts) goes to files.
+    // A book stays one file: no WAL side files. Temporary data (rebuilds, sorts) stays in memory,
+    // under the heap limit, so a query of a hostile book cannot fill the disk.
     BookStatement(m_db, "PRAGMA journal_mode = DELETE").run();
     BookStatement(m_db, "PRAGMA foreign_keys = OFF").run();
-    BookStatement(m_db, "PRAGMA temp_store = FILE").run();
+    BookStatement(m_db, "PRAGMA temp_store = MEMORY").run();
 }
 
 void BookDatabase::closeQueries()

@@ -30,7 +30,8 @@ enum class BookOpenResult {
     Ok,
     Missing, // no such file; nothing is created
     EmptyFile, // a 0-byte file (it would "open" with any key)
-    NotADatabase, // not an encrypted page file at all (a text, a plain SQLite file, a folder)
+    NotADatabase, // not an encrypted page file at all (a text, a plain SQLite file, a folder), or
+                  // one whose schema holds views, triggers or virtual tables
     WrongKey, // whole pages of encrypted data that the key does not open
     InUse, // the lock of the requested mode is held by another connection
     IoError, // cannot read the file (permissions, I/O)
@@ -43,6 +44,14 @@ const char* BookOpenResultText(BookOpenResult result);
 // defaults cannot silently make new books unreadable by older programs (the committed fixture
 // book catches it).
 inline constexpr int kBookCipherPageSize = 1024;
+
+// The work one step of a statement may do (SQLite virtual machine operations) before it is
+// interrupted with an error: far beyond any query of a real book, which walks at most
+// table a few times, and reached by an endless recursive query of a crafted one in seconds.
+inline constexpr int kBookStepBudgetOps = 1 << 26;
+// All the memory SQLite may take in the process, temporary tables and sorts included (they are
+// kept in memory, never in temporary files).
+inline constexpr qint64 kBookHeapLimitBytes = qint64(512) << 20;
 
 // One connection to a book file (one per thread: the media thread opens its own).
 // Queries and prepared statements made on it are closed when it closes or compacts. A query

@@ -99,6 +99,8 @@ void BookStatement::reset()
 
 bool BookStatement::step()
 {
+    // The connection's work budget counts per step: clearing the counter starts a new one.
+    sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
