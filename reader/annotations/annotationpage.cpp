@@ -37,18 +37,18 @@ TCommentLoadResult TAnnotationPage::Load(
     if (!bookMode || position < 2 || !bitmap)
         return result;
     try {
-        for (const TCommentRecord& record : ReadPageCommentRecords(db, pageId)) {
+        ReadPageCommentRecords(db, pageId, [&](const TCommentRecord& record) {
             TCommentControl* c = AddCommentFromRecord(m_controls, bitmap, record, m_zoom, m_pictures);
             if (!c) {
                 ++result.skipped;
-                continue;
+                return;
             }
             c->Paint();
             // Rows read later come to the front.
             m_controls.MoveToFront(c);
             c->SetModified(false);
             ++result.shown;
-        }
+        });
     } catch (const BookDbError& error) {
         qWarning("annotations of page %lld: %s", static_cast<long long>(pageId), error.what());
         result.ok = false;

@@ -59,6 +59,7 @@ void TComment::SetContext(const AnsiString& text)
 {
     StampDate();
     m_context = text;
+    m_contextWithheld = false;
     Touch();
 }
 

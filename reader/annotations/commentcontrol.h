@@ -121,6 +121,10 @@ public:
     const AnsiString& WriterName() const { return m_writerName; }
     void SetWriterName(const AnsiString& v);
     TReplys& Replys() { return m_replys; }
+    // The book holds a text too long to read (commentstore.h): it stays as stored until a new
+    // text is set.
+    bool ContextWithheld() const { return m_contextWithheld; }
+    void SetContextWithheld(bool on) { m_contextWithheld = on; }
 
     bool Modified() const { return m_modified; }
     void SetModified(bool on); // true also marks the owning control
@@ -143,6 +147,7 @@ private:
     AnsiString m_title;
     AnsiString m_writerName;
     TReplys m_replys;
+    bool m_contextWithheld = false;
     bool m_modified = false;
 };
 

@@ -116,6 +116,7 @@ TCommentRecord CommentToRecord(const TCommentControl& c, double zoom)
     r.url = c.Url();
     const TComment& data = c.Comment();
     r.context = data.Context();
+    r.contextWithheld = data.ContextWithheld();
     r.date = data.Date();
     r.processReplyState = data.ProcessReplyState();
     r.title = data.Title();
@@ -180,6 +181,7 @@ void ReadCommentRecord(TCommentControl& c, const TCommentRecord& r, double zoom)
     c.SetUrl(r.url);
     TComment& data = c.Comment();
     data.SetContext(r.context);
+    data.SetContextWithheld(r.contextWithheld);
     data.SetDate(r.date);
     data.SetProcessReplyState(ClampedInt(r.processReplyState, 0, 4));
     data.SetTitle(r.title);
@@ -276,9 +278,9 @@ TCommentControl* AddCommentFromRecord(TCommentControls& controls, QImage* bitmap
     return c;
 }
 
-std::vector<TCommentRecord> ReadPageCommentRecords(BookDatabase& db, qint64 pageId)
+void ReadPageCommentRecords(
+    BookDatabase& db, qint64 pageId, const std::function<void(const TCommentRecord&)>& onRecord)
 {
-    std::vector<TCommentRecord> records;
     const BookParams page = { { "pid", BookValue::fromInt(pageId) } };
     const qint64 rows = db.scalar("select count(*) from Comments where Page_id = :pid", page).asInt64();
     BookQuery q(db, "select * from Comments where Page_id = :pid order by id");
@@ -341,9 +343,8 @@ std::vector<TCommentRecord> ReadPageCommentRecords(BookDatabase& db, qint64 page
                 r.points.assign(size_t(kMaxPencilPoints) + 1, QPointF());
             }
         }
-        records.push_back(std::move(r));
+        onRecord(r);
     }
-    return records;
 }
 
 qint64 WriteCommentRecord(BookDatabase& db, const TCommentRecord& r)

@@ -89,9 +89,10 @@ void ReadCommentRecord(TCommentControl& control, const TCommentRecord& record, d
 // Sets the geometry of record on control: inner rectangle, points, callout parts and offsets.
 void PlaceCommentFromRecord(TCommentControl& control, const TCommentRecord& record, double zoom);
 
-// The rows of one page (`Page_id`), by id, with their points in the order written. Throws
-// BookDbError.
-std::vector<TCommentRecord> ReadPageCommentRecords(BookDatabase& db, qint64 pageId);
+// The rows of one page (`Page_id`) by id, each with its points in the order written, handed to
+// onRecord one by one, so that what was read before a fault is kept. Throws BookDbError.
+void ReadPageCommentRecords(
+    BookDatabase& db, qint64 pageId, const std::function<void(const TCommentRecord&)>& onRecord);
 
 // Writes one record: a new row when id is 0 or no row has that id (the new id is returned), else
 // the row of that id; the points are replaced. One transaction; throws BookDbError and then
