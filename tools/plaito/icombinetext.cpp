@@ -56,15 +56,6 @@ Tfrm_Combinermain::Tfrm_Combinermain(QWidget* parent)
 
 Tfrm_Combinermain::~Tfrm_Combinermain() = default;
 
-QAction* Tfrm_Combinermain::makeAction(const char* name, const QString& caption, const QString& hint)
-{
-    auto* action = new QAction(caption, this);
-    action->setObjectName(QLatin1String(name));
-    action->setToolTip(hint);
-    action->setStatusTip(hint);
-    return action;
-}
-
 void Tfrm_Combinermain::FormCreate()
 {
     setObjectName(QStringLiteral("Tfrm_Combinermain"));
@@ -74,16 +65,26 @@ void Tfrm_Combinermain::FormCreate()
     resize(680, 460);
     setMinimumSize(360, 240);
 
-    AAdd = makeAction("AAdd", QStringLiteral("加入"), QStringLiteral("加入更多文件"));
-    ARemove = makeAction("ARemove", QStringLiteral("移除"), QStringLiteral("移除文件"));
-    AMoveUp = makeAction("AMoveUp", QStringLiteral("上移"), QStringLiteral("上移"));
-    AMoveDown = makeAction("AMoveDown", QStringLiteral("下移"), QStringLiteral("下移"));
-    AMoveFirst = makeAction("AMoveFirst", QStringLiteral("移到最前"), QStringLiteral("移动最前"));
-    AMovelast = makeAction("AMovelast", QStringLiteral("移到最后"), QStringLiteral("移到最后"));
-    AEmpty = makeAction("AEmpty", QStringLiteral("清空"), QStringLiteral("全部清空"));
-    ACombineDomaker
-        = makeAction("ACombineDomaker", QStringLiteral("合并做书"), QStringLiteral("合并文本后做书"));
-    ACombineText = makeAction("ACombineText", QStringLiteral("合并另保"), QStringLiteral("合并文本后另存"));
+    m_actions.Add({
+        { "AAdd", QStringLiteral("加入"), QStringLiteral("加入更多文件"), {}, [this] { AAddExecute(); },
+            &AAdd },
+        { "ARemove", QStringLiteral("移除"), QStringLiteral("移除文件"), {}, [this] { ARemoveExecute(); },
+            &ARemove },
+        { "AMoveUp", QStringLiteral("上移"), QStringLiteral("上移"), {}, [this] { AMoveUpExecute(); },
+            &AMoveUp },
+        { "AMoveDown", QStringLiteral("下移"), QStringLiteral("下移"), {}, [this] { AMoveDownExecute(); },
+            &AMoveDown },
+        { "AMoveFirst", QStringLiteral("移到最前"), QStringLiteral("移动最前"), {},
+            [this] { AMoveFirstExecute(); }, &AMoveFirst },
+        { "AMovelast", QStringLiteral("移到最后"), QStringLiteral("移到最后"), {},
+            [this] { AMovelastExecute(); }, &AMovelast },
+        { "AEmpty", QStringLiteral("清空"), QStringLiteral("全部清空"), {}, [this] { AEmptyExecute(); },
+            &AEmpty },
+        { "ACombineDomaker", QStringLiteral("合并做书"), QStringLiteral("合并文本后做书"), {},
+            [this] { ACombineDomakerExecute(); }, &ACombineDomaker },
+        { "ACombineText", QStringLiteral("合并另保"), QStringLiteral("合并文本后另存"), {},
+            [this] { ACombineTextExecute(); }, &ACombineText },
+    });
 
     ToolBar1 = new QToolBar(NcSkinpanel());
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -158,15 +159,6 @@ void Tfrm_Combinermain::FormCreate()
     holderLayout->addWidget(Splitter1, 1);
     AddClientWidget(holder);
 
-    connect(AAdd, &QAction::triggered, this, &Tfrm_Combinermain::AAddExecute);
-    connect(ARemove, &QAction::triggered, this, &Tfrm_Combinermain::ARemoveExecute);
-    connect(AMoveUp, &QAction::triggered, this, &Tfrm_Combinermain::AMoveUpExecute);
-    connect(AMoveDown, &QAction::triggered, this, &Tfrm_Combinermain::AMoveDownExecute);
-    connect(AMoveFirst, &QAction::triggered, this, &Tfrm_Combinermain::AMoveFirstExecute);
-    connect(AMovelast, &QAction::triggered, this, &Tfrm_Combinermain::AMovelastExecute);
-    connect(AEmpty, &QAction::triggered, this, &Tfrm_Combinermain::AEmptyExecute);
-    connect(ACombineDomaker, &QAction::triggered, this, &Tfrm_Combinermain::ACombineDomakerExecute);
-    connect(ACombineText, &QAction::triggered, this, &Tfrm_Combinermain::ACombineTextExecute);
     // A click or the arrow keys: the entry that becomes selected is previewed.
     OnSelectionChange(ListBox1, this, [this] {
         if (m_refilling)
@@ -248,12 +240,14 @@ void Tfrm_Combinermain::UpdateActions()
 {
     const int selected = SelectedIndex();
     const CombineList::Enabled e = CombineList::ActionsEnabled(int(m_files.size()), selected);
-    ARemove->setEnabled(e.remove);
-    AMoveUp->setEnabled(e.moveUp);
-    AMoveFirst->setEnabled(e.moveUp);
-    AMoveDown->setEnabled(e.moveDown);
-    AMovelast->setEnabled(e.moveDown);
-    ACombineText->setEnabled(e.combineText);
+    m_actions.ApplyEnabled({
+        { "ARemove", e.remove },
+        { "AMoveUp", e.moveUp },
+        { "AMoveFirst", e.moveUp },
+        { "AMoveDown", e.moveDown },
+        { "AMovelast", e.moveDown },
+        { "ACombineText", e.combineText },
+    });
     if (selected < 0 || m_files.isEmpty())
         clearPreview();
 }

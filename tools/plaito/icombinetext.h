@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actioncollection.h"
 #include "combinetext.h"
 #include "skintemplates.h"
 
@@ -46,6 +47,26 @@ public:
     // Updates the enabled states, and clears the preview while nothing is selected.
     void UpdateActions();
 
+    // Shows the entry's path and text; "打开出错。" when it cannot be read.
+    void PreviewEntry(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormCreate();
+    void refillList(int select);
+    void moveSelected(int to);
+    void clearPreview();
+    // Previews the selected entry and updates the actions.
+    void showSelection();
+
+    QStringList m_files;
+    QString m_startFolder;
+    bool m_dialogMode = false;
+    bool m_refilling = false;
+
+    // Tests find the controls and actions by objectName.
     QToolBar* ToolBar1 = nullptr;
     TQvListBox* ListBox1 = nullptr;
     QSplitter* Splitter1 = nullptr;
@@ -75,25 +96,7 @@ public:
     void ACombineDomakerExecute();
     void ACombineTextExecute();
 
-    // Shows the entry's path and text; "打开出错。" when it cannot be read.
-    void PreviewEntry(int index);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void FormCreate();
-    QAction* makeAction(const char* name, const QString& caption, const QString& hint);
-    void refillList(int select);
-    void moveSelected(int to);
-    void clearPreview();
-    // Previews the selected entry and updates the actions.
-    void showSelection();
-
-    QStringList m_files;
-    QString m_startFolder;
-    bool m_dialogMode = false;
-    bool m_refilling = false;
+    TActionCollection m_actions { this };
 };
 
 // Asks for a line of text in the skinned prompt, preset with preset; nullopt when cancelled.

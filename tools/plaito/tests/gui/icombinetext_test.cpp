@@ -64,16 +64,35 @@ protected:
         window.reset();
         SetAppFolder(QString());
     }
-    // Shows the window and clicks the entry's row, as a person picks one.
-    void pick(int row)
+    void showWindow()
     {
         if (!window->isVisible()) {
             window->show();
             QCoreApplication::processEvents();
         }
-        ASSERT_TRUE(ClickRow(window->ListBox1, row));
     }
-    void press(QAction* action) { ASSERT_TRUE(ClickActionButton(window->ToolBar1, action)); }
+    // Shows the window and clicks the entry's row, as a person picks one.
+    void pick(int row)
+    {
+        showWindow();
+        ASSERT_TRUE(ClickRow(list(), row));
+    }
+    template <typename T> T* control(const char* name) const
+    {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QAction* action(const char* name) const { return control<QAction>(name); }
+    TQvListBox* list() const { return control<TQvListBox>("ListBox1"); }
+    QPlainTextEdit* preview() const { return control<QPlainTextEdit>("Editor_c"); }
+    QLabel* title() const { return control<QLabel>("pnl_title"); }
+    // Shows the window and clicks the action's tool button.
+    void press(const char* name)
+    {
+        showWindow();
+        ASSERT_TRUE(ClickActionButton(control<QToolBar>("ToolBar1"), action(name)));
+    }
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = root + QLatin1Char('/') + name;
@@ -90,19 +109,19 @@ TEST_F(CombinerWindow, Creation_makesTheDataFoldersAndStartsEmpty)
 {
     EXPECT_TRUE(QFileInfo(app + QStringLiteral("/temp")).isDir());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Plaito"));
-    EXPECT_FALSE(window->ARemove->isEnabled());
-    EXPECT_FALSE(window->ACombineText->isEnabled());
-    EXPECT_TRUE(window->ACombineDomaker->isEnabled());
-    EXPECT_TRUE(window->Pnl_btn->isHidden());
+    EXPECT_FALSE(action("ARemove")->isEnabled());
+    EXPECT_FALSE(action("ACombineText")->isEnabled());
+    EXPECT_TRUE(action("ACombineDomaker")->isEnabled());
+    EXPECT_TRUE(control<QWidget>("Pnl_btn")->isHidden());
 }
 
 TEST_F(CombinerWindow, MergeAndSave_staysDisabledWithOneFile)
 {
     const QString a = write(QStringLiteral("a.txt"), "a");
     window->SetFiles({ a });
-    EXPECT_FALSE(window->ACombineText->isEnabled());
+    EXPECT_FALSE(action("ACombineText")->isEnabled());
     window->SetFiles({ a, a });
-    EXPECT_TRUE(window->ACombineText->isEnabled());
+    EXPECT_TRUE(action("ACombineText")->isEnabled());
 }
 
 TEST_F(CombinerWindow, Add_withTheLastEntrySelected_appendsSortedAndKeepsTheSelection)
@@ -116,10 +135,10 @@ TEST_F(CombinerWindow, Add_withTheLastEntrySelected_appendsSortedAndKeepsTheSele
     pick(1);
     ScopedDialogAnswers answers;
     answers.PresetFileNames({ d, c });
-    press(window->AAdd);
+    press("AAdd");
     EXPECT_EQ(window->Files(), QStringList({ a, b, c, d }));
     EXPECT_EQ(window->SelectedIndex(), 1);
-    EXPECT_EQ(window->pnl_title->text(), b);
+    EXPECT_EQ(title()->text(), b);
     ASSERT_EQ(answers.FileDialogs().size(), 1);
     EXPECT_EQ(answers.FileDialogs().front().folder, root);
     EXPECT_EQ(answers.FileDialogs().front().caption,
@@ -131,23 +150,23 @@ TEST_F(CombinerWindow, AClickOrAnArrowKey_previewsTheEntryAndEnablesItsCommands)
     const QString a = write(QStringLiteral("a.txt"), "first");
     const QString b = write(QStringLiteral("b.txt"), "second");
     window->SetFiles({ a, b });
-    for (QAction* action : { window->ARemove, window->AMoveUp, window->AMoveDown })
-        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    for (const char* name : { "ARemove", "AMoveUp", "AMoveDown" })
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
     pick(1);
-    EXPECT_EQ(window->pnl_title->text(), b);
-    EXPECT_EQ(window->Editor_c->toPlainText(), QStringLiteral("second"));
-    EXPECT_TRUE(window->ARemove->isEnabled());
-    EXPECT_TRUE(window->AMoveUp->isEnabled());
-    EXPECT_FALSE(window->AMoveDown->isEnabled());
-    QTest::keyClick(window->ListBox1, Qt::Key_Up);
-    EXPECT_EQ(window->Editor_c->toPlainText(), QStringLiteral("first"));
-    EXPECT_FALSE(window->AMoveUp->isEnabled());
-    EXPECT_TRUE(window->AMoveDown->isEnabled());
+    EXPECT_EQ(title()->text(), b);
+    EXPECT_EQ(preview()->toPlainText(), QStringLiteral("second"));
+    EXPECT_TRUE(action("ARemove")->isEnabled());
+    EXPECT_TRUE(action("AMoveUp")->isEnabled());
+    EXPECT_FALSE(action("AMoveDown")->isEnabled());
+    QTest::keyClick(list(), Qt::Key_Up);
+    EXPECT_EQ(preview()->toPlainText(), QStringLiteral("first"));
+    EXPECT_FALSE(action("AMoveUp")->isEnabled());
+    EXPECT_TRUE(action("AMoveDown")->isEnabled());
     // Ctrl and a click on the picked entry: nothing is picked, nothing previewed.
-    ASSERT_TRUE(ClickRow(window->ListBox1, 0, 0, Qt::ControlModifier));
+    ASSERT_TRUE(ClickRow(list(), 0, 0, Qt::ControlModifier));
     EXPECT_EQ(window->SelectedIndex(), -1);
-    EXPECT_FALSE(window->ARemove->isEnabled());
-    EXPECT_TRUE(window->Editor_c->toPlainText().isEmpty());
+    EXPECT_FALSE(action("ARemove")->isEnabled());
+    EXPECT_TRUE(preview()->toPlainText().isEmpty());
 }
 
 TEST_F(CombinerWindow, MoveCommands_keepTheEntrySelected)
@@ -157,23 +176,23 @@ TEST_F(CombinerWindow, MoveCommands_keepTheEntrySelected)
     const QString c = write(QStringLiteral("c.txt"), "c");
     window->SetFiles({ a, b, c });
     pick(2);
-    EXPECT_FALSE(window->AMovelast->isEnabled());
-    press(window->AMoveFirst);
+    EXPECT_FALSE(action("AMovelast")->isEnabled());
+    press("AMoveFirst");
     EXPECT_EQ(window->Files(), QStringList({ c, a, b }));
     EXPECT_EQ(window->SelectedIndex(), 0);
-    EXPECT_FALSE(window->AMoveUp->isEnabled());
-    press(window->AMoveDown);
+    EXPECT_FALSE(action("AMoveUp")->isEnabled());
+    press("AMoveDown");
     EXPECT_EQ(window->Files(), QStringList({ a, c, b }));
-    press(window->AMovelast);
+    press("AMovelast");
     EXPECT_EQ(window->Files(), QStringList({ a, b, c }));
     EXPECT_EQ(window->SelectedIndex(), 2);
-    press(window->AMoveUp);
+    press("AMoveUp");
     EXPECT_EQ(window->Files(), QStringList({ a, c, b }));
-    press(window->ARemove);
+    press("ARemove");
     EXPECT_EQ(window->Files(), QStringList({ a, b }));
     EXPECT_EQ(window->SelectedIndex(), -1);
-    EXPECT_TRUE(window->Editor_c->toPlainText().isEmpty());
-    press(window->AEmpty);
+    EXPECT_TRUE(preview()->toPlainText().isEmpty());
+    press("AEmpty");
     EXPECT_TRUE(window->Files().isEmpty());
 }
 
@@ -183,8 +202,8 @@ TEST_F(CombinerWindow, Preview_convertsWebFiles_andTellsWhenAFileCannotBeRead)
     window->SetFiles({ page, root + QStringLiteral("/gone.txt") });
     ScopedDialogAnswers answers;
     pick(0);
-    EXPECT_EQ(window->Editor_c->toPlainText(), QStringLiteral("书<"));
-    EXPECT_EQ(window->pnl_title->text(), page);
+    EXPECT_EQ(preview()->toPlainText(), QStringLiteral("书<"));
+    EXPECT_EQ(title()->text(), page);
     pick(1);
     EXPECT_EQ(answers.MessageTexts(), QStringList { QStringLiteral("打开出错。") });
 }
@@ -197,7 +216,7 @@ TEST_F(CombinerWindow, MergeForTheMaker_writesTheBookTextIntoTempAndStartsTheMak
     window->SetFiles({ a, b });
     ScopedDialogAnswers answers;
     answers.PresetInput(QStringLiteral("合集"));
-    window->ACombineDomakerExecute();
+    press("ACombineDomaker");
     const QString written = app + QStringLiteral("/temp/合集.txt");
     EXPECT_EQ(ReadTestFile(written), Gbk("甲\r\n\r\nx\r\n"));
     EXPECT_EQ(WaitForArguments(app + QStringLiteral("/Bindra")), written);
@@ -212,7 +231,7 @@ TEST_F(CombinerWindow, MergeForTheMaker_badNameWarnsAndWritesNothing)
     for (const char* name : { "../escape", "a/b", "" }) {
         ScopedDialogAnswers answers;
         answers.PresetInput(QString::fromUtf8(name));
-        window->ACombineDomakerExecute();
+        press("ACombineDomaker");
         ASSERT_EQ(answers.Messages().size(), 1) << name;
         EXPECT_EQ(answers.Messages().front().text, QStringLiteral("你输入的名称有误(不能包含非法的字符)。"));
         EXPECT_EQ(answers.Messages().front().flags & kMbIconMask, kMbIconWarning);
@@ -224,10 +243,10 @@ TEST_F(CombinerWindow, MergeForTheMaker_badNameWarnsAndWritesNothing)
 TEST_F(CombinerWindow, MergeForTheMaker_cancelledOrEmptyList_doesNothing)
 {
     ScopedDialogAnswers answers;
-    window->ACombineDomakerExecute();
+    press("ACombineDomaker");
     EXPECT_TRUE(answers.InputPrompts().isEmpty());
     window->SetFiles({ write(QStringLiteral("a.txt"), "a") });
-    window->ACombineDomakerExecute();
+    press("ACombineDomaker");
     EXPECT_EQ(answers.InputPrompts().size(), 1);
     EXPECT_TRUE(answers.Messages().isEmpty());
     EXPECT_TRUE(QDir(app + QStringLiteral("/temp")).entryList(QDir::Files).isEmpty());
@@ -241,7 +260,7 @@ TEST_F(CombinerWindow, MergeAndSave_writesTheFileAndOpensItInTheTextTool)
     window->SetFiles({ a, b });
     ScopedDialogAnswers answers;
     answers.PresetFileName(root + QStringLiteral("/merged"));
-    window->ACombineTextExecute();
+    press("ACombineText");
     const QString saved = root + QStringLiteral("/merged.txt");
     EXPECT_EQ(ReadTestFile(saved), QByteArray("one\r\n\r\ntwo\r\n"));
     EXPECT_EQ(WaitForArguments(app + QStringLiteral("/Glenta")), saved);
@@ -255,7 +274,7 @@ TEST_F(CombinerWindow, MergeAndSave_writeFailure_keepsTheOldFileAndSaysSo)
     window->SetFiles({ a, bad });
     ScopedDialogAnswers answers;
     answers.PresetFileName(target);
-    window->ACombineTextExecute();
+    press("ACombineText");
     EXPECT_EQ(answers.MessageTexts(), QStringList { QStringLiteral("保存文件出错") });
     EXPECT_EQ(ReadTestFile(target), QByteArray("precious"));
 }
@@ -266,7 +285,7 @@ TEST_F(CombinerWindow, InsertDialogForm_showsButtonsAndSortsTheFiles)
     const QString b = write(QStringLiteral("B.txt"), "b");
     window->SetupAsInsertDialog({ b, a }, root);
     EXPECT_EQ(window->SkinCaption(), QStringLiteral("插入文本"));
-    EXPECT_FALSE(window->Pnl_btn->isHidden());
+    EXPECT_FALSE(control<QWidget>("Pnl_btn")->isHidden());
     EXPECT_FALSE(window->StatusBarVisible());
     EXPECT_FALSE(window->MinButtonVisible());
     EXPECT_EQ(window->Files(), QStringList({ a, b }));
