@@ -130,7 +130,8 @@ void TFrm_makermain::FormCreate()
     PageControl1 = new QTabWidget(NcSkinpanel());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     m_stepType = new TStepType();
-    m_stepMaterial = new TStepMaterial(m_list, m_model, [this](const char* name) { return Action(name); });
+    m_stepMaterial
+        = new TStepMaterial(m_list, m_model, [this](const char* name) { return m_actions.Action(name); });
     m_stepBook = new TStepBook();
     m_stepFinish = new TStepFinish();
     PageControl1->addTab(m_stepType, QStringLiteral("1. 选择类型 "));
@@ -144,7 +145,7 @@ void TFrm_makermain::FormCreate()
     holderLayout->addWidget(m_menuBar);
     holderLayout->addWidget(PageControl1, 1);
     AddClientWidget(holder);
-    connectActions();
+    connectPageControl();
     connectSteps();
 
     m_bookTypeIndex = TavioSet.MakerBookType == 1 ? 1 : 0;
@@ -153,63 +154,122 @@ void TFrm_makermain::FormCreate()
     GoToStep(0);
     UpdatePageActions();
 }
-QAction* TFrm_makermain::addAction(
-    const char* name, const QString& caption, const QString& hint, const QKeySequence& key)
-{
-    auto* action = new QAction(caption, this);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setToolTip(hint.isEmpty() ? caption : hint);
-    action->setStatusTip(hint);
-    if (!key.isEmpty()) {
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-        QWidget::addAction(action);
-    }
-    m_actions.insert(action->objectName(), action);
-    return action;
-}
 
 void TFrm_makermain::buildActions()
 {
-    addAction("ANew", QStringLiteral("新建"), QStringLiteral("新建画册项目文件"),
-        QKeySequence(Qt::CTRL | Qt::Key_N));
-    addAction("AOpen", QStringLiteral("打开"), QStringLiteral("打开已有的项目文件"),
-        QKeySequence(Qt::CTRL | Qt::Key_O));
-    addAction("ASave", QStringLiteral("保存"), QStringLiteral("保存画册项目文件"),
-        QKeySequence(Qt::CTRL | Qt::Key_S));
-    addAction("ASaveas", QStringLiteral("另存..."), QStringLiteral("另存画册项目文件"));
-    addAction("AExit", QStringLiteral("退出"), QStringLiteral("退出"));
-    addAction("ASet", QStringLiteral("设置"), QStringLiteral("自定义设置"));
-    addAction("AFontText", QStringLiteral("文字"), QStringLiteral("字体和版式"));
-    addAction("AAbout", QStringLiteral("关于(&A)"), QStringLiteral("关于Bindra"));
-    addAction("AGlenta", QStringLiteral("打开文本"), QStringLiteral("使用Glenta打开文本"));
-    addAction("ACombiner", QStringLiteral("文本合并器(&C)"), QString());
-    addAction("ACover", QStringLiteral("封面图片"), QStringLiteral("选择封面图片"));
-    addAction("ACoverTemplate", QStringLiteral("封面模板"), QStringLiteral("封面模板"));
-    addAction("ACover2", QStringLiteral("内封"), QStringLiteral("制作内封"));
-    addAction("AReSetCover2", QStringLiteral("重置内封"), QString());
-    addAction("ARefreshCover", QStringLiteral("刷新封面 (F5)"), QStringLiteral("刷新封面 (F5)"));
-    addAction("AReLoad", QStringLiteral("重新装入"), QStringLiteral("重新装入素材"));
-    addAction("AInsertPic", QStringLiteral("插入图片"), QStringLiteral("插入图片页"));
-    addAction("AInsertBlankPage", QStringLiteral("插入空白页"), QStringLiteral("插入空白页"));
-    addAction("AInsertColorPage", QStringLiteral("插入颜色纸"), QStringLiteral("插入颜色纸"));
-    addAction("ADeletePage", QStringLiteral("删除 (Del)"), QStringLiteral("删除书页 (Del)"));
-    addAction("AMoveup", QStringLiteral("上移"), QStringLiteral("上移"));
-    addAction("AMoveDown", QStringLiteral("下移"), QStringLiteral("下移"));
-    addAction("AMoveFirst", QStringLiteral("到顶"), QStringLiteral("移到最前"));
-    addAction("AMoveLast", QStringLiteral("到底"), QStringLiteral("移到最后"));
-    addAction("AEmpty", QStringLiteral("清空全部书页"), QStringLiteral("清空全部书页"));
-    addAction("AEdit", QStringLiteral("修改 (Enter)"), QStringLiteral("修改 (Enter)"));
-    addAction("AEditWithApp", QStringLiteral("用外部程序编辑 (Ctrl+Enter)"),
-        QStringLiteral("用外部程序编辑 (Ctrl+Enter)"));
-    addAction("AMakeIndex", QStringLiteral("自动编目录"), QStringLiteral("自动编目录"));
-    addAction("AClearAllindex", QStringLiteral("清除全部目录"), QString());
-    addAction("AShowIndex", QStringLiteral("查看目录"), QStringLiteral("查看目录"));
-    addAction("m_isindex", QStringLiteral("是否目录页  (空格键)"), QString());
-    addAction("AFind", QStringLiteral("查找"), QString(), QKeySequence(Qt::CTRL | Qt::Key_F));
-    addAction("ASaveEditor", QStringLiteral("保存修改"), QStringLiteral("保存修改"));
-    addAction("AMake", QStringLiteral("开始制作!"), QStringLiteral("开始制作Tavio书"));
-    addAction("APreview", QStringLiteral("预览"), QStringLiteral("预览"));
+    m_actions.Add({
+        { "ANew", QStringLiteral("新建"), QStringLiteral("新建画册项目文件"),
+            QKeySequence(Qt::CTRL | Qt::Key_N), [this] { ANewExecute(); } },
+        // Nothing reads project files back.
+        { "AOpen", QStringLiteral("打开"), QStringLiteral("打开已有的项目文件"),
+            QKeySequence(Qt::CTRL | Qt::Key_O), [] {} },
+        { "ASave", QStringLiteral("保存"), QStringLiteral("保存画册项目文件"),
+            QKeySequence(Qt::CTRL | Qt::Key_S), [this] { ASaveExecute(); } },
+        { "ASaveas", QStringLiteral("另存..."), QStringLiteral("另存画册项目文件"), {},
+            [this] { ASaveasExecute(); } },
+        { "AExit", QStringLiteral("退出"), QStringLiteral("退出"), {}, [this] { close(); } },
+        { "ASet", QStringLiteral("设置"), QStringLiteral("自定义设置"), {},
+            [this] { ShowMakerSettings(this); } },
+        { "AFontText", QStringLiteral("文字"), QStringLiteral("字体和版式"), {},
+            [this] { AFontTextExecute(); } },
+        { "AAbout", QStringLiteral("关于(&A)"), QStringLiteral("关于Bindra"), {},
+            [this] {
+                TFrm_slogo about(this);
+                about.exec();
+            } },
+        { "AGlenta", QStringLiteral("打开文本"), QStringLiteral("使用Glenta打开文本"), {},
+            [this] {
+                if (!m_stepMaterial->MaterialText().isEmpty())
+                    RunProgram(3, QStringList { m_stepMaterial->MaterialText() });
+            } },
+        { "ACombiner", QStringLiteral("文本合并器(&C)"), {}, {},
+            [this] {
+                RunProgram(4, QStringList { QFileInfo(m_stepMaterial->MaterialText()).absolutePath() });
+            } },
+        { "ACover", QStringLiteral("封面图片"), QStringLiteral("选择封面图片"), {},
+            [this] { ACoverExecute(); } },
+        { "ACoverTemplate", QStringLiteral("封面模板"), QStringLiteral("封面模板"), {},
+            [this] { ACoverTemplateExecute(); } },
+        { "ACover2", QStringLiteral("内封"), QStringLiteral("制作内封"), {}, [this] { ACover2Execute(); } },
+        { "AReSetCover2", QStringLiteral("重置内封"), {}, {}, [this] { AReSetCover2Execute(); } },
+        { "ARefreshCover", QStringLiteral("刷新封面 (F5)"), QStringLiteral("刷新封面 (F5)"), {},
+            [this] { ARefreshCoverExecute(); } },
+        { "AReLoad", QStringLiteral("重新装入"), QStringLiteral("重新装入素材"), {},
+            [this] { AReLoadExecute(); } },
+        { "AInsertPic", QStringLiteral("插入图片"), QStringLiteral("插入图片页"), {},
+            [this] { AInsertPicExecute(); } },
+        { "AInsertBlankPage", QStringLiteral("插入空白页"), QStringLiteral("插入空白页"), {},
+            [this] {
+                const int index = std::max(0, SelectedIndex());
+                if (!m_list.InsertBlankPage(index))
+                    ShowMessage(FromAnsi(A(kMsgNoInsertBeforeInsideFront)));
+                ListChanged(index);
+            } },
+        { "AInsertColorPage", QStringLiteral("插入颜色纸"), QStringLiteral("插入颜色纸"), {},
+            [this] { AInsertColorPageExecute(); } },
+        { "ADeletePage", QStringLiteral("删除 (Del)"), QStringLiteral("删除书页 (Del)"), {},
+            [this] { ADeletePageExecute(); } },
+        { "AMoveup", QStringLiteral("上移"), QStringLiteral("上移"), {},
+            [this] {
+                const int index = SelectedIndex();
+                if (m_list.MoveUp(index))
+                    ListChanged(index - 1);
+            } },
+        { "AMoveDown", QStringLiteral("下移"), QStringLiteral("下移"), {},
+            [this] {
+                const int index = SelectedIndex();
+                if (m_list.MoveDown(index))
+                    ListChanged(index + 1);
+            } },
+        { "AMoveFirst", QStringLiteral("到顶"), QStringLiteral("移到最前"), {},
+            [this] {
+                const int to = m_list.MoveFirst(SelectedIndex());
+                if (to >= 0)
+                    ListChanged(to);
+            } },
+        { "AMoveLast", QStringLiteral("到底"), QStringLiteral("移到最后"), {},
+            [this] {
+                const int to = m_list.MoveLast(SelectedIndex());
+                if (to >= 0)
+                    ListChanged(to);
+            } },
+        { "AEmpty", QStringLiteral("清空全部书页"), QStringLiteral("清空全部书页"), {},
+            [this] {
+                if (AppMessageBox(QString::fromUtf8(kMsgEmptyAsk), kMbYesNo | kMbIconWarning) != kIdYes)
+                    return;
+                m_list.ClearPageList();
+                ListChanged(-1);
+            } },
+        { "AEdit", QStringLiteral("修改 (Enter)"), QStringLiteral("修改 (Enter)"), {},
+            [this] { AEditExecute(); } },
+        { "AEditWithApp", QStringLiteral("用外部程序编辑 (Ctrl+Enter)"),
+            QStringLiteral("用外部程序编辑 (Ctrl+Enter)"), {}, [this] { AEditWithAppExecute(); } },
+        { "AMakeIndex", QStringLiteral("自动编目录"), QStringLiteral("自动编目录"), {},
+            [this] {
+                TWindowPrompt prompt;
+                if (MakeAutoIndexWithDialog(m_list, prompt, this) >= 0)
+                    ListChanged(SelectedIndex());
+            } },
+        { "AClearAllindex", QStringLiteral("清除全部目录"), {}, {},
+            [this] {
+                if (AppMessageBox(QString::fromUtf8(kMsgClearAllTocAsk), kMbYesNo | kMbIconQuestion)
+                    != kIdYes)
+                    return;
+                ClearTocMarks(m_list);
+                ListChanged(SelectedIndex());
+            } },
+        { "AShowIndex", QStringLiteral("查看目录"), QStringLiteral("查看目录"), {},
+            [this] { m_stepMaterial->ShowTocPanel(); } },
+        { "m_isindex", QStringLiteral("是否目录页  (空格键)"), {}, {},
+            [this] { m_stepMaterial->ToggleTocMark(); } },
+        { "AFind", QStringLiteral("查找"), {}, QKeySequence(Qt::CTRL | Qt::Key_F),
+            [this] { AFindExecute(); } },
+        { "ASaveEditor", QStringLiteral("保存修改"), QStringLiteral("保存修改"), {},
+            [this] { m_stepMaterial->SaveEditedPage(); } },
+        { "AMake", QStringLiteral("开始制作!"), QStringLiteral("开始制作Tavio书"), {},
+            [this] { MakeBook(false); } },
+        { "APreview", QStringLiteral("预览"), QStringLiteral("预览"), {}, [this] { MakeBook(true); } },
+    });
 }
 
 void TFrm_makermain::buildMenus()
@@ -219,20 +279,20 @@ void TFrm_makermain::buildMenus()
     QMenu* file = m_menuBar->addMenu(QStringLiteral("文件(&F)"));
     // The project items stand disabled in the menu; their actions answer the keys.
     for (const char* name : { "ANew", "AOpen", "ASave", "ASaveas" }) {
-        QAction* item = file->addAction(Action(name)->text());
+        QAction* item = file->addAction(m_actions.Action(name)->text());
         item->setObjectName(QString::fromLatin1(name) + QStringLiteral("Item"));
         item->setEnabled(false);
     }
     file->addSeparator();
-    file->addAction(Action("AExit"));
+    file->addAction(m_actions.Action("AExit"));
     QMenu* tools = m_menuBar->addMenu(QStringLiteral("工具(&T)"));
-    tools->addAction(Action("ASet"));
+    tools->addAction(m_actions.Action("ASet"));
     tools->addSeparator();
-    m_glentaMenu = Action("AGlenta");
+    m_glentaMenu = m_actions.Action("AGlenta");
     tools->addAction(m_glentaMenu);
-    tools->addAction(Action("ACombiner"));
+    tools->addAction(m_actions.Action("ACombiner"));
     tools->addSeparator();
-    tools->addAction(Action("AAbout"));
+    tools->addAction(m_actions.Action("AAbout"));
     m_prevStep = m_menuBar->addAction(QStringLiteral("上一步(&P)"));
     m_nextStep = m_menuBar->addAction(QStringLiteral("下一步(&N)"));
     QAction* preview = m_menuBar->addAction(QStringLiteral("预览 !"));
@@ -256,87 +316,8 @@ void TFrm_makermain::buildMenus()
     });
 }
 
-void TFrm_makermain::connectActions()
+void TFrm_makermain::connectPageControl()
 {
-    const auto on
-        = [this](const char* name, auto slot) { connect(Action(name), &QAction::triggered, this, slot); };
-    on("ANew", [this] { ANewExecute(); });
-    on("AOpen", [] {}); // nothing reads project files back
-    on("ASave", [this] { ASaveExecute(); });
-    on("ASaveas", [this] { ASaveasExecute(); });
-    on("ASet", [this] { ShowMakerSettings(this); });
-    on("AFontText", [this] { AFontTextExecute(); });
-    on("AExit", [this] { close(); });
-    on("AAbout", [this] {
-        TFrm_slogo about(this);
-        about.exec();
-    });
-    on("AGlenta", [this] {
-        if (!m_stepMaterial->MaterialText().isEmpty())
-            RunProgram(3, QStringList { m_stepMaterial->MaterialText() });
-    });
-    on("ACombiner",
-        [this] { RunProgram(4, QStringList { QFileInfo(m_stepMaterial->MaterialText()).absolutePath() }); });
-    on("ACover", [this] { ACoverExecute(); });
-    on("ACoverTemplate", [this] { ACoverTemplateExecute(); });
-    on("ACover2", [this] { ACover2Execute(); });
-    on("ARefreshCover", [this] { ARefreshCoverExecute(); });
-    on("AReSetCover2", [this] { AReSetCover2Execute(); });
-    on("AReLoad", [this] { AReLoadExecute(); });
-    on("AInsertPic", [this] { AInsertPicExecute(); });
-    on("AInsertBlankPage", [this] {
-        const int index = std::max(0, SelectedIndex());
-        if (!m_list.InsertBlankPage(index))
-            ShowMessage(FromAnsi(A(kMsgNoInsertBeforeInsideFront)));
-        ListChanged(index);
-    });
-    on("AInsertColorPage", [this] { AInsertColorPageExecute(); });
-    on("ADeletePage", [this] { ADeletePageExecute(); });
-    on("AMoveup", [this] {
-        const int index = SelectedIndex();
-        if (m_list.MoveUp(index))
-            ListChanged(index - 1);
-    });
-    on("AMoveDown", [this] {
-        const int index = SelectedIndex();
-        if (m_list.MoveDown(index))
-            ListChanged(index + 1);
-    });
-    on("AMoveFirst", [this] {
-        const int to = m_list.MoveFirst(SelectedIndex());
-        if (to >= 0)
-            ListChanged(to);
-    });
-    on("AMoveLast", [this] {
-        const int to = m_list.MoveLast(SelectedIndex());
-        if (to >= 0)
-            ListChanged(to);
-    });
-    on("AEmpty", [this] {
-        if (AppMessageBox(QString::fromUtf8(kMsgEmptyAsk), kMbYesNo | kMbIconWarning) != kIdYes)
-            return;
-        m_list.ClearPageList();
-        ListChanged(-1);
-    });
-    on("AEdit", [this] { AEditExecute(); });
-    on("AEditWithApp", [this] { AEditWithAppExecute(); });
-    on("AMakeIndex", [this] {
-        TWindowPrompt prompt;
-        if (MakeAutoIndexWithDialog(m_list, prompt, this) >= 0)
-            ListChanged(SelectedIndex());
-    });
-    on("AClearAllindex", [this] {
-        if (AppMessageBox(QString::fromUtf8(kMsgClearAllTocAsk), kMbYesNo | kMbIconQuestion) != kIdYes)
-            return;
-        ClearTocMarks(m_list);
-        ListChanged(SelectedIndex());
-    });
-    on("AShowIndex", [this] { m_stepMaterial->ShowTocPanel(); });
-    on("m_isindex", [this] { m_stepMaterial->ToggleTocMark(); });
-    on("AFind", [this] { AFindExecute(); });
-    on("ASaveEditor", [this] { m_stepMaterial->SaveEditedPage(); });
-    on("AMake", [this] { MakeBook(false); });
-    on("APreview", [this] { MakeBook(true); });
     connect(PageControl1, &QTabWidget::tabBarClicked, this, [this](int step) {
         if (step >= 0)
             PageControlChanged(step);
@@ -346,20 +327,21 @@ void TFrm_makermain::connectActions()
 void TFrm_makermain::connectSteps()
 {
     connect(m_stepType, &TStepType::typeClicked, this, &TFrm_makermain::Rad_makeTypeClick);
-    connect(m_stepType, &TStepType::aboutRequested, Action("AAbout"), &QAction::trigger);
+    connect(m_stepType, &TStepType::aboutRequested, m_actions.Action("AAbout"), &QAction::trigger);
     connect(m_stepMaterial, &TStepMaterial::materialChosen, this, &TFrm_makermain::OpenMaterial);
-    connect(m_stepMaterial, &TStepMaterial::combineRequested, Action("ACombiner"), &QAction::trigger);
+    connect(
+        m_stepMaterial, &TStepMaterial::combineRequested, m_actions.Action("ACombiner"), &QAction::trigger);
     connect(m_stepMaterial, &TStepMaterial::pageShown, this, &TFrm_makermain::UpdatePageActions);
     connect(m_stepMaterial, &TStepMaterial::editRequested, this, [this] {
-        if (Action("AEdit")->isEnabled())
-            Action("AEdit")->trigger();
+        if (m_actions.Action("AEdit")->isEnabled())
+            m_actions.Action("AEdit")->trigger();
     });
     connect(m_stepMaterial, &TStepMaterial::previewToggled, this, &TFrm_makermain::ShowPreviewWindow);
     connect(m_stepMaterial, &TStepMaterial::pictureShown, this, [this](const QString& path) {
         if (m_preview && m_preview->isVisible())
             m_preview->ShowPicture(path);
     });
-    connect(m_stepFinish, &TStepFinish::makeRequested, Action("AMake"), &QAction::trigger);
+    connect(m_stepFinish, &TStepFinish::makeRequested, m_actions.Action("AMake"), &QAction::trigger);
     m_stepMaterial->List()->installEventFilter(this);
 }
 
@@ -371,11 +353,6 @@ BookKind TFrm_makermain::CurrentKind() const
 int TFrm_makermain::SelectedIndex() const
 {
     return m_stepMaterial->SelectedIndex();
-}
-
-TFrm_Music* TFrm_makermain::MusicDialog() const
-{
-    return m_stepBook->MusicDialog();
 }
 
 void TFrm_makermain::ApplyBookType()
@@ -461,17 +438,15 @@ void TFrm_makermain::UpdatePageActions()
     const PageActionEnabling e = ComputePageActions(m_list, context);
     // The cover is never a contents page of its own choosing.
     const bool isIndex = e.m_isindex && selected != 0;
-    const std::pair<const char*, bool> states[] = { { "AInsertPic", e.AInsertPic },
-        { "AInsertBlankPage", e.AInsertBlankPage }, { "AInsertColorPage", e.AInsertColorPage },
-        { "m_isindex", isIndex }, { "ARefreshCover", e.ARefreshCover }, { "ACover", e.ACover },
-        { "ACoverTemplate", e.ACoverTemplate }, { "ACover2", e.ACover2 }, { "AShowIndex", e.AShowIndex },
-        { "AClearAllindex", e.AClearAllindex }, { "AEmpty", e.AEmpty }, { "AReSetCover2", e.AReSetCover2 },
-        { "AMakeIndex", e.AMakeIndex }, { "AReLoad", e.AReLoad }, { "AFind", e.AFind },
-        { "AFontText", e.AFontText }, { "ASaveEditor", e.ASaveEditor }, { "AMoveFirst", e.AMoveFirst },
-        { "AMoveLast", e.AMoveLast }, { "AMoveup", e.AMoveup }, { "AMoveDown", e.AMoveDown },
-        { "AEdit", e.AEdit }, { "AEditWithApp", e.AEditWithApp }, { "ADeletePage", e.ADeletePage } };
-    for (const auto& [name, enabled] : states)
-        Action(name)->setEnabled(enabled);
+    m_actions.ApplyEnabled({ { "AInsertPic", e.AInsertPic }, { "AInsertBlankPage", e.AInsertBlankPage },
+        { "AInsertColorPage", e.AInsertColorPage }, { "m_isindex", isIndex },
+        { "ARefreshCover", e.ARefreshCover }, { "ACover", e.ACover }, { "ACoverTemplate", e.ACoverTemplate },
+        { "ACover2", e.ACover2 }, { "AShowIndex", e.AShowIndex }, { "AClearAllindex", e.AClearAllindex },
+        { "AEmpty", e.AEmpty }, { "AReSetCover2", e.AReSetCover2 }, { "AMakeIndex", e.AMakeIndex },
+        { "AReLoad", e.AReLoad }, { "AFind", e.AFind }, { "AFontText", e.AFontText },
+        { "ASaveEditor", e.ASaveEditor }, { "AMoveFirst", e.AMoveFirst }, { "AMoveLast", e.AMoveLast },
+        { "AMoveup", e.AMoveup }, { "AMoveDown", e.AMoveDown }, { "AEdit", e.AEdit },
+        { "AEditWithApp", e.AEditWithApp }, { "ADeletePage", e.ADeletePage } });
 }
 
 void TFrm_makermain::OpenMaterial(const QString& path)
@@ -964,7 +939,7 @@ void TFrm_makermain::ClearProject()
 bool TFrm_makermain::ListKey(QKeyEvent* key)
 {
     const auto run = [this](const char* name) {
-        QAction* action = Action(name);
+        QAction* action = m_actions.Action(name);
         if (action->isEnabled())
             action->trigger();
         return true;

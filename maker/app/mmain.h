@@ -5,6 +5,7 @@
 // the keys that work by focus, the hand-off receiver, and the close that removes only this
 // process's work files. The steps' controls are found by their object names.
 
+#include "actioncollection.h"
 #include "makerbatch.h"
 #include "makercovers.h"
 #include "materialimport.h"
@@ -12,7 +13,6 @@
 #include "skintemplates.h"
 
 #include <QColor>
-#include <QHash>
 #include <QString>
 
 class HandOffServer;
@@ -20,7 +20,6 @@ class QAction;
 class QMenuBar;
 class QTabWidget;
 class TPageListModel;
-class TFrm_Music;
 class TFrm_find;
 class Tfrm_preview;
 class TStepBook;
@@ -48,8 +47,6 @@ public:
     void OpenMaterial(const QString& path);
     // Rebuilds the page list from the current material, without asking.
     bool ReloadMaterial();
-    // "重新装入": asks first when the list has pages.
-    bool AReLoadExecute();
     // Writes the book (or the preview) from the list and the wizard's values.
     bool MakeBook(bool preview);
 
@@ -63,8 +60,35 @@ public:
     int CurrentStep() const;
     void UpdatePageActions();
 
-    // The project file: the current project name (a path; empty at start), "新建", "保存", "另存...".
+    // The current project name (a path; empty at start).
     QString ProjectName() const { return m_projectName; }
+
+    TPageList& PageList() { return m_list; }
+    TMakerCovers& Covers() { return m_covers; }
+    bool Busy() const { return m_busy; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildActions();
+    void buildMenus();
+    void connectPageControl();
+    void connectSteps();
+    void ListChanged(int select);
+    void Rad_makeTypeClick(int id);
+    void PageControlChanged(int step);
+    void StoreMakerUiSettings();
+    bool FormCloseQuery();
+    BookKind CurrentKind() const;
+    int SelectedIndex() const;
+    bool ListKey(QKeyEvent* key);
+
+    // "重新装入": asks first when the list has pages.
+    bool AReLoadExecute();
+    // The project file: "新建", "保存", "另存...".
     void ANewExecute();
     bool ASaveExecute();
     bool ASaveasExecute();
@@ -75,41 +99,6 @@ public:
     void SetEditorFont();
     // "文字": the font and layout dialog.
     void AFontTextExecute();
-    // The find window and the picture window, once created; null before.
-    TFrm_find* FindWindow() const { return m_find; }
-    Tfrm_preview* PreviewWindow() const { return m_preview; }
-    TFrm_Music* MusicDialog() const;
-
-    TPageList& PageList() { return m_list; }
-    TMakerCovers& Covers() { return m_covers; }
-    bool Busy() const { return m_busy; }
-    QAction* Action(const char* name) const { return m_actions.value(QString::fromLatin1(name)); }
-
-    TStepType* StepType() const { return m_stepType; }
-    TStepMaterial* StepMaterial() const { return m_stepMaterial; }
-    TStepBook* StepBook() const { return m_stepBook; }
-    TStepFinish* StepFinish() const { return m_stepFinish; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void FormCreate();
-    void buildActions();
-    void buildMenus();
-    QAction* addAction(const char* name, const QString& caption, const QString& hint,
-        const QKeySequence& key = QKeySequence());
-    void connectActions();
-    void connectSteps();
-    void ListChanged(int select);
-    void Rad_makeTypeClick(int id);
-    void PageControlChanged(int step);
-    void StoreMakerUiSettings();
-    bool FormCloseQuery();
-    BookKind CurrentKind() const;
-    int SelectedIndex() const;
-    bool ListKey(QKeyEvent* key);
 
     void ACoverExecute();
     void ACoverTemplateExecute();
@@ -134,12 +123,14 @@ private:
     TPageListModel* m_model = nullptr;
     TMakerCovers m_covers;
     HandOffServer* m_handOff = nullptr;
-    TFrm_find* m_find = nullptr; // created once on first use, kept until the window goes
-    Tfrm_preview* m_preview = nullptr; // likewise; closing only hides it
+    // The find window and the picture window: children made on first use, kept until the window
+    // goes; closing only hides them.
+    TFrm_find* m_find = nullptr;
+    Tfrm_preview* m_preview = nullptr;
     QString m_projectName;
     PagingGrid m_grid; // of the last paging: the editor marks lines past it
     QColor m_lastPageColour = Qt::white; // the colour page dialog starts from the last choice
-    QHash<QString, QAction*> m_actions;
+    TActionCollection m_actions { this }; // tests find the actions by name
     QMenuBar* m_menuBar = nullptr;
     QTabWidget* PageControl1 = nullptr;
     TStepType* m_stepType = nullptr;

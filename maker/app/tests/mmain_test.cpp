@@ -219,14 +219,14 @@ TEST_F(MakerWindowTest, NoToAQuestionThatProtectsThePagesKeepsTheListAsItWas)
         std::function<void(TFrm_makermain&)> ask;
     };
     const Case cases[] = {
-        { "重新装入", kMsgReloadAsk, [](TFrm_makermain& w) { w.Action("AReLoad")->trigger(); } },
+        { "重新装入", kMsgReloadAsk, [](TFrm_makermain& w) { Find<QAction>(w, "AReLoad")->trigger(); } },
         { "a second start with the same file", kMsgReloadAsk,
             [this](TFrm_makermain& w) { w.HandOffReceived(1, ToAnsi(m_novel)); } },
         { "a second start with a picture folder", kMsgTypeChangeAsk,
             [folder](TFrm_makermain& w) { w.HandOffReceived(1, ToAnsi(folder)); } },
         { "清除全部目录", kMsgClearAllTocAsk,
-            [](TFrm_makermain& w) { w.Action("AClearAllindex")->trigger(); } },
-        { "清空全部书页", kMsgEmptyAsk, [](TFrm_makermain& w) { w.Action("AEmpty")->trigger(); } },
+            [](TFrm_makermain& w) { Find<QAction>(w, "AClearAllindex")->trigger(); } },
+        { "清空全部书页", kMsgEmptyAsk, [](TFrm_makermain& w) { Find<QAction>(w, "AEmpty")->trigger(); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,9 +262,9 @@ TEST_F(MakerWindowTest, AnEmptyListIsReloadedWithoutAQuestion)
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
     answers.PresetButton(kIdYes);
-    window.Action("AEmpty")->trigger();
+    Find<QAction>(window, "AEmpty")->trigger();
     ASSERT_TRUE(window.PageList().isEmpty());
-    window.Action("AReLoad")->trigger();
+    Find<QAction>(window, "AReLoad")->trigger();
     EXPECT_FALSE(window.PageList().isEmpty());
     EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgEmptyAsk) });
 }
@@ -457,7 +457,7 @@ TEST_F(MakerWindowTest, SaveWithoutAProjectNameSavesAsAndNamesTheCaption)
     Find<QPlainTextEdit>(window, "mem_summary")->setPlainText(QStringLiteral("简介"));
     const QString path = MakeTestFolder(QStringLiteral("projects")) + QStringLiteral("/my-book");
     answers.PresetFileName(path);
-    window.Action("ASave")->trigger();
+    Find<QAction>(window, "ASave")->trigger();
     const QString saved = path + QStringLiteral(".lhp");
     EXPECT_EQ(window.ProjectName(), saved);
     EXPECT_EQ(answers.MessageTexts(), QStringList { ProjectSavedMessage(saved) });
@@ -474,7 +474,7 @@ TEST_F(MakerWindowTest, CancelledSaveAsKeepsTheNameButStillSetsTheCaption)
 {
     ScopedDialogAnswers answers;
     TFrm_makermain window;
-    window.Action("ASaveas")->trigger();
+    Find<QAction>(window, "ASaveas")->trigger();
     EXPECT_TRUE(window.ProjectName().isEmpty());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Bindra - "));
     EXPECT_TRUE(answers.Messages().isEmpty());
@@ -485,7 +485,7 @@ TEST_F(MakerWindowTest, AFailedSaveSaysSoAndKeepsTheProjectName)
     ScopedDialogAnswers answers;
     TFrm_makermain window;
     answers.PresetFileName(MakeTestFolder(QStringLiteral("projects-bad")) + QStringLiteral("/missing/a.lhp"));
-    EXPECT_FALSE(window.ASaveasExecute());
+    Find<QAction>(window, "ASaveas")->trigger();
     EXPECT_TRUE(window.ProjectName().isEmpty());
     EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgProjectSaveError) });
 }
@@ -506,7 +506,7 @@ TEST_F(MakerWindowTest, AfterMakingABookSaveWritesItsProjectIntoTheCurrentFolder
     const QString here = MakeTestFolder(QStringLiteral("cwd"));
     ASSERT_TRUE(QDir::setCurrent(here));
     const int dialogs = int(answers.FileDialogs().size());
-    window.Action("ASave")->trigger();
+    Find<QAction>(window, "ASave")->trigger();
     QDir::setCurrent(current);
     EXPECT_TRUE(QFileInfo::exists(here + QStringLiteral("/abc.pfr")));
     EXPECT_EQ(answers.FileDialogs().size(), dialogs);
@@ -520,12 +520,12 @@ TEST_F(MakerWindowTest, NewAnsweredNoEmptiesTheWindowAndCancelKeepsIt)
     Find<QPlainTextEdit>(window, "mem_summary")->setPlainText(QStringLiteral("简介"));
     const qsizetype texts = window.PageList().PageTexts.size();
     answers.PresetButton(kIdCancel);
-    window.Action("ANew")->trigger();
+    Find<QAction>(window, "ANew")->trigger();
     EXPECT_FALSE(window.PageList().isEmpty());
     EXPECT_EQ(Find<QLineEdit>(window, "edt_booktitle")->text(), QStringLiteral("novel"));
 
     answers.PresetButton(kIdNo);
-    window.Action("ANew")->trigger();
+    Find<QAction>(window, "ANew")->trigger();
     EXPECT_EQ(answers.Messages().last().text, QString::fromUtf8(kMsgNewProjectQuestion));
     EXPECT_TRUE(window.PageList().isEmpty());
     EXPECT_EQ(window.PageList().PageTexts.size(), texts);
@@ -544,8 +544,8 @@ TEST_F(MakerWindowTest, ProjectItemsStandDisabledInTheMenuWhileTheirKeysWork)
         ASSERT_NE(item, nullptr) << name;
         EXPECT_FALSE(item->isEnabled());
     }
-    EXPECT_EQ(window.Action("ASave")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-    EXPECT_TRUE(window.Action("ASave")->isEnabled());
+    EXPECT_EQ(Find<QAction>(window, "ASave")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_TRUE(Find<QAction>(window, "ASave")->isEnabled());
 }
 
 TEST_F(MakerWindowTest, SavingAnEditCutsThePageToTheGridAndStoresIt)
@@ -564,8 +564,8 @@ TEST_F(MakerWindowTest, SavingAnEditCutsThePageToTheGridAndStoresIt)
     Find<TPageEditor>(window, "Editor")
         ->insertPlainText(QStringLiteral("\n加一\n加二\n加三").repeated(lines));
     EXPECT_TRUE(Find<QLabel>(window, "lab_line")->isVisibleTo(&window));
-    EXPECT_TRUE(window.Action("ASaveEditor")->isEnabled());
-    window.Action("ASaveEditor")->trigger();
+    EXPECT_TRUE(Find<QAction>(window, "ASaveEditor")->isEnabled());
+    Find<QAction>(window, "ASaveEditor")->trigger();
     const AnsiString stored = window.PageList().PageTextAt(window.PageList().GetPageRecord(page)->textIndex);
     EXPECT_EQ(stored.count("\r\n") + 1, lines);
     EXPECT_FALSE(Find<TPageEditor>(window, "Editor")->document()->isModified());
@@ -577,8 +577,8 @@ TEST_F(MakerWindowTest, FindWindowIsMadeOnceAndClosesOnAnotherStep)
     ScopedDialogAnswers answers;
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
-    window.Action("AFind")->trigger();
-    TFrm_find* find = window.FindWindow();
+    Find<QAction>(window, "AFind")->trigger();
+    TFrm_find* find = window.findChild<TFrm_find*>();
     ASSERT_NE(find, nullptr);
     EXPECT_TRUE(find->isVisible());
     const int page = FirstTextPage(window.PageList());
@@ -595,8 +595,8 @@ TEST_F(MakerWindowTest, FindWindowIsMadeOnceAndClosesOnAnotherStep)
     EXPECT_EQ(Find<TPageEditor>(window, "Editor")->textCursor().selectedText(), FromAnsi(word));
     emit Find<QTabWidget>(window, "PageControl1")->tabBarClicked(2);
     EXPECT_FALSE(find->isVisible());
-    window.Action("AFind")->trigger();
-    EXPECT_EQ(window.FindWindow(), find);
+    Find<QAction>(window, "AFind")->trigger();
+    EXPECT_EQ(window.findChild<TFrm_find*>(), find);
     EXPECT_EQ(find->cmb_find->count(), 1);
 }
 
@@ -608,7 +608,7 @@ TEST_F(MakerWindowTest, PictureWindowFollowsTheCheckBoxAndKeepsTheLastPicture)
     const int text = FirstTextPage(window.PageList());
     Find<TPageListView>(window, "ListBox1")->selectIndex(text);
     Find<QCheckBox>(window, "chk_preview")->setChecked(true);
-    Tfrm_preview* preview = window.PreviewWindow();
+    Tfrm_preview* preview = window.findChild<Tfrm_preview*>();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_TRUE(preview->Picture().isNull()) << "a text page shows no picture";
@@ -623,7 +623,7 @@ TEST_F(MakerWindowTest, PictureWindowFollowsTheCheckBoxAndKeepsTheLastPicture)
     EXPECT_FALSE(Find<QCheckBox>(window, "chk_preview")->isChecked());
     Find<QCheckBox>(window, "chk_preview")->setChecked(true);
     EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(window.PreviewWindow(), preview);
+    EXPECT_EQ(window.findChild<Tfrm_preview*>(), preview);
     emit Find<QTabWidget>(window, "PageControl1")->tabBarClicked(2);
     EXPECT_FALSE(preview->isVisible());
     EXPECT_FALSE(Find<QCheckBox>(window, "chk_preview")->isChecked());
@@ -636,7 +636,7 @@ TEST_F(MakerWindowTest, FontTextIsOfferedForNovelsOnly)
     window.OpenMaterial(m_novel);
     Find<TPageListView>(window, "ListBox1")->selectIndex(2);
     window.UpdatePageActions();
-    EXPECT_TRUE(window.Action("AFontText")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(window, "AFontText")->isEnabled());
     const QString pictures = MakeTestFolder(QStringLiteral("comic"));
     QImage image(40, 60, QImage::Format_RGB32);
     image.fill(Qt::blue);
@@ -644,7 +644,7 @@ TEST_F(MakerWindowTest, FontTextIsOfferedForNovelsOnly)
     answers.PresetButton(kIdYes);
     window.OpenMaterial(pictures);
     window.UpdatePageActions();
-    EXPECT_FALSE(window.Action("AFontText")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(window, "AFontText")->isEnabled());
 }
 
 TEST_F(MakerWindowTest, ChangedLayoutAnsweredYesPagesTheMaterialAgain)
@@ -663,7 +663,7 @@ TEST_F(MakerWindowTest, ChangedLayoutAnsweredYesPagesTheMaterialAgain)
         dialog->spn_lineju->setValue(50);
         dialog->btn_ok->click();
     });
-    window.Action("AFontText")->trigger();
+    Find<QAction>(window, "AFontText")->trigger();
     EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgRepageQuestion) });
     EXPECT_EQ(TavioSet.Makerfontsize, 24);
     EXPECT_LT(Find<TPageEditor>(window, "Editor")->LinesPerPage(), linesBefore);
@@ -683,7 +683,7 @@ TEST_F(MakerWindowTest, CancelledLayoutDialogChangesNothing)
         dialog->spn_fontsize->setValue(24);
         dialog->btn_cancel->click();
     });
-    window.Action("AFontText")->trigger();
+    Find<QAction>(window, "AFontText")->trigger();
     EXPECT_TRUE(answers.Messages().isEmpty());
     EXPECT_EQ(TavioSet.Makerfontsize, 13);
     EXPECT_EQ(window.PageList().count(), pagesBefore);
@@ -699,7 +699,7 @@ TEST_F(MakerWindowTest, SavingCharactersGbkCannotHoldSaysSo)
     Find<TPageEditor>(window, "Editor")->selectAll();
     Find<TPageEditor>(window, "Editor")
         ->insertPlainText(QStringLiteral("笑") + QString::fromUcs4(U"\U0001F600"));
-    window.Action("ASaveEditor")->trigger();
+    Find<QAction>(window, "ASaveEditor")->trigger();
     ASSERT_EQ(answers.Messages().size(), 1);
     EXPECT_EQ(window.PageList().PageTextAt(window.PageList().GetPageRecord(page)->textIndex), Gbk("笑?"));
 }
@@ -711,14 +711,14 @@ TEST_F(MakerWindowTest, NewAnsweredYesClearsOnlyAfterTheProjectIsSaved)
     window.OpenMaterial(m_novel);
     answers.PresetButton(kIdYes);
     answers.PresetFileName(QString()); // the save dialog is cancelled
-    window.Action("ANew")->trigger();
+    Find<QAction>(window, "ANew")->trigger();
     EXPECT_FALSE(window.PageList().isEmpty());
     EXPECT_EQ(Find<QLineEdit>(window, "edt_booktitle")->text(), QStringLiteral("novel"));
 
     const QString path = MakeTestFolder(QStringLiteral("projects-new")) + QStringLiteral("/keep.lhp");
     answers.PresetButton(kIdYes);
     answers.PresetFileName(path);
-    window.Action("ANew")->trigger();
+    Find<QAction>(window, "ANew")->trigger();
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_TRUE(window.PageList().isEmpty());
     EXPECT_EQ(window.ProjectName(), path);
@@ -885,7 +885,7 @@ TEST_F(MakerWindowTest, EnterOnACoverOpensTheDialogItIsMadeWith)
     image.fill(Qt::darkRed);
     ASSERT_TRUE(image.save(picture, "JPEG"));
     answers.PresetFileName(picture);
-    window.Action("ACover")->trigger();
+    Find<QAction>(window, "ACover")->trigger();
     ASSERT_EQ(window.PageList().GetPageRecord(0)->filePath, picture);
     ClickRow(list, 0);
     list->setFocus();
