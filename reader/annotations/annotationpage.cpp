@@ -43,6 +43,8 @@ TCommentLoadResult TAnnotationPage::Load(
                 ++result.skipped;
                 return;
             }
+            if (c->Kind() == ckTextureLine)
+                m_presets.TextureIndex = c->LineTexture();
             c->Paint();
             // Rows read later come to the front.
             m_controls.MoveToFront(c);
@@ -91,9 +93,13 @@ void TAnnotationPage::Rezoom(QImage* bitmap, double zoom)
     const double newZoom = zoom > 0 && std::isfinite(zoom) ? zoom : 1.0;
     for (TCommentControl* c : m_controls.Snapshot()) {
         const bool modified = c->Modified();
+        // Geometry and pen width only, through book units as a save and a load would take them;
+        // the data (texts, dates) is left alone.
         const TCommentRecord record = CommentToRecord(*c, m_zoom);
         c->SetPageBitmap(bitmap);
-        ReadCommentRecord(*c, record, newZoom);
+        TPenSpec pen = c->Style().Pen();
+        pen.width = record.penWidth * newZoom;
+        c->Style().SetPen(pen);
         PlaceCommentFromRecord(*c, record, newZoom);
         c->SetModified(modified);
     }

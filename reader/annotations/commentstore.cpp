@@ -182,9 +182,10 @@ void ReadCommentRecord(TCommentControl& c, const TCommentRecord& r, double zoom)
     TComment& data = c.Comment();
     data.SetContext(r.context);
     data.SetContextWithheld(r.contextWithheld);
-    data.SetDate(r.date);
     data.SetProcessReplyState(ClampedInt(r.processReplyState, 0, 4));
     data.SetTitle(r.title);
+    // After the texts, whose setters stamp a missing date: a row without a date stays without.
+    data.SetDate(r.date);
     data.SetWriterName(r.writerName);
     data.SetEmail(r.email);
     data.SetQQ(r.qq);
@@ -321,6 +322,9 @@ void ReadPageCommentRecords(
         r.context = Field(q, "Context").asText();
         const BookValue date = Field(q, "Date");
         r.date = date.isNull() ? QDateTime() : date.asDateTime();
+        // The first day of year 1 is how other programs write "no date".
+        if (r.date.isValid() && r.date.date() == QDate(1, 1, 1))
+            r.date = QDateTime();
         r.processReplyState = ClampedInt(Int(q, "ProcessReplyState"), 0, 4);
         r.title = Field(q, "Title").asText();
         r.writerName = Field(q, "WriterName").asText();

@@ -109,7 +109,7 @@ struct TCommentListEntry
     qint64 id = 0;
     qint64 pageId = 0;
     std::optional<int> pageNumber; // none when no page of the book has pageId
-    int kind = 0;
+    int kind = 0; // as stored: may lie outside 1..7
     AnsiString context;
 };
 // Every annotation of the book by page id and id; pageNumberOf maps a page id to its number

@@ -196,6 +196,7 @@ TEST(AnnotationPage, Rezoom_keepsUnsavedAnnotations_withTheGeometryOfASaveAndLoa
     page.Load(book.db, book.pageId, 3, 1.0, &bitmap);
     PaintEveryKind(page, &bitmap, 1.0);
     page.Controls().At(2)->SetModified(false); // one unchanged among changed ones
+    ASSERT_FALSE(page.Controls().At(0)->Comment().Date().isValid()); // a line without text
 
     // The spread rendered anew at zoom 1.5.
     QImage big = MakeTestPage(690, 480);
@@ -204,6 +205,7 @@ TEST(AnnotationPage, Rezoom_keepsUnsavedAnnotations_withTheGeometryOfASaveAndLoa
     EXPECT_EQ(page.Controls().Count(), 7);
     EXPECT_FALSE(page.Controls().At(2)->Modified());
     EXPECT_TRUE(page.Controls().At(0)->Modified());
+    EXPECT_FALSE(page.Controls().At(0)->Comment().Date().isValid()); // data left alone
     const QImage rezoomed = big.copy();
 
     // The same annotations saved and loaded at 1.5 draw the same pixels.

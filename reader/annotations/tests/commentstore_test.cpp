@@ -525,3 +525,21 @@ TEST(CommentStore, ListBookComments_byPageAndId_withUnknownPages)
     EXPECT_EQ(all[5].pageId, 9999);
     EXPECT_FALSE(all[5].pageNumber.has_value());
 }
+
+TEST(CommentStore, ARowWithoutDate_staysWithout_andItsPatternBecomesTheToolsPattern)
+{
+    TestBook book(QStringLiteral("nodate"));
+    for (const char* date : std::initializer_list<const char*> { "0001-01-01 00:00:00", nullptr }) {
+        book.db.execute("delete from Comments");
+        book.db.execute("insert into Comments (Page_id, Cmtype, [Left], [Top], [Width], [Height], PenWidth, "
+                        "LineTexture, Title, [Date]) values (:pid, 2, 10, 10, 100, 6, 2, 5, :title, :date)",
+            { { "pid", BookValue::fromInt(book.pageId) }, { "title", BookValue::fromText(A("题")) },
+                { "date", date ? BookValue::fromUtf8(date) : BookValue() } });
+        QImage bitmap = MakeTestPage(460, 320);
+        TAnnotationPage page(Pictures());
+        ASSERT_EQ(page.Load(book.db, book.pageId, 3, 1.0, &bitmap).shown, 1);
+        EXPECT_FALSE(page.Controls().At(0)->Comment().Date().isValid()) << (date ? date : "NULL");
+        EXPECT_EQ(page.Controls().At(0)->LineTexture(), 5);
+        EXPECT_EQ(page.Presets().TextureIndex, 5);
+    }
+}
