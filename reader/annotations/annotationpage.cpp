@@ -25,14 +25,20 @@ AnsiString TAnnotationPage::SaveErrorText()
     return AnsiString("SaveCommentsError.");
 }
 
-TCommentLoadResult TAnnotationPage::Load(
-    BookDatabase& db, qint64 pageId, int position, double zoom, QImage* bitmap, bool bookMode)
+void TAnnotationPage::Reset(qint64 pageId, int position, double zoom, QImage* bitmap, bool bookMode)
 {
     m_controls.ClearAll(false);
     m_bitmap = bitmap;
     m_pageId = pageId;
     m_position = position;
+    m_bookMode = bookMode;
     m_zoom = zoom > 0 && std::isfinite(zoom) ? zoom : 1.0;
+}
+
+TCommentLoadResult TAnnotationPage::Load(
+    BookDatabase& db, qint64 pageId, int position, double zoom, QImage* bitmap, bool bookMode)
+{
+    Reset(pageId, position, zoom, bitmap, bookMode);
     TCommentLoadResult result;
     if (!bookMode || position < 2 || !bitmap)
         return result;
@@ -62,6 +68,8 @@ bool TAnnotationPage::SaveComment(BookDatabase& db, TCommentControl& control)
 {
     if (!control.Modified() || control.Kind() == ckNone || m_position < 2)
         return true;
+    if (m_exeBook)
+        return false;
     TCommentRecord record = CommentToRecord(control, m_zoom);
     record.pageId = m_pageId;
     try {
@@ -180,7 +188,7 @@ void TAnnotationPage::Select(TCommentControl* control)
 
 void TAnnotationPage::MoveBy(TCommentControl* c, QPoint delta, QSize viewSize, int toolbarHeight)
 {
-    if (m_controls.IndexOf(c) < 0 || c->Locked() || delta.isNull())
+    if (!CanEdit() || m_controls.IndexOf(c) < 0 || c->Locked() || delta.isNull())
         return;
     c->Erase();
     const int oldLeft = c->Left();
@@ -206,7 +214,7 @@ void TAnnotationPage::MoveBy(TCommentControl* c, QPoint delta, QSize viewSize, i
 
 void TAnnotationPage::DragCalloutBox(TCommentControl* c, QPoint delta, QSize viewSize, int toolbarHeight)
 {
-    if (m_controls.IndexOf(c) < 0 || c->Locked() || c->Kind() != ckSingleText || delta.isNull())
+    if (!CanEdit() || m_controls.IndexOf(c) < 0 || c->Locked() || c->Kind() != ckSingleText || delta.isNull())
         return;
     c->Erase();
     const int m = c->Margin();
@@ -238,6 +246,8 @@ bool TAnnotationPage::Delete(BookDatabase& db, TCommentControl* control)
 {
     if (m_controls.IndexOf(control) < 0)
         return true;
+    if (m_exeBook)
+        return false;
     if (control->Id() > 0) {
         try {
             DeleteCommentRows(db, control->Id());
@@ -254,6 +264,8 @@ bool TAnnotationPage::Delete(BookDatabase& db, TCommentControl* control)
 
 bool TAnnotationPage::DeleteAll(BookDatabase& db)
 {
+    if (m_exeBook)
+        return m_controls.IsEmpty();
     if (m_pageId > 0) {
         try {
             DeletePageCommentRows(db, m_pageId);

@@ -27,8 +27,11 @@
 //   remove annotations from the page and the book.
 // - The list dialog: ListBookComments (commentstore.h).
 //
-// In an EXE book the book file is the copy the reader extracted, deleted when the reader closes:
-// annotations load and save as in any book and stay for the session, and go with the copy.
+// EXE-book mode (SetExeBookMode): the book shown is a temporary copy deleted when the reader
+// closes, and nothing that would change the book is offered there. The annotations the book holds
+// are shown and can be selected, but CanEdit() is false: the window offers no tool, and moving,
+// deleting and saving are refused here too (Save reports failure for a change it cannot keep
+// instead of dropping it silently).
 
 #include "commentassets.h"
 #include "commentcontrol.h"
@@ -61,13 +64,22 @@ public:
     // so nothing is erased first). Catches every book error.
     TCommentLoadResult Load(
         BookDatabase& db, qint64 pageId, int position, double zoom, QImage* bitmap, bool bookMode = true);
+    // The empty set of a shown spread, without reading the book (Load starts with it).
+    void Reset(qint64 pageId, int position, double zoom, QImage* bitmap, bool bookMode = true);
     // Writes every modified annotation, in list order, each in its own transaction. Nothing is
-    // written on the cover spread. False when any write failed (those stay modified).
+    // written on the cover spread. False when any write failed (those stay modified), and in
+    // EXE-book mode when anything is modified.
     bool Save(BookDatabase& db);
     // Writes one annotation when it is modified; false when the write failed (it stays modified).
     bool SaveComment(BookDatabase& db, TCommentControl& control);
     // Frees the annotations; erase puts the pixels back, front to back.
     void Free(bool erase);
+
+    void SetExeBookMode(bool on) { m_exeBook = on; }
+    bool ExeBookMode() const { return m_exeBook; }
+    // Annotations may be made, moved, restyled and deleted: the book mode, past the cover spread,
+    // not an EXE book.
+    bool CanEdit() const { return m_bookMode && m_position >= 2 && !m_exeBook; }
 
     void Rezoom(QImage* bitmap, double zoom);
     void Repaint(QImage* bitmap);
@@ -96,7 +108,8 @@ public:
 
     // Drags control by delta on a view of viewSize below a tool strip toolbarHeight high: it stops
     // Margin from the sides and the bottom and below the strip; a stroke's points and a callout's
-    // anchor and joint move with it. Erases before and paints after. Nothing for a locked one.
+    // anchor and joint move with it. Erases before and paints after. Nothing for a locked one, or
+    // when !CanEdit().
     void MoveBy(TCommentControl* control, QPoint delta, QSize viewSize, int toolbarHeight);
     // Drags a callout by its text box: the anchor stays, the joint and box move, and the leader
     // flips when the box passes the anchor.
@@ -116,4 +129,6 @@ private:
     qint64 m_pageId = 0;
     int m_position = 0;
     double m_zoom = 1.0;
+    bool m_bookMode = false;
+    bool m_exeBook = false;
 };

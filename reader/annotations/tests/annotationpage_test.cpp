@@ -16,12 +16,13 @@ const TCommentPictures& Pictures()
     return pictures;
 }
 
-// A page set on a bitmap with no book behind it (the cursor of a shown body spread).
+// A page set of a shown body spread whose book is not read.
 struct Spread
 {
     QImage bitmap = MakeTestPage(400, 300);
     QImage clean = bitmap.copy();
     TAnnotationPage page { Pictures() };
+    Spread() { page.Reset(7, 3, 1.0, &bitmap); }
 
     TCommentControl* Add(TCommentControl* c)
     {
@@ -256,4 +257,47 @@ TEST(AnnotationShow, EveryKind_atZoom1And1_5_toPng)
         loaded.Controls().At(0)->DrawSelectionHandles(p);
     }
     EXPECT_TRUE(view.save(out.filePath(QStringLiteral("annotations-selected.png")), "PNG"));
+}
+
+TEST(AnnotationPage, ExeBookMode_showsTheBooksAnnotations_andRefusesChanges)
+{
+    TestBook book(QStringLiteral("exebook"));
+    QImage bitmap = MakeTestPage(460, 320);
+    {
+        TAnnotationPage page(Pictures());
+        page.Load(book.db, book.pageId, 3, 1.0, &bitmap);
+        EXPECT_TRUE(page.CanEdit());
+        page.Controls().AddMemo(&bitmap, 40, 40, 100, 60);
+        ASSERT_TRUE(page.Save(book.db));
+    }
+    QImage fresh = MakeTestPage(460, 320);
+    TAnnotationPage page(Pictures());
+    page.SetExeBookMode(true);
+    ASSERT_EQ(page.Load(book.db, book.pageId, 3, 1.0, &fresh).shown, 1);
+    EXPECT_FALSE(page.CanEdit());
+    TCommentControl* memo = page.Controls().At(0);
+    page.Select(memo);
+    EXPECT_TRUE(memo->Selected());
+    page.MoveBy(memo, QPoint(10, 10), fresh.size(), 0);
+    EXPECT_EQ(memo->Left(), 40);
+    EXPECT_FALSE(page.Delete(book.db, memo));
+    EXPECT_FALSE(page.DeleteAll(book.db));
+    EXPECT_EQ(page.Controls().Count(), 1);
+    EXPECT_TRUE(page.Save(book.db)); // nothing changed
+    memo->Comment().SetContext(A("改"));
+    EXPECT_FALSE(page.Save(book.db)); // a change it cannot keep is reported, not dropped
+    EXPECT_TRUE(memo->Modified());
+    EXPECT_EQ(book.Count("select count(*) from Comments where Context is not null and Context <> ''"), 0);
+}
+
+TEST(AnnotationPage, CanEdit_onlyInTheBookModePastTheCover)
+{
+    QImage bitmap = MakeTestPage();
+    TAnnotationPage page(Pictures());
+    page.Reset(1, 1, 1.0, &bitmap);
+    EXPECT_FALSE(page.CanEdit());
+    page.Reset(1, 3, 1.0, &bitmap, false);
+    EXPECT_FALSE(page.CanEdit());
+    page.Reset(1, 2, 1.0, &bitmap);
+    EXPECT_TRUE(page.CanEdit());
 }
