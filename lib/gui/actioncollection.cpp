@@ -3,8 +3,9 @@
 #include <QAction>
 #include <QWidget>
 
-TActionCollection::TActionCollection(QWidget* owner)
+TActionCollection::TActionCollection(QWidget* owner, Qt::ShortcutContext context)
     : m_owner(owner)
+    , m_context(context)
 {
 }
 
@@ -24,7 +25,7 @@ QAction* TActionCollection::Add(const TActionSpec& entry)
     }
     if (!entry.key.isEmpty()) {
         action->setShortcut(entry.key);
-        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutContext(m_context);
         // Only an action added to a widget of the window answers its key.
         m_owner->addAction(action);
     }
@@ -32,6 +33,7 @@ QAction* TActionCollection::Add(const TActionSpec& entry)
         const std::function<void()> handler = entry.handler;
         QObject::connect(action, &QAction::triggered, m_owner, [handler] { handler(); });
     }
+    action->setCheckable(entry.checkable);
     if (entry.handle)
         *entry.handle = action;
     m_actions.append(action);
@@ -53,5 +55,23 @@ void TActionCollection::ApplyEnabled(std::initializer_list<std::pair<const char*
     for (const auto& [name, enabled] : states) {
         if (QAction* action = Action(name))
             action->setEnabled(enabled);
+    }
+}
+
+void TActionCollection::Include(const TActionCollection& part)
+{
+    for (QAction* action : part.m_actions) {
+        if (!m_actions.contains(action))
+            m_actions.append(action);
+    }
+}
+
+void TActionCollection::ApplyStates(const QHash<QByteArray, TActionState>& states) const
+{
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        if (QAction* action = Action(it.key().constData())) {
+            action->setEnabled(it.value().enabled);
+            action->setVisible(it.value().visible);
+        }
     }
 }

@@ -270,16 +270,6 @@ private:
 
 } // namespace
 
-QStringList ReaderActionNames()
-{
-    QStringList names;
-    const QHash<QByteArray, TActionState> rules = ApplicationEvents1ActionUpdate(TActionFacts());
-    for (auto it = rules.cbegin(); it != rules.cend(); ++it)
-        names << QString::fromLatin1(it.key());
-    names.sort();
-    return names;
-}
-
 TFrm_main::TFrm_main(const QString& startPath, bool exeBook, QWidget* parent)
     : QWidget(parent)
     , m_startPath(startPath)
@@ -904,14 +894,17 @@ void TFrm_main::ApplicationEvents1ActionUpdate()
     facts.textBook = m_bookOpen && m_session.BookRecord().BookType == 0;
     facts.returnPageExists = m_view && m_view->bookOpen();
     const QHash<QByteArray, TActionState> rules = ::ApplicationEvents1ActionUpdate(facts);
+    m_actions.ApplyStates(rules);
+    // The rules that name a control rather than an action.
     for (auto it = rules.cbegin(); it != rules.cend(); ++it) {
-        if (QAction* action = m_actions.value(it.key())) {
-            action->setEnabled(it.value().enabled);
-            action->setVisible(it.value().visible);
+        if (m_actions.Action(it.key().constData()))
+            continue;
+        if (QWidget* control = findChild<QWidget*>(QString::fromLatin1(it.key()))) {
+            control->setEnabled(it.value().enabled);
+            if (control->isHidden() == it.value().visible)
+                control->setVisible(it.value().visible);
         }
     }
-    if (pnl_ToolbarBook)
-        pnl_ToolbarBook->Cmb_Zoom->setEnabled(rules.value("Cmb_Zoom").enabled);
     // Actions that change the book or start other programs do nothing without a book, and
     // are gone in EXE-book mode.
     for (const char* name : { "ASelectCover", "ASelectCoverFromTemp", "ABindra" })
@@ -923,130 +916,87 @@ void TFrm_main::ApplicationEvents1ActionUpdate()
 
 void TFrm_main::BuildActions()
 {
-    const auto make = [this](const char* name, const QString& caption, std::function<void()> run = {}) {
-        auto* action = new QAction(caption, this);
-        action->setObjectName(QString::fromLatin1(name));
-        if (run)
-            connect(action, &QAction::triggered, this, [run] { run(); });
-        m_actions.insert(QByteArray(name), action);
-        addAction(action);
-        return action;
-    };
-    // Every action the enabling rules name exists, even one no menu shows, so that the rules
-    // reach it.
-    for (const QString& name : ReaderActionNames())
-        make(name.toLatin1().constData(), name);
-
-    const auto set = [this](const char* name, const QString& caption, std::function<void()> run) {
-        QAction* action = m_actions.value(QByteArray(name));
-        if (!action) {
-            action = new QAction(this);
-            action->setObjectName(QString::fromLatin1(name));
-            m_actions.insert(QByteArray(name), action);
-            addAction(action);
-        }
-        action->setText(caption);
-        if (run)
-            connect(action, &QAction::triggered, this, [run] { run(); });
-        return action;
-    };
-    set("AOpenbookfromDialog", QStringLiteral("打开书..."), [this] { AOpenbookfromDialog(); });
-    set("AGotoLastRead", QStringLiteral("上次阅读位置"), [this] { AGotoLastReadExecute(); });
-    set("AExportText", QStringLiteral("导出全部文本"), [this] { AExportText(); });
-    set("AExportCover", QStringLiteral("导出封面"), [this] { AExportCover(); });
-    set("AExportPaper", QStringLiteral("导出纸张"), [this] { AExportPaper(); });
-    set("AExportWallpaper", QStringLiteral("导出桌布"), [this] { AExportWallpaper(); });
-    set("AExportExeBook", QStringLiteral("导出Tavio E书"), [this] {
-        if (m_bookOpen)
-            RunReaderToolExport(m_bookPath);
+    const auto S = [](const char* text) { return QString::fromUtf8(text); };
+    const auto key = [](int k) { return QKeySequence(k); };
+    m_actions.Add({
+        { "AOpenbookfromDialog", S("打开书..."), {}, {}, [this] { AOpenbookfromDialog(); } },
+        { "AGotoLastRead", S("上次阅读位置"), {}, {}, [this] { AGotoLastReadExecute(); } },
+        { "AExportText", S("导出全部文本"), {}, {}, [this] { AExportText(); } },
+        { "AExportCover", S("导出封面"), {}, {}, [this] { AExportCover(); } },
+        { "AExportPaper", S("导出纸张"), {}, {}, [this] { AExportPaper(); } },
+        { "AExportWallpaper", S("导出桌布"), {}, {}, [this] { AExportWallpaper(); } },
+        { "AExportExeBook", S("导出Tavio E书"), {}, {},
+            [this] {
+                if (m_bookOpen)
+                    RunReaderToolExport(m_bookPath);
+            } },
+        { "ABookproperty", S("属性"), {}, {},
+            [this] {
+                if (m_bookOpen)
+                    RunReaderToolView(m_bookPath);
+            } },
+        { "ASelectCover", S("选择封面"), {}, {}, [this] { ASelectCover(); } },
+        { "ASelectCoverFromTemp", S("封面模板"), {}, {}, [this] { ASelectCoverFromTemp(); } },
+        { "ASysShow", S("显示"), {}, {}, [this] { ASysShow(); } },
+        { "ASyshide", S("隐藏"), {}, {}, [this] { ASyshide(); } },
+        { "ASysMin", S("最小化"), {}, {}, [this] { showMinimized(); } },
+        { "ASysClose", S("关闭"), {}, key(Qt::Key_Escape), [this] { ASysClose(); } },
+        { "ASysFullScreen", S("全屏"), {}, key(Qt::Key_F11), [this] { ASysFullScreen(); } },
+        { "ABindra", S("做书"), {}, {},
+            [] {
+                const QString maker = ProgramExecutablePath(kProgramMaker, GetAppFolder());
+                if (QFileInfo(maker).isExecutable())
+                    QProcess::startDetached(maker, {});
+            } },
+        { "APembry", S("我的书柜"), {}, {}, [] { RunProgram(kProgramShell); } },
+        { "ADict", S("查词典"), {}, key(Qt::Key_D),
+            [this] {
+                // The word selected in text mode, as one argument.
+                const QString word
+                    = m_view->textModeShown() ? m_view->TextEditor()->textCursor().selectedText() : QString();
+                RunProgram(kProgramDictionary, word.isEmpty() ? QStringList() : QStringList { word });
+            } },
+        { "AGoHome", S("Tavio主页"), {}, {}, [] { OpenHomePage(); } },
+        { "AGoBBS", S("Tavio论坛"), {}, {}, [] { OpenForumPage(); } },
+        { "AAbout", S("关于"), {}, {}, [this] { ASysAbout(); } },
+        { "ASysAbout", S("关于Tavio"), S("关于Tavio"), {}, [this] { ASysAbout(); } },
+        { "ANoWallpaper", S("不显示桌布"), {}, {}, [this] { ASysNotShowWallpaper(); }, nullptr, true },
+        { "ASelectWallpaper", S("选择桌布"), {}, {}, [this] { ASelectWallpaper(); } },
+        { "ADownMoreResouce", S("下载更多桌布"), {}, {}, [] { OpenForumPage(); } },
+        { "APageModeTurn", S("单页模式"), {}, key(Qt::Key_Return), [this] { APageModeTurn(); } },
+        { "AFitPage", S("适应页面大小"), {}, {}, [this] { FitSinglePage(1); } },
+        { "AFitWindowWidth", S("适应窗口宽度"), {}, {}, [this] { FitSinglePage(2); } },
+        { "AFitWindowWidth2", S("部分适应窗口宽度"), {}, {}, [this] { FitSinglePage(4); } },
+        { "AMag2", S("全书放大镜"), {}, {}, [this] { AMag2(); } },
+        { "APintu", S("拼图"), {}, {}, [this] { APintu(); } },
+        { "ASearch", S("查找文字"), {}, key(Qt::Key_F), [this] { ASearch(); } },
+        { "AIndex", S("目录"), {}, key(Qt::Key_P), [this] { AIndex(); } },
+        { "ANewBkmark", S("新增书签"), S("在当前页新增书签"), key(Qt::Key_Backslash),
+            [this] { AddBookmark(); } },
+        { "ADeleteBkmark", S("删除书签"), {}, {}, [this] { ADeleteBkmark(); } },
+        { "ABkmark", S("书签列表"), {}, key(Qt::Key_K), [this] { ABkmark(); } },
+        { "AGotoBkmark", S("跳转"), {}, {}, [this] { GotoBookmark(pnl_bkmark->currentRow()); } },
+        { "ADeleteBkMarkFromList", S("删除书签"), {}, {},
+            [this] { DeleteBookmarkAt(pnl_bkmark->currentRow()); } },
+        { "ADeleteAllbkMark", S("全部删除"), {}, {}, [this] { ADeleteAllbkMark(); } },
+        { "ASelectBkMarkStyle", S("书签样式..."), S("选择书签样式"), {}, [this] { ASelectBkMarkStyle(); } },
+        { "ANewIndex", S("新增目录"), S("新增当前页为目录"), key(Qt::Key_Minus),
+            [this] { AddTocEntry(QString(), true); } },
+        { "ANewIndex2", S("新增目录"), S("新增当前页为目录"), {}, [this] { AddTocEntry(QString(), false); } },
+        { "AEditIndex", S("修改目录"), {}, {}, [this] { AEditIndex(); } },
+        { "AGotoIndex", S("跳转"), {}, {}, [this] { AGotoIndex(); } },
+        { "ADeleteIndex", S("删除目录"), {}, {}, [this] { ADeleteIndex(); } },
+        { "ASysAutoPage", S("自动翻页"), {}, key(Qt::Key_A), [this] { ASysAutoPage(); } },
+        { "AZoomin", S("放大"), {}, key(Qt::Key_BracketRight), [this] { AZoomin(); } },
+        { "AZoomOut", S("缩小"), {}, key(Qt::Key_BracketLeft), [this] { AZoomOut(); } },
+        { "ASysSet", S("设置"), {}, key(Qt::Key_S), [this] { ASysSet(false); } },
+        { "AQuit", S("退出"), {}, {},
+            [this] {
+                m_quitFlag = true;
+                close();
+            } },
     });
-    set("ABookproperty", QStringLiteral("属性"), [this] {
-        if (m_bookOpen)
-            RunReaderToolView(m_bookPath);
-    });
-    set("ASelectCover", QStringLiteral("选择封面"), [this] { ASelectCover(); });
-    set("ASelectCoverFromTemp", QStringLiteral("封面模板"), [this] { ASelectCoverFromTemp(); });
-    set("ASysShow", QStringLiteral("显示"), [this] { ASysShow(); });
-    set("ASyshide", QStringLiteral("隐藏"), [this] { ASyshide(); });
-    set("ASysMin", QStringLiteral("最小化"), [this] { showMinimized(); });
-    QAction* closeAction = set("ASysClose", QStringLiteral("关闭"), [this] { ASysClose(); });
-    closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
-    QAction* full = set("ASysFullScreen", QStringLiteral("全屏"), [this] { ASysFullScreen(); });
-    full->setShortcut(QKeySequence(Qt::Key_F11));
-    set("ABindra", QStringLiteral("做书"), [] {
-        const QString maker = ProgramExecutablePath(kProgramMaker, GetAppFolder());
-        if (QFileInfo(maker).isExecutable())
-            QProcess::startDetached(maker, {});
-    });
-    set("APembry", QStringLiteral("我的书柜"), [] { RunProgram(kProgramShell); });
-    set("ADict", QStringLiteral("查词典"), [this] {
-        // The word selected in text mode, as one argument.
-        const QString word
-            = m_view->textModeShown() ? m_view->TextEditor()->textCursor().selectedText() : QString();
-        RunProgram(kProgramDictionary, word.isEmpty() ? QStringList() : QStringList { word });
-    })->setShortcut(QKeySequence(Qt::Key_D));
-    set("AGoHome", QStringLiteral("Tavio主页"), [] { OpenHomePage(); });
-    set("AGoBBS", QStringLiteral("Tavio论坛"), [] { OpenForumPage(); });
-    set("AAbout", QStringLiteral("关于"), [this] { ASysAbout(); });
-    set("ASysAbout", QStringLiteral("关于Tavio"), [this] {
-        ASysAbout();
-    })->setToolTip(QStringLiteral("关于Tavio"));
-    QAction* wallpaper
-        = set("ANoWallpaper", QStringLiteral("不显示桌布"), [this] { ASysNotShowWallpaper(); });
-    set("ASelectWallpaper", QStringLiteral("选择桌布"), [this] { ASelectWallpaper(); });
-    set("ADownMoreResouce", QStringLiteral("下载更多桌布"), [] { OpenForumPage(); });
-    QAction* modeTurn = set("APageModeTurn", QStringLiteral("单页模式"), [this] { APageModeTurn(); });
-    modeTurn->setShortcuts({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) });
-    set("AFitPage", QStringLiteral("适应页面大小"), [this] { FitSinglePage(1); });
-    set("AFitWindowWidth", QStringLiteral("适应窗口宽度"), [this] { FitSinglePage(2); });
-    set("AFitWindowWidth2", QStringLiteral("部分适应窗口宽度"), [this] { FitSinglePage(4); });
-    set("AMag2", QStringLiteral("全书放大镜"), [this] { AMag2(); });
-    set("APintu", QStringLiteral("拼图"), [this] {
-        if (!m_bookOpen)
-            return;
-        // The game cuts the spread as shown; before the first turn there is none yet.
-        const QImage shown = m_view->navigator().position() <= 1 ? QImage() : ShownSpread();
-        const TBookRecord& record = m_session.BookRecord();
-        ShowJigsawGame(this, shown, LoadJigsawCover(m_session.db, record.PageWidth, record.PageHeight));
-    });
-    set("ASearch", QStringLiteral("查找文字"), [this] { ASearch(); })->setShortcut(QKeySequence(Qt::Key_F));
-    set("AIndex", QStringLiteral("目录"), [this] { AIndex(); })->setShortcut(QKeySequence(Qt::Key_P));
-    QAction* newMark = set("ANewBkmark", QStringLiteral("新增书签"), [this] { AddBookmark(); });
-    newMark->setToolTip(QStringLiteral("在当前页新增书签"));
-    newMark->setShortcut(QKeySequence(Qt::Key_Backslash));
-    set("ADeleteBkmark", QStringLiteral("删除书签"), [this] { ADeleteBkmark(); });
-    set("ABkmark", QStringLiteral("书签列表"), [this] { ABkmark(); })->setShortcut(QKeySequence(Qt::Key_K));
-    set("AGotoBkmark", QStringLiteral("跳转"), [this] { GotoBookmark(pnl_bkmark->currentRow()); });
-    set("ADeleteBkMarkFromList", QStringLiteral("删除书签"),
-        [this] { DeleteBookmarkAt(pnl_bkmark->currentRow()); });
-    set("ADeleteAllbkMark", QStringLiteral("全部删除"), [this] { ADeleteAllbkMark(); });
-    set("ASelectBkMarkStyle", QStringLiteral("书签样式..."), [this] {
-        ASelectBkMarkStyle();
-    })->setToolTip(QStringLiteral("选择书签样式"));
-    QAction* newIndex
-        = set("ANewIndex", QStringLiteral("新增目录"), [this] { AddTocEntry(QString(), true); });
-    newIndex->setToolTip(QStringLiteral("新增当前页为目录"));
-    newIndex->setShortcut(QKeySequence(Qt::Key_Minus));
-    set("ANewIndex2", QStringLiteral("新增目录"), [this] {
-        AddTocEntry(QString(), false);
-    })->setToolTip(QStringLiteral("新增当前页为目录"));
-    set("AEditIndex", QStringLiteral("修改目录"), [this] { AEditIndex(); });
-    set("AGotoIndex", QStringLiteral("跳转"), [this] { AGotoIndex(); });
-    set("ADeleteIndex", QStringLiteral("删除目录"), [this] { ADeleteIndex(); });
-    set("ASysAutoPage", QStringLiteral("自动翻页"), [this] {
-        ASysAutoPage();
-    })->setShortcut(QKeySequence(Qt::Key_A));
-    set("AZoomin", QStringLiteral("放大"), [this] {
-        AZoomin();
-    })->setShortcut(QKeySequence(Qt::Key_BracketRight));
-    set("AZoomOut", QStringLiteral("缩小"), [this] {
-        AZoomOut();
-    })->setShortcut(QKeySequence(Qt::Key_BracketLeft));
-    wallpaper->setCheckable(true);
-    set("AQuit", QStringLiteral("退出"), [this] {
-        m_quitFlag = true;
-        close();
-    });
+    Action("APageModeTurn")->setShortcuts({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) });
 
     Pop_tray = new QMenu(this);
     Pop_tray->addAction(Action("ASysShow"));
@@ -1057,9 +1007,16 @@ void TFrm_main::BuildActions()
     Pop_tray->addAction(Action("AGoHome"));
     Pop_tray->addSeparator();
     Pop_tray->addAction(Action("AQuit"));
-    Action("ASysSet")->setText(QStringLiteral("设置"));
-    Action("ASysSet")->setShortcut(QKeySequence(Qt::Key_S));
-    connect(Action("ASysSet"), &QAction::triggered, this, [this] { ASysSet(false); });
+}
+
+void TFrm_main::APintu()
+{
+    if (!m_bookOpen)
+        return;
+    // The game cuts the spread as shown; before the first turn there is none yet.
+    const QImage shown = m_view->navigator().position() <= 1 ? QImage() : ShownSpread();
+    const TBookRecord& record = m_session.BookRecord();
+    ShowJigsawGame(this, shown, LoadJigsawCover(m_session.db, record.PageWidth, record.PageHeight));
 }
 
 void TFrm_main::BuildChrome()
@@ -1074,30 +1031,16 @@ void TFrm_main::BuildChrome()
     connect(pnl_main, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& pos) { ShowPopPage(pnl_main->mapToGlobal(pos)); });
 
-    // The page box, under the caption strip and the bottom bar. Its actions replace the
-    // window's placeholders so that the window's rules and menus reach them; added to the
-    // window too, their keys work while the focus keeper has the focus.
+    // The page box, under the caption strip and the bottom bar. Its actions are ruled and shown in
+    // the menus with the window's; added to the window too, their keys work while the focus
+    // keeper has the focus.
     m_view = new TPageView(pnl_main);
     m_view->setObjectName(QStringLiteral("PB"));
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& pos) { ShowPopPage(m_view->mapToGlobal(pos)); });
-    QStringList viewActions;
-    for (const char* name : kPageViewActions)
-        viewActions << QString::fromLatin1(name);
-    for (const char* name : kPageViewTools)
-        viewActions << QString::fromLatin1(name);
-    for (const QString& nameText : viewActions) {
-        const QByteArray nameBytes = nameText.toLatin1();
-        const char* name = nameBytes.constData();
-        QAction* action = m_view->Action(name);
-        if (!action)
-            continue;
-        if (QAction* placeholder = m_actions.take(QByteArray(name)))
-            delete placeholder;
-        m_actions.insert(QByteArray(name), action);
-        addAction(action);
-    }
+    m_actions.Include(m_view->Actions());
+    addActions(m_view->Actions().Actions());
     connect(m_view, &TPageView::pageShown, this,
         [this](int position, const QString& box, const QString& count, int slider) {
             m_position = position;
@@ -1259,12 +1202,7 @@ void TFrm_main::BuildWebsiteBar()
 void TFrm_main::BuildMusic()
 {
     m_music = new TMusicUi(&m_session, &TavioSet, this);
-    // The window's rules reach the real next and prior actions.
-    for (const char* name : { "ANextMedia", "APriorMedia" }) {
-        if (QAction* placeholder = m_actions.take(QByteArray(name)))
-            delete placeholder;
-        m_actions.insert(QByteArray(name), m_music->Action(name));
-    }
+    m_actions.Include(m_music->Actions());
     Pop_page->insertAction(Action("ASysAutoPage"), m_music->Action("ADoMedia"));
     m_hotButtons[7]->setToolTip(QStringLiteral("背景音乐"));
     connect(m_hotButtons[7], &TCustomQvHotButton::clicked, this, [this] {
@@ -1272,8 +1210,8 @@ void TFrm_main::BuildMusic()
         QWidget* panel = m_music->pnl_media();
         panel->adjustSize();
         const int buttonLeft = img_Bottombar->x() + m_hotButtons[7]->x();
-        panel->move(MediaPanelPlace(width(), panel->width(), panel->height(), pnl_main->x(), pnl_main->y(),
-            img_Bottombar->y(), buttonLeft));
+        panel->move(BarPanelPlace(
+            width(), panel->size(), pnl_main->x(), pnl_main->y(), img_Bottombar->y(), buttonLeft));
         panel->raise();
         panel->show();
     });
@@ -1285,6 +1223,7 @@ void TFrm_main::BuildSpeech()
     m_speechEngine = std::make_unique<TEspeakEngine>();
     m_speech = std::make_unique<TSpeechController>(m_speechEngine.get(), &TavioSet);
     m_speechUi = new TSpeechUi(m_speech.get(), &TavioSet, this);
+    m_actions.Include(m_speechUi->Actions());
     m_speech->setTextSource([this] { return m_view->ShownText(); });
     Pop_page->insertAction(Action("ASysAutoPage"), m_speechUi->Action("ADoSpeech"));
     connect(m_view, &TPageView::speechStopRequested, this, [this] { m_speech->AStopSpeech(); });
@@ -1300,8 +1239,10 @@ void TFrm_main::BuildSpeech()
         [this](bool enabled) { m_hotButtons[6]->setEnabled(enabled); });
     connect(m_hotButtons[6], &TCustomQvHotButton::clicked, this, [this] {
         HideToolPanels();
-        m_speechUi->ShowPanel(width(), pnl_main->x(), pnl_main->y(), img_Bottombar->y(),
-            img_Bottombar->x() + m_hotButtons[6]->x());
+        QWidget* panel = m_speechUi->pnl_Speech();
+        panel->adjustSize();
+        m_speechUi->ShowPanel(BarPanelPlace(width(), panel->size(), pnl_main->x(), pnl_main->y(),
+            img_Bottombar->y(), img_Bottombar->x() + m_hotButtons[6]->x()));
     });
     // The speaking and pause pictures stand at the top right of the pages.
     for (QWidget* picture :

@@ -5,6 +5,7 @@
 // over by other programs, saves the last-read position, compacts the book at close, and carries
 // the exports and the cover replacement.
 
+#include "actioncollection.h"
 #include "bookframe.h"
 #include "booksession.h"
 #include "booksessionui.h"
@@ -78,7 +79,6 @@ public:
     QString BookPath() const { return m_bookPath; }
     bool ExeBookMode() const { return !m_exeBookPath.isEmpty(); }
     TBookSession& Session() { return m_session; }
-    QAction* Action(const char* name) const { return m_actions.value(QByteArray(name)); }
     const QImage& ShownSpread() const;
     TPageView* PageView() const { return m_view; }
     QWidget* BookPanel() const { return pnl_main; }
@@ -217,6 +217,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    QAction* Action(const char* name) const { return m_actions.Action(name); }
+    // The jigsaw game over the shown spread and the cover.
+    void APintu();
     bool FormCloseQuery();
     bool OpenBookFile(QString path);
     void ShowFirstSpread();
@@ -277,7 +280,7 @@ private:
     TPageView* m_view = nullptr; // the page box, a child of pnl_page
     QImage m_barPicture;
 
-    QHash<QByteArray, QAction*> m_actions;
+    TActionCollection m_actions { this }; // the window's, the page view's and the panels' actions
     QMenu* Pop_page = nullptr;
     QMenu* Pop_tray = nullptr;
     QMenu* mu_ToolbarStyle = nullptr;
@@ -327,6 +330,3 @@ private:
     QPoint m_dragOrigin;
     bool m_dragging = false;
 };
-
-// The action names the window's rules cover, for tests.
-QStringList ReaderActionNames();

@@ -358,7 +358,7 @@ QWidget* TFrm_Set::BuildCoverTab()
         auto* push = new QPushButton(QString::fromUtf8(button.caption), tab);
         const QByteArray action(button.action);
         connect(push, &QPushButton::clicked, this, [this, action] {
-            if (QAction* command = m_window.Action(action.constData()))
+            if (QAction* command = m_window.findChild<QAction*>(QLatin1String(action.constData())))
                 command->trigger();
         });
         layout->addWidget(push);
@@ -563,7 +563,7 @@ void TFrm_Set::DefaultPaperChanged(bool checked)
         return;
     }
     TavioSet.ShowWallpaper = true;
-    if (QAction* hide = m_window.Action("ANoWallpaper"))
+    if (QAction* hide = m_window.findChild<QAction*>(QLatin1String("ANoWallpaper")))
         hide->setChecked(false);
     m_window.ReloadBookLook();
     m_window.PageView()->ShowPage(page);

@@ -80,6 +80,13 @@ int BottomBarLeft(int pageWidth, int barWidth, int leftStripWidth)
     return (pageWidth - barWidth) / 2 + leftStripWidth;
 }
 
+QPoint BarPanelPlace(
+    int windowWidth, QSize panel, int mainPanelLeft, int mainPanelTop, int bottomBarTop, int buttonLeft)
+{
+    return { std::min(windowWidth - panel.width(), mainPanelLeft + buttonLeft),
+        mainPanelTop + bottomBarTop - panel.height() + 16 };
+}
+
 QList<TToolbarStyleItem> ListBottombarPictures(const QString& folder, const QString& current)
 {
     QList<TToolbarStyleItem> items;

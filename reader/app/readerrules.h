@@ -4,9 +4,12 @@
 // when a book is compacted at close, where the bottom bar and its buttons stand, and which bar
 // pictures the "工具栏风格" menu offers.
 
+#include "actionstate.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -31,12 +34,6 @@ struct TActionFacts
     bool readingAloud = false;
     bool returnPageExists = false;
     int playlistCount = 0;
-};
-
-struct TActionState
-{
-    bool enabled = true;
-    bool visible = true;
 };
 
 // Every ruled action or control by its object name ("APageModeTurn", "Cmb_Zoom", ...).
@@ -70,6 +67,11 @@ QPoint BottomBarButtonPos(QPoint barTopLeft, int k);
 int BottomBarTop(int panelHeight, int barHeight, bool hidden);
 // Left of the hidden bar: centred under the pages, after the left edge strip.
 int BottomBarLeft(int pageWidth, int barWidth, int leftStripWidth);
+// Where the music and speech panels stand when their hot button is clicked: the left edge at the
+// smaller of (window width - panel width) and (main panel left + button left), the top at main
+// panel top + bottom bar top - panel height + 16.
+QPoint BarPanelPlace(
+    int windowWidth, QSize panel, int mainPanelLeft, int mainPanelTop, int bottomBarTop, int buttonLeft);
 
 // The items of the "工具栏风格" menu: one per ".png" file of folder (extension compared
 // lower-case), sorted by name; caption = the file name before its first dot.

@@ -202,29 +202,22 @@ TFrm_Pintu::TFrm_Pintu(const QImage& shownPage, const QImage& cover, QWidget* pa
     form.setColor(QPalette::Window, kBoardColour);
     setPalette(form);
 
-    const auto makeAction = [this](const char* name, const char* caption, const char* hint) {
-        auto* action = new QAction(QString::fromUtf8(caption), this);
-        action->setObjectName(QLatin1String(name));
-        action->setToolTip(QString::fromUtf8(hint));
-        action->setStatusTip(QString::fromUtf8(hint));
-        return action;
-    };
-    ACoverStart = makeAction("ACoverStart", "拼封面", "把当前的封面作为拼图");
-    APageStart = makeAction("APageStart", "拼书页", "把当前的书页作为拼图");
-    APictureStart = makeAction("APictureStart", "拼图片", "另选其它的图片作为拼图");
-    ARestart = makeAction("ARestart", "重新再来", "重新再来");
-    AShowThumbnail = makeAction("AShowThumbnail", "缩略图", "显示缩略图");
-    AFullScreen = makeAction("AFullScreen", "全屏", "全屏");
-    ASet = makeAction("ASet", "设置", "设置");
-    AExit = makeAction("AExit", "退出", "退出");
-    connect(ACoverStart, &QAction::triggered, this, &TFrm_Pintu::ACoverStartExecute);
-    connect(APageStart, &QAction::triggered, this, &TFrm_Pintu::APageStartExecute);
-    connect(APictureStart, &QAction::triggered, this, &TFrm_Pintu::APictureStartExecute);
-    connect(ARestart, &QAction::triggered, this, &TFrm_Pintu::ARestartExecute);
-    connect(AShowThumbnail, &QAction::triggered, this, &TFrm_Pintu::AShowThumbnailExecute);
-    connect(AFullScreen, &QAction::triggered, this, &TFrm_Pintu::AFullScreenExecute);
-    connect(ASet, &QAction::triggered, this, &TFrm_Pintu::ASetExecute);
-    connect(AExit, &QAction::triggered, this, &TFrm_Pintu::reject);
+    m_actions.Add({
+        { "ACoverStart", QStringLiteral("拼封面"), QStringLiteral("把当前的封面作为拼图"), {},
+            [this] { ACoverStartExecute(); }, &ACoverStart },
+        { "APageStart", QStringLiteral("拼书页"), QStringLiteral("把当前的书页作为拼图"), {},
+            [this] { APageStartExecute(); }, &APageStart },
+        { "APictureStart", QStringLiteral("拼图片"), QStringLiteral("另选其它的图片作为拼图"), {},
+            [this] { APictureStartExecute(); }, &APictureStart },
+        { "ARestart", QStringLiteral("重新再来"), QStringLiteral("重新再来"), {},
+            [this] { ARestartExecute(); }, &ARestart },
+        { "AShowThumbnail", QStringLiteral("缩略图"), QStringLiteral("显示缩略图"), {},
+            [this] { AShowThumbnailExecute(); }, &AShowThumbnail },
+        { "AFullScreen", QStringLiteral("全屏"), QStringLiteral("全屏"), {}, [this] { AFullScreenExecute(); },
+            &AFullScreen },
+        { "ASet", QStringLiteral("设置"), QStringLiteral("设置"), {}, [this] { ASetExecute(); }, &ASet },
+        { "AExit", QStringLiteral("退出"), QStringLiteral("退出"), {}, [this] { reject(); }, &AExit },
+    });
 
     ToolBar = new TJigsawToolBar(this);
     auto* buttons = new QHBoxLayout(ToolBar);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actioncollection.h"
 #include "pieces.h"
 
 #include <QDialog>
@@ -94,6 +95,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    TActionCollection m_actions { this };
     void ACoverStartExecute();
     void APageStartExecute();
     void APictureStartExecute();

@@ -33,13 +33,6 @@ QLabel* PlainLabel(QWidget* parent)
 
 } // namespace
 
-QPoint MediaPanelPlace(int windowWidth, int panelWidth, int panelHeight, int mainPanelLeft, int mainPanelTop,
-    int bottomBarTop, int buttonLeft)
-{
-    return { std::min(windowWidth - panelWidth, mainPanelLeft + buttonLeft),
-        mainPanelTop + bottomBarTop - panelHeight + 16 };
-}
-
 QString MediaTimeText(double seconds)
 {
     const qint64 total = (std::isfinite(seconds) && seconds > 0) ? qint64(seconds) : 0;
@@ -96,39 +89,22 @@ TMusicUi::TMusicUi(TBookSession* session, TTavioSet* settings, QWidget* window,
     , m_settings(settings)
     , m_player(player ? std::move(player) : CreateQtMusicPlayer())
     , m_sound(soundDevice)
+    , m_actions(window)
 {
-    struct ActionEntry
-    {
-        const char* name;
-        const char* caption;
-    };
-    const ActionEntry entries[] = {
-        { "ADoMedia", "背景音乐" },
-        { "APlayMedia", "播放" },
-        { "APauseMedia", "暂停" },
-        { "AStopMedia", "停止" },
-        { "APriorMedia", "上一首" },
-        { "ANextMedia", "下一首" },
-        { "AMediaList", "音乐列表" },
-    };
-    for (const ActionEntry& entry : entries) {
-        auto* action = new QAction(QString::fromUtf8(entry.caption), this);
-        action->setObjectName(QString::fromLatin1(entry.name));
-        action->setToolTip(action->text());
-        if (window)
-            window->addAction(action);
-        m_actions.insert(QByteArray(entry.name), action);
-    }
-    QAction* doMedia = Action("ADoMedia");
-    doMedia->setCheckable(true);
-    doMedia->setShortcut(QKeySequence(Qt::Key_M));
-    connect(doMedia, &QAction::triggered, this, &TMusicUi::ADoMediaExecute);
-    connect(Action("APlayMedia"), &QAction::triggered, this, [this] { APlayMediaExecute(); });
-    connect(Action("APauseMedia"), &QAction::triggered, this, [this] { APauseMediaExecute(); });
-    connect(Action("AStopMedia"), &QAction::triggered, this, [this] { AStopMediaExecute(); });
-    connect(Action("APriorMedia"), &QAction::triggered, this, [this] { APriorMediaExecute(); });
-    connect(Action("ANextMedia"), &QAction::triggered, this, [this] { ANextMediaExecute(); });
-    connect(Action("AMediaList"), &QAction::triggered, this, [this] { AMediaListExecute(); });
+    m_actions.Add({
+        { "ADoMedia", QStringLiteral("背景音乐"), QStringLiteral("背景音乐"), QKeySequence(Qt::Key_M),
+            [this] { ADoMediaExecute(Action("ADoMedia")->isChecked()); }, nullptr, true },
+        { "APlayMedia", QStringLiteral("播放"), QStringLiteral("播放"), {}, [this] { APlayMediaExecute(); } },
+        { "APauseMedia", QStringLiteral("暂停"), QStringLiteral("暂停"), {},
+            [this] { APauseMediaExecute(); } },
+        { "AStopMedia", QStringLiteral("停止"), QStringLiteral("停止"), {}, [this] { AStopMediaExecute(); } },
+        { "APriorMedia", QStringLiteral("上一首"), QStringLiteral("上一首"), {},
+            [this] { APriorMediaExecute(); } },
+        { "ANextMedia", QStringLiteral("下一首"), QStringLiteral("下一首"), {},
+            [this] { ANextMediaExecute(); } },
+        { "AMediaList", QStringLiteral("音乐列表"), QStringLiteral("音乐列表"), {},
+            [this] { AMediaListExecute(); } },
+    });
     Action("APauseMedia")->setEnabled(false);
     Action("AStopMedia")->setEnabled(false);
 

@@ -3,6 +3,7 @@
 // The reader's background music: the play list of the open book, the extraction of its embedded
 // audio, the looping player, the actions, the media panel pnl_media and the list edit.
 
+#include "actioncollection.h"
 #include "mediaextract.h"
 #include "mediareco.h"
 #include "musicplayer.h"
@@ -25,12 +26,6 @@ class QToolButton;
 class TBookSession;
 class TFrm_Music;
 struct TTavioSet;
-
-// Where pnl_media goes when hotbtn_media is clicked: its left edge at the smaller of (window
-// width - panel width) and (main panel left + button left), its top at main panel top + bottom
-// bar top - panel height + 16.
-QPoint MediaPanelPlace(int windowWidth, int panelWidth, int panelHeight, int mainPanelLeft, int mainPanelTop,
-    int bottomBarTop, int buttonLeft);
 
 // "m:ss", or "h:mm:ss" from an hour on; whole seconds.
 QString MediaTimeText(double seconds);
@@ -66,7 +61,8 @@ public:
 
     // "ADoMedia", "APlayMedia", "APauseMedia", "AStopMedia", "APriorMedia", "ANextMedia",
     // "AMediaList".
-    QAction* Action(const char* name) const { return m_actions.value(QByteArray(name)); }
+    QAction* Action(const char* name) const { return m_actions.Action(name); }
+    const TActionCollection& Actions() const { return m_actions; }
     TMediaPanel* pnl_media() const { return m_panel; }
 
     // After the session opened a book (its record read): stops, rebuilds the play list and starts
@@ -126,7 +122,7 @@ private:
     TTavioSet* m_settings;
     std::unique_ptr<IMusicPlayer> m_player;
     bool m_sound;
-    QHash<QByteArray, QAction*> m_actions;
+    TActionCollection m_actions; // owned by the window
     TMediaPanel* m_panel = nullptr;
     QTimer* m_timer = nullptr;
 

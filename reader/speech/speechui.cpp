@@ -30,13 +30,6 @@ constexpr int kLevelMaxWidth = 200; // level 100 x 2
 
 } // namespace
 
-QPoint SpeechPanelPlace(int windowWidth, int panelWidth, int panelHeight, int mainPanelLeft, int mainPanelTop,
-    int bottomBarTop, int buttonLeft)
-{
-    return QPoint(std::min(windowWidth - panelWidth, mainPanelLeft + buttonLeft),
-        mainPanelTop + bottomBarTop - panelHeight + 16);
-}
-
 // ---- TSpeechPicture ----
 
 TSpeechPicture::TSpeechPicture(QWidget* parent, bool pause)
@@ -171,29 +164,24 @@ TSpeechUi::TSpeechUi(TSpeechController* controller, TTavioSet* settings, QWidget
     , m_controller(controller)
     , m_settings(settings)
     , m_window(window)
+    , m_actions(window)
 {
-    auto make = [this](const char* name, const QString& text) {
-        auto* action = new QAction(text, m_window);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setToolTip(text);
-        m_window->addAction(action);
-        m_actions.insert(QByteArray(name), action);
-        return action;
-    };
+    QAction* doSpeech = nullptr;
+    QAction* speech = nullptr;
+    QAction* pause = nullptr;
+    QAction* stop = nullptr;
+    m_actions.Add({
+        { "ADoSpeech", U("朗读"), U("朗读"), QKeySequence(Qt::Key_V),
+            [this] { m_controller->DoSpeechToggled(Action("ADoSpeech")->isChecked()); }, &doSpeech, true },
+        { "ASpeech", U("朗读"), U("朗读"), {}, [this] { m_controller->ASpeech(); }, &speech },
+        { "APauseSpeech", U("暂停朗读"), U("暂停朗读"), {}, [this] { m_controller->APauseSpeech(); },
+            &pause },
+        { "AStopSpeech", U("停止朗读"), U("停止朗读"), {}, [this] { m_controller->AStopSpeech(); }, &stop },
+    });
     // ADoSpeech is "朗诵" on buttons and "朗读" in the menus.
-    QAction* doSpeech = make("ADoSpeech", U("朗读"));
     doSpeech->setIconText(U("朗诵"));
-    doSpeech->setCheckable(true);
-    doSpeech->setShortcut(QKeySequence(Qt::Key_V));
-    QAction* speech = make("ASpeech", U("朗读"));
-    QAction* pause = make("APauseSpeech", U("暂停朗读"));
-    QAction* stop = make("AStopSpeech", U("停止朗读"));
     pause->setEnabled(false);
     stop->setEnabled(false);
-    connect(doSpeech, &QAction::triggered, m_controller, &TSpeechController::DoSpeechToggled);
-    connect(speech, &QAction::triggered, m_controller, [this] { m_controller->ASpeech(); });
-    connect(pause, &QAction::triggered, m_controller, [this] { m_controller->APauseSpeech(); });
-    connect(stop, &QAction::triggered, m_controller, [this] { m_controller->AStopSpeech(); });
 
     m_menu = new QMenu(m_window);
     m_menu->setObjectName(QStringLiteral("Pop_Speecher"));
@@ -279,12 +267,9 @@ void TSpeechUi::ShowCheckDialog(bool showDontRemind)
     dialog.exec();
 }
 
-void TSpeechUi::ShowPanel(
-    int windowWidth, int mainPanelLeft, int mainPanelTop, int bottomBarTop, int buttonLeft)
+void TSpeechUi::ShowPanel(QPoint place)
 {
-    m_panel->adjustSize();
-    m_panel->move(SpeechPanelPlace(windowWidth, m_panel->width(), m_panel->height(), mainPanelLeft,
-        mainPanelTop, bottomBarTop, buttonLeft));
+    m_panel->move(place);
     m_panel->show();
     m_panel->raise();
 }

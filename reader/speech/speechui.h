@@ -5,6 +5,8 @@
 // small pictures of the page area. TSpeechUi shows what the controller's state says and passes
 // the user's commands to it.
 
+#include "actioncollection.h"
+
 #include <QFrame>
 #include <QHash>
 #include <QObject>
@@ -21,12 +23,6 @@ class QSlider;
 class QToolButton;
 class TSpeechController;
 struct TTavioSet;
-
-// Where pnl_Speech goes when hotbtn_speech is clicked: its left edge at the smaller of (window
-// width - panel width) and (main panel left + button left), its top at main panel top + bottom
-// bar top - panel height + 16.
-QPoint SpeechPanelPlace(int windowWidth, int panelWidth, int panelHeight, int mainPanelLeft, int mainPanelTop,
-    int bottomBarTop, int buttonLeft);
 
 // img_speech ("正在朗读，点击暂停") and img_Pause ("朗读暂停，点击继续"): a small picture that
 // answers a click.
@@ -70,7 +66,8 @@ public:
     TSpeechUi(TSpeechController* controller, TTavioSet* settings, QWidget* window);
 
     // "ADoSpeech", "ASpeech", "APauseSpeech", "AStopSpeech".
-    QAction* Action(const char* name) const { return m_actions.value(QByteArray(name)); }
+    QAction* Action(const char* name) const { return m_actions.Action(name); }
+    const TActionCollection& Actions() const { return m_actions; }
     TSpeechPanel* pnl_Speech() const { return m_panel; }
     QMenu* Pop_Speecher() const { return m_menu; }
     TSpeechPicture* img_speech() const { return m_speaking; }
@@ -86,9 +83,9 @@ public:
     // The modal check dialog over the window.
     void ShowCheckDialog(bool showDontRemind);
 
-    // hotbtn_speech: shows the panel at SpeechPanelPlace in its parent's coordinates. The caller
-    // hides the book tool panel and the music panel first.
-    void ShowPanel(int windowWidth, int mainPanelLeft, int mainPanelTop, int bottomBarTop, int buttonLeft);
+    // hotbtn_speech: shows the panel with its top left at place, in its parent's coordinates. The
+    // caller hides the book tool panel and the music panel first.
+    void ShowPanel(QPoint place);
 
     // Shows the controller's state on every widget.
     void Apply();
@@ -105,7 +102,7 @@ private:
     TSpeechController* m_controller; // not owned
     TTavioSet* m_settings; // not owned
     QWidget* m_window; // not owned
-    QHash<QByteArray, QAction*> m_actions;
+    TActionCollection m_actions; // owned by the window
     TSpeechPanel* m_panel = nullptr;
     QMenu* m_menu = nullptr;
     QActionGroup* m_voiceGroup = nullptr;

@@ -102,43 +102,37 @@ TPageView::~TPageView() = default;
 
 void TPageView::BuildActions()
 {
-    struct Entry
-    {
-        const char* name;
-        const char* caption;
-        QKeySequence key;
-        std::function<void()> run;
-    };
-    const Entry entries[] = {
-        { "ANextPage", "下一页", QKeySequence(Qt::Key_Right), [this] { m_navigator.ANextPage(); } },
-        { "APriorpage", "上一页", QKeySequence(Qt::Key_Left), [this] { m_navigator.APriorpage(); } },
-        { "AHomepage", "封面", QKeySequence(Qt::Key_Home), [this] { m_navigator.AHomepage(); } },
-        { "AEndpage", "尾页", QKeySequence(Qt::Key_End), [this] { m_navigator.AEndpage(); } },
-        { "ANextTenpage", "下翻十页", QKeySequence(Qt::Key_PageDown),
-            [this] { m_navigator.ANextTenpage(); } },
-        { "APriorTenpage", "上翻十页", QKeySequence(Qt::Key_PageUp),
-            [this] { m_navigator.APriorTenpage(); } },
-        { "AReturnPage", "返回刚才的页面", QKeySequence(Qt::Key_Tab), [this] { m_navigator.AReturnPage(); } },
-        { "Aup", "上移", QKeySequence(Qt::Key_Up), [this] { AssistLineUp(); } },
-        { "ADown", "下移", QKeySequence(Qt::Key_Down), [this] { AssistLineDown(); } },
-        { "ATextMode", "文本模式", QKeySequence(Qt::Key_T), [this] { ATextMode(); } },
-        { "ACopytoBrd", "复制到剪贴板", QKeySequence(), [this] { ACopytoBrd(); } },
-        { "AMag", "放大镜", QKeySequence(Qt::Key_W), [this] { AMag(); } },
-        { "AFlashlight", "手电筒", QKeySequence(), [this] { AFlashlight(); } },
-    };
-    for (const Entry& entry : entries) {
-        auto* action = new QAction(QString::fromUtf8(entry.caption), this);
-        action->setObjectName(QString::fromLatin1(entry.name));
-        action->setShortcut(entry.key);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        const std::function<void()> run = entry.run;
-        connect(action, &QAction::triggered, this, [this, run] {
+    // Nothing turns while no book is open or a turn is being drawn.
+    const auto guarded = [this](std::function<void()> run) {
+        return [this, run] {
             if (bookOpen() && !m_animating)
                 run();
-        });
-        addAction(action);
-        m_actions.insert(QByteArray(entry.name), action);
-    }
+        };
+    };
+    m_actions.Add({
+        { "ANextPage", QStringLiteral("下一页"), {}, QKeySequence(Qt::Key_Right),
+            guarded([this] { m_navigator.ANextPage(); }) },
+        { "APriorpage", QStringLiteral("上一页"), {}, QKeySequence(Qt::Key_Left),
+            guarded([this] { m_navigator.APriorpage(); }) },
+        { "AHomepage", QStringLiteral("封面"), {}, QKeySequence(Qt::Key_Home),
+            guarded([this] { m_navigator.AHomepage(); }) },
+        { "AEndpage", QStringLiteral("尾页"), {}, QKeySequence(Qt::Key_End),
+            guarded([this] { m_navigator.AEndpage(); }) },
+        { "ANextTenpage", QStringLiteral("下翻十页"), {}, QKeySequence(Qt::Key_PageDown),
+            guarded([this] { m_navigator.ANextTenpage(); }) },
+        { "APriorTenpage", QStringLiteral("上翻十页"), {}, QKeySequence(Qt::Key_PageUp),
+            guarded([this] { m_navigator.APriorTenpage(); }) },
+        { "AReturnPage", QStringLiteral("返回刚才的页面"), {}, QKeySequence(Qt::Key_Tab),
+            guarded([this] { m_navigator.AReturnPage(); }) },
+        { "Aup", QStringLiteral("上移"), {}, QKeySequence(Qt::Key_Up), guarded([this] { AssistLineUp(); }) },
+        { "ADown", QStringLiteral("下移"), {}, QKeySequence(Qt::Key_Down),
+            guarded([this] { AssistLineDown(); }) },
+        { "ATextMode", QStringLiteral("文本模式"), {}, QKeySequence(Qt::Key_T),
+            guarded([this] { ATextMode(); }) },
+        { "ACopytoBrd", QStringLiteral("复制到剪贴板"), {}, {}, guarded([this] { ACopytoBrd(); }) },
+        { "AMag", QStringLiteral("放大镜"), {}, QKeySequence(Qt::Key_W), guarded([this] { AMag(); }) },
+        { "AFlashlight", QStringLiteral("手电筒"), {}, {}, guarded([this] { AFlashlight(); }) },
+    });
 }
 
 void TPageView::setRightTurn(bool on)

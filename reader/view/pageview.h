@@ -8,6 +8,7 @@
 // to the page box, gives it the book and the renderer, adds the view's actions to its menus, and
 // listens to the signals for what lies outside the page box.
 
+#include "actioncollection.h"
 #include "assistline.h"
 #include "magnifier.h"
 #include "pagecursor.h"
@@ -79,8 +80,10 @@ public:
     TPageNavigator& navigator() { return m_navigator; }
     TPageTurnAnimator& animator() { return m_animator; }
     // Actions with their captions and keys: "ANextPage", "APriorpage", "AHomepage", "AEndpage",
-    // "ANextTenpage", "APriorTenpage", "AReturnPage", "Aup", "ADown", "ATextMode", "ACopytoBrd".
-    QAction* Action(const char* name) const { return m_actions.value(QByteArray(name)); }
+    // "ANextTenpage", "APriorTenpage", "AReturnPage", "Aup", "ADown", "ATextMode", "ACopytoBrd",
+    // "AMag", "AFlashlight".
+    QAction* Action(const char* name) const { return m_actions.Action(name); }
+    const TActionCollection& Actions() const { return m_actions; }
     // Left turns forward and Right back in a right-to-left book.
     void setRightTurn(bool on);
 
@@ -219,7 +222,7 @@ private:
     bool m_pressedLeft = false;
     QPoint m_lastRelease;
 
-    QHash<QByteArray, QAction*> m_actions;
+    TActionCollection m_actions { this, Qt::WidgetWithChildrenShortcut };
     TTextModeEditor* m_textEditor = nullptr;
     QWidget* m_textFrame = nullptr;
     TRollView* m_roll = nullptr;

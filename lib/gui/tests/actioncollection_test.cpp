@@ -58,3 +58,29 @@ TEST(TActionCollection, applyEnabledSetsTheNamedActionsAndSkipsNamesWithoutOne)
     actions.ApplyEnabled({ { "ARemove", true } });
     EXPECT_TRUE(actions.Action("ARemove")->isEnabled());
 }
+
+TEST(TActionCollection, includesAPartsActionsAndAppliesEnabledAndShownStatesToBoth)
+{
+    QWidget window;
+    QWidget view(&window);
+    TActionCollection viewActions(&view, Qt::WidgetWithChildrenShortcut);
+    viewActions.Add({ { "ANext", QStringLiteral("下一页"), {}, QKeySequence(Qt::Key_Right) } });
+    TActionCollection actions(&window);
+    actions.Add({ { "AMark", QStringLiteral("书签"), {}, {}, {}, nullptr, true } });
+    actions.Include(viewActions);
+    actions.Include(viewActions); // twice: still one entry
+    EXPECT_EQ(actions.Actions().size(), 2);
+    EXPECT_TRUE(actions.Action("AMark")->isCheckable());
+    // The view's key belongs to the view, and only while the focus is inside it.
+    EXPECT_TRUE(view.actions().contains(actions.Action("ANext")));
+    EXPECT_EQ(actions.Action("ANext")->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+
+    actions.ApplyStates(
+        { { "ANext", { false, true } }, { "AMark", { true, false } }, { "Cmb_Zoom", { false, false } } });
+    EXPECT_FALSE(actions.Action("ANext")->isEnabled());
+    EXPECT_TRUE(actions.Action("ANext")->isVisible());
+    EXPECT_FALSE(actions.Action("AMark")->isVisible());
+    actions.ApplyStates({ { "AMark", { true, true } } });
+    EXPECT_TRUE(actions.Action("AMark")->isEnabled());
+    EXPECT_TRUE(actions.Action("AMark")->isVisible());
+}

@@ -113,7 +113,7 @@ TEST_F(BookmarkWindowTest, aNewBookmarkHangsItsRibbonAndIsKeptInTheBook)
         TPageView* view = window.PageView();
         Show(window, 3); // the spread of pages 3 and 4: the bookmark goes on page 4
         answers.PresetInput(QStringLiteral("读到这里"));
-        window.Action("ANewBkmark")->trigger();
+        window.findChild<QAction*>(QStringLiteral("ANewBkmark"))->trigger();
         EXPECT_EQ(answers.InputPrompts().last(), QStringLiteral("新增书签，请输入书签标题"));
         EXPECT_EQ(Captions(window), QStringList { QStringLiteral("读到这里") });
         TBookmarkRibbon* ribbon = window.BookmarkRibbon();
@@ -123,7 +123,7 @@ TEST_F(BookmarkWindowTest, aNewBookmarkHangsItsRibbonAndIsKeptInTheBook)
         EXPECT_EQ(ribbon->y(), 0);
         EXPECT_NEAR(ribbon->width(), PaintBookmarkRibbon(2).width() * window.Zoom(), 1);
 
-        window.Action("ANewBkmark")->trigger();
+        window.findChild<QAction*>(QStringLiteral("ANewBkmark"))->trigger();
         EXPECT_EQ(answers.MessageTexts().last(), QStringLiteral("本页已有一个书签"));
 
         // Dragged, left and come back to: the ribbon is where it was put.
@@ -131,10 +131,10 @@ TEST_F(BookmarkWindowTest, aNewBookmarkHangsItsRibbonAndIsKeptInTheBook)
         Show(window, 5);
         EXPECT_FALSE(ribbon->isVisible());
         answers.PresetInput(QStringLiteral(""));
-        window.Action("ANewBkmark")->trigger();
+        window.findChild<QAction*>(QStringLiteral("ANewBkmark"))->trigger();
         EXPECT_EQ(answers.MessageTexts().last(), QStringLiteral("请输入一个书签标题"));
         answers.PresetInput(QStringLiteral("第五页"));
-        window.Action("ANewBkmark")->trigger();
+        window.findChild<QAction*>(QStringLiteral("ANewBkmark"))->trigger();
         Show(window, 3);
         ASSERT_TRUE(ribbon->isVisible());
         EXPECT_EQ(ribbon->pos(), QPoint(300, 40));
@@ -162,7 +162,7 @@ TEST_F(BookmarkWindowTest, listPanelGoesToTheBookmarkedPage)
     ActivateWindow(window);
     Show(window, 7);
     answers.PresetInput(QStringLiteral("七"));
-    window.Action("ANewBkmark")->trigger();
+    window.findChild<QAction*>(QStringLiteral("ANewBkmark"))->trigger();
     Show(window, 1);
     PressKey(window, Qt::Key_K);
     TBookmarkPanel* panel = window.BookmarkPanel();

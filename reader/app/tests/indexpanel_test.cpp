@@ -118,21 +118,21 @@ TEST_F(IndexPanelTest, panelOverTheLeftPageAddsRenamesDeletesAndGoes)
         view->ShowPage(1);
         window.ApplicationEvents1ActionUpdate();
         answers.PresetInput(QStringLiteral("序'言"));
-        window.Action("ANewIndex")->trigger();
+        window.findChild<QAction*>(QStringLiteral("ANewIndex"))->trigger();
         EXPECT_EQ(Captions(window),
             (QStringList { QStringLiteral("[2页] 序'言"), QStringLiteral("[3页] 第三章"),
                 QStringLiteral("[6页] 第六章") }));
         EXPECT_EQ(panel->currentRow(), 0);
 
         // Asked again from the list's menu: the page is already in.
-        window.Action("ANewIndex2")->trigger();
+        window.findChild<QAction*>(QStringLiteral("ANewIndex2"))->trigger();
         EXPECT_EQ(answers.MessageTexts().last(), QStringLiteral("当前页(第2页)已经列入目录。"));
 
         // An empty title is refused; a new one renames.
         view->ShowPage(5);
         window.ApplicationEvents1ActionUpdate();
         answers.PresetInput(QStringLiteral(""));
-        window.Action("ANewIndex")->trigger();
+        window.findChild<QAction*>(QStringLiteral("ANewIndex"))->trigger();
         EXPECT_EQ(answers.MessageTexts().last(), QStringLiteral("目录标题不能为空，请输入一个目录标题"));
         EXPECT_EQ(Captions(window).size(), 3);
         panel->setCurrentRow(1);

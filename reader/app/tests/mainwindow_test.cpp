@@ -81,9 +81,9 @@ TEST_F(MainWindowTest, opensTheStartBookAndShowsTheCoverSpreadWithTheBottomBar)
 
     // EXE-only hiding does not apply to a plain book.
     window.ApplicationEvents1ActionUpdate();
-    EXPECT_TRUE(window.Action("AExportExeBook")->isVisible());
-    EXPECT_TRUE(window.Action("AOpenbookfromDialog")->isVisible());
-    EXPECT_TRUE(window.Action("AExportText")->isVisible());
+    EXPECT_TRUE(window.findChild<QAction*>(QStringLiteral("AExportExeBook"))->isVisible());
+    EXPECT_TRUE(window.findChild<QAction*>(QStringLiteral("AOpenbookfromDialog"))->isVisible());
+    EXPECT_TRUE(window.findChild<QAction*>(QStringLiteral("AExportText"))->isVisible());
 
     const QImage shot = window.grab().toImage();
     shot.save(TestOutputFolder() + QStringLiteral("/reader-main.png"));

@@ -69,7 +69,8 @@ TEST_F(MainWindowLayoutTest, fullWindowCoversTheWorkAreaWithTheBookCentredOnTheW
         panel.topLeft(), QPoint((work.width() - panel.width()) / 2, (work.height() - panel.height()) / 2));
     EXPECT_TRUE(window->WallpaperBox()->isVisible());
     EXPECT_EQ(window->WallpaperBox()->geometry(), window->rect());
-    EXPECT_EQ(window->Action("ASysFullScreen")->text(), QStringLiteral("简洁显示"));
+    EXPECT_EQ(
+        window->findChild<QAction*>(QStringLiteral("ASysFullScreen"))->text(), QStringLiteral("简洁显示"));
     EXPECT_EQ(window->PageView()->geometry(),
         QRect(window->LeftEdge()->width(), 0, window->PageView()->width(), panel.height()));
 
@@ -86,10 +87,11 @@ TEST_F(MainWindowLayoutTest, windowedTheWindowIsTheBookAndF11GoesFullWindow)
     EXPECT_EQ(window->size(), window->BookPanel()->size());
     EXPECT_EQ(window->BookPanel()->pos(), QPoint(0, 0));
     EXPECT_FALSE(window->WallpaperBox()->isVisible());
-    EXPECT_EQ(window->Action("ASysFullScreen")->text(), QStringLiteral("全屏显示"));
+    EXPECT_EQ(
+        window->findChild<QAction*>(QStringLiteral("ASysFullScreen"))->text(), QStringLiteral("全屏显示"));
     EXPECT_TRUE(window->WorkArea().contains(window->geometry().center()));
 
-    window->Action("ASysFullScreen")->trigger();
+    window->findChild<QAction*>(QStringLiteral("ASysFullScreen"))->trigger();
     EXPECT_TRUE(TavioSet.FullScreen);
     EXPECT_EQ(window->geometry(), window->WorkArea());
     EXPECT_TRUE(window->WallpaperBox()->isVisible());
@@ -138,7 +140,8 @@ TEST_F(MainWindowLayoutTest, enterShowsOnePageInTheRollViewAndEscBringsTheSpread
     ASSERT_FALSE(window->DoublePage());
     EXPECT_FALSE(window->BookPanel()->isVisible());
     ASSERT_TRUE(window->SinglePagePanel()->isVisible());
-    EXPECT_EQ(window->Action("APageModeTurn")->text(), QStringLiteral("双页模式"));
+    EXPECT_EQ(
+        window->findChild<QAction*>(QStringLiteral("APageModeTurn"))->text(), QStringLiteral("双页模式"));
     const QSize picture = SinglePageSize(TavioSet.SinglePageFitMode, window->size(), 460 + 20, 650);
     EXPECT_EQ(view->RollView()->picture().size(), picture);
     EXPECT_EQ(window->SinglePagePanel()->geometry(),
@@ -167,7 +170,7 @@ TEST_F(MainWindowLayoutTest, singlePageModeNeedsTheFullWindow)
     const auto window = Open(4, false);
     PressKey(*window, Qt::Key_Return);
     EXPECT_TRUE(window->DoublePage());
-    EXPECT_FALSE(window->Action("APageModeTurn")->isEnabled());
+    EXPECT_FALSE(window->findChild<QAction*>(QStringLiteral("APageModeTurn"))->isEnabled());
 }
 
 TEST_F(MainWindowLayoutTest, fitActionsRefitThePageAndRememberTheirMode)
@@ -175,22 +178,22 @@ TEST_F(MainWindowLayoutTest, fitActionsRefitThePageAndRememberTheirMode)
     const auto window = Open(4, true);
     PressKey(*window, Qt::Key_Return);
     ASSERT_FALSE(window->DoublePage());
-    ASSERT_TRUE(window->Action("AFitWindowWidth")->isVisible());
+    ASSERT_TRUE(window->findChild<QAction*>(QStringLiteral("AFitWindowWidth"))->isVisible());
 
-    window->Action("AFitWindowWidth")->trigger();
+    window->findChild<QAction*>(QStringLiteral("AFitWindowWidth"))->trigger();
     EXPECT_EQ(TavioSet.SinglePageFitMode, 2);
     const QSize wide = window->PageView()->RollView()->picture().size();
     EXPECT_EQ(wide.width(), window->width());
     EXPECT_EQ(wide.height(), SinglePageSize(2, window->size(), 480, 650).height());
 
-    window->Action("AFitPage")->trigger();
+    window->findChild<QAction*>(QStringLiteral("AFitPage"))->trigger();
     EXPECT_EQ(TavioSet.SinglePageFitMode, 1);
     EXPECT_EQ(window->PageView()->RollView()->picture().size(), SinglePageSize(1, window->size(), 480, 650));
 
     // Back in the spread the fit actions are gone.
     window->APageModeTurn();
     window->ApplicationEvents1ActionUpdate();
-    EXPECT_FALSE(window->Action("AFitWindowWidth")->isVisible());
+    EXPECT_FALSE(window->findChild<QAction*>(QStringLiteral("AFitWindowWidth"))->isVisible());
 }
 
 TEST_F(MainWindowLayoutTest, pageEdgesGrowAsTheReaderAdvancesAndShapeTheBook)
@@ -261,7 +264,8 @@ TEST_F(MainWindowLayoutTest, automaticTurningTurnsAtOnceAndOnEachTickAndStopsAtT
     TPageView* view = window->PageView();
     PressKey(*window, Qt::Key_A);
     ASSERT_TRUE(window->AutoPageRunning());
-    EXPECT_EQ(window->Action("ASysAutoPage")->text(), QStringLiteral("停止自动翻页"));
+    EXPECT_EQ(
+        window->findChild<QAction*>(QStringLiteral("ASysAutoPage"))->text(), QStringLiteral("停止自动翻页"));
     EXPECT_EQ(view->navigator().position(), 3);
     window->AutoPageTick();
     EXPECT_EQ(view->navigator().position(), 5);
@@ -269,14 +273,15 @@ TEST_F(MainWindowLayoutTest, automaticTurningTurnsAtOnceAndOnEachTickAndStopsAtT
     EXPECT_EQ(view->navigator().position(), 7);
     window->AutoPageTick(); // on the last spread the turn stops the timer
     EXPECT_FALSE(window->AutoPageRunning());
-    EXPECT_EQ(window->Action("ASysAutoPage")->text(), QStringLiteral("自动翻页"));
+    EXPECT_EQ(
+        window->findChild<QAction*>(QStringLiteral("ASysAutoPage"))->text(), QStringLiteral("自动翻页"));
 }
 
 TEST_F(MainWindowLayoutTest, wholeBookMagnifierShowsTheFramedPartEnlargedWhileDragged)
 {
     const auto window = Open(4, true);
     PressKey(*window, Qt::Key_Right);
-    window->Action("AMag2")->trigger();
+    window->findChild<QAction*>(QStringLiteral("AMag2"))->trigger();
     Tfrm_mag* mag = window->Magnifier();
     ASSERT_NE(mag, nullptr);
     ASSERT_TRUE(mag->isVisible());
@@ -300,7 +305,7 @@ TEST_F(MainWindowLayoutTest, wholeBookMagnifierShowsTheFramedPartEnlargedWhileDr
     EXPECT_TRUE(window->isVisible()); // Esc closes the magnifier, not the reader
     EXPECT_FALSE(window->SinglePagePanel()->isVisible());
     EXPECT_FALSE(mag->isVisible());
-    window->Action("AMag2")->trigger();
+    window->findChild<QAction*>(QStringLiteral("AMag2"))->trigger();
     window->ZoomBoxChoice(ZoomItemOf(80));
     EXPECT_EQ(window->Magnifier(), nullptr);
 }
@@ -310,11 +315,11 @@ TEST_F(MainWindowLayoutTest, readingAloudIsOfferedInTheWindowAndLeavesTheSetting
     const auto window = Open(4, true);
     TSpeechUi* speech = window->SpeechUi();
     ASSERT_NE(speech, nullptr);
-    QAction* read = speech->Action("ADoSpeech");
+    QAction* read = window->findChild<QAction*>(QStringLiteral("ADoSpeech"));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->shortcut(), QKeySequence(Qt::Key_V));
     EXPECT_TRUE(window->actions().contains(read));
     EXPECT_EQ(speech->img_speech()->parentWidget(), window->BookPanel());
     window->ApplicationEvents1ActionUpdate();
-    EXPECT_TRUE(window->Action("ASysSet")->isEnabled()); // nothing is being read
+    EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("ASysSet"))->isEnabled()); // nothing is being read
 }

@@ -81,7 +81,7 @@ TEST_F(MainWindowPageViewTest, keysStillTurnAfterTheViewTookTheFocus)
     view->setFocus(); // a click on the page
     QApplication::processEvents();
     window.ApplicationEvents1ActionUpdate();
-    EXPECT_TRUE(window.Action("ANextPage")->isEnabled());
+    EXPECT_TRUE(window.findChild<QAction*>(QStringLiteral("ANextPage"))->isEnabled());
     Press(window, Qt::Key_Right);
     EXPECT_EQ(view->navigator().position(), 3);
 }
@@ -92,15 +92,20 @@ TEST_F(MainWindowPageViewTest, theWindowRulesAndMenusReachTheViewsActions)
     ScopedDialogAnswers answers;
     TFrm_main window(book, false);
     ASSERT_TRUE(window.FormCreate());
-    TPageView* view = window.PageView();
-    for (const char* name : { "ANextPage", "APriorpage", "AHomepage", "AEndpage", "ANextTenpage",
-             "APriorTenpage", "AReturnPage", "Aup", "ADown", "ATextMode", "ACopytoBrd" }) {
-        EXPECT_EQ(window.Action(name), view->Action(name)) << name;
-        EXPECT_TRUE(window.actions().contains(view->Action(name))) << name;
+    auto* view = window.findChild<TPageView*>(QStringLiteral("PB"));
+    ASSERT_NE(view, nullptr);
+    for (const char* name :
+        { "ANextPage", "APriorpage", "AHomepage", "AEndpage", "ANextTenpage", "APriorTenpage", "AReturnPage",
+            "Aup", "ADown", "ATextMode", "ACopytoBrd", "AMag", "AFlashlight" }) {
+        // One action of each name in the whole window: the view's, with its keys in the window.
+        const QList<QAction*> found = window.findChildren<QAction*>(QLatin1String(name));
+        ASSERT_EQ(found.size(), 1) << name;
+        EXPECT_EQ(found.front()->parent(), view) << name;
+        EXPECT_TRUE(window.actions().contains(found.front())) << name;
     }
     // Without the focus in the window the page keys are off, as the rules say.
     window.ApplicationEvents1ActionUpdate();
-    EXPECT_FALSE(window.Action("ANextPage")->isEnabled());
+    EXPECT_FALSE(window.findChild<QAction*>(QStringLiteral("ANextPage"))->isEnabled());
 }
 
 TEST_F(MainWindowPageViewTest, aReopenedBookComesBackAtItsLastReadPage)

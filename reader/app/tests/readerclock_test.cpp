@@ -79,7 +79,7 @@ TEST_F(ReaderClockWindowTest, fullWindowShowsTheClockInTheCornerAndAClickSwitche
     EXPECT_EQ(clock->size(), QSize(40, 20));
     EXPECT_EQ(clock->geometry().bottomRight(), window.rect().bottomRight());
 
-    window.Action("ASysFullScreen")->trigger(); // windowed: no clock
+    window.findChild<QAction*>(QStringLiteral("ASysFullScreen"))->trigger(); // windowed: no clock
     EXPECT_FALSE(clock->isVisible());
 }
 

@@ -164,6 +164,25 @@ TEST(BottomBar, buttonsAndHiddenPlace)
     EXPECT_EQ(BottomBarLeft(900, 620, 12), 152);
 }
 
+TEST(BottomBar, musicAndSpeechPanelsStandOverTheBarInsideTheWindow)
+{
+    struct Case
+    {
+        int windowWidth;
+        QSize panel;
+        int mainLeft, mainTop, barTop, buttonLeft;
+        QPoint place;
+    } const cases[] = {
+        { 800, QSize(300, 120), 10, 20, 500, 200, QPoint(210, 416) },
+        { 800, QSize(300, 120), 10, 20, 500, 400, QPoint(410, 416) },
+        { 800, QSize(300, 120), 10, 20, 500, 700, QPoint(500, 416) }, // would run off the right edge
+        { 200, QSize(300, 120), 0, 0, 100, 0, QPoint(-100, -4) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            BarPanelPlace(c.windowWidth, c.panel, c.mainLeft, c.mainTop, c.barTop, c.buttonLeft), c.place);
+}
+
 TEST(BottomBar, styleMenuListsPngFilesByNameAndChecksTheSetting)
 {
     const QString folder = MakeTestFolder(QStringLiteral("Toolb"));

@@ -122,7 +122,7 @@ protected:
         player->sources.clear();
     }
 
-    QAction* Act(const char* name) { return music->Action(name); }
+    QAction* Act(const char* name) { return window.findChild<QAction*>(QLatin1String(name)); }
 
     void ExpectState(bool play, bool pause, bool stop, bool checked)
     {
@@ -416,12 +416,6 @@ TEST(MediaTimeText, FormatsMinutesAndHours)
     EXPECT_EQ(MediaTimeText(59.9), QStringLiteral("0:59"));
     EXPECT_EQ(MediaTimeText(3725), QStringLiteral("1:02:05"));
     EXPECT_EQ(MediaTimeText(-3), QStringLiteral("0:00"));
-}
-
-TEST(MediaPanelPlace, KeepsThePanelInsideTheWindow)
-{
-    EXPECT_EQ(MediaPanelPlace(800, 300, 120, 10, 20, 500, 400), QPoint(410, 416));
-    EXPECT_EQ(MediaPanelPlace(800, 300, 120, 10, 20, 500, 700), QPoint(500, 416));
 }
 
 TEST_F(MusicUiTest, Panel_showsItsControlsWhilePlaying)

@@ -65,37 +65,20 @@ struct UiFixture
 
 } // namespace
 
-TEST(SpeechPanelPlace, LeftEdgeStaysInsideTheWindow)
-{
-    struct Case
-    {
-        int windowWidth, panelWidth, panelHeight, mainLeft, mainTop, barTop, buttonLeft;
-        QPoint place;
-    } const cases[] = {
-        { 800, 300, 120, 10, 20, 500, 200, QPoint(210, 416) },
-        { 800, 300, 120, 10, 20, 500, 700, QPoint(500, 416) }, // would run off the right edge
-        { 200, 300, 120, 0, 0, 100, 0, QPoint(-100, -4) },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SpeechPanelPlace(c.windowWidth, c.panelWidth, c.panelHeight, c.mainLeft, c.mainTop,
-                      c.barTop, c.buttonLeft),
-            c.place);
-}
-
 TEST(SpeechUi, Actions_haveTheirCaptionsAndKeys)
 {
     UiFixture f;
-    QAction* doSpeech = f.ui->Action("ADoSpeech");
+    QAction* doSpeech = f.window.findChild<QAction*>(QStringLiteral("ADoSpeech"));
     ASSERT_NE(doSpeech, nullptr);
     EXPECT_EQ(doSpeech->text(), U("朗读"));
     EXPECT_EQ(doSpeech->iconText(), U("朗诵"));
     EXPECT_EQ(doSpeech->shortcut(), QKeySequence(Qt::Key_V));
     EXPECT_TRUE(doSpeech->isCheckable());
-    EXPECT_EQ(f.ui->Action("ASpeech")->text(), U("朗读"));
-    EXPECT_EQ(f.ui->Action("APauseSpeech")->text(), U("暂停朗读"));
-    EXPECT_EQ(f.ui->Action("AStopSpeech")->text(), U("停止朗读"));
-    EXPECT_FALSE(f.ui->Action("APauseSpeech")->isEnabled());
-    EXPECT_FALSE(f.ui->Action("AStopSpeech")->isEnabled());
+    EXPECT_EQ(f.window.findChild<QAction*>(QStringLiteral("ASpeech"))->text(), U("朗读"));
+    EXPECT_EQ(f.window.findChild<QAction*>(QStringLiteral("APauseSpeech"))->text(), U("暂停朗读"));
+    EXPECT_EQ(f.window.findChild<QAction*>(QStringLiteral("AStopSpeech"))->text(), U("停止朗读"));
+    EXPECT_FALSE(f.window.findChild<QAction*>(QStringLiteral("APauseSpeech"))->isEnabled());
+    EXPECT_FALSE(f.window.findChild<QAction*>(QStringLiteral("AStopSpeech"))->isEnabled());
     EXPECT_TRUE(f.window.actions().contains(doSpeech));
 }
 
@@ -129,24 +112,24 @@ TEST(SpeechUi, KeyAndPictures_readPauseAndGoOn)
 {
     UiFixture f;
     f.ui->BuildVoiceMenu();
-    QAction* doSpeech = f.ui->Action("ADoSpeech");
+    QAction* doSpeech = f.window.findChild<QAction*>(QStringLiteral("ADoSpeech"));
     doSpeech->trigger();
     EXPECT_EQ(f.speech.state(), ssSpeaking);
     EXPECT_TRUE(doSpeech->isChecked());
     EXPECT_TRUE(f.ui->img_speech()->isVisible());
     EXPECT_FALSE(f.ui->img_Pause()->isVisible());
-    EXPECT_FALSE(f.ui->Action("ASpeech")->isEnabled());
+    EXPECT_FALSE(f.window.findChild<QAction*>(QStringLiteral("ASpeech"))->isEnabled());
 
     Click(f.ui->img_speech());
     EXPECT_EQ(f.speech.state(), ssPaused);
     EXPECT_FALSE(f.ui->img_speech()->isVisible());
     EXPECT_TRUE(f.ui->img_Pause()->isVisible());
-    EXPECT_EQ(f.ui->Action("ASpeech")->text(), U("继续朗读"));
-    EXPECT_EQ(f.ui->Action("ASpeech")->toolTip(), U("继续朗读"));
+    EXPECT_EQ(f.window.findChild<QAction*>(QStringLiteral("ASpeech"))->text(), U("继续朗读"));
+    EXPECT_EQ(f.window.findChild<QAction*>(QStringLiteral("ASpeech"))->toolTip(), U("继续朗读"));
 
     Click(f.ui->img_Pause());
     EXPECT_EQ(f.speech.state(), ssSpeaking);
-    f.ui->Action("AStopSpeech")->trigger();
+    f.window.findChild<QAction*>(QStringLiteral("AStopSpeech"))->trigger();
     EXPECT_EQ(f.speech.state(), ssStopped);
     EXPECT_FALSE(doSpeech->isChecked());
     EXPECT_FALSE(f.ui->img_speech()->isVisible());
@@ -166,7 +149,7 @@ TEST(SpeechUi, EdgeHintsAndHotButton_followTheState)
     f.speech.SetTextBook(false);
     EXPECT_EQ(hints, (QList<bool> { false, true }));
     EXPECT_EQ(hot, (QList<bool> { false }));
-    EXPECT_FALSE(f.ui->Action("ADoSpeech")->isVisible());
+    EXPECT_FALSE(f.window.findChild<QAction*>(QStringLiteral("ADoSpeech"))->isVisible());
 }
 
 TEST(SpeechUi, Sliders_storeTheEngineValues)
@@ -192,10 +175,10 @@ TEST(SpeechUi, NoSoundOutput_buildsNoMenu)
 TEST(SpeechUi, Panel_isPlacedAboveTheBottomBar)
 {
     UiFixture f;
-    f.ui->ShowPanel(800, 0, 0, 560, 300);
+    f.ui->ShowPanel(QPoint(300, 440));
     TSpeechPanel* panel = f.ui->pnl_Speech();
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->pos(), SpeechPanelPlace(800, panel->width(), panel->height(), 0, 0, 560, 300));
+    EXPECT_EQ(panel->pos(), QPoint(300, 440));
     panel->grab().save(QDir(TestOutputFolder()).filePath(QStringLiteral("speech-panel.png")));
     ScopedDialogAnswers answers;
     panel->btn_help->click();

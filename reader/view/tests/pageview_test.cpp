@@ -100,8 +100,10 @@ TEST(PageView, ForwardTurn_endsOnTheNextSpread_asTheRendererDrawsIt)
 TEST(PageView, RightToLeftBook_turnsForwardWithLeft)
 {
     ViewFixture f(8, true);
-    EXPECT_EQ(f.view.Action("ANextPage")->shortcut(), QKeySequence(Qt::Key_Left));
-    EXPECT_EQ(f.view.Action("APriorpage")->shortcut(), QKeySequence(Qt::Key_Right));
+    EXPECT_EQ(
+        f.view.findChild<QAction*>(QStringLiteral("ANextPage"))->shortcut(), QKeySequence(Qt::Key_Left));
+    EXPECT_EQ(
+        f.view.findChild<QAction*>(QStringLiteral("APriorpage"))->shortcut(), QKeySequence(Qt::Key_Right));
     f.view.show();
     f.view.activateWindow();
     f.view.setFocus();
@@ -368,14 +370,14 @@ TEST(PageView, LensAndFlashlight_followThePointerAndEndWhenChosenAgain)
 {
     ViewFixture f;
     f.view.navigator().ANextPage();
-    f.view.Action("AMag")->trigger();
+    f.view.findChild<QAction*>(QStringLiteral("AMag"))->trigger();
     ASSERT_EQ(f.view.toolMode(), vtLens);
     f.Mouse(QEvent::MouseMove, QPoint(300, 300));
     EXPECT_FALSE(f.view.cornerBusy()); // a mode takes the pointer: no page-corner hover
     EXPECT_NE(f.view.ToolCopy(), f.view.ShownSpread());
-    f.view.Action("AFlashlight")->trigger();
+    f.view.findChild<QAction*>(QStringLiteral("AFlashlight"))->trigger();
     EXPECT_EQ(f.view.toolMode(), vtFlashlight);
-    f.view.Action("AFlashlight")->trigger();
+    f.view.findChild<QAction*>(QStringLiteral("AFlashlight"))->trigger();
     EXPECT_EQ(f.view.toolMode(), vtNone);
     EXPECT_TRUE(f.view.ToolCopy().isNull());
 }
