@@ -29,7 +29,6 @@ struct TActionSpec
     bool checkable = false;
 };
 
-
 // Owns nothing itself: the actions are children of the owner window, which outlives the collection
 // or shares its lifetime.
 class TActionCollection
