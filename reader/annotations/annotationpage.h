@@ -25,6 +25,7 @@
 // - Mouse: HitTest(point) finds the front-most annotation under a press; Select(control) brings
 //   it to the front and selects it; MoveBy and DragCalloutBox move it; Delete and DeleteAll
 //   remove annotations from the page and the book.
+// - A tool drag ends: PlanAnnotation and MakePlannedAnnotation (annotationtools.h).
 // - The list dialog: ListBookComments (commentstore.h).
 //
 // EXE-book mode (SetExeBookMode): the book shown is a temporary copy deleted when the reader
