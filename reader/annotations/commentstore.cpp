@@ -11,7 +11,7 @@
 namespace {
 
 // Most rows read for one page: a page holds a handful; a hostile book could hold millions.
-constexpr qint64 kMaxPageComments = 5000;
+constexpr qint64 kMaxPageComments = 1000;
 // Short text columns are at most 255 characters in the schema; a book may hold more.
 constexpr qint64 kMaxShortTextBytes = 4096;
 

@@ -34,7 +34,7 @@ constexpr int kMaxPencilPoints = 20000;
 constexpr double kMaxPenWidth = 100;
 // Longest annotation text read from a book, in bytes; a longer one reads as empty and is left as
 // stored when the annotation is saved without a new text.
-constexpr qint64 kMaxCommentTextBytes = 1 << 20;
+constexpr qint64 kMaxCommentTextBytes = 64 * 1024;
 
 // One `Comments` row (and its points) in book units, colours as the file stores them.
 struct TCommentRecord

@@ -458,6 +458,21 @@ TEST(CommentStore, HostileRows_loadWithoutCrash_andDrawNothingWrong)
     EXPECT_TRUE(SamePixels(bitmap, clean));
 }
 
+TEST(CommentStore, APageWithThousandsOfRows_showsTheFirstThousand)
+{
+    TestBook book(QStringLiteral("crowded"));
+    book.db.execute("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                    "insert into Comments (Page_id, Cmtype, [Left], [Top], [Width], [Height], PenWidth) "
+                    "select :pid, 1, 10, 10 + i % 200, 50, 1, 2 from n",
+        { { "pid", BookValue::fromInt(book.pageId) } });
+    QImage bitmap = MakeTestPage(460, 320);
+    TAnnotationPage page(Pictures());
+    const TCommentLoadResult result = page.Load(book.db, book.pageId, 3, 1.0, &bitmap);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.shown, 1000);
+    EXPECT_EQ(book.Count("select count(*) from Comments"), 3000);
+}
+
 TEST(CommentStore, HugeText_isNotRead_andNotOverwrittenBySaving)
 {
     TestBook book(QStringLiteral("hugetext"));
