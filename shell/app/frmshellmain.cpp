@@ -96,16 +96,6 @@ QImage Glyph(QStyle::StandardPixmap pixmap)
     return QApplication::style()->standardIcon(pixmap).pixmap(24, 24).toImage();
 }
 
-// The window's actions, one row each: object name, caption, hint, key, what it does.
-struct ShellActionRow
-{
-    const char* name;
-    const char* caption;
-    const char* hint;
-    const char* key;
-    void (TFrm_Shellmain::*run)();
-};
-
 } // namespace
 
 TFrm_Shellmain::TFrm_Shellmain(QWidget* parent)
@@ -127,89 +117,66 @@ TFrm_Shellmain::~TFrm_Shellmain()
 
 void TFrm_Shellmain::MakeActions()
 {
-    static const ShellActionRow rows[] = {
-        { "ASysShow", "显示主窗口", "", "", &TFrm_Shellmain::ASysShow },
-        { "ASyshide", "隐藏", "", "", &TFrm_Shellmain::ASyshide },
-        { "AOpenOther", "打开书", "打开Tavio书或者用来做书的文件", "Ctrl+O", &TFrm_Shellmain::AOpenOther },
-        { "AMakeBook", "自己做书", "简单几步，拥有自己的书", "", &TFrm_Shellmain::AMakeBook },
-        { "AGoHome", "Tavio主页", "", "", &TFrm_Shellmain::AGoHome },
-        { "AGoBBS", "Tavio论坛", "", "", &TFrm_Shellmain::AGoBBS },
-        { "AHelp", "Tavio教程", "", "F1", &TFrm_Shellmain::AHelp },
-        { "AEmail", "发送邮件...", "", "", &TFrm_Shellmain::AEmail },
-        { "AWebBack", "后退", "", "Alt+Left", &TFrm_Shellmain::AWebBack },
-        { "AwebForword", "前进", "", "Alt+Right", &TFrm_Shellmain::AwebForword },
-        { "AWebRefresh", "刷新", "", "", &TFrm_Shellmain::AWebRefresh },
-        { "AWebStop", "停止", "", "", &TFrm_Shellmain::AWebStop },
-        { "AABout", "关于", "关于Tavio", "", &TFrm_Shellmain::AABout },
-        { "ASet", "设置", "", "", &TFrm_Shellmain::ASet },
-        { "ASearchBook", "搜书", "在网上搜书", "Ctrl+F", &TFrm_Shellmain::ASearchBook },
-        { "AQuit", "退出", "", "Ctrl+Q", &TFrm_Shellmain::QuitShell },
-    };
-    for (const ShellActionRow& row : rows) {
-        auto* action = new QAction(QString::fromUtf8(row.caption), this);
-        action->setObjectName(QString::fromLatin1(row.name));
-        const QString hint = QString::fromUtf8(row.hint);
-        if (!hint.isEmpty()) {
-            action->setToolTip(hint);
-            action->setStatusTip(hint);
-        }
-        if (*row.key) {
-            action->setShortcut(QKeySequence(QString::fromLatin1(row.key)));
-            action->setShortcutContext(Qt::WindowShortcut);
-            addAction(action);
-        }
-        connect(action, &QAction::triggered, this, row.run);
-        m_actions.insert(QByteArray(row.name), action);
-    }
-    const auto page = [this](const char* name, const char* caption, int n) {
-        auto* action = new QAction(QString::fromUtf8(caption), this);
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, [this, n] { ShowPage(n); });
-        m_actions.insert(QByteArray(name), action);
-    };
-    page("APageFolder", "我的书柜", PageFolder);
-    page("APageSearch", "搜书下载", PageSearch);
-    QAction* update = CreateVersionUpdateAction(*Update, this);
-    m_actions.insert(QByteArrayLiteral("ADownVersionUpdate"), update);
-}
-
-QAction* TFrm_Shellmain::Action(const char* name) const
-{
-    return m_actions.value(QByteArray(name));
+    m_actions.Add({
+        { "ASysShow", QStringLiteral("显示主窗口"), {}, {}, [this] { ASysShow(); } },
+        { "ASyshide", QStringLiteral("隐藏"), {}, {}, [this] { ASyshide(); } },
+        { "AOpenOther", QStringLiteral("打开书"), QStringLiteral("打开Tavio书或者用来做书的文件"),
+            QKeySequence(Qt::CTRL | Qt::Key_O), [this] { AOpenOther(); } },
+        { "AMakeBook", QStringLiteral("自己做书"), QStringLiteral("简单几步，拥有自己的书"), {},
+            [this] { AMakeBook(); } },
+        { "AGoHome", QStringLiteral("Tavio主页"), {}, {}, [this] { AGoHome(); } },
+        { "AGoBBS", QStringLiteral("Tavio论坛"), {}, {}, [this] { AGoBBS(); } },
+        { "AHelp", QStringLiteral("Tavio教程"), {}, QKeySequence(Qt::Key_F1), [this] { AHelp(); } },
+        { "AEmail", QStringLiteral("发送邮件..."), {}, {}, [this] { AEmail(); } },
+        { "AWebBack", QStringLiteral("后退"), {}, QKeySequence(Qt::ALT | Qt::Key_Left),
+            [this] { AWebBack(); } },
+        { "AwebForword", QStringLiteral("前进"), {}, QKeySequence(Qt::ALT | Qt::Key_Right),
+            [this] { AwebForword(); } },
+        { "AWebRefresh", QStringLiteral("刷新"), {}, {}, [this] { AWebRefresh(); } },
+        { "AWebStop", QStringLiteral("停止"), {}, {}, [this] { AWebStop(); } },
+        { "AABout", QStringLiteral("关于"), QStringLiteral("关于Tavio"), {}, [this] { AABout(); } },
+        { "ASet", QStringLiteral("设置"), {}, {}, [this] { ASet(); } },
+        { "ASearchBook", QStringLiteral("搜书"), QStringLiteral("在网上搜书"),
+            QKeySequence(Qt::CTRL | Qt::Key_F), [this] { ASearchBook(); } },
+        { "AQuit", QStringLiteral("退出"), {}, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { QuitShell(); } },
+        { "APageFolder", QStringLiteral("我的书柜"), {}, {}, [this] { ShowPage(PageFolder); } },
+        { "APageSearch", QStringLiteral("搜书下载"), {}, {}, [this] { ShowPage(PageSearch); } },
+        VersionUpdateActionEntry(*Update),
+    });
 }
 
 void TFrm_Shellmain::MakeMenus()
 {
     Pop_about = new QMenu(this);
     Pop_about->setObjectName(QStringLiteral("Pop_about"));
-    Pop_about->addAction(Action("AGoHome"));
-    Pop_about->addAction(Action("AGoBBS"));
-    Pop_about->addAction(Action("AHelp"));
-    Pop_about->addAction(Action("AEmail"));
+    Pop_about->addAction(m_actions.Action("AGoHome"));
+    Pop_about->addAction(m_actions.Action("AGoBBS"));
+    Pop_about->addAction(m_actions.Action("AHelp"));
+    Pop_about->addAction(m_actions.Action("AEmail"));
     Pop_about->addSeparator();
-    Pop_about->addAction(Action("ADownVersionUpdate"));
-    Pop_about->addAction(Action("AABout"));
+    Pop_about->addAction(m_actions.Action("ADownVersionUpdate"));
+    Pop_about->addAction(m_actions.Action("AABout"));
     Pop_about->addSeparator();
-    Pop_about->addAction(Action("AQuit"));
+    Pop_about->addAction(m_actions.Action("AQuit"));
 
     Pop_tools = new QMenu(this);
     Pop_tools->setObjectName(QStringLiteral("Pop_tools"));
     Pop_skin = Pop_tools->addMenu(QStringLiteral("皮肤"));
     Pop_skin->setObjectName(QStringLiteral("Pop_skin"));
-    Pop_tools->addAction(Action("ASet"));
+    Pop_tools->addAction(m_actions.Action("ASet"));
 
     // The tray's home and forum items open the browser, not the web page.
     Pop_tray = new QMenu(this);
     Pop_tray->setObjectName(QStringLiteral("Pop_tray"));
-    Pop_tray->addAction(Action("ASysShow"));
-    Pop_tray->addAction(Action("AOpenOther"));
+    Pop_tray->addAction(m_actions.Action("ASysShow"));
+    Pop_tray->addAction(m_actions.Action("AOpenOther"));
     Pop_tray->addSeparator();
     connect(
         Pop_tray->addAction(QStringLiteral("Tavio主页")), &QAction::triggered, this, [] { OpenHomePage(); });
     connect(
         Pop_tray->addAction(QStringLiteral("Tavio论坛")), &QAction::triggered, this, [] { OpenForumPage(); });
     Pop_tray->addSeparator();
-    Pop_tray->addAction(Action("AQuit"));
+    Pop_tray->addAction(m_actions.Action("AQuit"));
 }
 
 void TFrm_Shellmain::MakeSkinMenu()
@@ -287,7 +254,7 @@ QWidget* TFrm_Shellmain::ToolsButton(QWidget* parent)
     // Its own caption, not the action's: it follows the action only in what it does.
     TQvHotButton* tools
         = HotButton(pair, "spd_tools", nullptr, QStringLiteral("工具"), QStringLiteral("工具和设置"));
-    connect(tools, &TCustomQvHotButton::clicked, Shelf->AExportExeBook, &QAction::trigger);
+    connect(tools, &TCustomQvHotButton::clicked, Shelf->Action("AExportExeBook"), &QAction::trigger);
     tools->SetButtonGlyph(Glyph(QStyle::SP_FileDialogDetailedView));
     TQvHotButton* arrow = HotButton(
         pair, "spd_toolsmenu", nullptr, QStringLiteral("▾"), QStringLiteral("工具和设置"), Pop_tools);
@@ -336,16 +303,20 @@ void TFrm_Shellmain::MakeToolbars()
     };
     QWidget* host = pnl_toolbar;
     pnl_toolbarweb = MakeToolbar("pnl_toolbarweb",
-        { glyphed(HotButton(host, "spd_webback", Action("AWebBack")), QStyle::SP_ArrowBack),
-            glyphed(HotButton(host, "spd_webrefresh", Action("AWebRefresh")), QStyle::SP_BrowserReload),
-            glyphed(HotButton(host, "spd_webstop", Action("AWebStop")), QStyle::SP_BrowserStop),
+        { glyphed(HotButton(host, "spd_webback", m_actions.Action("AWebBack")), QStyle::SP_ArrowBack),
+            glyphed(
+                HotButton(host, "spd_webrefresh", m_actions.Action("AWebRefresh")), QStyle::SP_BrowserReload),
+            glyphed(HotButton(host, "spd_webstop", m_actions.Action("AWebStop")), QStyle::SP_BrowserStop),
             AboutButton(host),
-            glyphed(HotButton(host, "spd_webforward", Action("AwebForword")), QStyle::SP_ArrowForward),
+            glyphed(
+                HotButton(host, "spd_webforward", m_actions.Action("AwebForword")), QStyle::SP_ArrowForward),
             ToolsButton(host) });
     pnl_toolbarFolder = MakeToolbar("pnl_toolbarFolder",
-        { glyphed(HotButton(host, "spd_openother", Action("AOpenOther")), QStyle::SP_DialogOpenButton),
+        { glyphed(
+              HotButton(host, "spd_openother", m_actions.Action("AOpenOther")), QStyle::SP_DialogOpenButton),
             ToolsButton(host), AboutButton(host),
-            glyphed(HotButton(host, "spd_makebook", Action("AMakeBook")), QStyle::SP_FileDialogNewFolder) });
+            glyphed(HotButton(host, "spd_makebook", m_actions.Action("AMakeBook")),
+                QStyle::SP_FileDialogNewFolder) });
 
     cmb_SearchBook = new TQvComboBox(host);
     cmb_SearchBook->setObjectName(QStringLiteral("cmb_SearchBook"));
@@ -355,8 +326,8 @@ void TFrm_Shellmain::MakeToolbars()
     cmb_SearchBook->lineEdit()->setPlaceholderText(QStringLiteral("书名"));
     connect(cmb_SearchBook->lineEdit(), &QLineEdit::returnPressed, this, &TFrm_Shellmain::ASearchBook);
     pnl_toolbarSearch = MakeToolbar("pnl_toolbarSearch",
-        { glyphed(
-              HotButton(host, "spd_searchbook", Action("ASearchBook")), QStyle::SP_FileDialogContentsView),
+        { glyphed(HotButton(host, "spd_searchbook", m_actions.Action("ASearchBook")),
+              QStyle::SP_FileDialogContentsView),
             glyphed(HotButton(host, "spd_download", Download->ADownload), QStyle::SP_ArrowDown),
             glyphed(HotButton(host, "spd_readbook", Download->AOpendownloadbook), QStyle::SP_FileIcon),
             glyphed(HotButton(host, "spd_opentext", Download->AOpendownloadTxt), QStyle::SP_DialogOpenButton),
@@ -383,9 +354,10 @@ void TFrm_Shellmain::MakeColumn()
         button->SetButtonGlyph(Glyph(pixmap));
         return button;
     };
-    stack->addWidget(columnButton("spd_colbbs", Action("AGoBBS"), QStyle::SP_DirHomeIcon));
-    stack->addWidget(columnButton("spd_colfolder", Action("APageFolder"), QStyle::SP_DirIcon));
-    stack->addWidget(columnButton("spd_colsearch", Action("APageSearch"), QStyle::SP_FileDialogContentsView));
+    stack->addWidget(columnButton("spd_colbbs", m_actions.Action("AGoBBS"), QStyle::SP_DirHomeIcon));
+    stack->addWidget(columnButton("spd_colfolder", m_actions.Action("APageFolder"), QStyle::SP_DirIcon));
+    stack->addWidget(
+        columnButton("spd_colsearch", m_actions.Action("APageSearch"), QStyle::SP_FileDialogContentsView));
     stack->addStretch(1);
     pnl_ad = new TAdPanel(Pnl_Column);
     pnl_ad->setObjectName(QStringLiteral("pnl_ad"));
@@ -449,7 +421,7 @@ void TFrm_Shellmain::FormCreate()
     // 9. The bookshelf and the download page with its viewer.
     Shelf = new TShelfView(Pnl_Folder);
     folderLayout->addWidget(Shelf);
-    Shelf->SetOpenOtherAction(Action("AOpenOther"));
+    Shelf->SetOpenOtherAction(m_actions.Action("AOpenOther"));
     Shelf->SetStatusSink([this](const QString& text) { ShowStatus(text); });
     {
         QStyle* style = QApplication::style();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "actioncollection.h"
 #include "shellrules.h"
 #include "skintemplates.h"
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -51,54 +51,12 @@ public:
     // Sets the quit flag and closes (the session ends, a signal, "退出", code 2).
     void QuitShell();
 
-    void ASysShow();
-    void ASyshide();
-    void AOpenOther();
-    void AMakeBook();
-    void AGoHome();
-    void AGoBBS();
-    void AHelp();
-    void AEmail();
-    void AWebBack();
-    void AwebForword();
-    void AWebRefresh();
-    void AWebStop();
-    void AABout();
-    void ASet();
-    void ASearchBook();
-    void ChooseSkin(const QString& name);
-    void TrayActivated();
-
-    QAction* Action(const char* name) const;
     bool QuitFlag() const { return m_quitFlag; }
     bool HasTray() const { return m_tray != nullptr; }
     // Whether the system reports a network connection; tests replace it.
     std::function<bool()> IsConnected;
     // The web view; created when the web page is first shown.
     QWebEngineView* WebView() const { return m_web; }
-
-    QStackedWidget* Pages = nullptr;
-    QWidget* pnl_web = nullptr;
-    QWidget* Pnl_Folder = nullptr;
-    QWidget* pnl_search = nullptr;
-    QStackedWidget* pnl_toolbar = nullptr;
-    QWidget* pnl_toolbarweb = nullptr;
-    QWidget* pnl_toolbarFolder = nullptr;
-    QWidget* pnl_toolbarSearch = nullptr;
-    QWidget* Pnl_Column = nullptr;
-    QWidget* pnl_ad = nullptr;
-    TQvComboBox* cmb_SearchBook = nullptr;
-    TShelfView* Shelf = nullptr;
-    TDownloadPage* Download = nullptr;
-    TChapterViewer* Viewer = nullptr;
-    TUpdateCheck* Update = nullptr;
-    QMenu* Pop_about = nullptr;
-    QMenu* Pop_tools = nullptr;
-    QMenu* Pop_skin = nullptr;
-    QMenu* Pop_tray = nullptr;
-    QStringList SearchHistory;
-    const QList<TQvHotButton*>& HotButtons() const { return m_hotButtons; }
-    const QList<TQvHotButton*>& ColumnButtons() const { return m_columnButtons; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -122,7 +80,47 @@ private:
     void RememberFormState();
     void SaveOnQuit();
 
-    QHash<QByteArray, QAction*> m_actions;
+    void ASysShow();
+    void ASyshide();
+    void AOpenOther();
+    void AMakeBook();
+    void AGoHome();
+    void AGoBBS();
+    void AHelp();
+    void AEmail();
+    void AWebBack();
+    void AwebForword();
+    void AWebRefresh();
+    void AWebStop();
+    void AABout();
+    void ASet();
+    void ASearchBook();
+    void ChooseSkin(const QString& name);
+    void TrayActivated();
+
+    // Tests find the controls, menus and actions by objectName.
+    QStackedWidget* Pages = nullptr;
+    QWidget* pnl_web = nullptr;
+    QWidget* Pnl_Folder = nullptr;
+    QWidget* pnl_search = nullptr;
+    QStackedWidget* pnl_toolbar = nullptr;
+    QWidget* pnl_toolbarweb = nullptr;
+    QWidget* pnl_toolbarFolder = nullptr;
+    QWidget* pnl_toolbarSearch = nullptr;
+    QWidget* Pnl_Column = nullptr;
+    QWidget* pnl_ad = nullptr;
+    TQvComboBox* cmb_SearchBook = nullptr;
+    TShelfView* Shelf = nullptr;
+    TDownloadPage* Download = nullptr;
+    TChapterViewer* Viewer = nullptr;
+    TUpdateCheck* Update = nullptr;
+    QMenu* Pop_about = nullptr;
+    QMenu* Pop_tools = nullptr;
+    QMenu* Pop_skin = nullptr;
+    QMenu* Pop_tray = nullptr;
+    QStringList SearchHistory;
+
+    TActionCollection m_actions { this };
     QList<TQvHotButton*> m_hotButtons;
     QList<TQvHotButton*> m_columnButtons;
     QActionGroup* m_skinItems = nullptr;

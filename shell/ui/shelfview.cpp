@@ -284,32 +284,22 @@ TShelfView::~TShelfView()
 
 void TShelfView::MakeActions()
 {
-    auto make = [this](const char* caption, const QKeySequence& key, void (TShelfView::*slot)()) {
-        auto* action = new QAction(U(caption), this);
-        if (!key.isEmpty())
-            action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, slot);
-        addAction(action);
-        return action;
-    };
-    AOpenBook = make("看书", QKeySequence(Qt::Key_Return), &TShelfView::OpenBook);
+    m_actions.Add({
+        { "AOpenBook", U("看书"), {}, QKeySequence(Qt::Key_Return), [this] { OpenBook(); }, &AOpenBook },
+        { "ARefresh", U("刷新本书柜"), {}, QKeySequence(Qt::Key_F5), [this] { Refresh(); }, &ARefresh },
+        { "AGofolder", U("打开所在的文件夹"), {}, {}, [this] { GoFolder(); }, &AGofolder },
+        { "AProperty", U("属性..."), {}, {}, [this] { Property(); }, &AProperty },
+        { "AExportExeBook", U("导出为Tavio E书"), U("导出为可直接运行的exe书"), {},
+            [this] { ExportExeBook(); }, &AExportExeBook },
+        { "AClearRecent", U("清除阅读记录"), {}, {}, [this] { ClearRecent(); }, &AClearRecent },
+        { "ANewfolder", U("新建子书柜"), {}, QKeySequence(Qt::Key_F7), [this] { NewFolder(); }, &ANewfolder },
+        { "ARename", U("重命名书柜"), {}, QKeySequence(Qt::Key_F2), [this] { Rename(); }, &ARename },
+        { "Adelete", U("删除"), {}, QKeySequence(Qt::Key_Delete), [this] { Delete(); }, &Adelete },
+        { "AMove", U("移动到..."), {}, {}, [this] { Move(); }, &AMove },
+        // The popup names the refresh after the folder it acts on.
+        { "ARefreshCurrent", U("刷新当前书柜"), {}, {}, [this] { Refresh(); }, &m_popupRefresh },
+    });
     AOpenBook->setShortcuts({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) });
-    ARefresh = make("刷新本书柜", QKeySequence(Qt::Key_F5), &TShelfView::Refresh);
-    AGofolder = make("打开所在的文件夹", {}, &TShelfView::GoFolder);
-    AProperty = make("属性...", {}, &TShelfView::Property);
-    AExportExeBook = make("导出为Tavio E书", {}, &TShelfView::ExportExeBook);
-    AExportExeBook->setToolTip(U("导出为可直接运行的exe书"));
-    AExportExeBook->setStatusTip(U("导出为可直接运行的exe书"));
-    AClearRecent = make("清除阅读记录", {}, &TShelfView::ClearRecent);
-    ANewfolder = make("新建子书柜", QKeySequence(Qt::Key_F7), &TShelfView::NewFolder);
-    ARename = make("重命名书柜", QKeySequence(Qt::Key_F2), &TShelfView::Rename);
-    Adelete = make("删除", QKeySequence(Qt::Key_Delete), &TShelfView::Delete);
-    AMove = make("移动到...", {}, &TShelfView::Move);
-
-    // The popup names the refresh after the folder it acts on.
-    m_popupRefresh = new QAction(U("刷新当前书柜"), this);
-    connect(m_popupRefresh, &QAction::triggered, this, &TShelfView::Refresh);
     connect(ARefresh, &QAction::changed, m_popupRefresh,
         [this] { m_popupRefresh->setEnabled(ARefresh->isEnabled()); });
 
@@ -421,17 +411,19 @@ void TShelfView::UpdateActions()
     ShelfActionState s;
     if (m_pageVisible && focused.isValid())
         s = m_model->ActionState(focused);
-    AOpenBook->setEnabled(s.openBook);
-    AProperty->setEnabled(s.openBook);
-    AExportExeBook->setEnabled(s.openBook);
-    ANewfolder->setEnabled(s.newFolder);
-    ARename->setEnabled(s.rename);
-    Adelete->setEnabled(s.remove);
-    AMove->setEnabled(s.move);
-    ARefresh->setEnabled(s.refresh);
-    AGofolder->setEnabled(s.goFolder);
+    m_actions.ApplyEnabled({
+        { "AOpenBook", s.openBook },
+        { "AProperty", s.openBook },
+        { "AExportExeBook", s.openBook },
+        { "ANewfolder", s.newFolder },
+        { "ARename", s.rename },
+        { "Adelete", s.remove },
+        { "AMove", s.move },
+        { "ARefresh", s.refresh },
+        { "AGofolder", s.goFolder },
+        { "AClearRecent", s.clearRecentVisible },
+    });
     AClearRecent->setVisible(s.clearRecentVisible);
-    AClearRecent->setEnabled(s.clearRecentVisible);
 }
 
 void TShelfView::EditingChanged(bool editing)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actioncollection.h"
 #include "shelfmodel.h"
 
 #include <QIcon>
@@ -66,21 +67,9 @@ public:
 
     ShelfModel* Model() const { return m_model.get(); }
     TShelfTree* VT = nullptr;
-    QWidget* Pnl_preview = nullptr;
-    TCoverBox* PB_Book = nullptr;
-    QPlainTextEdit* SynEdit_summary = nullptr;
-    QLabel* Img_summary = nullptr;
-
-    QAction* AOpenBook = nullptr;
-    QAction* ARefresh = nullptr;
-    QAction* AGofolder = nullptr;
-    QAction* AProperty = nullptr;
-    QAction* AExportExeBook = nullptr;
-    QAction* AClearRecent = nullptr;
-    QAction* ANewfolder = nullptr;
-    QAction* ARename = nullptr;
-    QAction* Adelete = nullptr;
-    QAction* AMove = nullptr;
+    // The page's actions by objectName ("AOpenBook", "AExportExeBook", ...), for the main window's
+    // tool bars and menus; their keys answer while the focus is in the page.
+    QAction* Action(const char* name) const { return m_actions.Action(name); }
 
     // The main window's image list (recent root 3, folder 1, recent entry 19, book 0).
     void SetImageList(const QList<QIcon>& images);
@@ -145,6 +134,22 @@ private:
     void Move();
 
     std::unique_ptr<ShelfModel> m_model;
+    // Tests find the controls and actions by objectName.
+    QWidget* Pnl_preview = nullptr;
+    TCoverBox* PB_Book = nullptr;
+    QPlainTextEdit* SynEdit_summary = nullptr;
+    QLabel* Img_summary = nullptr;
+    TActionCollection m_actions { this, Qt::WidgetWithChildrenShortcut };
+    QAction* AOpenBook = nullptr;
+    QAction* ARefresh = nullptr;
+    QAction* AGofolder = nullptr;
+    QAction* AProperty = nullptr;
+    QAction* AExportExeBook = nullptr;
+    QAction* AClearRecent = nullptr;
+    QAction* ANewfolder = nullptr;
+    QAction* ARename = nullptr;
+    QAction* Adelete = nullptr;
+    QAction* AMove = nullptr;
     QBoxLayout* m_layout = nullptr;
     QMenu* m_popup = nullptr;
     QAction* m_popupRefresh = nullptr;

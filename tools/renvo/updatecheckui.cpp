@@ -4,7 +4,6 @@
 #include "messagebox.h"
 #include "updatecheck.h"
 
-#include <QAction>
 #include <QPointer>
 #include <QProcess>
 #include <QWidget>
@@ -32,16 +31,11 @@ void AttachUpdateCheckUi(TUpdateCheck& check, QWidget* mainWindow)
     check.setUi(std::move(ui));
 }
 
-QAction* CreateVersionUpdateAction(TUpdateCheck& check, QObject* parent)
+TActionSpec VersionUpdateActionEntry(TUpdateCheck& check)
 {
-    auto* action = new QAction(QString::fromUtf8("软件升级"), parent);
-    action->setObjectName(QStringLiteral("ADownVersionUpdate"));
-    action->setToolTip(QString::fromUtf8("软件升级"));
-    action->setStatusTip(QString::fromUtf8("软件升级"));
     QPointer<TUpdateCheck> guard(&check);
-    QObject::connect(action, &QAction::triggered, action, [guard] {
-        if (guard)
-            guard->ADownVersionUpdate();
-    });
-    return action;
+    return { "ADownVersionUpdate", QString::fromUtf8("软件升级"), QString::fromUtf8("软件升级"), {}, [guard] {
+                if (guard)
+                    guard->ADownVersionUpdate();
+            } };
 }

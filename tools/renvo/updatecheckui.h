@@ -1,7 +1,7 @@
 #pragma once
 
-class QAction;
-class QObject;
+#include "actioncollection.h"
+
 class QWidget;
 class TUpdateCheck;
 
@@ -11,5 +11,6 @@ class TUpdateCheck;
 // as active when it is the active window.
 void AttachUpdateCheckUi(TUpdateCheck& check, QWidget* mainWindow);
 
-// The manual check of the about menu: caption and hint "软件升级". Owned by parent.
-QAction* CreateVersionUpdateAction(TUpdateCheck& check, QObject* parent);
+// The manual check of the about menu, "ADownVersionUpdate" with caption and hint "软件升级", as an
+// entry of the window's action collection. Does nothing once the check is gone.
+TActionSpec VersionUpdateActionEntry(TUpdateCheck& check);

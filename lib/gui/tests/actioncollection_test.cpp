@@ -84,3 +84,31 @@ TEST(TActionCollection, includesAPartsActionsAndAppliesEnabledAndShownStatesToBo
     EXPECT_TRUE(actions.Action("AMark")->isEnabled());
     EXPECT_TRUE(actions.Action("AMark")->isVisible());
 }
+
+TEST(TActionCollection, aPaneCollectionsKeysAnswerOnlyWhileTheFocusIsInThePane)
+{
+    QWidget window;
+    auto* pane = new QWidget(&window);
+    auto* other = new QWidget(&window);
+    for (QWidget* widget : { pane, other }) {
+        widget->setFocusPolicy(Qt::StrongFocus);
+        widget->resize(50, 50);
+    }
+    other->move(60, 0);
+    int deleted = 0;
+    TActionCollection actions(pane, Qt::WidgetWithChildrenShortcut);
+    actions.Add({ { "Adelete", QStringLiteral("删除"), {}, QKeySequence(Qt::Key_Delete),
+        [&deleted] { ++deleted; } } });
+    EXPECT_EQ(actions.Action("Adelete")->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    EXPECT_TRUE(pane->actions().contains(actions.Action("Adelete")));
+
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Delete);
+    EXPECT_EQ(deleted, 0);
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_Delete);
+    EXPECT_EQ(deleted, 1);
+}

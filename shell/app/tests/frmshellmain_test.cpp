@@ -35,6 +35,15 @@
 
 namespace {
 
+// An action or control of the bookshelf page by its objectName.
+template <class T = QAction> T* InShelf(const TShelfView* view, const char* name)
+{
+    T* found = view->findChild<T*>(QLatin1String(name));
+    if (!found)
+        ADD_FAILURE() << "no " << name << " in the shelf";
+    return found;
+}
+
 QString U(const char* utf8)
 {
     return QString::fromUtf8(utf8);
@@ -104,6 +113,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
+    // A control, menu or action of the window by its objectName; with no name, the one of its class.
+    template <class T> T* Find(const char* name = nullptr) const
+    {
+        T* found = name ? window->findChild<T*>(QLatin1String(name)) : window->findChild<T*>();
+        if (!found)
+            ADD_FAILURE() << "nothing found: " << (name ? name : "no name");
+        return found;
+    }
+
     TQvHotButton* Button(const char* name, QWidget* under = nullptr)
     {
         return (under ? under : window.get())->findChild<TQvHotButton*>(QString::fromLatin1(name));
@@ -121,33 +139,33 @@ TEST_F(ShellMainWindow, ColumnButtons_switchPagesWithTheirToolbars)
 {
     Create();
     EXPECT_EQ(window->CurrentPage(), TFrm_Shellmain::PageFolder);
-    EXPECT_EQ(window->pnl_toolbar->currentWidget(), window->pnl_toolbarFolder);
+    EXPECT_EQ(Find<QStackedWidget>("pnl_toolbar")->currentWidget(), Find<QWidget>("pnl_toolbarFolder"));
     EXPECT_EQ(window->WebView(), nullptr); // nothing of the web page exists before it is shown
-    EXPECT_EQ(ButtonCaptions(window->pnl_toolbarFolder),
+    EXPECT_EQ(ButtonCaptions(Find<QWidget>("pnl_toolbarFolder")),
         (QStringList { U("打开书"), U("工具"), U("▾"), U("Tavio"), U("自己做书") }));
-    EXPECT_EQ(ButtonCaptions(window->pnl_toolbarSearch),
+    EXPECT_EQ(ButtonCaptions(Find<QWidget>("pnl_toolbarSearch")),
         (QStringList {
             U("搜书"), U("下载"), U("看书"), U("打开文本"), U("另存..."), U("工具"), U("▾"), U("Tavio") }));
-    EXPECT_EQ(ButtonCaptions(window->pnl_toolbarweb),
+    EXPECT_EQ(ButtonCaptions(Find<QWidget>("pnl_toolbarweb")),
         (QStringList { U("后退"), U("刷新"), U("停止"), U("Tavio"), U("前进"), U("工具"), U("▾") }));
-    EXPECT_EQ(
-        ButtonCaptions(window->Pnl_Column), (QStringList { U("Tavio论坛"), U("我的书柜"), U("搜书下载") }));
+    EXPECT_EQ(ButtonCaptions(Find<QWidget>("Pnl_Column")),
+        (QStringList { U("Tavio论坛"), U("我的书柜"), U("搜书下载") }));
 
     Click(Button("spd_colsearch"));
     EXPECT_EQ(window->CurrentPage(), TFrm_Shellmain::PageSearch);
-    EXPECT_EQ(window->pnl_toolbar->currentWidget(), window->pnl_toolbarSearch);
-    EXPECT_TRUE(window->Download->isVisible());
-    EXPECT_FALSE(window->Shelf->AOpenBook->isEnabled()); // the shelf's keys rest off its page
-    EXPECT_TRUE(window->cmb_SearchBook->isVisible());
+    EXPECT_EQ(Find<QStackedWidget>("pnl_toolbar")->currentWidget(), Find<QWidget>("pnl_toolbarSearch"));
+    EXPECT_TRUE(Find<TDownloadPage>()->isVisible());
+    EXPECT_FALSE(InShelf(Find<TShelfView>(), "AOpenBook")->isEnabled()); // the shelf's keys rest off its page
+    EXPECT_TRUE(Find<TQvComboBox>("cmb_SearchBook")->isVisible());
 
     Click(Button("spd_colfolder"));
     EXPECT_EQ(window->CurrentPage(), TFrm_Shellmain::PageFolder);
-    EXPECT_TRUE(window->Shelf->isVisible());
+    EXPECT_TRUE(Find<TShelfView>()->isVisible());
 
     // Without a web host the forum button shows the local start page and contacts nothing.
     Click(Button("spd_colbbs"));
     EXPECT_EQ(window->CurrentPage(), TFrm_Shellmain::PageWeb);
-    EXPECT_EQ(window->pnl_toolbar->currentWidget(), window->pnl_toolbarweb);
+    EXPECT_EQ(Find<QStackedWidget>("pnl_toolbar")->currentWidget(), Find<QWidget>("pnl_toolbarweb"));
     ASSERT_NE(window->WebView(), nullptr);
     EXPECT_EQ(window->NcSBar()->Caption(), U("没有设定Tavio网站的地址。"));
 }
@@ -167,20 +185,22 @@ TEST_F(ShellMainWindow, StartPage_webOnlyWhenWantedAndOnline)
 TEST_F(ShellMainWindow, Menus_aboutToolsAndTrayInOrder)
 {
     Create();
-    EXPECT_EQ(Captions(window->Pop_about),
+    EXPECT_EQ(Captions(Find<QMenu>("Pop_about")),
         (QStringList { U("Tavio主页"), U("Tavio论坛"), U("Tavio教程"), U("发送邮件..."), U("-"),
             U("软件升级"), U("关于"), U("-"), U("退出") }));
-    EXPECT_EQ(Captions(window->Pop_tools), (QStringList { U("皮肤"), U("设置") }));
-    EXPECT_EQ(Captions(window->Pop_tray),
+    EXPECT_EQ(Captions(Find<QMenu>("Pop_tools")), (QStringList { U("皮肤"), U("设置") }));
+    EXPECT_EQ(Captions(Find<QMenu>("Pop_tray")),
         (QStringList {
             U("显示主窗口"), U("打开书"), U("-"), U("Tavio主页"), U("Tavio论坛"), U("-"), U("退出") }));
-    EXPECT_EQ(Button("spd_about", window->pnl_toolbarFolder)->DropdownPopupMenu(), window->Pop_about);
-    EXPECT_EQ(Button("spd_toolsmenu", window->pnl_toolbarFolder)->DropdownPopupMenu(), window->Pop_tools);
+    EXPECT_EQ(Button("spd_about", Find<QWidget>("pnl_toolbarFolder"))->DropdownPopupMenu(),
+        Find<QMenu>("Pop_about"));
+    EXPECT_EQ(Button("spd_toolsmenu", Find<QWidget>("pnl_toolbarFolder"))->DropdownPopupMenu(),
+        Find<QMenu>("Pop_tools"));
     // The tools button itself exports the selected book.
     int exports = 0;
-    QObject::connect(window->Shelf->AExportExeBook, &QAction::triggered, [&] { ++exports; });
-    window->Shelf->AExportExeBook->setEnabled(true);
-    Click(Button("spd_tools", window->pnl_toolbarFolder));
+    QObject::connect(InShelf(Find<TShelfView>(), "AExportExeBook"), &QAction::triggered, [&] { ++exports; });
+    InShelf(Find<TShelfView>(), "AExportExeBook")->setEnabled(true);
+    Click(Button("spd_tools", Find<QWidget>("pnl_toolbarFolder")));
     EXPECT_EQ(exports, 1);
 }
 
@@ -188,22 +208,23 @@ TEST_F(ShellMainWindow, SkinsMenu_listsSkinsThenPlain_andPlainAsksBeforeRestart)
 {
     QDir(app).mkpath(QStringLiteral("skin/Another"));
     Create();
-    EXPECT_EQ(Captions(window->Pop_skin), (QStringList { U("Another"), U("Tavio"), U("Windows默认") }));
+    EXPECT_EQ(
+        Captions(Find<QMenu>("Pop_skin")), (QStringList { U("Another"), U("Tavio"), U("Windows默认") }));
     ASSERT_TRUE(window->IsSkinned());
-    EXPECT_TRUE(window->Pop_skin->actions().at(1)->isChecked());
+    EXPECT_TRUE(Find<QMenu>("Pop_skin")->actions().at(1)->isChecked());
 
     QSignalSpy finished(window.get(), &QDialog::finished);
     answers.PresetButton(kIdNo);
-    window->Pop_skin->actions().at(2)->trigger();
+    Find<QMenu>("Pop_skin")->actions().at(2)->trigger();
     EXPECT_EQ(answers.MessageTexts(),
         QStringList { U("皮肤已经更换。但需要关闭程序，重启后才能生效。要现在关闭吗？") });
     EXPECT_TRUE(window->IsSkinned());
-    EXPECT_TRUE(window->Pop_skin->actions().at(1)->isChecked());
+    EXPECT_TRUE(Find<QMenu>("Pop_skin")->actions().at(1)->isChecked());
     EXPECT_FALSE(window->QuitFlag());
     EXPECT_EQ(finished.size(), 0);
 
     answers.PresetButton(kIdYes);
-    window->Pop_skin->actions().at(2)->trigger();
+    Find<QMenu>("Pop_skin")->actions().at(2)->trigger();
     EXPECT_EQ(finished.size(), 1);
     ASSERT_TRUE(LoadSettings(kGroupCommon));
     EXPECT_TRUE(TavioSet.skinname.isEmpty());
@@ -218,7 +239,7 @@ TEST_F(ShellMainWindow, Close_withoutQuitFlagKeepsRunning_quitSavesRecentAndStat
     // Offscreen there is no notification area: the window stays reachable, minimised.
     EXPECT_FALSE(window->HasTray());
     EXPECT_TRUE(window->isMinimized() || window->isHidden());
-    window->ASysShow();
+    Find<QAction>("ASysShow")->trigger();
     EXPECT_TRUE(window->isVisible());
 
     const QString book = MakeBook(shelf, QStringLiteral("读过.pfq"));
@@ -250,8 +271,8 @@ TEST_F(ShellMainWindow, Quit_whileChaptersDownload_asksAndNoKeepsTheShellRunning
     auto book = std::make_unique<TSearchObj>(Gbk("甲"));
     book->Title = Gbk("甲");
     book->Url = server.baseAddress().toLatin1() + "/book/index_1.html";
-    window->Download->AdoptBook(std::move(book), U("甲"));
-    ASSERT_TRUE(WaitFor([&] { return window->Download->Downloader()->RunningThreads() > 0; }, 8000));
+    Find<TDownloadPage>()->AdoptBook(std::move(book), U("甲"));
+    ASSERT_TRUE(WaitFor([&] { return Find<TDownloadPage>()->Downloader()->RunningThreads() > 0; }, 8000));
 
     QSignalSpy finished(window.get(), &QDialog::finished);
     answers.PresetButton(kIdNo);
@@ -264,7 +285,7 @@ TEST_F(ShellMainWindow, Quit_whileChaptersDownload_asksAndNoKeepsTheShellRunning
     answers.PresetButton(kIdYes);
     window->QuitShell();
     EXPECT_EQ(finished.size(), 1);
-    EXPECT_FALSE(window->Download->Downloader()->Busy());
+    EXPECT_FALSE(Find<TDownloadPage>()->Downloader()->Busy());
 }
 
 TEST_F(ShellMainWindow, SettingsDialog_movesTheBookFolderAndThePreview)
@@ -281,10 +302,10 @@ TEST_F(ShellMainWindow, SettingsDialog_movesTheBookFolderAndThePreview)
         if (dialog)
             Click(dialog->Button3);
     });
-    window->Action("ASet")->trigger();
+    Find<QAction>("ASet")->trigger();
     EXPECT_TRUE(seen);
 
-    TFrm_Shellset dialog(*window->Shelf, window.get());
+    TFrm_Shellset dialog(*Find<TShelfView>(), window.get());
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.Edt_myFolder->text(), shelf + u'/');
@@ -292,7 +313,7 @@ TEST_F(ShellMainWindow, SettingsDialog_movesTheBookFolderAndThePreview)
     Click(dialog.Button1);
     EXPECT_EQ(answers.FolderTitles(), QStringList { U("指定我的书柜位置") });
     EXPECT_EQ(dialog.Edt_myFolder->text(), other + u'/');
-    const ShelfModel* model = window->Shelf->Model();
+    const ShelfModel* model = Find<TShelfView>()->Model();
     const QModelIndex root = model->ShelfRootIndex();
     ASSERT_EQ(model->rowCount(root), 1);
     EXPECT_EQ(model->index(0, 0, root).data(ShelfModel::PathRole).toString(), other + U("/新书.pfq"));
@@ -302,7 +323,8 @@ TEST_F(ShellMainWindow, SettingsDialog_movesTheBookFolderAndThePreview)
 
     ClickBox(dialog.Rad_prePos[1]);
     EXPECT_EQ(TavioSet.Previewpos, 1);
-    EXPECT_EQ(window->Shelf->Pnl_preview->maximumWidth(), 400); // now right of the tree, 400 wide
+    EXPECT_EQ(InShelf<QWidget>(Find<TShelfView>(), "Pnl_preview")->maximumWidth(),
+        400); // now right of the tree, 400 wide
     ClickBox(dialog.chk_autoCheckUPdate);
     EXPECT_TRUE(TavioSet.autoCheckUpdate);
 }
@@ -311,7 +333,7 @@ TEST_F(ShellMainWindow, ChapterViewer_colourSizeAndSchemeMenus)
 {
     Create();
     Click(Button("spd_colsearch"));
-    TChapterViewer* viewer = window->Viewer;
+    TChapterViewer* viewer = Find<TChapterViewer>();
     viewer->ColorDialog = [](const QColor&, const QString&) { return QColor(200, 0, 0); };
     Click(viewer->SpeedButton3);
     EXPECT_EQ(TavioSet.EditorColorStyle, 2);

@@ -34,6 +34,15 @@
 
 namespace {
 
+// An action or control of the bookshelf page by its objectName.
+template <class T = QAction> T* InShelf(const TShelfView* view, const char* name)
+{
+    T* found = view->findChild<T*>(QLatin1String(name));
+    if (!found)
+        ADD_FAILURE() << "no " << name << " in the shelf";
+    return found;
+}
+
 QString U(const char* utf8)
 {
     return QString::fromUtf8(utf8);
@@ -105,6 +114,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
+    // A control, menu or action of the window by its objectName; with no name, the one of its class.
+    template <class T> T* Find(const char* name = nullptr) const
+    {
+        T* found = name ? window->findChild<T*>(QLatin1String(name)) : window->findChild<T*>();
+        if (!found)
+            ADD_FAILURE() << "nothing found: " << (name ? name : "no name");
+        return found;
+    }
+
     void ClickColumn(const char* name)
     {
         auto* button = window->findChild<TQvHotButton*>(QString::fromLatin1(name));
@@ -124,7 +142,7 @@ protected:
 TEST_F(ShellShow, SampleShelf_showsBooksAndFoldersOnly_andLinkedTargetsSurviveDeletes)
 {
     Create();
-    TShelfView* view = window->Shelf;
+    TShelfView* view = Find<TShelfView>();
     ShelfModel* model = view->Model();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const QModelIndex root = model->ShelfRootIndex();
@@ -150,7 +168,7 @@ TEST_F(ShellShow, SampleShelf_showsBooksAndFoldersOnly_andLinkedTargetsSurviveDe
     // Folder operations with the tester watching: a new folder, a rename, a move into it.
     view->FocusIndex(root);
     answers.PresetInput(U("新书柜"));
-    view->ANewfolder->trigger();
+    InShelf(view, "ANewfolder")->trigger();
     const QModelIndex made = Child(model, root, U("[新书柜]"));
     ASSERT_TRUE(made.isValid());
     EXPECT_TRUE(model->setData(made, U("古书"), Qt::EditRole));
@@ -168,16 +186,16 @@ TEST_F(ShellShow, SampleShelf_showsBooksAndFoldersOnly_andLinkedTargetsSurviveDe
     const QModelIndex empty = Child(model, root, U("[空书柜]"));
     view->FocusIndex(empty);
     answers.PresetButton(kIdYes);
-    view->Adelete->trigger();
+    InShelf(view, "Adelete")->trigger();
     EXPECT_FALSE(QFileInfo::exists(shelf + U("/空书柜")));
     EXPECT_TRUE(QFileInfo::exists(canary));
     // Deleting a book and refreshing the shelf root leave it too.
     view->FocusIndex(Child(model, root, U("论语")));
     answers.PresetButton(kIdYes);
-    view->Adelete->trigger();
+    InShelf(view, "Adelete")->trigger();
     EXPECT_FALSE(QFileInfo::exists(shelf + U("/论语.pfq")));
     view->FocusIndex(root);
-    view->ARefresh->trigger();
+    InShelf(view, "ARefresh")->trigger();
     EXPECT_TRUE(QFileInfo::exists(canary));
     EXPECT_TRUE(QFileInfo(shelf + U("/链接")).isSymLink());
 }
@@ -200,12 +218,12 @@ TEST_F(ShellShow, Pictures_everyPageTheSettingsDialogAndTheTrayMenu)
         "[OnlineBooks]\r\nBookServiceBase=" + server.baseAddress().toLatin1() + "\r\n");
     Create();
 
-    const ShelfModel* model = window->Shelf->Model();
+    const ShelfModel* model = Find<TShelfView>()->Model();
     const QModelIndex root = model->ShelfRootIndex();
-    window->Shelf->VT->expand(root);
-    window->Shelf->FocusIndex(Child(model, root, U("道德经")));
+    Find<TShelfView>()->VT->expand(root);
+    Find<TShelfView>()->FocusIndex(Child(model, root, U("道德经")));
     QTest::qWait(100);
-    EXPECT_FALSE(window->Shelf->PB_Book->Picture().isNull());
+    EXPECT_FALSE(InShelf<TCoverBox>(Find<TShelfView>(), "PB_Book")->Picture().isNull());
     Save(window.get(), "pembry-folder.png");
     Hold("folder");
 
@@ -213,17 +231,17 @@ TEST_F(ShellShow, Pictures_everyPageTheSettingsDialogAndTheTrayMenu)
     auto book = std::make_unique<TSearchObj>(Gbk("诗"));
     book->Title = Gbk("唐诗选");
     book->Url = server.baseAddress().toLatin1() + "/book/index_7.html";
-    window->Download->AdoptBook(std::move(book), U("诗"));
-    ASSERT_TRUE(WaitFor([&] { return !window->Download->Downloader()->Busy(); }, 15000));
-    QTreeWidget* chapters
-        = window->Download->LV_D->isVisible() ? window->Download->LV_D : window->Download->LV_C;
+    Find<TDownloadPage>()->AdoptBook(std::move(book), U("诗"));
+    ASSERT_TRUE(WaitFor([&] { return !Find<TDownloadPage>()->Downloader()->Busy(); }, 15000));
+    QTreeWidget* chapters = Find<TDownloadPage>()->LV_D->isVisible() ? Find<TDownloadPage>()->LV_D
+                                                                     : Find<TDownloadPage>()->LV_C;
     ASSERT_GT(chapters->topLevelItemCount(), 0);
     QTest::qWait(100);
     const QRect first = chapters->visualItemRect(chapters->topLevelItem(0));
     // The row is as wide as all its columns: click in the title column.
     QTest::mouseClick(chapters->viewport(), Qt::LeftButton, {}, QPoint(20, first.center().y()));
-    EXPECT_TRUE(window->Viewer->SynEdit1->toPlainText().contains(U("白云生处有人家")))
-        << window->Viewer->SynEdit1->toPlainText().toStdString();
+    EXPECT_TRUE(Find<TChapterViewer>()->SynEdit1->toPlainText().contains(U("白云生处有人家")))
+        << Find<TChapterViewer>()->SynEdit1->toPlainText().toStdString();
     Save(window.get(), "pembry-search.png");
     Hold("search");
 
@@ -232,18 +250,18 @@ TEST_F(ShellShow, Pictures_everyPageTheSettingsDialogAndTheTrayMenu)
     Save(window.get(), "pembry-web.png");
     Hold("web");
 
-    TFrm_Shellset dialog(*window->Shelf, window.get());
+    TFrm_Shellset dialog(*Find<TShelfView>(), window.get());
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     Save(&dialog, "pembry-settings.png");
     Hold("settings");
     dialog.close();
 
-    window->Pop_tray->popup(window->mapToGlobal(QPoint(200, 200)));
+    Find<QMenu>("Pop_tray")->popup(window->mapToGlobal(QPoint(200, 200)));
     QTest::qWait(100);
-    Save(window->Pop_tray, "pembry-tray-menu.png");
+    Save(Find<QMenu>("Pop_tray"), "pembry-tray-menu.png");
     Hold("tray");
-    window->Pop_tray->close();
+    Find<QMenu>("Pop_tray")->close();
 }
 
 #if defined(__SANITIZE_ADDRESS__)

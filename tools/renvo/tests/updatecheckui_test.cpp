@@ -68,7 +68,8 @@ protected:
 
 TEST_F(UpdateCheckUiTest, Action_isTheManualCheckWithItsCaption)
 {
-    QAction* action = CreateVersionUpdateAction(check, &window);
+    TActionCollection actions(&window);
+    QAction* action = actions.Add(VersionUpdateActionEntry(check));
     EXPECT_EQ(action->text(), S("软件升级"));
     EXPECT_EQ(action->toolTip(), S("软件升级"));
     EXPECT_EQ(action->objectName(), S("ADownVersionUpdate"));
