@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -114,6 +115,14 @@ int AppMessageBox(const QString& text, int flags)
 {
     if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current())
         return answers->answerMessage(Caption(), text, flags);
+    // Process tests read what a program would have shown, answered as a closed box.
+    const QString log = qEnvironmentVariable("TAVIO_MESSAGE_LOG");
+    if (!log.isEmpty()) {
+        QFile file(log);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(text.toUtf8() + '\n');
+        return MessageBoxCloseResult(flags);
+    }
 
     QMessageBox box(BoxIcon(flags), Caption(), text, QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 
 #ifdef TAVIO_TEST_GUI
-#include <QApplication>
-using TestApplication = QApplication;
+#include "guiapplication.h"
+using TestApplication = TavioApplication;
 #elif defined(TAVIO_TEST_PAINT)
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;

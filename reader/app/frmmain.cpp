@@ -435,23 +435,34 @@ bool TFrm_main::OpenBookFile(QString path)
         MainThreadBusyScope busy;
         opened = m_session.OpenBook(path);
     }
-    m_bookOpen = opened;
-    if (!opened) {
+    const auto notOpened = [this] {
+        m_bookOpen = false;
         m_bookPath.clear();
         m_view->closeBook();
         update();
         return false;
-    }
+    };
+    m_bookOpen = opened;
+    if (!opened || !m_session.OpenPageList(m_session.GetBookId()))
+        return notOpened();
     m_bookPath = path;
-    m_session.LoadPageList(m_session.GetBookId());
-    m_speech->SetTextBook(m_session.BookRecord().BookType == 0);
-    m_websites->setRightToLeft(m_session.BookRecord().RightTurn);
-    m_music->BookOpened();
-    m_hotButtons[7]->setEnabled(true);
-    m_session.PrepareWorkQuery();
-    if (m_tray)
-        m_tray->setToolTip(FromAnsi(BookTrayHint(m_session.GetBookTitle())));
-    ShowFirstSpread();
+    try {
+        m_speech->SetTextBook(m_session.BookRecord().BookType == 0);
+        m_websites->setRightToLeft(m_session.BookRecord().RightTurn);
+        m_music->BookOpened();
+        m_hotButtons[7]->setEnabled(true);
+        m_session.PrepareWorkQuery();
+        if (m_tray)
+            m_tray->setToolTip(FromAnsi(BookTrayHint(m_session.GetBookTitle())));
+        ShowFirstSpread();
+    } catch (const BookDbError& error) {
+        // The page list read, but the book's other tables do not: the same as a book that
+        // does not open.
+        qWarning() << "book not opened:" << error.what();
+        m_session.CloseBook();
+        ShowError(A("非Tavio书本格式。"));
+        return notOpened();
+    }
     ReportOpened(path);
     return true;
 }
@@ -475,7 +486,7 @@ void TFrm_main::ApplyBookLook()
     settings.fullScreen = TavioSet.FullScreen;
     m_renderer.setFrameSettings(settings);
     m_renderer.setPaper(LoadBookPaper(m_session, GetAppFolder()));
-    m_renderer.setMessageSink([](const QString& text) { qWarning() << text; });
+    m_renderer.setMessageSink([this](const QString&) { ReportPageCannotOpen(); });
     m_edges = DrawBookEdges(m_renderer.paper(), settings,
         [](int n) { return n > 0 ? int(QRandomGenerator::global()->bounded(n)) : 0; });
     static_cast<TPagePanel*>(pnl_main)->colour = m_edges.panelColour;
@@ -519,6 +530,18 @@ void TFrm_main::ShowFirstSpread()
     const qint32 last = LastReadPage();
     if (last == kNeverReadPage || !m_view->ShowPage(last))
         m_view->ShowPage(1 - m_view->navigator().frontPageCount());
+}
+
+void TFrm_main::ReportPageCannotOpen()
+{
+    // Shown once the page change has unwound, and once however many reads of it failed.
+    if (m_pageErrorPending)
+        return;
+    m_pageErrorPending = true;
+    QTimer::singleShot(0, this, [this] {
+        ::ShowMessage(PageOpenErrorText());
+        m_pageErrorPending = false;
+    });
 }
 
 bool TFrm_main::ShowPage(int pageNumber)
@@ -1053,6 +1076,7 @@ void TFrm_main::BuildChrome()
         [this](bool freeAnnotations) { m_session.SavePageState(freeAnnotations); });
     connect(m_view, &TPageView::messageShown, this, [](const QString& text) { ::ShowMessage(text); });
     connect(m_view, &TPageView::autoPageStopRequested, this, [this] { StopAutoPage(); });
+    connect(m_view, &TPageView::pageCannotOpen, this, [this] { ReportPageCannotOpen(); });
     connect(m_view, &TPageView::bookmarkRibbonRequested, this, [this] { DrawBookmarkRibbon(); });
     connect(m_view, &TPageView::indexTitleRequested, this,
         [this](const QString& title) { SetIndexTitleFromText(title); });

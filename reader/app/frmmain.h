@@ -222,6 +222,8 @@ private:
     void APintu();
     bool FormCloseQuery();
     bool OpenBookFile(QString path);
+    // "本页打不开。", after a page that could not be read or drawn.
+    void ReportPageCannotOpen();
     void ShowFirstSpread();
     bool ShowPage(int pageNumber);
     // Sets the renderer up for the open book (style, zoom, paper) and hands the book to the view.
@@ -329,4 +331,5 @@ private:
     bool m_barHidden = true; // the bar rises when the pointer comes to it
     QPoint m_dragOrigin;
     bool m_dragging = false;
+    bool m_pageErrorPending = false;
 };

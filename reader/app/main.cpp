@@ -2,6 +2,7 @@
 // line or the open dialog, records it, and either hands it to a running reader or shows it.
 #include "frmbookinfo.h"
 #include "frmmain.h"
+#include "guiapplication.h"
 #include "guiinit.h"
 #include "messagebox.h"
 #include "programtable.h"
@@ -31,7 +32,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TavioApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavio"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavio"));
     LibInit(kProgramReader);

@@ -214,6 +214,9 @@ public:
 
     // Page list.
     void LoadPageList(qint32 bookId);
+    // LoadPageList as the open road runs it: a book that cannot be read shows "非Tavio书本格式。"
+    // and is closed (false).
+    bool OpenPageList(qint32 bookId);
     void FillPageRecord(Tpagereco& record) const;
     Tpages* Pages() const { return m_pages.get(); }
     int FrontPageCount() const { return m_frontPages; }

@@ -123,6 +123,19 @@ void TBookSession::LoadPageList(qint32 bookId)
     m_ui->PageListLoaded();
 }
 
+bool TBookSession::OpenPageList(qint32 bookId)
+{
+    try {
+        LoadPageList(bookId);
+        return true;
+    } catch (const BookDbError& error) {
+        qWarning() << "page list not loaded:" << error.what();
+    }
+    CloseBook();
+    m_ui->ShowError(A("非Tavio书本格式。"));
+    return false;
+}
+
 qint32 TBookSession::GetPageId() const
 {
     return pageRow().asInt("id");

@@ -1,7 +1,10 @@
 #include "pagenavigator.h"
 
+#include "bookvalue.h"
 #include "pagekinds.h"
 #include "rounding.h"
+
+#include <QDebug>
 
 #include <algorithm>
 
@@ -66,6 +69,20 @@ int TPageNavigator::CurrentRowPageNumber() const
 }
 
 bool TPageNavigator::ShowPage(
+    int n, TTurnDirection turn, bool goOnSpeaking, bool recordReturn, bool saveFlag, bool saveFirst)
+{
+    // Every page change reads the book (the cursor, the page's annotations): a damaged book
+    // ends this change, not the reader.
+    try {
+        return ShowPageOf(n, turn, goOnSpeaking, recordReturn, saveFlag, saveFirst);
+    } catch (const BookDbError& error) {
+        qWarning() << "page not shown:" << error.what();
+        m_host->PageCannotOpen();
+        return false;
+    }
+}
+
+bool TPageNavigator::ShowPageOf(
     int n, TTurnDirection turn, bool goOnSpeaking, bool recordReturn, bool saveFlag, bool saveFirst)
 {
     m_host->ClearShownText();

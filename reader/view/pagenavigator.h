@@ -49,6 +49,8 @@ public:
     virtual void StartSpeech() { }
     virtual void StopAutoPage() { }
     virtual bool DragInProgress() const { return false; }
+    // A book error ended the page change ("本页打不开。" for the user); the page on screen stays.
+    virtual void PageCannotOpen() { }
 };
 
 // The page turns a turn setting allows: the curl, a cross-fade, or none at all.
@@ -79,7 +81,7 @@ public:
     bool silentRender() const { return m_silent; }
 
     // False when no row carries the number: only the shown text, the saved state and the
-    // return page have changed.
+    // return page have changed. False too when the book cannot be read there (PageCannotOpen).
     bool ShowPage(int pageNumber, TTurnDirection turn = tdNone, bool goOnSpeaking = false,
         bool recordReturn = true, bool saveFlag = true, bool saveFirst = true);
 
@@ -110,6 +112,8 @@ public:
     TPageNumberDisplay CurrentPageNumberDisplay() const;
 
 private:
+    bool ShowPageOf(int pageNumber, TTurnDirection turn, bool goOnSpeaking, bool recordReturn, bool saveFlag,
+        bool saveFirst);
     TTurnDirection AnimatedOr(TTurnDirection turn) const;
 
     TPageCursor* m_cursor; // not owned

@@ -451,6 +451,10 @@ void TPageView::LoadPageComments()
 {
     emit pageCommentsRequested();
 }
+void TPageView::PageCannotOpen()
+{
+    emit pageCannotOpen();
+}
 void TPageView::StopSpeech()
 {
     emit speechStopRequested();

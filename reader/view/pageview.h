@@ -136,6 +136,7 @@ signals:
     void bookFrameChanged(int position); // DrawBookFrame: redraw the edge strips and the window shape
     void savePageStateRequested(bool freeAnnotations);
     void pageCommentsRequested(); // LoadPageComments
+    void pageCannotOpen(); // a book error ended a page change
     void bookmarkRibbonRequested(); // DrawBookmarkRibbon when the current page has a caption
     void startLinksVisible(bool visible);
     void speechStopRequested();
@@ -171,6 +172,7 @@ private:
     void ShowPageNumber(const TPageNumberDisplay& display) override;
     void DrawBookmarkRibbon() override;
     void LoadPageComments() override;
+    void PageCannotOpen() override;
     bool AssistLineApplies() const override;
     void PlaceAssistLine(int index) override;
     void StopSpeech() override;

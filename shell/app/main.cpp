@@ -3,6 +3,7 @@
 
 #include "frmlogo.h"
 #include "frmshellmain.h"
+#include "guiapplication.h"
 #include "guiinit.h"
 #include "programtable.h"
 #include "settings.h"
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    TavioApplication app(argc, argv);
     QApplication::setApplicationName(ProgramName(kProgramShell));
     QApplication::setApplicationDisplayName(ProgramName(kProgramShell));
     // Hidden to the notification area is not closed.

@@ -1,6 +1,7 @@
 // Glenta: the plain-text editor for book texts. One instance runs; a second start hands its first
 // argument (a file to open) to the running one and ends.
 
+#include "guiapplication.h"
 #include "guiinit.h"
 #include "programtable.h"
 #include "settings.h"
@@ -14,7 +15,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TavioApplication app(argc, argv);
     QApplication::setApplicationName(ProgramName(kProgramTextTool));
     QApplication::setApplicationDisplayName(FromAnsi(AnsiString(ProgramTable[kProgramTextTool].DisplayName)));
     LibInit(kProgramTextTool);

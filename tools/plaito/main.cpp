@@ -1,6 +1,7 @@
 // Plaito: joins text and web files, in the order the user arranges, into one text for the maker
 // or for the text tool. The first argument names the folder the add dialog starts in.
 
+#include "guiapplication.h"
 #include "guiinit.h"
 #include "icombinetext.h"
 #include "programtable.h"
@@ -10,7 +11,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TavioApplication app(argc, argv);
     QApplication::setApplicationName(ProgramName(kProgramCombiner));
     QApplication::setApplicationDisplayName(FromAnsi(AnsiString(ProgramTable[kProgramCombiner].DisplayName)));
     LibInit(kProgramCombiner);

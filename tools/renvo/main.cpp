@@ -1,4 +1,5 @@
 // Renvo: installs the program files the shell downloaded. No window; messages only.
+#include "guiapplication.h"
 #include "guiinit.h"
 #include "programtable.h"
 #include "settings.h"
@@ -11,7 +12,7 @@ int main(int argc, char** argv)
     // Started without names it does nothing, not even open a display.
     if (argc < 2 || argv[1][0] == '\0')
         return 0;
-    QApplication app(argc, argv);
+    TavioApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     LibInit(-1);

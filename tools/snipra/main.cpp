@@ -2,6 +2,7 @@
 // single-instance test and no saved settings: each start is a fresh window.
 
 #include "cutmain.h"
+#include "guiapplication.h"
 #include "guiinit.h"
 #include "settings.h"
 
@@ -9,7 +10,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TavioApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Snipra"));
     QApplication::setApplicationDisplayName(QStringLiteral("Snipra"));
     LibInit(-1);

@@ -2,6 +2,7 @@
 // (e export an EXE book, m move it to the bookshelf, r file types and menu entries, v properties).
 // No single-instance test and no saved settings; closing the window ends the program.
 #include "frmreadtool.h"
+#include "guiapplication.h"
 #include "guiinit.h"
 #include "programtable.h"
 #include "settings.h"
@@ -10,7 +11,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TavioApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvik"));
     LibInit(kProgramReaderTool);
     GuiLibInit();

@@ -2,6 +2,7 @@
 // start hands its word to the first and ends.
 
 #include "dictionaries.h"
+#include "guiapplication.h"
 #include "guiinit.h"
 #include "handoff.h"
 #include "idict.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    TavioApplication app(argc, argv);
     QApplication::setApplicationName(ProgramName(kProgramDictionary));
     QApplication::setApplicationDisplayName(ProgramName(kProgramDictionary));
     LibInit(kProgramDictionary);

@@ -4,6 +4,7 @@
 #include "ebookreadinfo.h"
 #include "exebook.h"
 #include "handoff.h"
+#include "hostilebooks.h"
 #include "inifile.h"
 #include "programtable.h"
 #include "readerfixtures.h"
@@ -24,9 +25,11 @@ namespace {
 
 constexpr int kStartMs = 60000; // a sanitizer build starts slowly
 
-QProcessEnvironment ReaderEnvironment(const QString& openLog)
+QProcessEnvironment ReaderEnvironment(const QString& openLog, const QString& messageLog = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!messageLog.isEmpty())
+        env.insert(QStringLiteral("TAVIO_MESSAGE_LOG"), messageLog);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     if (!openLog.isEmpty())
@@ -34,10 +37,10 @@ QProcessEnvironment ReaderEnvironment(const QString& openLog)
     return env;
 }
 
-void StartReader(
-    QProcess& process, const QString& exe, const QStringList& arguments, const QString& openLog = {})
+void StartReader(QProcess& process, const QString& exe, const QStringList& arguments,
+    const QString& openLog = {}, const QString& messageLog = {})
 {
-    process.setProcessEnvironment(ReaderEnvironment(openLog));
+    process.setProcessEnvironment(ReaderEnvironment(openLog, messageLog));
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(exe, arguments);
     ASSERT_TRUE(process.waitForStarted(kStartMs));
@@ -183,4 +186,73 @@ TEST_F(ReaderProcessTest, exeBookOpensItsOwnCopyAndKeepsItsPlaceInEBookDat)
     EXPECT_EQ(ini.readString(guid, "title"), Gbk("测试书"));
     EXPECT_NE(ini.readInteger(guid, "LastReadPageNumber", kNeverReadPage), kNeverReadPage);
     EXPECT_TRUE(ParseIniDateTime(ini.readString(guid, "LastRead")).isValid());
+}
+
+TEST_F(ReaderProcessTest, hostileBooksGiveTheirMessageAndTheReaderNeverAborts)
+{
+    // A book the reader cannot read ends the reader (exit code 1) with the message; one whose
+    // damage lies in a page opens, says so when it shows that page, and runs until it is closed.
+    enum Road { EndsWithMessage, KeepsRunning };
+    const QString notABook = QStringLiteral("非Tavio书本格式。");
+    const QString pageCannotOpen = QStringLiteral("本页打不开。");
+    const struct
+    {
+        HostileBook kind;
+        Road road;
+        QStringList messages;
+    } cases[] = {
+        { HostileBook::DamagedPage, KeepsRunning, {} }, // the damaged page is not the first
+        { HostileBook::MissingPagesTable, EndsWithMessage, { notABook } },
+        { HostileBook::MissingCommentsTable, KeepsRunning, { pageCannotOpen } },
+        { HostileBook::MissingPageNumberColumn, EndsWithMessage, { notABook } },
+        { HostileBook::PagesView, EndsWithMessage, { notABook } },
+        { HostileBook::Trigger, EndsWithMessage, { notABook } },
+        { HostileBook::EndlessRecursiveView, EndsWithMessage, { notABook } },
+        { HostileBook::OneByteFile, EndsWithMessage, { notABook } },
+    };
+    for (const auto& c : cases) {
+        const QString book = MakeHostileBook(folder, c.kind);
+        SCOPED_TRACE(book.toStdString());
+        const QString openLog = book + QStringLiteral(".opened");
+        const QString messageLog = book + QStringLiteral(".messages");
+        QProcess reader;
+        StartReader(reader, QStringLiteral(TAVIO_READER_EXE), { book }, openLog, messageLog);
+        if (c.road == KeepsRunning) {
+            ASSERT_TRUE(WaitFor([&] { return LogLines(openLog) == QStringList { book }; }));
+            ASSERT_TRUE(WaitFor([] { return !FindProgramWindow(kProgramReader).isEmpty(); }));
+            EXPECT_EQ(reader.state(), QProcess::Running);
+            EXPECT_EQ(SendCloseMessage(kProgramReader), HandOffResult::Sent);
+        }
+        ASSERT_TRUE(reader.waitForFinished(kStartMs));
+        EXPECT_EQ(reader.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(reader.exitCode(), c.road == KeepsRunning ? 0 : 1);
+        EXPECT_EQ(LogLines(messageLog), c.messages);
+        if (c.road == EndsWithMessage) {
+            EXPECT_TRUE(LogLines(openLog).isEmpty());
+        }
+    }
+}
+
+TEST_F(ReaderProcessTest, forgedExeBookIsRefusedWithoutInflatingIt)
+{
+    const QString exeFolder = MakeTestFolder(QStringLiteral("forged"));
+    const QString exe = MakeForgedExeBook(exeFolder, QStringLiteral(TAVIO_READER_EXE));
+    const QString messageLog = folder + QStringLiteral("/forged.messages");
+    StartReader(first, exe, {}, {}, messageLog);
+    ASSERT_TRUE(first.waitForFinished(kStartMs));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(LogLines(messageLog), QStringList { QStringLiteral("Open error,quit.") });
+    // Nothing of the claimed 64 MiB was written anywhere under the extraction folders.
+    qint64 written = 0;
+    for (const QFileInfo& entry :
+        QDir(ExtractFoldersParent())
+            .entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (entry.isDir()) {
+            for (const QFileInfo& file : QDir(entry.filePath()).entryInfoList(QDir::Files | QDir::Hidden))
+                written += file.size();
+        } else {
+            written += entry.size();
+        }
+    }
+    EXPECT_EQ(written, 0);
 }

@@ -83,7 +83,10 @@ int main(int argc, char** argv)
         std::printf("not opened\n");
         return 1;
     }
-    session.LoadPageList(session.GetBookId());
+    if (!session.OpenPageList(session.GetBookId())) {
+        std::printf("not opened\n");
+        return 1;
+    }
 
     const TBookRecord& r = session.BookRecord();
     std::printf("book %s\n", session.BookPath().toUtf8().constData());

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+// The application object of every program with windows. An error that escapes the handler of a
+// user's action (a click, a key, a timer) ends that action with a message instead of ending the
+// program: the handlers guard what they know (a damaged book says so), this catches the rest.
+class TavioApplication : public QApplication
+{
+public:
+    TavioApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// "操作出错，没有完成。"
+QString FailedActionText();
