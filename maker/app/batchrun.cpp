@@ -60,6 +60,7 @@ void TBatchPrompt::closeProgress()
 
 int RunBatch(const QString& materialPath, const BookOpener& opener)
 {
+    RemoveWhatDeadMakersLeft();
     if (!CreateMakerWorkFolder()) {
         std::fprintf(stderr, "Bindra: cannot make the work folder %s\n", qPrintable(MakerWorkFolder()));
         return 1;

@@ -4,6 +4,7 @@
 // when the user agrees (exit code 1 otherwise).
 
 #include "batchrun.h"
+#include "guiapplication.h"
 #include "guiinit.h"
 #include "makerbatch.h"
 #include "mmain.h"
@@ -14,7 +15,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TavioApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Bindra"));
     QApplication::setApplicationDisplayName(QStringLiteral("Bindra"));
     LibInit(2);
@@ -33,7 +34,7 @@ int main(int argc, char** argv)
     case InstanceStart::First:
         break;
     }
-    RemoveStaleWorkFolders();
+    RemoveWhatDeadMakersLeft();
     TFrm_makermain window;
     window.ListenForHandOffs();
     window.show();

@@ -20,6 +20,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +32,86 @@ const QString kWorkPrefix = QStringLiteral("Bindra-");
 QString TempFolder()
 {
     return GetAppFolder() + QStringLiteral("temp/");
+}
+
+int g_aliveFd = -1; // the locked ".alive" of this process's work folder
+constexpr char kAliveName[] = ".alive";
+constexpr char kWorkCopyListName[] = "workcopies";
+
+// Alive while someone holds the lock of its ".alive"; a folder without one (being made, or left
+// by an older maker) is alive while its process exists.
+bool MakerIsAlive(const QString& workFolder, qint64 pid)
+{
+    const QByteArray alive = QFile::encodeName(workFolder + u'/' + QLatin1String(kAliveName));
+    struct stat st
+    {
+    };
+    if (::lstat(alive.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return true; // not ours to judge
+        const int fd = ::open(alive.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return true;
+        const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return locked;
+    }
+    // ESRCH: no such process. A process of another user (EPERM) still counts as alive.
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
+// Files of our own pid before we made our folder are a dead namesake's.
+bool BelongsToADeadMaker(const QString& workFolder, qint64 pid)
+{
+    if (pid == QCoreApplication::applicationPid())
+        return g_aliveFd < 0;
+    return !MakerIsAlive(workFolder, pid);
+}
+
+// A work copy of the maker with this pid: ".Corvane_<pid>_XXXXXX.dll", or its journal.
+bool IsWorkCopyName(const QString& name, qint64 pid)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.Corvane_(\\d+)_[A-Za-z0-9]{6}\\.dll(-journal)?$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    return match.hasMatch() && (pid < 0 || match.captured(1).toLongLong() == pid);
+}
+
+void RemoveRegularFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && info.isFile() && !info.isSymLink())
+        QFile::remove(path);
+}
+
+void RemoveListedWorkCopies(const QString& workFolder, qint64 pid)
+{
+    QFile list(workFolder + u'/' + QLatin1String(kWorkCopyListName));
+    if (QFileInfo(list.fileName()).isSymLink() || !list.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray& line : list.readAll().split('\n')) {
+        const QString path = QFile::decodeName(line);
+        if (line.isEmpty() || !IsWorkCopyName(QFileInfo(path).fileName(), pid))
+            continue;
+        RemoveRegularFile(path);
+        RemoveRegularFile(path + QStringLiteral("-journal"));
+    }
+}
+
+void RemoveDeadWorkCopiesIn(const QString& folder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    const QDir dir(folder);
+    const QStringList names
+        = dir.entryList({ QStringLiteral(".Corvane_*") }, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!IsWorkCopyName(name, -1))
+            continue;
+        const qint64 pid = name.section(u'_', 1, 1).toLongLong();
+        if (BelongsToADeadMaker(TempFolder() + kWorkPrefix + QString::number(pid), pid))
+            RemoveRegularFile(dir.filePath(name));
+    }
 }
 
 bool RecordOpen(const QString& log, const QString& bookPath)
@@ -63,13 +147,34 @@ QString MakerWorkFolder()
         + QLatin1Char('/');
 }
 
+QString MakerWorkCopyList()
+{
+    return MakerWorkFolder() + QLatin1String(kWorkCopyListName);
+}
+
 bool CreateMakerWorkFolder()
 {
     const QString folder = MakerWorkFolder();
     const QFileInfo info(folder.chopped(1));
     if (info.isSymLink())
         return false;
-    return QDir().mkpath(folder) && QFileInfo(folder).isDir();
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        return false;
+    if (g_aliveFd >= 0)
+        return true;
+    // Locked before it has its name, so no other maker ever sees it unlocked while we live.
+    const QByteArray pending = QFile::encodeName(folder + QStringLiteral(".alive-new"));
+    const int fd = ::open(pending.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray alive = QFile::encodeName(folder + QLatin1String(kAliveName));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(pending.constData(), alive.constData()) != 0) {
+        ::close(fd);
+        ::unlink(pending.constData());
+        return false;
+    }
+    g_aliveFd = fd;
+    return true;
 }
 
 void RemoveMakerWorkFolder()
@@ -79,25 +184,32 @@ void RemoveMakerWorkFolder()
         QFile::remove(folder);
     else if (QFileInfo::exists(folder))
         DeleteFolder(folder, true);
+    if (g_aliveFd >= 0) {
+        ::close(g_aliveFd);
+        g_aliveFd = -1;
+    }
 }
 
-void RemoveStaleWorkFolders()
+void RemoveWhatDeadMakersLeft()
 {
     const QDir temp(TempFolder());
-    const QStringList names
-        = temp.entryList({ kWorkPrefix + QLatin1Char('*') }, QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList names = temp.entryList(
+        { kWorkPrefix + QLatin1Char('*') }, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
     for (const QString& name : names) {
         bool isNumber = false;
         const qint64 pid = name.mid(kWorkPrefix.size()).toLongLong(&isNumber);
-        if (!isNumber || pid <= 0 || pid == QCoreApplication::applicationPid())
-            continue;
-        // ESRCH: no such process. A process of another user (EPERM) still counts as alive.
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+        if (!isNumber || pid <= 0)
             continue;
         const QString path = temp.filePath(name);
-        if (!QFileInfo(path).isSymLink())
-            DeleteFolder(path, true);
+        if (QFileInfo(path).isSymLink())
+            continue;
+        if (!BelongsToADeadMaker(path, pid))
+            continue;
+        RemoveListedWorkCopies(path, pid);
+        DeleteFolder(path, true);
     }
+    for (const QString& folder : { FromAnsi(TavioSet.MyBookFolder), GetDefaultBookFolder() })
+        RemoveDeadWorkCopiesIn(folder);
 }
 
 PagingGrid MakerPagingGrid()
@@ -170,6 +282,7 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
     input.batch = true;
     input.templatePath = GetAppFolder() + QStringLiteral("Corvane.dll");
     input.previewPath = MakerWorkFolder() + QStringLiteral("Preview.pfq");
+    input.workCopyList = MakerWorkCopyList();
     if (input.saveFolder.isEmpty())
         input.saveFolder = FromAnsi(TavioSet.MyBookFolder);
     if (input.saveFolder.isEmpty())

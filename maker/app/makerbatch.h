@@ -17,12 +17,18 @@
 // file the maker writes while it works (covers, converted texts, colour pages, the preview)
 // goes here, so two makers never share a file and each removes only its own.
 QString MakerWorkFolder();
-// Creates the work folder (and "temp/"); false when it cannot be made or is a symbolic link.
+// Creates the work folder (and "temp/") with its ".alive" file, which this process holds locked
+// (flock) while it lives; false when it cannot be made or is a symbolic link.
 bool CreateMakerWorkFolder();
 // Removes the work folder and what it holds (never following links); "temp/" itself stays.
 void RemoveMakerWorkFolder();
-// Work folders of maker processes that are gone (a crash leaves one behind), removed.
-void RemoveStaleWorkFolders();
+// The work folder's list of the work copies this process made beside its books.
+QString MakerWorkCopyList();
+// What makers that were killed left behind, removed at every start before the work folder is
+// made: work folders whose ".alive" nobody holds, the work copies of their lists, and the work
+// copies ".Corvane_<pid>_XXXXXX.dll" (and journals) in the book folders of makers whose process
+// holds no lock. A live maker's files are never touched, and no link is followed.
+void RemoveWhatDeadMakersLeft();
 
 // The page grid of the maker's page format, measured as the reader measures it.
 PagingGrid MakerPagingGrid();

@@ -571,6 +571,7 @@ bool TFrm_makermain::MakeBook(bool preview)
     input.grid = MakerPagingGrid();
     input.templatePath = GetAppFolder() + QStringLiteral("Corvane.dll");
     input.previewPath = MakerWorkFolder() + QStringLiteral("Preview.pfq");
+    input.workCopyList = MakerWorkCopyList();
     input.batch = m_batch;
     // The covers carry the fields as they stand now, not as they stood when the material came in.
     if (!m_list.isEmpty() && m_covers.IsCoverFromTemplate(m_list))

@@ -12,6 +12,7 @@
 #include "programtable.h"
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -117,17 +118,28 @@ bool TargetIsOpenElsewhere(const QString& path)
 }
 
 // Copies the template to a new file of this process in the target folder: no other maker shares
-// it, and the final rename stays on one file system.
-QString MakeWorkCopy(const QString& templatePath, const QString& targetFolder)
+// it, and the final rename stays on one file system. The name carries the process id, so that a
+// later maker can tell whose it is (WorkCopyPattern).
+QString MakeWorkCopy(const QString& templatePath, const QString& targetFolder, const QString& workCopyList)
 {
     QFile source(templatePath);
     if (!source.open(QIODevice::ReadOnly))
         return {};
-    QTemporaryFile copy(QDir(targetFolder).filePath(QStringLiteral(".Corvane_XXXXXX.dll")));
+    QTemporaryFile copy(
+        QDir(targetFolder)
+            .filePath(QStringLiteral(".Corvane_%1_XXXXXX.dll").arg(QCoreApplication::applicationPid())));
     copy.setAutoRemove(false);
     if (!copy.open())
         return {};
     const QString path = copy.fileName();
+    if (!workCopyList.isEmpty()) {
+        QFile list(workCopyList);
+        if (!list.open(QIODevice::WriteOnly | QIODevice::Append)
+            || list.write(QFile::encodeName(path) + '\n') <= 0 || !list.flush()) {
+            copy.remove();
+            return {};
+        }
+    }
     bool ok = true;
     while (ok && !source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
@@ -301,7 +313,8 @@ BookWriteResult WriteBookFile(
 
     result.status = BookWriteResult::Failed;
     MakingCleanup cleanup(list);
-    const QString workCopy = MakeWorkCopy(input.templatePath, QFileInfo(target).absolutePath());
+    const QString workCopy
+        = MakeWorkCopy(input.templatePath, QFileInfo(target).absolutePath(), input.workCopyList);
     if (workCopy.isEmpty()) {
         prompt.message(A("复制书籍模板出错，制作没有成功。"));
         return result;

@@ -80,6 +80,9 @@ struct BookWriteInput
 
     QString templatePath; // the empty book "Corvane.dll"
     QString previewPath; // temp/"Preview.pfq"
+    // A file of the maker's work folder that receives the path of each work copy before it is
+    // made: a maker killed while writing leaves the list to the next one, which removes them.
+    QString workCopyList;
     bool batch = false; // "noshowapp": Yes/No instead of Yes/No/Cancel, and the book is opened
 };
 

@@ -14,9 +14,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -376,4 +380,106 @@ TEST(BindraInstances, ASecondStartHandsItsFileToTheFirst)
 
     first.kill();
     first.waitForFinished();
+}
+
+namespace {
+
+// True when the condition held before the deadline; never a fixed sleep, so a loaded machine
+// only makes the wait longer.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+qint64 LargestWorkCopy(const QString& folder)
+{
+    qint64 largest = -1;
+    for (const QFileInfo& file :
+        QDir(folder).entryInfoList({ QStringLiteral(".Corvane_*") }, QDir::Files | QDir::Hidden))
+        largest = std::max(largest, file.size());
+    return largest;
+}
+
+} // namespace
+
+TEST(BindraBatch, AMakerKilledAnywhereLeavesTheBooksWholeAndTheNextStartCleansUp)
+{
+    MakerSandbox sandbox(QStringLiteral("killed"));
+    ASSERT_TRUE(sandbox.ok);
+    const QString oldMaterial = sandbox.root + QStringLiteral("/old.txt");
+    const QString material = sandbox.root + QStringLiteral("/novel.txt");
+    ASSERT_TRUE(QFile::copy(FixturePath("novel-gbk.txt"), oldMaterial));
+    // Long enough that the work copy grows through many writes.
+    WriteTestFile(material, ReadTestFile(FixturePath("novel-gbk.txt")).repeated(40));
+    ASSERT_EQ(sandbox.run({ oldMaterial, QStringLiteral("noshowapp") }), 0);
+    const QString oldBook = sandbox.bookFolder() + QStringLiteral("old.pfq");
+    const QString book = sandbox.bookFolder() + QStringLiteral("novel.pfq");
+    const QByteArray oldBytes = ReadTestFile(oldBook);
+    ASSERT_GT(ReadBook(oldBook).rows, 0);
+    // What a complete book of the material holds, from a run left alone.
+    const QString reference = sandbox.root + QStringLiteral("/reference.txt");
+    ASSERT_TRUE(QFile::copy(material, reference));
+    ASSERT_EQ(sandbox.run({ reference, QStringLiteral("noshowapp") }), 0);
+    const int fullRows = ReadBook(sandbox.bookFolder() + QStringLiteral("reference.pfq")).rows;
+    ASSERT_GT(fullRows, 0);
+
+    // The moments a kill lands: the states of the run, each waited for, then a random extra
+    // wait inside the state; a run that ends first is a complete run.
+    enum Moment { WorkFolderMade, WorkCopyMade, WorkCopyGrowing, AnyTime };
+    QRandomGenerator random(20251215);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(book);
+        QProcess maker;
+        sandbox.start(maker, { material, QStringLiteral("noshowapp") });
+        ASSERT_TRUE(maker.waitForStarted(60000));
+        const QString alive = sandbox.app + QStringLiteral("/temp/Bindra-")
+            + QString::number(maker.processId()) + QStringLiteral("/.alive");
+        const auto ended = [&] { return maker.state() == QProcess::NotRunning || maker.waitForFinished(0); };
+        const Moment moment = Moment(round % 4);
+        bool reached = true;
+        switch (moment) {
+        case WorkFolderMade:
+            reached = WaitUntil([&] { return QFileInfo::exists(alive) || ended(); }, 120000);
+            break;
+        case WorkCopyMade:
+            reached
+                = WaitUntil([&] { return LargestWorkCopy(sandbox.bookFolder()) >= 0 || ended(); }, 120000);
+            break;
+        case WorkCopyGrowing: {
+            const qint64 grown = random.bounded(300000);
+            reached
+                = WaitUntil([&] { return LargestWorkCopy(sandbox.bookFolder()) > grown || ended(); }, 120000);
+            break;
+        }
+        case AnyTime:
+            reached = WaitUntil([&] { return QFileInfo::exists(alive) || ended(); }, 120000);
+            break;
+        }
+        ASSERT_TRUE(reached);
+        QThread::msleep(random.bounded(moment == AnyTime ? 400 : 30));
+        if (maker.state() != QProcess::NotRunning) {
+            maker.kill();
+            ASSERT_TRUE(maker.waitForFinished(60000));
+        }
+
+        EXPECT_EQ(ReadTestFile(oldBook), oldBytes) << "the existing book, byte for byte";
+        if (QFileInfo::exists(book)) {
+            EXPECT_EQ(ReadBook(book).rows, fullRows) << "a book that is there is complete";
+        }
+
+        // The next start, of any mode, removes what the killed maker left.
+        EXPECT_NE(
+            sandbox.run({ sandbox.root + QStringLiteral("/none.txt"), QStringLiteral("noshowapp") }), 0);
+        EXPECT_EQ(sandbox.tempEntries(), QStringList());
+        for (const QString& name : QDir(sandbox.bookFolder()).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(name.endsWith(QStringLiteral(".pfq"))) << name.toStdString();
+    }
 }
