@@ -43,6 +43,7 @@ const int TChapterViewer::kFontSizes[10] = { 9, 10, 11, 12, 14, 16, 18, 20, 24, 
 TChapterViewer::TChapterViewer(TDownloadPage& page)
     : QObject(&page)
     , m_page(page)
+    , m_actions(page.SynEdit1)
 {
     SynEdit1 = page.SynEdit1;
     SynEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -106,15 +107,16 @@ TChapterViewer::TChapterViewer(TDownloadPage& page)
         cmb_font, &QComboBox::activated, this, [this](int item) { ChooseFont(cmb_font->itemText(item)); });
 
     Pop_text = new QMenu(SynEdit1);
-    QAction* all = Pop_text->addAction(QStringLiteral("全选 (Ctrl+A)"));
-    connect(all, &QAction::triggered, SynEdit1, &QPlainTextEdit::selectAll);
-    QAction* copy = Pop_text->addAction(QStringLiteral("复制 (Ctrl+C)"));
-    connect(copy, &QAction::triggered, SynEdit1, &QPlainTextEdit::copy);
+    m_actions.Add({
+        { "ASelectAll", QStringLiteral("全选 (Ctrl+A)"), {}, {}, [this] { SynEdit1->selectAll(); } },
+        { "ACopy", QStringLiteral("复制 (Ctrl+C)"), {}, {}, [this] { SynEdit1->copy(); } },
+    });
+    Pop_text->addActions(m_actions.Actions());
     Pop_text->addSeparator();
-    Pop_text->addAction(page.AOpendownloadbook);
-    Pop_text->addAction(page.ASaveDownloadtxt);
+    Pop_text->addAction(page.Action("AOpendownloadbook"));
+    Pop_text->addAction(page.Action("ASaveDownloadtxt"));
     Pop_text->addSeparator();
-    Pop_text->addAction(page.AOpendownloadTxt);
+    Pop_text->addAction(page.Action("AOpendownloadTxt"));
     SynEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SynEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         Pop_text->actions().at(1)->setEnabled(SynEdit1->textCursor().hasSelection());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actioncollection.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -60,6 +62,7 @@ private:
     void CheckScheme(int style);
 
     TDownloadPage& m_page;
+    TActionCollection m_actions; // of the text view: its pop-up menu's own commands
     QActionGroup* m_sizes = nullptr;
     QActionGroup* m_schemes = nullptr;
     QColor m_skinBack = QColor(236, 233, 216);

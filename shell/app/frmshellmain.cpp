@@ -328,10 +328,13 @@ void TFrm_Shellmain::MakeToolbars()
     pnl_toolbarSearch = MakeToolbar("pnl_toolbarSearch",
         { glyphed(HotButton(host, "spd_searchbook", m_actions.Action("ASearchBook")),
               QStyle::SP_FileDialogContentsView),
-            glyphed(HotButton(host, "spd_download", Download->ADownload), QStyle::SP_ArrowDown),
-            glyphed(HotButton(host, "spd_readbook", Download->AOpendownloadbook), QStyle::SP_FileIcon),
-            glyphed(HotButton(host, "spd_opentext", Download->AOpendownloadTxt), QStyle::SP_DialogOpenButton),
-            glyphed(HotButton(host, "spd_savetext", Download->ASaveDownloadtxt), QStyle::SP_DialogSaveButton),
+            glyphed(HotButton(host, "spd_download", Download->Action("ADownload")), QStyle::SP_ArrowDown),
+            glyphed(
+                HotButton(host, "spd_readbook", Download->Action("AOpendownloadbook")), QStyle::SP_FileIcon),
+            glyphed(HotButton(host, "spd_opentext", Download->Action("AOpendownloadTxt")),
+                QStyle::SP_DialogOpenButton),
+            glyphed(HotButton(host, "spd_savetext", Download->Action("ASaveDownloadtxt")),
+                QStyle::SP_DialogSaveButton),
             ToolsButton(host), AboutButton(host), cmb_SearchBook });
 }
 

@@ -228,12 +228,11 @@ void TFrm_ReadTool::BuildViewTab()
     SynEdit1->setReadOnly(true);
     SynEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     SynEdit1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* selectAll = new QAction(QStringLiteral("全选"), SynEdit1);
-    auto* copy = new QAction(QStringLiteral("复制"), SynEdit1);
-    SynEdit1->addAction(selectAll);
-    SynEdit1->addAction(copy);
-    connect(selectAll, &QAction::triggered, SynEdit1, &QPlainTextEdit::selectAll);
-    connect(copy, &QAction::triggered, SynEdit1, &QPlainTextEdit::copy);
+    // The text's pop-up menu.
+    SynEdit1->addActions({
+        m_actions.Add({ "ASelectAll", QStringLiteral("全选"), {}, {}, [this] { SynEdit1->selectAll(); } }),
+        m_actions.Add({ "ACopy", QStringLiteral("复制"), {}, {}, [this] { SynEdit1->copy(); } }),
+    });
     row->addWidget(SynEdit1, 1);
     auto* coverColumn = new QVBoxLayout;
     PB_Book = new TCoverPaintBox;

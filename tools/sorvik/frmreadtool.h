@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actioncollection.h"
 #include "readtool.h"
 #include "skintemplates.h"
 
@@ -100,6 +101,7 @@ private:
     bool FillProperties();
     void LimitMemo();
 
+    TActionCollection m_actions { this };
     QString m_bookPath;
     QString m_readerPath;
     QString m_textToolPath;

@@ -60,27 +60,22 @@ TDownloadPage::TDownloadPage(const TOnlineBookSettings& settings, const QString&
     OpenFileWithDesktop
         = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 
-    const auto action = [this](const QString& caption, const QString& hint, void (TDownloadPage::*slot)()) {
-        auto* a = new QAction(caption, this);
-        a->setToolTip(hint);
-        a->setStatusTip(hint);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    ADownload = new QAction(QStringLiteral("下载"), this);
-    ADownload->setToolTip(QStringLiteral("下载选定的书"));
-    connect(ADownload, &QAction::triggered, this, [this] {
-        if (TSearchObj* book = SelectedBook())
-            StartBookDownload(book);
+    m_actions.Add({
+        { "ADownload", QStringLiteral("下载"), QStringLiteral("下载选定的书"), {},
+            [this] {
+                if (TSearchObj* book = SelectedBook())
+                    StartBookDownload(book);
+            },
+            &ADownload },
+        { "AOpendownloadbook", QStringLiteral("看书"), QStringLiteral("直接做成书看看"), {},
+            [this] { OpenDownloadBook(); }, &AOpendownloadbook },
+        { "AMakeDownloadBook", QStringLiteral("做书"), QStringLiteral("我要一步步做书"), {},
+            [this] { MakeDownloadBook(); }, &AMakeDownloadBook },
+        { "AOpendownloadTxt", QStringLiteral("打开文本"), QStringLiteral("打开下载的文本"), {},
+            [this] { OpenDownloadTxt(); }, &AOpendownloadTxt },
+        { "ASaveDownloadtxt", QStringLiteral("另存..."), QStringLiteral("另存下载的文本"), {},
+            [this] { SaveDownloadTxt(); }, &ASaveDownloadtxt },
     });
-    AOpendownloadbook
-        = action(QStringLiteral("看书"), QStringLiteral("直接做成书看看"), &TDownloadPage::OpenDownloadBook);
-    AMakeDownloadBook
-        = action(QStringLiteral("做书"), QStringLiteral("我要一步步做书"), &TDownloadPage::MakeDownloadBook);
-    AOpendownloadTxt = action(
-        QStringLiteral("打开文本"), QStringLiteral("打开下载的文本"), &TDownloadPage::OpenDownloadTxt);
-    ASaveDownloadtxt = action(
-        QStringLiteral("另存..."), QStringLiteral("另存下载的文本"), &TDownloadPage::SaveDownloadTxt);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
     LV_S = MakeList(splitter, "LV_S",
@@ -334,8 +329,8 @@ QString TDownloadPage::DownloadedTextPath() const
 void TDownloadPage::UpdateTextActions()
 {
     const bool enabled = !DownloadedTextPath().isEmpty();
-    for (QAction* a : { AOpendownloadbook, AMakeDownloadBook, AOpendownloadTxt, ASaveDownloadtxt })
-        a->setEnabled(enabled);
+    m_actions.ApplyEnabled({ { "AOpendownloadbook", enabled }, { "AMakeDownloadBook", enabled },
+        { "AOpendownloadTxt", enabled }, { "ASaveDownloadtxt", enabled } });
 }
 
 void TDownloadPage::OpenDownloadBook()

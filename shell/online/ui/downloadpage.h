@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actioncollection.h"
 #include "chapterdownload.h"
 #include "searchmodel.h"
 
@@ -52,16 +53,21 @@ public:
     QPlainTextEdit* SynEdit1 = nullptr;
     QPushButton* SpeedButton1 = nullptr; // 下一章
     QPushButton* SpeedButton2 = nullptr; // 上一章
+    // The page's actions by objectName ("ADownload", "AOpendownloadbook", "AMakeDownloadBook",
+    // "AOpendownloadTxt", "ASaveDownloadtxt"), for the main window's tool bar and the viewer's menu.
+    QAction* Action(const char* name) const { return m_actions.Action(name); }
+
+Q_SIGNALS:
+    void status(const QString& text);
+
+private:
+    TActionCollection m_actions { this };
     QAction* ADownload = nullptr;
     QAction* AOpendownloadbook = nullptr;
     QAction* AMakeDownloadBook = nullptr;
     QAction* AOpendownloadTxt = nullptr;
     QAction* ASaveDownloadtxt = nullptr;
 
-Q_SIGNALS:
-    void status(const QString& text);
-
-private:
     QTreeWidgetItem* BookRow(const TSearchObj* book) const;
     QTreeWidgetItem* ChapterRow(const TSearchChapter* chapter) const;
     void SetChapterCaption(int count);

@@ -49,15 +49,13 @@ TFrm_searchBook::TFrm_searchBook(const TOnlineBookSettings& settings, QWidget* p
     setWindowTitle(QStringLiteral("搜书"));
     AddBuiltInEngines(m_engines);
 
-    ASearchbook = new QAction(QStringLiteral("搜索"), this);
-    ASearchbook->setToolTip(QStringLiteral("搜索"));
-    ASearchChapter = new QAction(QStringLiteral("预览章节"), this);
-    ASearchChapter->setToolTip(QStringLiteral("预览章节"));
-    AEngine = new QAction(QStringLiteral("搜索引擎"), this);
-    AEngine->setToolTip(QStringLiteral("搜索引擎"));
-    connect(ASearchbook, &QAction::triggered, this, &TFrm_searchBook::ASearchbookExecute);
-    connect(ASearchChapter, &QAction::triggered, this, &TFrm_searchBook::ASearchChapterExecute);
-    connect(AEngine, &QAction::triggered, this, &TFrm_searchBook::AEngineExecute);
+    // The tool tips follow the captions.
+    m_actions.Add({
+        { "ASearchbook", QStringLiteral("搜索"), {}, {}, [this] { ASearchbookExecute(); }, &ASearchbook },
+        { "ASearchChapter", QStringLiteral("预览章节"), {}, {}, [this] { ASearchChapterExecute(); },
+            &ASearchChapter },
+        { "AEngine", QStringLiteral("搜索引擎"), {}, {}, [this] { AEngineExecute(); }, &AEngine },
+    });
 
     QWidget* panel = NcSkinpanel();
     auto* layout = new QVBoxLayout(panel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actioncollection.h"
 #include "onlinepages.h"
 #include "searchmodel.h"
 #include "skintemplates.h"
@@ -52,10 +53,6 @@ public:
     QLabel* SBar[3] = {};
     QPushButton* btn_ok = nullptr;
     QPushButton* Button3 = nullptr;
-    QAction* ASearchbook = nullptr;
-    QAction* ASearchChapter = nullptr;
-    QAction* AEngine = nullptr;
-
     TSearchBookthread* SearchThread() const { return m_search.get(); }
     TSearchChapterThread* PreviewThread() const { return m_preview.get(); }
 
@@ -65,6 +62,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Tests find the actions by objectName.
+    TActionCollection m_actions { this };
+    QAction* ASearchbook = nullptr;
+    QAction* ASearchChapter = nullptr;
+    QAction* AEngine = nullptr;
+
     void StartBookSearch();
     void BookSearchDone();
     void AddFoundBook(const AnsiString& title, const AnsiString& url);

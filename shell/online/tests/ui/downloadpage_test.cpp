@@ -66,19 +66,21 @@ protected:
 
 TEST_F(DownloadPage, AdoptedBook_downloadsAndShowsStatesAndEnablesTheTextActions)
 {
-    EXPECT_FALSE(page->AOpendownloadTxt->isEnabled());
+    EXPECT_FALSE(page->findChild<QAction*>(QStringLiteral("AOpendownloadTxt"))->isEnabled());
     page->AdoptBook(Chosen("三国", "1"), QStringLiteral("三国"));
     ASSERT_EQ(page->LV_S->topLevelItemCount(), 1);
     EXPECT_EQ(page->LV_S->topLevelItem(0)->text(1), QStringLiteral("下载..."));
-    EXPECT_FALSE(page->AOpendownloadTxt->isEnabled());
+    EXPECT_FALSE(page->findChild<QAction*>(QStringLiteral("AOpendownloadTxt"))->isEnabled());
     ASSERT_TRUE(Idle());
     EXPECT_EQ(page->LV_S->topLevelItem(0)->text(1), QStringLiteral("完成"));
     ASSERT_EQ(page->LV_D->topLevelItemCount(), 2);
     EXPECT_EQ(page->LV_D->topLevelItem(1)->text(1), QStringLiteral("完成"));
     EXPECT_EQ(page->LV_D->topLevelItem(1)->text(4), QStringLiteral("100%"));
     EXPECT_EQ(page->LV_D->headerItem()->text(0), QStringLiteral("章节标题 [共2章]"));
-    for (QAction* a :
-        { page->AOpendownloadbook, page->AMakeDownloadBook, page->AOpendownloadTxt, page->ASaveDownloadtxt })
+    for (QAction* a : { page->findChild<QAction*>(QStringLiteral("AOpendownloadbook")),
+             page->findChild<QAction*>(QStringLiteral("AMakeDownloadBook")),
+             page->findChild<QAction*>(QStringLiteral("AOpendownloadTxt")),
+             page->findChild<QAction*>(QStringLiteral("ASaveDownloadtxt")) })
         EXPECT_TRUE(a->isEnabled());
     EXPECT_EQ(page->DownloadedTextPath(), app + QStringLiteral("txt/三国.txt"));
     EXPECT_TRUE(QFile::exists(page->DownloadedTextPath()));
@@ -88,13 +90,13 @@ TEST_F(DownloadPage, AdoptedBook_downloadsAndShowsStatesAndEnablesTheTextActions
         opened = path;
         return true;
     };
-    page->AOpendownloadTxt->trigger();
+    page->findChild<QAction*>(QStringLiteral("AOpendownloadTxt"))->trigger();
     EXPECT_EQ(opened, page->DownloadedTextPath());
 
     ScopedDialogAnswers answers;
     const QString copy = MakeTestFolder(QStringLiteral("savecopy")) + QStringLiteral("/copy");
     answers.PresetFileName(copy);
-    page->ASaveDownloadtxt->trigger();
+    page->findChild<QAction*>(QStringLiteral("ASaveDownloadtxt"))->trigger();
     EXPECT_EQ(ReadTestFile(copy + QStringLiteral(".txt")), ReadTestFile(page->DownloadedTextPath()));
 }
 

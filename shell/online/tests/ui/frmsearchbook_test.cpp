@@ -81,10 +81,10 @@ TEST_F(SearchDialog, EmptyText_startsNothing_withText_searchesAtOnce)
     TFrm_searchBook dialog(settings);
     dialog.StartWith({}, QStringLiteral("三国"));
     EXPECT_FALSE(dialog.cmb_Search->isEnabled());
-    EXPECT_EQ(dialog.ASearchbook->text(), QStringLiteral("停止"));
+    EXPECT_EQ(dialog.findChild<QAction*>(QStringLiteral("ASearchbook"))->text(), QStringLiteral("停止"));
     ASSERT_TRUE(SearchEnded(dialog));
     EXPECT_TRUE(dialog.cmb_Search->isEnabled());
-    EXPECT_EQ(dialog.ASearchbook->text(), QStringLiteral("搜书"));
+    EXPECT_EQ(dialog.findChild<QAction*>(QStringLiteral("ASearchbook"))->text(), QStringLiteral("搜书"));
     ASSERT_EQ(dialog.LV_S->topLevelItemCount(), 2);
     EXPECT_EQ(dialog.LV_S->topLevelItem(0)->text(0), QStringLiteral("三国1"));
     EXPECT_EQ(dialog.StatusText(0), QStringLiteral("搜书完毕，找到2本书"));
@@ -116,7 +116,7 @@ TEST_F(SearchDialog, SecondPressStops_thirdStartsAfreshWithAnEmptyList)
     dialog.ASearchbookExecute(); // stops it
     EXPECT_EQ(dialog.SearchThread(), nullptr);
     EXPECT_TRUE(dialog.cmb_Search->isEnabled());
-    EXPECT_EQ(dialog.ASearchbook->text(), QStringLiteral("搜书"));
+    EXPECT_EQ(dialog.findChild<QAction*>(QStringLiteral("ASearchbook"))->text(), QStringLiteral("搜书"));
 }
 
 TEST_F(SearchDialog, Preview_listsChaptersAndSecondBookReplacesThem)
