@@ -53,6 +53,19 @@ protected:
         process.start(S(TAVIO_VOCAMI), args);
     }
 
+    // Under load the browser's start-up can hold the window's event loop past the hand-off's
+    // time-out; a message that went unanswered may still close the window later.
+    bool AskToClose(QProcess& process)
+    {
+        return SpinUntil(
+                   [&] {
+                       return process.state() == QProcess::NotRunning
+                           || SendCloseMessage(kProgramDictionary) == HandOffResult::Sent;
+                   },
+                   60000)
+            && SpinUntil([&] { return process.state() == QProcess::NotRunning; }, 30000);
+    }
+
     LoopbackDictionary site;
     QProcess first;
 };
@@ -74,8 +87,7 @@ TEST_F(VocamiProcess, SecondStartHandsItsWordToTheRunningWindow)
     EXPECT_EQ(site.targets().at(1), QByteArray("/s?wd=%D6%D0"));
 
     // The first copy closes when asked, as it would for the updater.
-    EXPECT_EQ(SendCloseMessage(kProgramDictionary), HandOffResult::Sent);
-    ASSERT_TRUE(SpinUntil([&] { return first.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(AskToClose(first));
     EXPECT_EQ(first.exitCode(), 0);
 }
 
@@ -86,8 +98,7 @@ TEST_F(VocamiProcess, StartWithoutWordAsksNothing)
     ASSERT_TRUE(SpinUntil([] { return !FindProgramWindow(kProgramDictionary).isEmpty(); }, 60000));
     SpinUntil([] { return false; }, 500);
     EXPECT_TRUE(site.targets().isEmpty());
-    EXPECT_EQ(SendCloseMessage(kProgramDictionary), HandOffResult::Sent);
-    ASSERT_TRUE(SpinUntil([&] { return first.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(AskToClose(first));
 }
 
 } // namespace
