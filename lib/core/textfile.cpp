@@ -202,14 +202,17 @@ TextFileResult ReadTextFile(const QString& fileName)
 
     TextFileResult result;
     const auto byte = [&data](qsizetype i) { return static_cast<unsigned char>(data[i]); };
-    if (data.size() >= 2 && byte(0) == 0xEF && byte(1) == 0xBB) {
+    if (data.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
         bool ok = false;
-        result.text = Utf8TextToAnsi(data.mid(3), ok);
-        if (!ok) {
-            result.text.clear();
-            result.error = TextFileError::BadEncoding;
+        AnsiString converted = Utf8TextToAnsi(data.mid(3), ok);
+        if (ok) {
+            result.text = std::move(converted);
+            return result;
         }
-    } else if (data.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
+        // A GBK text may begin with the same bytes ("锘" and a character led by BF): a mark
+        // followed by what is no UTF-8 was none, and the text is read as GBK below.
+    }
+    if (data.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
         result.text = Utf16ToAnsi(data.mid(2), QStringConverter::Utf16LE);
     } else if (data.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
         result.text = Utf16ToAnsi(data.mid(2), QStringConverter::Utf16BE);

@@ -14,7 +14,6 @@ enum class TextFileError {
     CannotOpen, // missing, unreadable, or not a regular file (a folder, a pipe, a device)
     TooLarge, // above kMaxTextFileSize; nothing was read
     ReadFailed, // opened, but reading broke off
-    BadEncoding, // a UTF-8 mark followed by bytes that are not UTF-8: the text is empty
 };
 
 struct TextFileResult
@@ -25,7 +24,8 @@ struct TextFileResult
 };
 
 // The whole file as GBK text:
-// - EF BB: the third byte is skipped and the rest converted from UTF-8 (invalid UTF-8 gives "");
+// - EF BB BF followed by valid UTF-8: the rest converted from UTF-8 (otherwise the bytes are
+//   read by the rules below: they were GBK text that began with the same bytes);
 // - FF FE / FE FF: the rest converted from UTF-16 little / big endian;
 // - otherwise, without a mark: UTF-8 when the bytes are valid UTF-8 and not all ASCII, else the
 //   bytes as they are (GBK).

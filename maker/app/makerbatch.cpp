@@ -1,6 +1,7 @@
 #include "makerbatch.h"
 
 #include "filenames.h"
+#include "gbkscan.h"
 #include "makercovers.h"
 #include "pagemetrics.h"
 #include "programstart.h"
@@ -212,6 +213,31 @@ void RemoveWhatDeadMakersLeft()
         RemoveDeadWorkCopiesIn(folder);
 }
 
+AnsiString MakerPageFormatProblem(const TTavioSet& settings)
+{
+    const auto wrong = [](const char* setting, int value) -> AnsiString {
+        return A("制作设置中的“") + A(setting) + A("”不合适（") + QByteArray::number(value)
+            + A("），请在制作设置中改正后再制作。");
+    };
+    if (settings.Makerfontsize <= 0)
+        return wrong("字号", settings.Makerfontsize);
+    if (settings.MakerPW <= 0)
+        return wrong("书本宽度", settings.MakerPW);
+    if (settings.MakerPH <= 0)
+        return wrong("书本高度", settings.MakerPH);
+    if (2 * qint64(settings.MakerPx) >= settings.MakerPW)
+        return wrong("水平边距", settings.MakerPx);
+    if (2 * qint64(settings.MakerPy) >= settings.MakerPH)
+        return wrong("垂直边距", settings.MakerPy);
+    if (qint64(settings.MakerPx) + settings.MakerPr / 2 >= settings.MakerPW)
+        return wrong("文本中缝", settings.MakerPr);
+    TPageFormatReco pf;
+    GetMakerPageFormat(pf, settings);
+    if (CalcLinesPerPage(pf).lines <= 0 || CalcCharsPerLine(pf).count <= 0)
+        return wrong("字号", settings.Makerfontsize);
+    return {};
+}
+
 PagingGrid MakerPagingGrid()
 {
     TPageFormatReco pf;
@@ -263,7 +289,8 @@ AnsiString BatchBookTitle(const QString& materialPath)
     name = name.trimmed();
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
         name = QStringLiteral("book");
-    return ToAnsi(name).left(80);
+    // 80 bytes, cut where a character starts.
+    return AnsiCut(ToAnsi(name), 80);
 }
 
 BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, const BookOpener& opener)
@@ -315,6 +342,12 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
         BuildPictureList(list, pictures, inner, autoInner && !inner.insideFront.isEmpty());
     } else {
         input.bookKind = BookKind::Novel;
+        const AnsiString problem = MakerPageFormatProblem(TavioSet);
+        if (!problem.isEmpty()) {
+            prompt.message(problem);
+            result.failure = FromAnsi(problem);
+            return result;
+        }
         input.grid = MakerPagingGrid();
         TPageList coverList;
         const FrontCoverTexts texts { input.title, input.writer, input.maker };

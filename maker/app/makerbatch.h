@@ -8,6 +8,7 @@
 #include "bookwriter.h"
 #include "materialimport.h"
 #include "pagelist.h"
+#include "settings.h"
 
 #include <QString>
 
@@ -32,6 +33,10 @@ void RemoveWhatDeadMakersLeft();
 
 // The page grid of the maker's page format, measured as the reader measures it.
 PagingGrid MakerPagingGrid();
+// The maker's page format as the settings give it, checked before a text is paged: empty when a
+// page holds text, else the message that names the setting that makes it impossible (a settings
+// file may hold any value: a page width of 0, margins wider than the page).
+AnsiString MakerPageFormatProblem(const TTavioSet& settings);
 
 // Opens a made book as a double click would. The default hands it to xdg-open when our book type
 // has a default application, else starts the reader with it. When the environment variable

@@ -527,6 +527,12 @@ bool TFrm_makermain::ReloadMaterial()
         prompt.progress(A("《") + ToAnsi(ExtractFileTitle(text)) + A("》，正在装入素材..."));
         TPageList coverList;
         LoadSettings(kGroupMaker);
+        const AnsiString problem = MakerPageFormatProblem(TavioSet);
+        if (!problem.isEmpty()) {
+            prompt.closeProgress();
+            prompt.message(problem);
+            return false;
+        }
         if (!m_covers.MakeCoverPage(
                 coverList, TavioSet.recentCovertemplateName, m_stepBook->CoverTexts(), summary, autoInner)
             && coverList.isEmpty())

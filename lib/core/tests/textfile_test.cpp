@@ -46,11 +46,11 @@ TEST(LoadTextFile, ByteOrderMarksAndPlainBytes)
         QByteArray text;
     };
     const Case cases[] = {
-        { "UTF-8 mark alone, two bytes", QByteArray("\xEF\xBB"), QByteArray() },
+        { "two bytes of a mark are a GBK character", QByteArray("\xEF\xBB"), QByteArray("\xEF\xBB") },
         { "UTF-8 mark, three bytes", QByteArray("\xEF\xBB\xBF"), QByteArray() },
         { "UTF-8 mark and text", QByteArray("\xEF\xBB\xBF") + QByteArray("中文"), Gbk("中文") },
-        { "UTF-8 mark: the third byte is skipped whatever it is", QByteArray("\xEF\xBBXab"),
-            QByteArray("ab") },
+        { "GBK text that begins with 锘", Gbk("锘的小说"), Gbk("锘的小说") },
+        { "GBK text that begins with 锘 and a character led by BF", Gbk("锘看书"), Gbk("锘看书") },
         { "one byte", QByteArray("x"), QByteArray("x") },
         { "one lead byte", QByteArray("\xD6"), QByteArray("\xD6") },
         { "empty file", QByteArray(), QByteArray() },
@@ -81,16 +81,15 @@ TEST(LoadTextFile, ByteOrderMarksAndPlainBytes)
     }
 }
 
-TEST(LoadTextFile, InvalidUtf8AfterAUtf8MarkGivesTheEmptyText)
+TEST(LoadTextFile, InvalidUtf8AfterAUtf8MarkIsReadAsGbk)
 {
-    const QString path = WriteFixture(QStringLiteral("bad.txt"),
-        QByteArray("\xEF\xBB\xBF"
-                   "ab\xFF"
-                   "cd"));
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF"
+                                        "ab\xFF"
+                                        "cd");
+    const QString path = WriteFixture(QStringLiteral("bad.txt"), bytes);
     const TextFileResult result = ReadTextFile(path);
-    EXPECT_TRUE(result.text.isEmpty());
-    EXPECT_EQ(result.error, TextFileError::BadEncoding);
-    EXPECT_EQ(LoadTextFile(path), QByteArray());
+    EXPECT_EQ(result.text, bytes);
+    EXPECT_EQ(result.error, TextFileError::None);
 }
 
 TEST(LoadTextFile, GbkThatIsNotUtf8StaysGbk)
@@ -187,9 +186,9 @@ TEST(LoadTextFile, Utf8DecodingAgreesWithUtf8ToAnsiOnRandomBytes)
         const AnsiString expected = Utf8ToAnsi(bytes, &ok);
         const TextFileResult result
             = ReadTextFile(WriteFixture(QStringLiteral("soup.txt"), "\xEF\xBB\xBF" + bytes));
-        EXPECT_EQ(result.text, ok ? expected : AnsiString()) << bytes.toHex().toStdString();
-        EXPECT_EQ(result.error, ok ? TextFileError::None : TextFileError::BadEncoding)
+        EXPECT_EQ(result.text, ok ? expected : QByteArray(QByteArray("\xEF\xBB\xBF") + bytes))
             << bytes.toHex().toStdString();
+        EXPECT_EQ(result.error, TextFileError::None) << bytes.toHex().toStdString();
     }
 }
 

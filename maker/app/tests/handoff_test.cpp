@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct HandOffCase
@@ -66,4 +68,40 @@ TEST(BatchTitle, UnsafeCharactersBecomeUnderscores)
 {
     EXPECT_EQ(BatchBookTitle(QStringLiteral("/tmp/a:b?.txt")), A("a_b_"));
     EXPECT_EQ(BatchBookTitle(QStringLiteral("/tmp/红楼梦.第一卷.txt")), A("红楼梦"));
+}
+
+TEST(BatchTitle, LongNamesAreCutAt80BytesWhereACharacterStarts)
+{
+    const QString odd = QString(79, u'a') + QStringLiteral("红楼梦");
+    EXPECT_EQ(BatchBookTitle(QStringLiteral("/tmp/") + odd + QStringLiteral(".txt")), QByteArray(79, 'a'))
+        << "the lead byte of 红 at byte 80 goes with its character";
+    const QString even = QString(78, u'a') + QStringLiteral("红楼梦");
+    EXPECT_EQ(BatchBookTitle(QStringLiteral("/tmp/") + even + QStringLiteral(".txt")),
+        QByteArray(78, 'a') + A("红"));
+}
+
+TEST(MakerPageFormat, ImpossibleSettingsNameTheSettingThatIsWrong)
+{
+    struct Case
+    {
+        const char* setting;
+        std::function<void(TTavioSet&)> change;
+    };
+    const Case cases[] = {
+        { "字号", [](TTavioSet& s) { s.Makerfontsize = 0; } },
+        { "书本宽度", [](TTavioSet& s) { s.MakerPW = 0; } },
+        { "书本高度", [](TTavioSet& s) { s.MakerPH = -5; } },
+        { "水平边距", [](TTavioSet& s) { s.MakerPW = 300, s.MakerPx = 200; } },
+        { "垂直边距", [](TTavioSet& s) { s.MakerPH = 300, s.MakerPy = 160; } },
+        { "文本中缝", [](TTavioSet& s) { s.MakerPW = 200, s.MakerPx = 99, s.MakerPr = 255; } },
+        { "字号", [](TTavioSet& s) { s.Makerfontsize = 255, s.MakerPH = 430; } }, // no line fits
+    };
+    SetDefaultSettings();
+    EXPECT_EQ(MakerPageFormatProblem(TavioSet), AnsiString()) << "the default format holds text";
+    for (const Case& c : cases) {
+        TTavioSet settings = TavioSet;
+        c.change(settings);
+        const QString problem = FromAnsi(MakerPageFormatProblem(settings));
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.setting))) << problem.toStdString();
+    }
 }

@@ -177,6 +177,21 @@ TEST(PaginateText, EveryByteOrderMarkGivesTheSamePages)
     EXPECT_TRUE(pages.isEmpty());
 }
 
+TEST(PaginateText, GbkTextsThatBeginLikeAByteOrderMarkArePaged)
+{
+    // 锘 is EF BB in GBK, 看 is BF B4: the second text begins with all three bytes of a mark.
+    const QString folder = MakeTestFolder(QStringLiteral("bomlike"));
+    for (const QString& text :
+        { QStringLiteral("锘的故事\n天下大势。\n"), QStringLiteral("锘看书\n合久必分。\n") }) {
+        const QString path = folder + QStringLiteral("/text.txt");
+        WriteTestFile(path, ToAnsi(text));
+        QList<AnsiString> pages;
+        EXPECT_EQ(PaginateText(path, pages, PagingGrid { 2, 20, 16 }, false), 1) << text.toStdString();
+        ASSERT_EQ(pages.size(), 1);
+        EXPECT_TRUE(pages[0].startsWith(ToAnsi(text.left(3)))) << text.toStdString();
+    }
+}
+
 TEST(MaterialImport, KindsByExtension)
 {
     const QString folder = MakeTestFolder(QStringLiteral("kinds"));
