@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The temporary folder that stands in for HOME in this test process; XDG_CONFIG_HOME,
 // XDG_DATA_HOME, XDG_RUNTIME_DIR and the documents folder lie inside it.
 QString TestHomeFolder();
@@ -19,3 +21,7 @@ QByteArray ReadTestFile(const QString& path);
 
 // GBK bytes of a UTF-8 literal, for fixtures written in source as Chinese text.
 QByteArray Gbk(const char* utf8);
+
+// Runs the event loop (deferred deletes too) until done() holds or timeoutMs has passed; returns
+// whether it held.
+bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);

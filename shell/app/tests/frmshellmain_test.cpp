@@ -3,8 +3,8 @@
 #include "chapterviewer.h"
 #include "downloadpage.h"
 #include "frmshellset.h"
+#include "httpfixture.h"
 #include "messagebox.h"
-#include "onlineserver.h"
 #include "qvcontrols.h"
 #include "qvhotbutton.h"
 #include "readerfixtures.h"
@@ -256,9 +256,10 @@ TEST_F(ShellMainWindow, Close_withoutQuitFlagKeepsRunning_quitSavesRecentAndStat
 
 TEST_F(ShellMainWindow, Quit_whileChaptersDownload_asksAndNoKeepsTheShellRunning)
 {
-    OnlineTestServer server;
-    server.setHandler([](const OnlineTestServer::Request& r) {
-        OnlineTestServer::Response page;
+    HttpFixtureServer server;
+    server.setDefaultContentType("text/html; charset=gbk"); // what the book service sends
+    server.setHandler([](const HttpFixtureServer::Request& r) {
+        HttpFixtureServer::Route page;
         page.delayMs = 3000;
         page.body = r.path.startsWith(u"/book/index_")
             ? Gbk("更多章节<a href=\"chapter_1.html\" target=\"_blank\">第一章</a>")
@@ -272,7 +273,8 @@ TEST_F(ShellMainWindow, Quit_whileChaptersDownload_asksAndNoKeepsTheShellRunning
     book->Title = Gbk("甲");
     book->Url = server.baseAddress().toLatin1() + "/book/index_1.html";
     Find<TDownloadPage>()->AdoptBook(std::move(book), U("甲"));
-    ASSERT_TRUE(WaitFor([&] { return Find<TDownloadPage>()->Downloader()->RunningThreads() > 0; }, 8000));
+    ASSERT_TRUE(
+        RunEventsUntil([&] { return Find<TDownloadPage>()->Downloader()->RunningThreads() > 0; }, 8000));
 
     QSignalSpy finished(window.get(), &QDialog::finished);
     answers.PresetButton(kIdNo);

@@ -7,8 +7,8 @@
 #include "downloadpage.h"
 #include "frmshellmain.h"
 #include "frmshellset.h"
+#include "httpfixture.h"
 #include "messagebox.h"
-#include "onlineserver.h"
 #include "qvhotbutton.h"
 #include "readerfixtures.h"
 #include "settings.h"
@@ -202,9 +202,10 @@ TEST_F(ShellShow, SampleShelf_showsBooksAndFoldersOnly_andLinkedTargetsSurviveDe
 
 TEST_F(ShellShow, Pictures_everyPageTheSettingsDialogAndTheTrayMenu)
 {
-    OnlineTestServer server;
-    server.setHandler([](const OnlineTestServer::Request& r) {
-        OnlineTestServer::Response page;
+    HttpFixtureServer server;
+    server.setDefaultContentType("text/html; charset=gbk"); // what the book service sends
+    server.setHandler([](const HttpFixtureServer::Request& r) {
+        HttpFixtureServer::Route page;
         if (r.path.startsWith(u"/book/index_"))
             page.body = Gbk("更多章节<a href=\"chapter_1.html\" target=\"_blank\">第一章 山行</a>"
                             "<a href=\"chapter_2.html\" target=\"_blank\">第二章 江雪</a>"
@@ -232,7 +233,7 @@ TEST_F(ShellShow, Pictures_everyPageTheSettingsDialogAndTheTrayMenu)
     book->Title = Gbk("唐诗选");
     book->Url = server.baseAddress().toLatin1() + "/book/index_7.html";
     Find<TDownloadPage>()->AdoptBook(std::move(book), U("诗"));
-    ASSERT_TRUE(WaitFor([&] { return !Find<TDownloadPage>()->Downloader()->Busy(); }, 15000));
+    ASSERT_TRUE(RunEventsUntil([&] { return !Find<TDownloadPage>()->Downloader()->Busy(); }, 15000));
     QTreeWidget* chapters = Find<TDownloadPage>()->LV_D->isVisible() ? Find<TDownloadPage>()->LV_D
                                                                      : Find<TDownloadPage>()->LV_C;
     ASSERT_GT(chapters->topLevelItemCount(), 0);

@@ -1,5 +1,5 @@
 #include "chapterdownload.h"
-#include "onlineserver.h"
+#include "httpfixture.h"
 #include "searchmodel.h"
 #include "testsupport.h"
 
@@ -11,8 +11,8 @@
 
 namespace {
 
-using Request = OnlineTestServer::Request;
-using Response = OnlineTestServer::Response;
+using Request = HttpFixtureServer::Request;
+using Response = HttpFixtureServer::Route;
 
 // A loopback book service: "/book/index_<n>.html" lists n chapters, each chapter page holds
 // "正文<i>". failuresLeft[i] answers chapter i with 500 that many times first.
@@ -21,6 +21,7 @@ class BookService
 public:
     BookService()
     {
+        server.setDefaultContentType("text/html; charset=gbk"); // what the book service sends
         server.setHandler([this](const Request& r) { return answer(r); });
     }
 
@@ -56,7 +57,7 @@ public:
         return server.baseAddress().toLatin1() + "/book/index_" + QByteArray::number(chapters) + ".html";
     }
 
-    OnlineTestServer server;
+    HttpFixtureServer server;
     std::map<int, int> failuresLeft;
     bool failAll = false;
     bool sendLength = true;
@@ -109,7 +110,7 @@ protected:
     bool Download(TSearchObj* book)
     {
         const int before = finished;
-        return downloader->StartBookDownload(book) && WaitFor([&] { return finished > before; });
+        return downloader->StartBookDownload(book) && RunEventsUntil([&] { return finished > before; });
     }
 
     BookService service;
@@ -219,7 +220,7 @@ TEST_F(ChapterDownload, WhileBusy_otherAndSameBookDoNotStart)
     EXPECT_FALSE(downloader->StartBookDownload(second.get()));
     EXPECT_FALSE(downloader->StartBookDownload(first.get()));
     EXPECT_EQ(second->DownloadState, bsReady);
-    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
+    ASSERT_TRUE(RunEventsUntil([&] { return finished == 1; }));
     EXPECT_EQ(first->DownloadState, bsDone);
     EXPECT_EQ(downloader->CheckStart(first.get()), TChapterDownloader::StartCheck::AskRedownload);
     EXPECT_EQ(downloader->CheckStart(second.get()), TChapterDownloader::StartCheck::Ready);
@@ -256,12 +257,12 @@ TEST_F(ChapterDownload, StopAllMidDownload_abortsTheRequestsAndFreesTheManager)
     service.delayMs = 3000;
     auto book = Book(4);
     ASSERT_TRUE(downloader->StartBookDownload(book.get()));
-    ASSERT_TRUE(WaitFor([&] { return downloader->RunningThreads() == 4; }));
+    ASSERT_TRUE(RunEventsUntil([&] { return downloader->RunningThreads() == 4; }));
     downloader->StopAll();
     EXPECT_FALSE(downloader->Busy());
     EXPECT_EQ(downloader->RunningThreads(), 0);
     // The manager and the book go while replies are still due: nothing may touch them afterwards.
     downloader.reset();
     book.reset();
-    WaitFor([] { return false; }, 200);
+    RunEventsUntil([] { return false; }, 200);
 }

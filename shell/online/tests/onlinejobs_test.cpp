@@ -1,6 +1,6 @@
 #include "fixtures.h"
+#include "httpfixture.h"
 #include "onlinejobs.h"
-#include "onlineserver.h"
 #include "searchmodel.h"
 #include "testsupport.h"
 
@@ -8,8 +8,8 @@
 
 namespace {
 
-using Request = OnlineTestServer::Request;
-using Response = OnlineTestServer::Response;
+using Request = HttpFixtureServer::Request;
+using Response = HttpFixtureServer::Route;
 
 Response Page(const AnsiString& body)
 {
@@ -51,12 +51,13 @@ class OnlineJobs : public ::testing::Test
 protected:
     void SetUp() override
     {
+        server.setDefaultContentType("text/html; charset=gbk"); // what the book service sends
         settings.BaseAddress = server.baseAddress();
         settings.TimeoutMs = 5000;
         AddBuiltInEngines(engines);
     }
 
-    OnlineTestServer server;
+    HttpFixtureServer server;
     TOnlineBookSettings settings;
     TSearchEngines engines;
 };
@@ -67,7 +68,7 @@ TEST_F(OnlineJobs, Search_postsTheFormAndReadsPagesUntilOneHasNoLink)
 {
     const QString base = server.baseAddress();
     server.setHandler([base](const Request& r) {
-        const int page = OnlineTestServer::formField(r, "cp").toInt();
+        const int page = HttpFixtureServer::formField(r, "cp").toInt();
         return Page(
             page <= 3 ? ResultPage(base, { page * 10, page * 10 + 1 }) : Gbk("<html>没有结果</html>"));
     });
@@ -75,16 +76,16 @@ TEST_F(OnlineJobs, Search_postsTheFormAndReadsPagesUntilOneHasNoLink)
     SearchRun run;
     Watch(search, run);
     search.Start();
-    ASSERT_TRUE(WaitFor([&] { return run.ended; }));
+    ASSERT_TRUE(RunEventsUntil([&] { return run.ended; }));
     ASSERT_EQ(server.requests().size(), 4);
     for (int i = 0; i < 4; ++i) {
-        const Request& r = server.requests()[i];
+        const Request& r = server.received()[i];
         EXPECT_EQ(r.method, QByteArray("POST"));
         EXPECT_EQ(r.path, QStringLiteral("/s.php"));
-        EXPECT_EQ(OnlineTestServer::formFieldNames(r), QList<QByteArray>({ "k", "cp", "s_type" }));
-        EXPECT_EQ(OnlineTestServer::formField(r, "k"), Gbk("三国"));
-        EXPECT_EQ(OnlineTestServer::formField(r, "cp"), QByteArray::number(i + 1));
-        EXPECT_EQ(OnlineTestServer::formField(r, "s_type"), QByteArray("1"));
+        EXPECT_EQ(HttpFixtureServer::formFieldNames(r), QList<QByteArray>({ "k", "cp", "s_type" }));
+        EXPECT_EQ(HttpFixtureServer::formField(r, "k"), Gbk("三国"));
+        EXPECT_EQ(HttpFixtureServer::formField(r, "cp"), QByteArray::number(i + 1));
+        EXPECT_EQ(HttpFixtureServer::formField(r, "s_type"), QByteArray("1"));
     }
     ASSERT_EQ(run.books.size(), 6);
     EXPECT_EQ(run.books[0].Title, Gbk("书10"));
@@ -102,7 +103,7 @@ TEST_F(OnlineJobs, Search_serviceIgnoringThePageNumber_stopsAtThePageWithNothing
     SearchRun run;
     Watch(search, run);
     search.Start();
-    ASSERT_TRUE(WaitFor([&] { return run.ended; }));
+    ASSERT_TRUE(RunEventsUntil([&] { return run.ended; }));
     EXPECT_EQ(server.requests().size(), 2);
     EXPECT_EQ(run.books.size(), 2);
 }
@@ -111,14 +112,14 @@ TEST_F(OnlineJobs, Search_endlessResults_stopAtThePageLimit)
 {
     const QString base = server.baseAddress();
     server.setHandler([base](const Request& r) {
-        return Page(ResultPage(base, { OnlineTestServer::formField(r, "cp").toInt() }));
+        return Page(ResultPage(base, { HttpFixtureServer::formField(r, "cp").toInt() }));
     });
     settings.MaxResultPages = 5;
     TSearchBookthread search(Gbk("三国"), &engines, settings);
     SearchRun run;
     Watch(search, run);
     search.Start();
-    ASSERT_TRUE(WaitFor([&] { return run.ended; }));
+    ASSERT_TRUE(RunEventsUntil([&] { return run.ended; }));
     EXPECT_EQ(server.requests().size(), 5);
     EXPECT_EQ(run.books.size(), 5);
 }
@@ -128,7 +129,7 @@ TEST_F(OnlineJobs, Search_errorOnPageTwo_keepsPageOneAndSkipsTheEndText)
     const QString base = server.baseAddress();
     server.setHandler([base](const Request& r) {
         Response page = Page(ResultPage(base, { 1 }));
-        if (OnlineTestServer::formField(r, "cp") == "2")
+        if (HttpFixtureServer::formField(r, "cp") == "2")
             page.status = 500;
         return page;
     });
@@ -136,7 +137,7 @@ TEST_F(OnlineJobs, Search_errorOnPageTwo_keepsPageOneAndSkipsTheEndText)
     SearchRun run;
     Watch(search, run);
     search.Start();
-    ASSERT_TRUE(WaitFor([&] { return run.ended; }));
+    ASSERT_TRUE(RunEventsUntil([&] { return run.ended; }));
     EXPECT_EQ(run.books.size(), 1);
     EXPECT_TRUE(search.Failed());
     EXPECT_FALSE(run.statuses.contains(QStringLiteral("搜索完毕")));
@@ -168,12 +169,12 @@ TEST_F(OnlineJobs, Search_terminatedMidRequest_stopsAtOnceAndReportsNothing)
         TSearchBookthread search(Gbk("三国"), &engines, settings);
         Watch(search, run);
         search.Start();
-        ASSERT_TRUE(WaitFor([&] { return server.requests().size() == 1; }));
+        ASSERT_TRUE(RunEventsUntil([&] { return server.requests().size() == 1; }));
         search.Terminate();
         EXPECT_FALSE(search.Running());
         EXPECT_TRUE(search.Finished());
     }
-    WaitFor([] { return false; }, 600);
+    RunEventsUntil([] { return false; }, 600);
     EXPECT_TRUE(run.books.isEmpty());
 }
 
@@ -188,7 +189,7 @@ TEST_F(OnlineJobs, Response_overTheCap_isAnError)
     QObject::connect(
         &list, &TSearchChapterThread::failed, &list, [&](TSearchObj*, const QString& text) { error = text; });
     list.Start();
-    ASSERT_TRUE(WaitFor([&] { return list.Finished(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return list.Finished(); }));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(book.ChaptersListed(), 0);
 }
@@ -224,7 +225,7 @@ TEST_F(OnlineJobs, Redirect_toTheServiceIsFollowed_elsewhereIsRefused)
         QObject::connect(&list, &TSearchChapterThread::AddChapter, &list,
             [&](TSearchObj*, const AnsiString&, const AnsiString&) { ++chapters; });
         list.Start();
-        ASSERT_TRUE(WaitFor([&] { return list.Finished(); })) << c.path;
+        ASSERT_TRUE(RunEventsUntil([&] { return list.Finished(); })) << c.path;
         EXPECT_EQ(book.ChaptersListed(), c.listed ? 1 : 0) << c.path;
         EXPECT_EQ(chapters, c.listed ? 3 : 0) << c.path;
     }
@@ -250,7 +251,7 @@ TEST_F(OnlineJobs, ChapterList_reportsChaptersThenMarksTheBookListed)
             urls.append(url);
         });
     list.Start();
-    ASSERT_TRUE(WaitFor([&] { return list.Finished(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return list.Finished(); }));
     EXPECT_EQ(listedCalls, 1);
     EXPECT_EQ(urls.value(0), base.toLatin1() + "/book/chapter_1.html");
 }
@@ -268,7 +269,7 @@ TEST_F(OnlineJobs, ChapterList_foreignOrEmpty_failsWithoutListing)
         QObject::connect(
             &list, &TSearchChapterThread::failed, &list, [&](TSearchObj*, const QString&) { failed = true; });
         list.Start();
-        ASSERT_TRUE(WaitFor([&] { return list.Finished(); })) << url.constData();
+        ASSERT_TRUE(RunEventsUntil([&] { return list.Finished(); })) << url.constData();
         EXPECT_TRUE(failed) << url.constData();
         EXPECT_EQ(book.ChaptersListed(), 0);
     }
@@ -294,7 +295,7 @@ TEST_F(OnlineJobs, ChapterDownload_setsProgressContentAndState)
     TDownloadContentThread one(good, settings), two(bad, settings);
     one.Start();
     two.Start();
-    ASSERT_TRUE(WaitFor([&] { return one.Finished() && two.Finished(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return one.Finished() && two.Finished(); }));
     EXPECT_EQ(good->State(), csDone);
     EXPECT_TRUE(good->Content.startsWith(Gbk("\r\n   第一段")));
     EXPECT_GT(good->Size(), 0);

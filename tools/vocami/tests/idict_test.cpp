@@ -2,8 +2,8 @@
 
 #include "idict.h"
 
+#include "dictionarysite.h"
 #include "handoff.h"
-#include "loopbackhttp.h"
 #include "programtable.h"
 #include "testsupport.h"
 
@@ -37,11 +37,15 @@ protected:
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
 
+    void SetUp() override { ServeDictionaryPages(site, siteDead); }
+
+    QList<QByteArray> Targets() const { return DictionaryTargets(site); }
+
     DictionaryHosts Hosts() const
     {
         DictionaryHosts hosts;
         for (QString& host : hosts.host)
-            host = site.hostSetting();
+            host = DictionaryHostSetting(site);
         hosts.siteName3 = S("网络词典");
         return hosts;
     }
@@ -56,7 +60,7 @@ protected:
     // Waits for the page of the next look-up to load and be scrolled.
     static bool WaitForPage(QSignalSpy& spy, int count = 1)
     {
-        return SpinUntil([&] { return spy.size() >= count; });
+        return RunEventsUntil([&] { return spy.size() >= count; }, 30000);
     }
 
     static QPoint ScrollPosition(TFrm_Dicter& window)
@@ -68,7 +72,7 @@ protected:
                 answer = value;
                 done = true;
             });
-        SpinUntil([&] { return done; });
+        RunEventsUntil([&] { return done; }, 30000);
         const QVariantList xy = answer.toList();
         return xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : QPoint(-1, -1);
     }
@@ -79,12 +83,13 @@ protected:
         emit box->activated(index);
     }
 
-    LoopbackDictionary site;
+    HttpFixtureServer site;
+    std::shared_ptr<bool> siteDead = std::make_shared<bool>(false);
 };
 
 TEST_F(DicterWindow, LookUpWord_asksTheChosenDictionaryAndScrollsItsPage)
 {
-    ASSERT_TRUE(site.isListening());
+    ASSERT_TRUE(site.listening());
     TFrm_Dicter window(Hosts());
     QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
     Show(window);
@@ -92,7 +97,7 @@ TEST_F(DicterWindow, LookUpWord_asksTheChosenDictionaryAndScrollsItsPage)
     window.LookUpWord(S("中 a"));
     ASSERT_TRUE(WaitForPage(scrolled));
     EXPECT_EQ(scrolled.first().first().toBool(), true);
-    EXPECT_EQ(site.targets(), QList<QByteArray> { "/s?wd=%D6%D0%20a" });
+    EXPECT_EQ(Targets(), QList<QByteArray> { "/s?wd=%D6%D0%20a" });
     EXPECT_EQ(window.StatusText(), S("完成"));
     EXPECT_EQ(ScrollPosition(window), QPoint(0, 85));
     ASSERT_EQ(window.WordBox()->count(), 1);
@@ -105,7 +110,7 @@ TEST_F(DicterWindow, StartWithoutWord_showsAnEmptyBrowser)
     TFrm_Dicter window(Hosts());
     Show(window);
     QTest::qWait(300);
-    EXPECT_TRUE(site.targets().isEmpty());
+    EXPECT_TRUE(Targets().isEmpty());
     EXPECT_EQ(window.WordBox()->count(), 0);
     EXPECT_TRUE(window.Browser()->url().isEmpty());
     EXPECT_EQ(window.DictionaryBox()->currentIndex(), 0);
@@ -117,8 +122,8 @@ TEST_F(DicterWindow, StartWord_isLookedUpWhenTheWindowFirstShows)
     TFrm_Dicter window(Hosts());
     window.SetStartWord(S("中"));
     Show(window);
-    ASSERT_TRUE(site.waitForTargets(1));
-    EXPECT_EQ(site.targets().first(), QByteArray("/s?wd=%D6%D0"));
+    ASSERT_TRUE(RunEventsUntil([this] { return !Targets().isEmpty(); }, 30000));
+    EXPECT_EQ(Targets().first(), QByteArray("/s?wd=%D6%D0"));
     EXPECT_EQ(window.windowTitle(), ProgramName(kProgramDictionary));
 }
 
@@ -130,12 +135,12 @@ TEST_F(DicterWindow, TypingAloneAsksNothingAndEnterAsks)
     QLineEdit* edit = window.WordBox()->lineEdit();
     QTest::keyClicks(edit, QStringLiteral("ab"));
     QTest::qWait(300);
-    EXPECT_TRUE(site.targets().isEmpty());
+    EXPECT_TRUE(Targets().isEmpty());
     EXPECT_EQ(window.Session().CurrentWord(), S("ab"));
 
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_TRUE(WaitForPage(scrolled));
-    EXPECT_EQ(site.targets(), QList<QByteArray> { "/s?wd=ab" });
+    EXPECT_EQ(Targets(), QList<QByteArray> { "/s?wd=ab" });
     EXPECT_TRUE(window.isVisible()); // Enter is not the dialog's default button
 }
 
@@ -149,12 +154,12 @@ TEST_F(DicterWindow, ChoosingADictionaryAsksTheWordThere)
 
     Choose(window.DictionaryBox(), 4);
     ASSERT_TRUE(WaitForPage(scrolled, 2));
-    EXPECT_EQ(site.targets().last(), QByteArray("/search.php?type=1&search_type=zi&query=%E4%B8%AD"));
+    EXPECT_EQ(Targets().last(), QByteArray("/search.php?type=1&search_type=zi&query=%E4%B8%AD"));
     EXPECT_EQ(ScrollPosition(window), QPoint(0, 330));
 
     Choose(window.DictionaryBox(), 3);
     ASSERT_TRUE(WaitForPage(scrolled, 3));
-    EXPECT_EQ(site.targets().last(), QByteArray("/%E4%B8%AD"));
+    EXPECT_EQ(Targets().last(), QByteArray("/%E4%B8%AD"));
     EXPECT_EQ(ScrollPosition(window), QPoint(210, 130));
     // The same word each time: one history entry.
     EXPECT_EQ(window.WordBox()->count(), 1);
@@ -174,7 +179,7 @@ TEST_F(DicterWindow, ChoosingAHistoryItemLooksItUp)
 
     Choose(window.WordBox(), 1);
     ASSERT_TRUE(WaitForPage(scrolled, 3));
-    EXPECT_EQ(site.targets().last(), QByteArray("/s?wd=one"));
+    EXPECT_EQ(Targets().last(), QByteArray("/s?wd=one"));
     EXPECT_EQ(window.WordBox()->currentText(), S("one"));
     EXPECT_EQ(window.WordBox()->count(), 2);
 }
@@ -187,7 +192,7 @@ TEST_F(DicterWindow, DictionaryWithoutHostSaysSoAndAsksNothing)
     Show(window);
     window.LookUpWord(S("中"));
     QTest::qWait(300);
-    EXPECT_TRUE(site.targets().isEmpty());
+    EXPECT_TRUE(Targets().isEmpty());
     EXPECT_TRUE(window.StatusText().contains(S("百度词典")));
     auto* label = window.findChild<QLabel*>(QStringLiteral("Lab_nohost"));
     ASSERT_NE(label, nullptr);
@@ -198,14 +203,14 @@ TEST_F(DicterWindow, DictionaryWithoutHostSaysSoAndAsksNothing)
     QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
     Choose(window.DictionaryBox(), 1);
     ASSERT_TRUE(WaitForPage(scrolled));
-    EXPECT_EQ(site.targets(), QList<QByteArray> { "/%E4%B8%AD" });
+    EXPECT_EQ(Targets(), QList<QByteArray> { "/%E4%B8%AD" });
     EXPECT_FALSE(label->isVisible());
     EXPECT_TRUE(window.Browser()->isVisible());
 }
 
 TEST_F(DicterWindow, DeadSiteKeepsTheQueryingText)
 {
-    site.setDropConnections(true);
+    *siteDead = true;
     TFrm_Dicter window(Hosts());
     QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
     Show(window);
@@ -224,7 +229,7 @@ HandOffResult SendFromAnotherThread(const QByteArray& text)
         result = SendCopyDataTo(kProgramDictionary, 0, AnsiString(text));
         done = true;
     });
-    SpinUntil([&] { return done.load(); });
+    RunEventsUntil([&] { return done.load(); }, 30000);
     sender.join();
     return result;
 }
@@ -240,7 +245,7 @@ TEST_F(DicterWindow, HandedOffWordIsLookedUpInTheDictionaryChosenThere)
 
     EXPECT_EQ(SendFromAnotherThread(Gbk("中")), HandOffResult::Sent);
     ASSERT_TRUE(WaitForPage(scrolled));
-    EXPECT_EQ(site.targets(), QList<QByteArray> { "/zd/zi/ZdicE4ZdicB8ZdicAD.htm" });
+    EXPECT_EQ(Targets(), QList<QByteArray> { "/zd/zi/ZdicE4ZdicB8ZdicAD.htm" });
     EXPECT_EQ(window.WordBox()->currentText(), S("中"));
     EXPECT_FALSE(window.isMinimized());
 }
@@ -253,11 +258,11 @@ TEST_F(DicterWindow, HandOffWhileAModalWindowIsOpenOnlyRaises)
     QDialog modal(&window);
     modal.setWindowModality(Qt::ApplicationModal);
     modal.show();
-    ASSERT_TRUE(SpinUntil([] { return QApplication::activeModalWidget() != nullptr; }, 3000));
+    ASSERT_TRUE(RunEventsUntil([] { return QApplication::activeModalWidget() != nullptr; }, 3000));
 
     EXPECT_EQ(SendFromAnotherThread(QByteArray("word")), HandOffResult::Sent);
     QTest::qWait(300);
-    EXPECT_TRUE(site.targets().isEmpty());
+    EXPECT_TRUE(Targets().isEmpty());
     EXPECT_EQ(window.WordBox()->count(), 0);
 }
 

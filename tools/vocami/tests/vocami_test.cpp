@@ -1,9 +1,9 @@
 // Vocami run as real child processes: the first copy looks up its start word, a second start hands
 // its word to the first and ends at once.
 
+#include "dictionarysite.h"
 #include "handoff.h"
 #include "inifile.h"
-#include "loopbackhttp.h"
 #include "programtable.h"
 #include "settings.h"
 #include "testsupport.h"
@@ -26,11 +26,12 @@ class VocamiProcess : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(site.isListening());
+        ASSERT_TRUE(site.listening());
+        ServeDictionaryPages(site);
         // The children share this test's HOME and XDG folders, so they read this settings file.
         IniFile ini;
         for (int i = 0; i < 6; ++i)
-            ini.writeString("Vocami", "Host" + QByteArray::number(i), site.hostSetting().toLatin1());
+            ini.writeString("Vocami", "Host" + QByteArray::number(i), DictionaryHostSetting(site).toLatin1());
         const QString settings = GetSettingsFileName();
         ASSERT_FALSE(settings.isEmpty());
         ASSERT_TRUE(ini.save(settings));
@@ -57,16 +58,16 @@ protected:
     // time-out; a message that went unanswered may still close the window later.
     bool AskToClose(QProcess& process)
     {
-        return SpinUntil(
+        return RunEventsUntil(
                    [&] {
                        return process.state() == QProcess::NotRunning
                            || SendCloseMessage(kProgramDictionary) == HandOffResult::Sent;
                    },
                    60000)
-            && SpinUntil([&] { return process.state() == QProcess::NotRunning; }, 30000);
+            && RunEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 30000);
     }
 
-    LoopbackDictionary site;
+    HttpFixtureServer site;
     QProcess first;
 };
 
@@ -74,17 +75,17 @@ TEST_F(VocamiProcess, SecondStartHandsItsWordToTheRunningWindow)
 {
     Start(first, { S("first") });
     ASSERT_TRUE(first.waitForStarted(10000));
-    ASSERT_TRUE(site.waitForTargets(1, 60000));
-    EXPECT_EQ(site.targets().first(), QByteArray("/s?wd=first"));
+    ASSERT_TRUE(RunEventsUntil([&] { return !DictionaryTargets(site).isEmpty(); }, 60000));
+    EXPECT_EQ(DictionaryTargets(site).first(), QByteArray("/s?wd=first"));
 
     QProcess second;
     Start(second, { S("中") });
     // The second copy runs no browser of its own: it hands off and ends.
-    ASSERT_TRUE(SpinUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(RunEventsUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(site.waitForTargets(2, 30000));
-    EXPECT_EQ(site.targets().at(1), QByteArray("/s?wd=%D6%D0"));
+    ASSERT_TRUE(RunEventsUntil([&] { return DictionaryTargets(site).size() >= 2; }, 30000));
+    EXPECT_EQ(DictionaryTargets(site).at(1), QByteArray("/s?wd=%D6%D0"));
 
     // The first copy closes when asked, as it would for the updater.
     ASSERT_TRUE(AskToClose(first));
@@ -95,9 +96,9 @@ TEST_F(VocamiProcess, StartWithoutWordAsksNothing)
 {
     Start(first, {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    ASSERT_TRUE(SpinUntil([] { return !FindProgramWindow(kProgramDictionary).isEmpty(); }, 60000));
-    SpinUntil([] { return false; }, 500);
-    EXPECT_TRUE(site.targets().isEmpty());
+    ASSERT_TRUE(RunEventsUntil([] { return !FindProgramWindow(kProgramDictionary).isEmpty(); }, 60000));
+    RunEventsUntil([] { return false; }, 500);
+    EXPECT_TRUE(DictionaryTargets(site).isEmpty());
     ASSERT_TRUE(AskToClose(first));
 }
 

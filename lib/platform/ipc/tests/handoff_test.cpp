@@ -5,11 +5,9 @@
 #include "testsupport.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QTimer>
 
 #include <functional>
 
@@ -27,22 +25,6 @@ QString S(const char* utf8)
 QStringList InstanceArgs(int k, int code, const QByteArray& text)
 {
     return { S("instance"), QString::number(k), QString::number(code), Hex(text) };
-}
-
-// Runs the event loop until the predicate holds or the time is up.
-template <typename Predicate> bool SpinUntil(Predicate done, int timeoutMs = 5000)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(5);
-    if (!done())
-        loop.exec();
-    return done();
 }
 
 // A server in this process that records what it was told.
@@ -70,11 +52,11 @@ QByteArray SendRaw(const QString& endpoint, const QByteArray& bytes, const std::
 {
     QLocalSocket socket;
     socket.connectToServer(endpoint);
-    EXPECT_TRUE(SpinUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }));
+    EXPECT_TRUE(RunEventsUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }, 5000));
     socket.write(bytes);
     socket.flush();
-    SpinUntil([&] { return settled() || socket.bytesAvailable() > 0; });
-    SpinUntil(settled, 300);
+    RunEventsUntil([&] { return settled() || socket.bytesAvailable() > 0; }, 5000);
+    RunEventsUntil(settled, 300);
     return socket.readAll();
 }
 
@@ -221,16 +203,16 @@ TEST(HandOff, Server_receivesFramesFromAnotherProcessAndEmitsAfterTheAcknowledge
 
     PeerProcess sender({ S("send"), QString::number(kProgramShell), S("0"), S("1"), Hex(Gbk("/书/a.pfq")) });
     // The sender blocks until this thread acknowledges, so its exit needs our event loop.
-    ASSERT_TRUE(SpinUntil([&] { return sender.process().state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(RunEventsUntil([&] { return sender.process().state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(sender.exitCode(), int(HandOffResult::Sent));
-    ASSERT_TRUE(SpinUntil([&] { return !recorder.copies.isEmpty(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return !recorder.copies.isEmpty(); }, 5000));
     EXPECT_EQ(recorder.copies.first().first, 1);
     EXPECT_EQ(recorder.copies.first().second, Gbk("/书/a.pfq"));
 
     PeerProcess closer({ S("send"), QString::number(kProgramShell), S("1"), S("0"), S("-") });
-    ASSERT_TRUE(SpinUntil([&] { return closer.process().state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(RunEventsUntil([&] { return closer.process().state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(closer.exitCode(), int(HandOffResult::Sent));
-    EXPECT_TRUE(SpinUntil([&] { return recorder.closes == 1; }));
+    EXPECT_TRUE(RunEventsUntil([&] { return recorder.closes == 1; }, 5000));
     EXPECT_TRUE(recorder.refusals.isEmpty());
 }
 
@@ -264,16 +246,16 @@ TEST(HandOff, Server_refusesMalformedFramesWithoutActing)
         recorder.refusals.clear();
         QLocalSocket socket;
         socket.connectToServer(endpoint);
-        ASSERT_TRUE(SpinUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }));
+        ASSERT_TRUE(RunEventsUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }, 5000));
         socket.write(c.bytes);
         socket.flush();
         if (c.bytes.size() < kHandOffFrameSize)
             socket.disconnectFromServer();
-        ASSERT_TRUE(SpinUntil([&] { return !recorder.refusals.isEmpty(); })) << c.what;
+        ASSERT_TRUE(RunEventsUntil([&] { return !recorder.refusals.isEmpty(); }, 5000)) << c.what;
         EXPECT_EQ(recorder.refusals.first(), S(c.reason)) << c.what;
         EXPECT_EQ(socket.bytesAvailable(), 0) << c.what << ": no acknowledgement";
     }
-    SpinUntil([] { return false; }, 100);
+    RunEventsUntil([] { return false; }, 100);
     EXPECT_TRUE(recorder.copies.isEmpty());
     EXPECT_EQ(recorder.closes, 0);
 
@@ -293,11 +275,11 @@ TEST(HandOff, Server_refusesAPeerOfAnotherUser)
     ASSERT_TRUE(recorder.server.listen(kProgramCombiner));
 
     PeerProcess sender({ S("send"), QString::number(kProgramCombiner), S("0"), S("0"), Hex("secret") });
-    ASSERT_TRUE(SpinUntil([&] { return sender.process().state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(RunEventsUntil([&] { return sender.process().state() == QProcess::NotRunning; }, 10000));
     EXPECT_NE(sender.exitCode(), int(HandOffResult::Sent));
-    ASSERT_TRUE(SpinUntil([&] { return !recorder.refusals.isEmpty(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return !recorder.refusals.isEmpty(); }, 5000));
     EXPECT_EQ(recorder.refusals.first(), S("peer of another user"));
-    SpinUntil([] { return false; }, 100);
+    RunEventsUntil([] { return false; }, 100);
     EXPECT_TRUE(recorder.copies.isEmpty());
 }
 
@@ -308,10 +290,10 @@ TEST(HandOff, Server_isOutOfReachForAnotherRealUser)
     RecordingServer recorder;
     ASSERT_TRUE(recorder.server.listen(kProgramCombiner));
     PeerProcess intruder({ S("send-as"), S("65534"), QString::number(kProgramCombiner), Hex("/etc/shadow") });
-    ASSERT_TRUE(SpinUntil([&] { return intruder.process().state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(RunEventsUntil([&] { return intruder.process().state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(intruder.exitCode(), int(HandOffResult::NotRunning))
         << "the private folder keeps it from connecting";
-    SpinUntil([] { return false; }, 100);
+    RunEventsUntil([] { return false; }, 100);
     EXPECT_TRUE(recorder.copies.isEmpty());
 }
 

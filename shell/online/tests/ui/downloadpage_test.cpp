@@ -1,8 +1,8 @@
 #include "downloadpage.h"
 
 #include "clicks.h"
+#include "httpfixture.h"
 #include "messagebox.h"
-#include "onlineserver.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +17,15 @@
 
 namespace {
 
-using Request = OnlineTestServer::Request;
-using Response = OnlineTestServer::Response;
+using Request = HttpFixtureServer::Request;
+using Response = HttpFixtureServer::Route;
 
 class DownloadPage : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        server.setDefaultContentType("text/html; charset=gbk"); // what the book service sends
         server.setHandler([this](const Request& r) {
             Response page;
             page.delayMs = delayMs;
@@ -52,10 +53,10 @@ protected:
 
     bool Idle()
     {
-        return WaitFor([&] { return !page->Downloader()->Busy(); });
+        return RunEventsUntil([&] { return !page->Downloader()->Busy(); });
     }
 
-    OnlineTestServer server;
+    HttpFixtureServer server;
     TOnlineBookSettings settings;
     QString app;
     std::unique_ptr<TDownloadPage> page;
@@ -170,7 +171,7 @@ TEST_F(DownloadPage, QuittingWhileChaptersDownload_asksAndStopsOnYes)
 {
     delayMs = 2000;
     page->AdoptBook(Chosen("甲", "1"), QStringLiteral("甲"));
-    ASSERT_TRUE(WaitFor([&] { return page->Downloader()->RunningThreads() > 0; }, 8000));
+    ASSERT_TRUE(RunEventsUntil([&] { return page->Downloader()->RunningThreads() > 0; }, 8000));
     ScopedDialogAnswers answers;
     answers.PresetButton(kIdNo);
     answers.PresetButton(kIdYes);

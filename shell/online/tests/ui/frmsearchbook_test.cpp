@@ -1,7 +1,7 @@
 #include "frmsearchbook.h"
+#include "httpfixture.h"
 #include "messagebox.h"
 #include "onlinejobs.h"
-#include "onlineserver.h"
 #include "qvcontrols.h"
 #include "testsupport.h"
 
@@ -17,8 +17,8 @@
 
 namespace {
 
-using Request = OnlineTestServer::Request;
-using Response = OnlineTestServer::Response;
+using Request = HttpFixtureServer::Request;
+using Response = HttpFixtureServer::Route;
 
 // Result pages for "三国" list two books on page 1, nothing after; index pages list three chapters
 // (one with a picture that is no chapter).
@@ -27,14 +27,15 @@ class SearchService
 public:
     SearchService()
     {
+        server.setDefaultContentType("text/html; charset=gbk"); // what the book service sends
         server.setHandler([this](const Request& r) {
             Response page;
             page.delayMs = delayMs;
             const QByteArray base = server.baseAddress().toLatin1();
             if (r.path == u"/s.php") {
                 page.body = Gbk("<html>");
-                if (OnlineTestServer::formField(r, "k") == Gbk("三国")
-                    && OnlineTestServer::formField(r, "cp") == "1")
+                if (HttpFixtureServer::formField(r, "k") == Gbk("三国")
+                    && HttpFixtureServer::formField(r, "cp") == "1")
                     for (const char* id : { "1", "2" })
                         page.body += Gbk("<img width=\"63\" height=\"88\" alt=\"三国") + id + "\"><a href=\""
                             + base + "/book/index_" + id + ".html\">x</a>";
@@ -48,7 +49,7 @@ public:
             return page;
         });
     }
-    OnlineTestServer server;
+    HttpFixtureServer server;
     int delayMs = 0;
 };
 
@@ -62,7 +63,7 @@ protected:
     }
     bool SearchEnded(TFrm_searchBook& dialog)
     {
-        return WaitFor([&] { return dialog.SearchThread() && dialog.SearchThread()->Finished(); });
+        return RunEventsUntil([&] { return dialog.SearchThread() && dialog.SearchThread()->Finished(); });
     }
     SearchService service;
     TOnlineBookSettings settings;
@@ -129,7 +130,8 @@ TEST_F(SearchDialog, Preview_listsChaptersAndSecondBookReplacesThem)
         EXPECT_TRUE(dialog.btn_ok->isEnabled());
         dialog.ASearchChapterExecute();
         EXPECT_EQ(dialog.pnl_book->text(), dialog.LV_S->topLevelItem(row)->text(0));
-        ASSERT_TRUE(WaitFor([&] { return dialog.PreviewThread() && dialog.PreviewThread()->Finished(); }));
+        ASSERT_TRUE(
+            RunEventsUntil([&] { return dialog.PreviewThread() && dialog.PreviewThread()->Finished(); }));
         ASSERT_EQ(dialog.LV_C->topLevelItemCount(), 3);
         EXPECT_EQ(dialog.LV_C->topLevelItem(2)->text(0), QStringLiteral("第四章"));
         EXPECT_EQ(dialog.StatusText(1), QStringLiteral("搜章节完毕，本书共3个章节"));

@@ -34,17 +34,6 @@ void WriteRecordingProgram(const QString& appFolder, const QString& name)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-template <typename Done> bool WaitUntil(Done done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return done();
-}
-
 class TextTool : public ::testing::Test
 {
 protected:
@@ -75,7 +64,7 @@ protected:
     bool makerStarted() const { return QFileInfo::exists(app + QStringLiteral("/Bindra.args")); }
     QString makerArguments() const
     {
-        WaitUntil([this] { return makerStarted(); });
+        RunEventsUntil([this] { return makerStarted(); });
         return QString::fromUtf8(ReadTestFile(app + QStringLiteral("/Bindra.args"))).trimmed();
     }
     void type(const QString& more)
@@ -110,7 +99,7 @@ TEST_F(TextTool, Status_ofALongText_catchesUpWithTheByteCountOnceTypingPauses)
     EXPECT_EQ(window->NcSBar()->Caption(), QStringLiteral("1,1 共1行 409600字节"));
     window->Editor->moveCursor(QTextCursor::Start);
     window->Editor->insertPlainText(QStringLiteral("中"));
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(RunEventsUntil([&] {
         return window->NcSBar()->Caption() == QStringLiteral("1,2 共1行 409602字节");
     })) << qPrintable(window->NcSBar()->Caption());
 }
@@ -400,7 +389,7 @@ protected:
         QProcess second;
         second.setWorkingDirectory(workingFolder);
         second.start(QStringLiteral(TAVIO_GLENTA), { file });
-        if (!WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000))
+        if (!RunEventsUntil([&] { return second.state() == QProcess::NotRunning; }, 20000))
             second.kill();
         second.waitForFinished(1000);
         return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
@@ -414,7 +403,7 @@ TEST_F(TextToolHandOff, SecondStartWithAFile_opensItInTheRunningTool)
     ASSERT_TRUE(window->ListenForHandOffs());
     const QString file = write(QStringLiteral("handed.txt"), Gbk("交来的文本"));
     EXPECT_EQ(startSecond(file), 0);
-    EXPECT_TRUE(WaitUntil([&] { return window->CurrentPath() == file; }));
+    EXPECT_TRUE(RunEventsUntil([&] { return window->CurrentPath() == file; }));
     EXPECT_EQ(text(), QStringLiteral("交来的文本"));
 }
 
@@ -425,7 +414,7 @@ TEST_F(TextToolHandOff, SecondStartWithARelativePath_opensTheFileItNamed)
     ASSERT_TRUE(window->ListenForHandOffs());
     const QString file = write(QStringLiteral("rel.txt"), "r");
     EXPECT_EQ(startSecond(QStringLiteral("rel.txt"), root), 0);
-    EXPECT_TRUE(WaitUntil([&] { return window->CurrentPath() == file; }))
+    EXPECT_TRUE(RunEventsUntil([&] { return window->CurrentPath() == file; }))
         << qPrintable(window->CurrentPath());
 }
 
@@ -441,12 +430,12 @@ TEST_F(TextToolHandOff, SecondStartWhileADialogIsOpen_onlyRaisesTheTool)
     QTimer::singleShot(0, &dialog, [&] {
         exitCode = startSecond(file);
         // Let the hand-off reach the window while the dialog is still up.
-        WaitUntil([] { return false; }, 300);
+        RunEventsUntil([] { return false; }, 300);
         dialog.reject();
     });
     dialog.exec();
     EXPECT_EQ(exitCode, 0);
-    WaitUntil([] { return false; }, 200);
+    RunEventsUntil([] { return false; }, 200);
     EXPECT_TRUE(window->CurrentPath().isEmpty());
 }
 
@@ -461,12 +450,13 @@ TEST_F(TextTool, Save_tellsARunningMakerWithCode2AndThePath)
         said += maker.readAllStandardOutput();
         return said.contains(line);
     };
-    ASSERT_TRUE(WaitUntil([&] { return hasSaid("listening"); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return hasSaid("listening"); }));
     const QString path = write(QStringLiteral("书.txt"), "a");
     window->OpenPath(path);
     type(QStringLiteral("b"));
     ASSERT_TRUE(window->ASaveExecute());
-    EXPECT_TRUE(WaitUntil([&] { return hasSaid("copy 2 " + ToAnsi(path).toHex()); })) << said.constData();
+    EXPECT_TRUE(RunEventsUntil([&] { return hasSaid("copy 2 " + ToAnsi(path).toHex()); }))
+        << said.constData();
     maker.kill();
     maker.waitForFinished(3000);
 }

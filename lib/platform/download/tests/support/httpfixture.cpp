@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -9,6 +10,10 @@
 #include <memory>
 
 namespace {
+
+// The most a request head may take before the connection is cut.
+constexpr qsizetype kMaxHead = 64 * 1024;
+
 QByteArray ReasonPhrase(int status)
 {
     switch (status) {
@@ -91,23 +96,110 @@ void HttpFixtureServer::readRequest(QTcpSocket* socket)
 {
     QByteArray& buffer = m_pending[socket];
     buffer += socket->readAll();
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0)
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        if (buffer.size() > kMaxHead) {
+            m_pending.remove(socket);
+            socket->abort();
+        }
         return;
-    const QByteArray requestLine = buffer.left(buffer.indexOf("\r\n"));
+    }
+    Request request;
+    const QByteArray head = buffer.left(headEnd);
+    const qsizetype lineEnd = head.indexOf("\r\n");
+    const QList<QByteArray> parts = head.left(lineEnd < 0 ? head.size() : lineEnd).split(' ');
+    request.method = parts.value(0);
+    request.target = parts.value(1);
+    const qsizetype query = request.target.indexOf('?');
+    request.path = QString::fromLatin1(query < 0 ? request.target : request.target.left(query));
+    request.headers = lineEnd < 0 ? QByteArray() : head.mid(lineEnd + 2);
+    qsizetype length = 0;
+    for (const QByteArray& line : request.headers.split('\n'))
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    if (buffer.size() < headEnd + 4 + length)
+        return; // the body is still coming
+    request.body = buffer.mid(headEnd + 4, length);
     m_pending.remove(socket);
     socket->disconnect(this);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    const QList<QByteArray> parts = requestLine.split(' ');
-    const QString path = parts.size() >= 2 ? QString::fromLatin1(parts[1]) : QString();
-    m_requests.append(path);
+    const QString target = QString::fromLatin1(request.target);
+    m_requests.append(target);
+    m_received.append(request);
     Route route;
     route.status = 404;
     route.body = "not found";
-    const auto found = m_routes.constFind(path);
+    const auto found = m_routes.constFind(target);
     if (found != m_routes.constEnd())
         route = found.value();
-    respond(socket, route);
+    else if (m_handler)
+        route = m_handler(request);
+    if (route.drop) {
+        socket->abort();
+        return;
+    }
+    if (route.delayMs <= 0) {
+        respond(socket, route);
+        return;
+    }
+    QPointer<QTcpSocket> guard(socket);
+    QTimer::singleShot(route.delayMs, this, [this, guard, route] {
+        if (guard)
+            respond(guard, route);
+    });
+}
+
+int HttpFixtureServer::count(const QString& path) const
+{
+    int n = 0;
+    for (const Request& request : m_received)
+        n += request.path == path ? 1 : 0;
+    return n;
+}
+
+namespace {
+
+QList<QPair<QByteArray, QByteArray>> FormFields(const HttpFixtureServer::Request& request)
+{
+    QList<QPair<QByteArray, QByteArray>> fields;
+    const QRegularExpression boundaryPattern(QStringLiteral("boundary=\"?([^\";\\r\\n]+)"));
+    const auto match = boundaryPattern.match(QString::fromLatin1(request.headers));
+    if (!match.hasMatch())
+        return fields;
+    const QByteArray boundary = "--" + match.captured(1).toLatin1();
+    qsizetype at = request.body.indexOf(boundary);
+    while (at >= 0) {
+        const qsizetype start = at + boundary.size() + 2;
+        const qsizetype next = request.body.indexOf(boundary, start);
+        if (next < 0)
+            break;
+        const QByteArray part = request.body.mid(start, next - start - 2);
+        const qsizetype split = part.indexOf("\r\n\r\n");
+        const QByteArray head = part.left(split);
+        const qsizetype nameAt = head.indexOf("name=\"");
+        const qsizetype nameEnd = head.indexOf('"', nameAt + 6);
+        fields.append({ head.mid(nameAt + 6, nameEnd - nameAt - 6), part.mid(split + 4) });
+        at = next;
+    }
+    return fields;
+}
+
+} // namespace
+
+QByteArray HttpFixtureServer::formField(const Request& request, const QByteArray& name)
+{
+    for (const auto& field : FormFields(request))
+        if (field.first == name)
+            return field.second;
+    return QByteArray();
+}
+
+QList<QByteArray> HttpFixtureServer::formFieldNames(const Request& request)
+{
+    QList<QByteArray> names;
+    for (const auto& field : FormFields(request))
+        names.append(field.first);
+    return names;
 }
 
 void HttpFixtureServer::respond(QTcpSocket* socket, const Route& route)
@@ -115,6 +207,9 @@ void HttpFixtureServer::respond(QTcpSocket* socket, const Route& route)
     QByteArray head
         = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + ReasonPhrase(route.status) + "\r\n";
     head += "Connection: close\r\n";
+    const QByteArray type = route.contentType.isEmpty() ? m_defaultContentType : route.contentType;
+    if (!type.isEmpty())
+        head += "Content-Type: " + type + "\r\n";
     if (route.sendContentLength)
         head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
     head += route.extraHeaders;

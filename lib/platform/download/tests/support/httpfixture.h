@@ -2,18 +2,30 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class QTcpServer;
 class QTcpSocket;
 
-// A small HTTP/1.1 server on 127.0.0.1 for tests: GET requests are answered from a table of
-// routes, one response per connection, then the connection is closed. Unknown paths get 404.
+// A small HTTP/1.1 server on 127.0.0.1 for tests: requests (GET, or POST with a Content-Length
+// body) are answered from a table of routes keyed by the target as sent, else by the handler, one
+// response per connection, then the connection is closed. Without either: 404.
 class HttpFixtureServer : public QObject
 {
 public:
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target; // as sent, with the query
+        QString path; // the target without the query
+        QByteArray headers; // the raw header lines
+        QByteArray body;
+    };
     struct Route
     {
         int status = 200;
@@ -25,7 +37,11 @@ public:
         int pieceDelayMs = 0;
         // Send only this many body bytes, then keep the connection open and silent (-1: all).
         qint64 stallAfter = -1;
+        QByteArray contentType; // empty: the server's default, if any
+        int delayMs = 0; // the whole answer waits this long
+        bool drop = false; // the connection is cut without an answer, as a dead site does
     };
+    using Handler = std::function<Route(const Request&)>;
 
     HttpFixtureServer();
     ~HttpFixtureServer() override;
@@ -39,10 +55,25 @@ public:
     void setRoute(const QString& path, const Route& route);
     void setBody(const QString& path, const QByteArray& body, int status = 200);
     void removeRoute(const QString& path);
+    // Answers the requests that no route names.
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    // The Content-Type of every answer whose route names none; empty: no such header.
+    void setDefaultContentType(const QByteArray& type) { m_defaultContentType = type; }
 
-    // The paths of the requests received, in order.
+    // The targets of the requests received, in order.
     QStringList requests() const { return m_requests; }
-    void clearRequests() { m_requests.clear(); }
+    void clearRequests()
+    {
+        m_requests.clear();
+        m_received.clear();
+    }
+    // The requests received, whole, in order; and how many asked for path (without a query).
+    const QList<Request>& received() const { return m_received; }
+    int count(const QString& path) const;
+
+    // The value of one field of a multipart form body, and the field names in order.
+    static QByteArray formField(const Request& request, const QByteArray& name);
+    static QList<QByteArray> formFieldNames(const Request& request);
 
 private:
     void accept();
@@ -51,6 +82,9 @@ private:
 
     QTcpServer* m_server;
     QHash<QString, Route> m_routes;
+    Handler m_handler;
+    QByteArray m_defaultContentType;
     QStringList m_requests;
+    QList<Request> m_received;
     QHash<QTcpSocket*, QByteArray> m_pending;
 };
