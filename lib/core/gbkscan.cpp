@@ -62,13 +62,6 @@ AnsiString AnsiCut(const AnsiString& text, qsizetype maxBytes)
     return text.left(CharStartsAt(text.constData(), maxBytes) ? maxBytes : maxBytes - 1);
 }
 
-bool AnsiIsCharStart(const AnsiString& text, qsizetype pos)
-{
-    if (pos < 0 || pos > text.size())
-        return false;
-    return CharStartsAt(text.constData(), pos);
-}
-
 bool AnsiSameText(const AnsiString& a, const AnsiString& b)
 {
     if (a.size() != b.size())

@@ -46,9 +46,6 @@ private:
 // The longest prefix of at most maxBytes bytes that does not split a character.
 AnsiString AnsiCut(const AnsiString& text, qsizetype maxBytes);
 
-// Whether position pos (0-based) of text is the start of a character.
-bool AnsiIsCharStart(const AnsiString& text, qsizetype pos);
-
 // Case-blind equality: ASCII letters of single-byte characters fold, every other byte compares exactly.
 bool AnsiSameText(const AnsiString& a, const AnsiString& b);
 

@@ -209,39 +209,3 @@ QStringList SplitCommandLine(const QString& commandLine)
         arguments.append(current);
     return arguments;
 }
-
-QString JoinCommandLine(const QStringList& arguments)
-{
-    QString line;
-    for (const QString& argument : arguments) {
-        if (!line.isEmpty())
-            line += u' ';
-        const bool needsQuotes = argument.isEmpty() || argument.contains(u' ') || argument.contains(u'\t')
-            || argument.contains(u'"');
-        if (!needsQuotes) {
-            line += argument;
-            continue;
-        }
-        line += u'"';
-        qsizetype slashes = 0;
-        for (const QChar c : argument) {
-            if (c == u'\\') {
-                ++slashes;
-                continue;
-            }
-            if (c == u'"') {
-                // Backslashes before a quote are doubled, and the quote itself escaped.
-                line += QString(slashes * 2 + 1, u'\\');
-                line += u'"';
-            } else {
-                line += QString(slashes, u'\\');
-                line += c;
-            }
-            slashes = 0;
-        }
-        // Trailing backslashes stand before the closing quote: double them.
-        line += QString(slashes * 2, u'\\');
-        line += u'"';
-    }
-    return line;
-}

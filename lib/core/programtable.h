@@ -70,6 +70,3 @@ bool IsBookFile(const QString& path);
 // toggles quoting, 2n+1 give n backslashes and a literal quote; "" inside quotes is one literal quote;
 // backslashes elsewhere are plain characters.
 QStringList SplitCommandLine(const QString& commandLine);
-
-// The inverse: quotes each argument where needed so that SplitCommandLine gives the list back.
-QString JoinCommandLine(const QStringList& arguments);

@@ -231,8 +231,13 @@ AnsiString UrlEncode(const AnsiString& text, bool spaceAsPlus)
 
 AnsiString Utf8HexEncode(const AnsiString& text, const AnsiString& prefix)
 {
+    return Utf8HexEncodeUnicode(FromAnsi(text), prefix);
+}
+
+AnsiString Utf8HexEncodeUnicode(const QString& text, const AnsiString& prefix)
+{
     static const char kHex[] = "0123456789ABCDEF";
-    const QByteArray utf8 = FromAnsi(text).toUtf8();
+    const QByteArray utf8 = text.toUtf8();
     AnsiString out;
     out.reserve(utf8.size() * (prefix.size() + 2));
     for (const char ch : utf8) {

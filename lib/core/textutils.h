@@ -34,6 +34,8 @@ AnsiString UrlEncode(const AnsiString& text, bool spaceAsPlus);
 
 // The text as UTF-8, each byte written as prefix + two upper-case hex digits.
 AnsiString Utf8HexEncode(const AnsiString& text, const AnsiString& prefix);
+// The same from Unicode text, so that characters GBK lacks still reach a UTF-8 address.
+AnsiString Utf8HexEncodeUnicode(const QString& text, const AnsiString& prefix);
 
 // The decimal digits of n as 零 一 二 … 九, no place words (105 gives 一零五); the sign is dropped.
 AnsiString NumberToChineseDigits(qint64 n);

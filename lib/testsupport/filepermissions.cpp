@@ -1,6 +1,18 @@
 #include "filepermissions.h"
 
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
 #include <linux/capability.h>
+#include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -18,7 +30,61 @@ bool SetThreadCapabilities(__user_cap_data_struct (&data)[2])
     __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
     return syscall(SYS_capset, &header, data) == 0;
 }
+
+// Set in the child that runs one test again without root.
+constexpr char kWithoutRootVariable[] = "TAVIO_TEST_WITHOUT_ROOT";
+
+// Hands the test home to nobody and gives up root for the whole process: every thread, the
+// capabilities with the user (glibc changes the ids of all threads).
+bool GiveUpRoot()
+{
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    const QByteArray home = QFile::encodeName(TestHomeFolder());
+    if (lchown(home.constData(), uid, gid) != 0)
+        return false;
+    QDirIterator it(TestHomeFolder(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (lchown(QFile::encodeName(it.next()).constData(), uid, gid) != 0)
+            return false;
+    }
+    if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0)
+        return false;
+    // Giving up root makes the process undumpable, which keeps the leak checker from its threads.
+    prctl(PR_SET_DUMPABLE, 1);
+    return geteuid() == uid;
+}
 } // namespace
+
+bool TestRunsWithoutRoot()
+{
+    if (geteuid() != 0)
+        return true;
+    if (qEnvironmentVariableIsSet(kWithoutRootVariable)) {
+        const bool given = GiveUpRoot();
+        EXPECT_TRUE(given) << "could not give up root";
+        return given;
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QStringLiteral("--gtest_filter=") + QString::fromUtf8(test->test_suite_name())
+        + u'.' + QString::fromUtf8(test->name());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kWithoutRootVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { filter });
+    const bool finished = child.waitForFinished(180000);
+    const QByteArray output = child.readAll();
+    EXPECT_TRUE(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+        << "the test without root failed:\n"
+        << output.constData();
+    if (!finished)
+        child.kill();
+    return false;
+}
 
 FilePermissionsBind::FilePermissionsBind()
 {

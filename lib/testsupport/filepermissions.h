@@ -20,3 +20,10 @@ private:
     bool m_dropped = false;
     unsigned m_saved[2] = { 0, 0 };
 };
+
+// Root reads every folder whatever its permissions, and access() (what QFileInfo asks, on any
+// thread) says so too. A test whose scenario needs permissions to hold starts with
+// `if (!TestRunsWithoutRoot()) return;`: without root it runs on at once; as root it runs itself
+// again in a child process that hands its test home to the user "nobody" and gives up root
+// before the scenario, and reports the child's failure as its own.
+bool TestRunsWithoutRoot();

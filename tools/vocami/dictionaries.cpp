@@ -50,20 +50,6 @@ constexpr std::array<DictionaryRow, kDictionaryCount> kDictionaries { {
 const std::array<const char*, kDictionaryCount> kBuiltInHosts { TAVIO_DICT_HOST_0, TAVIO_DICT_HOST_1,
     TAVIO_DICT_HOST_2, TAVIO_DICT_HOST_3, TAVIO_DICT_HOST_4, TAVIO_DICT_HOST_5 };
 
-// Each byte of the word's UTF-8 as prefix + two upper-case hex digits. Taken from the Unicode text
-// rather than through GBK, so characters GBK lacks still reach the UTF-8 dictionaries.
-QByteArray Utf8Hex(const QString& word, const char* prefix)
-{
-    const QByteArray utf8 = word.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size() * (qsizetype(qstrlen(prefix)) + 2));
-    for (const char c : utf8) {
-        out += prefix;
-        out += QByteArray::number(uchar(c), 16).rightJustified(2, '0').toUpper();
-    }
-    return out;
-}
-
 // Everything but the unreserved characters percent-encoded from UTF-8: a "/", "?", "#" or "%"
 // of the word stays part of the one segment it was put in.
 QByteArray PercentEncodedSegment(const QString& word)
@@ -152,13 +138,13 @@ QByteArray DictionaryRequestPath(int index, const QString& word)
     case 3:
         return "/" + PercentEncodedSegment(word);
     case 2:
-        return "/hy/" + Utf8Hex(word, "%") + "/?";
+        return "/hy/" + Utf8HexEncodeUnicode(word, "%") + "/?";
     case 4:
         if (IsSingleDoubleByteChar(word))
-            return "/search.php?type=1&search_type=zi&query=" + Utf8Hex(word, "%");
-        return "/search.php?search_type=ci&query=" + Utf8Hex(word, "%");
+            return "/search.php?type=1&search_type=zi&query=" + Utf8HexEncodeUnicode(word, "%");
+        return "/search.php?search_type=ci&query=" + Utf8HexEncodeUnicode(word, "%");
     case 5:
-        return "/zd/zi/" + Utf8Hex(word, "Zdic") + ".htm";
+        return "/zd/zi/" + Utf8HexEncodeUnicode(word, "Zdic") + ".htm";
     default:
         return QByteArray();
     }

@@ -147,24 +147,13 @@ TEST(ProgramTable, SplitCommandLine_followsWindowsQuotingRules)
         { "\"a\\\\\\\"b\"", { S("a\\\"b") } },
         { "\"say \"\"hi\"\"\"", { S("say \"hi\"") } },
         { "\"Tavio,Pembry\" \"2.800,2.800\"", { S("Tavio,Pembry"), S("2.800,2.800") } },
+        { "plain \"\" \"two words\"", { S("plain"), QString(), S("two words") } },
+        { "\"quote\\\"inside\" \"trailing slash\\\\\" \"tab\there\"",
+            { S("quote\"inside"), S("trailing slash\\"), S("tab\there") } },
+        { "\\\\server\\share\\ \"a\\\\\\\\\\\"b\"", { S("\\\\server\\share\\"), S("a\\\\\"b") } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(SplitCommandLine(S(c.line)), c.expected) << c.line;
-}
-
-TEST(ProgramTable, JoinCommandLine_roundTripsThroughSplit)
-{
-    const QList<QStringList> lists = {
-        { S("/opt/my app/Sorvik"), S("/home/u/书 1.pfq"), S("e") },
-        { S("plain"), QString(), S("two words") },
-        { S("quote\"inside"), S("trailing slash\\"), S("slash\\\"quote"), S("tab\there") },
-        { S("\\\\server\\share\\"), S("a\\\\\"b") },
-    };
-    for (const QStringList& list : lists) {
-        const QString line = JoinCommandLine(list);
-        EXPECT_EQ(SplitCommandLine(line), list) << line.toStdString();
-    }
-    EXPECT_EQ(JoinCommandLine({ S("/a b/c.txt"), S("noshowapp") }), S("\"/a b/c.txt\" noshowapp"));
 }
 
 TEST(ProgramTable, ReadProgramVersion_fallsBackToTheBuiltInVersion)

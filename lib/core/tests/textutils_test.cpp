@@ -127,6 +127,10 @@ TEST(Utf8HexEncode, WritesEveryUtf8ByteWithThePrefix)
     EXPECT_EQ(Utf8HexEncode(Gbk("中"), "%"), QByteArray("%E4%B8%AD"));
     EXPECT_EQ(Utf8HexEncode("a", "Zdic"), QByteArray("Zdic61"));
     EXPECT_EQ(Utf8HexEncode("", "%"), QByteArray());
+    // From Unicode, a character GBK lacks (U+20000) still arrives whole.
+    EXPECT_EQ(Utf8HexEncodeUnicode(QString::fromUtf8("中\xF0\xA0\x80\x80"), "%"),
+        QByteArray("%E4%B8%AD%F0%A0%80%80"));
+    EXPECT_EQ(Utf8HexEncodeUnicode(QStringLiteral("中"), "Zdic"), QByteArray("ZdicE4ZdicB8ZdicAD"));
 }
 
 // Numbers and short texts

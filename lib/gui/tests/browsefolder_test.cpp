@@ -1,5 +1,6 @@
 #include "browsefolder.h"
 #include "dialogtest.h"
+#include "filepermissions.h"
 #include "messagebox.h"
 #include "skinuitest.h"
 
@@ -11,8 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
-
-#include <unistd.h>
 
 namespace {
 
@@ -267,8 +266,8 @@ TEST(TBrowseFolder, theExtraButtonSitsBottomLeftFollowsItsPropertiesAtOnceAndFir
 
 TEST(TBrowseFolder, anUnreadableFolderDisablesOkAndTheSyncedButtonAndIsNeverOpened)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser reads every folder";
+    if (!TestRunsWithoutRoot())
+        return; // a child process without root ran it
     const QString books = MakeBookTree();
     const QString locked = books + QStringLiteral("/locked");
     QDir().mkpath(locked + QStringLiteral("/inner"));
