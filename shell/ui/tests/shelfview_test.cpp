@@ -1,7 +1,9 @@
 #include "shelfview.h"
 
 #include "bookfixtures.h"
+#include "clicks.h"
 #include "frmselectfolder.h"
+#include "hostilebooks.h"
 #include "messagebox.h"
 #include "settings.h"
 #include "testsupport.h"
@@ -11,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -234,3 +238,27 @@ TEST_F(ShelfViewTest, HeaderClick_sameColumnReversesOtherColumnStartsAscending)
 }
 
 } // namespace
+
+TEST_F(ShelfViewTest, HostileBooks_areLeftOffTheShelfAndReadableOnesPreviewWithoutAnError)
+{
+    WriteBook(shelf, QStringLiteral("good.pfq"));
+    for (const HostileBookCase& c : HostileBookCases())
+        MakeHostileBook(shelf, c.kind);
+    view = std::make_unique<TShelfView>();
+    view->resize(800, 600);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    const ShelfModel* model = view->Model();
+    const QModelIndex root = model->ShelfRootIndex();
+    view->Model()->ReadBranch(root);
+    // The good book and the two whose damage lies past their summary and cover.
+    ASSERT_EQ(model->rowCount(root), 3);
+    auto* tree = InShelf<QTreeView>(view.get(), "VT");
+    tree->expand(root);
+    QApplication::processEvents();
+    for (int r = 0; r < model->rowCount(root); ++r) {
+        EXPECT_TRUE(ClickItem(tree, model->index(r, 0, root))) << r;
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(answers.MessageTexts().isEmpty()) << answers.MessageTexts().join(u' ').toStdString();
+}

@@ -1,5 +1,7 @@
 #include "frmreadtool.h"
 
+#include "hostilebooks.h"
+
 #include "bookdatabase.h"
 #include "booksummary.h"
 #include "clicks.h"
@@ -311,6 +313,24 @@ TEST_F(ReadToolWindowTest, PropertiesOfAFileThatIsNoBook_endTheProgram)
     std::unique_ptr<TFrm_ReadTool> window;
     EXPECT_FALSE(StartReaderTool({ text, S("v") }, window));
     EXPECT_TRUE(answers.Messages().isEmpty());
+}
+
+TEST_F(ReadToolWindowTest, HostileBooks_showTheirPropertiesOrEndTheProgramQuietly)
+{
+    // A book the summary cannot read is no book to the tool, as a text file is: the program ends.
+    for (const HostileBookCase& c : HostileBookCases()) {
+        const QString book = MakeHostileBook(m_root + S("/books"), c.kind);
+        const bool readable
+            = c.kind == HostileBook::DamagedPage || c.kind == HostileBook::MissingCommentsTable;
+        for (const char* mode : { "v", "e" }) {
+            ScopedDialogAnswers answers;
+            std::unique_ptr<TFrm_ReadTool> window;
+            bool started = false;
+            EXPECT_NO_THROW(started = StartReaderTool({ book, S(mode) }, window)) << c.name << ' ' << mode;
+            EXPECT_EQ(started, readable || QByteArray(mode) == "e") << c.name << ' ' << mode;
+            EXPECT_TRUE(answers.Messages().isEmpty()) << c.name << ' ' << mode;
+        }
+    }
 }
 
 TEST(SorvikProgram, WithoutParameters_endsAtOnce)

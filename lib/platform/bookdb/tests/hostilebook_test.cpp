@@ -3,6 +3,7 @@
 
 #include "bookquery.h"
 #include "bookstatement.h"
+#include "booksummary.h"
 #include "hostilebooks.h"
 #include "testsupport.h"
 
@@ -102,4 +103,23 @@ TEST(HostileBook, Connection_turnsOffWhatABookNeverNeeds)
             .run(),
         BookDbError);
     EXPECT_EQ(sqlite3_hard_heap_limit64(-1), kBookHeapLimitBytes);
+}
+
+TEST(HostileBook, SummaryReaders_giveNothingForABookTheyCannotRead)
+{
+    // The bookshelf, the properties and the reader tool read books through these: a hostile book
+    // is no book to them, never an error that escapes.
+    const QString folder = MakeTestFolder(QStringLiteral("summaries"));
+    for (const HostileBookCase& c : HostileBookCases()) {
+        const QString path = MakeHostileBook(folder, c.kind);
+        TDBReco reco;
+        reco.Path = path;
+        bool read = true;
+        EXPECT_NO_THROW(read = ReadBookInfo(reco)) << c.name;
+        EXPECT_NO_THROW(ReadBookCover(path, nullptr)) << c.name;
+        EXPECT_NO_THROW(GetBookPropertiesText(path)) << c.name;
+        const bool readable
+            = c.kind == HostileBook::DamagedPage || c.kind == HostileBook::MissingCommentsTable;
+        EXPECT_EQ(read, readable) << c.name;
+    }
 }
