@@ -58,13 +58,15 @@ protected:
     // time-out; a message that went unanswered may still close the window later.
     bool AskToClose(QProcess& process)
     {
-        return RunEventsUntil(
-                   [&] {
-                       return process.state() == QProcess::NotRunning
-                           || SendCloseMessage(kProgramDictionary) == HandOffResult::Sent;
-                   },
-                   60000)
-            && RunEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 30000);
+        bool sent = false;
+        RunEventsUntil(
+            [&] {
+                sent = sent || process.state() == QProcess::NotRunning
+                    || SendCloseMessage(kProgramDictionary) == HandOffResult::Sent;
+                return sent;
+            },
+            60000);
+        return sent && RunEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 30000);
     }
 
     HttpFixtureServer site;
