@@ -72,3 +72,23 @@ bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs)
     }
     return true;
 }
+
+void ReportMissingChild(const char* name)
+{
+    ADD_FAILURE() << "no child " << (name ? name : "of that class");
+}
+
+void WriteRecordingProgram(const QString& folder, const QString& name)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    WriteTestFile(
+        path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString WaitForArguments(const QString& program, int timeoutMs)
+{
+    const QString args = program + QStringLiteral(".args");
+    RunEventsUntil([&] { return QFileInfo::exists(args); }, timeoutMs);
+    return QString::fromUtf8(ReadTestFile(args)).trimmed();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,26 @@ QByteArray ReadTestFile(const QString& path);
 // GBK bytes of a UTF-8 literal, for fixtures written in source as Chinese text.
 QByteArray Gbk(const char* utf8);
 
+// A stand-in program at folder/name: started, it writes its arguments, one a line, to
+// folder/name + ".args" (whole, through a rename), so a test sees what a window started.
+void WriteRecordingProgram(const QString& folder, const QString& name);
+// The arguments the recording program at path was started with, one a line, trimmed; waits with
+// the event loop running until it has run or timeoutMs has passed (then empty).
+QString WaitForArguments(const QString& program, int timeoutMs = 10000);
+
 // Runs the event loop (deferred deletes too) until done() holds or timeoutMs has passed; returns
 // whether it held.
 bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// A test failure that names the child a test looked for and did not find.
+void ReportMissingChild(const char* name);
+
+// The child of root (at any depth) of class T with that objectName, or with no name the first of
+// class T; null, with a test failure, when there is none.
+template <class T> T* FindNamed(const QObject* root, const char* name = nullptr)
+{
+    T* found = name ? root->findChild<T*>(QLatin1String(name)) : root->findChild<T*>();
+    if (!found)
+        ReportMissingChild(name);
+    return found;
+}

@@ -161,14 +161,9 @@ QList<TChapterEntry> ParseChapterIndex(const AnsiString& page, const AnsiString&
 
 AnsiString ExtractChapterText(const AnsiString& page)
 {
-    const QList<AnsiString> starts { AnsiString("contTxt1\">"), AnsiString("contTxt1>"),
-        AnsiString("contTxt\">") };
-    AnsiString text;
-    for (const AnsiString& start : starts) {
-        text = ExtractTextSegments(page, 1, start, false, "</Div>");
-        if (!text.isEmpty())
-            break;
-    }
+    AnsiString text = ExtractTextSegmentsAny(page, 1,
+        { AnsiString("contTxt1\">"), AnsiString("contTxt1>"), AnsiString("contTxt\">") }, false,
+        { AnsiString("</Div>") });
     if (text.mid(5, 3) == "<p>")
         text.remove(5, 3);
     text = ReplaceAll(text, "</p>", "\r\n", false);

@@ -35,15 +35,6 @@
 
 namespace {
 
-// An action or control of the bookshelf page by its objectName.
-template <class T = QAction> T* InShelf(const TShelfView* view, const char* name)
-{
-    T* found = view->findChild<T*>(QLatin1String(name));
-    if (!found)
-        ADD_FAILURE() << "no " << name << " in the shelf";
-    return found;
-}
-
 QString U(const char* utf8)
 {
     return QString::fromUtf8(utf8);
@@ -114,13 +105,7 @@ protected:
     }
 
     // A control, menu or action of the window by its objectName; with no name, the one of its class.
-    template <class T> T* Find(const char* name = nullptr) const
-    {
-        T* found = name ? window->findChild<T*>(QLatin1String(name)) : window->findChild<T*>();
-        if (!found)
-            ADD_FAILURE() << "nothing found: " << (name ? name : "no name");
-        return found;
-    }
+    template <class T> T* Find(const char* name = nullptr) const { return FindNamed<T>(window.get(), name); }
 
     TQvHotButton* Button(const char* name, QWidget* under = nullptr)
     {
@@ -155,7 +140,8 @@ TEST_F(ShellMainWindow, ColumnButtons_switchPagesWithTheirToolbars)
     EXPECT_EQ(window->CurrentPage(), TFrm_Shellmain::PageSearch);
     EXPECT_EQ(Find<QStackedWidget>("pnl_toolbar")->currentWidget(), Find<QWidget>("pnl_toolbarSearch"));
     EXPECT_TRUE(Find<TDownloadPage>()->isVisible());
-    EXPECT_FALSE(InShelf(Find<TShelfView>(), "AOpenBook")->isEnabled()); // the shelf's keys rest off its page
+    EXPECT_FALSE(FindNamed<QAction>(Find<TShelfView>(), "AOpenBook")
+                     ->isEnabled()); // the shelf's keys rest off its page
     EXPECT_TRUE(Find<TQvComboBox>("cmb_SearchBook")->isVisible());
 
     Click(Button("spd_colfolder"));
@@ -198,8 +184,9 @@ TEST_F(ShellMainWindow, Menus_aboutToolsAndTrayInOrder)
         Find<QMenu>("Pop_tools"));
     // The tools button itself exports the selected book.
     int exports = 0;
-    QObject::connect(InShelf(Find<TShelfView>(), "AExportExeBook"), &QAction::triggered, [&] { ++exports; });
-    InShelf(Find<TShelfView>(), "AExportExeBook")->setEnabled(true);
+    QObject::connect(
+        FindNamed<QAction>(Find<TShelfView>(), "AExportExeBook"), &QAction::triggered, [&] { ++exports; });
+    FindNamed<QAction>(Find<TShelfView>(), "AExportExeBook")->setEnabled(true);
     Click(Button("spd_tools", Find<QWidget>("pnl_toolbarFolder")));
     EXPECT_EQ(exports, 1);
 }
@@ -325,7 +312,7 @@ TEST_F(ShellMainWindow, SettingsDialog_movesTheBookFolderAndThePreview)
 
     ClickBox(dialog.Rad_prePos[1]);
     EXPECT_EQ(TavioSet.Previewpos, 1);
-    EXPECT_EQ(InShelf<QWidget>(Find<TShelfView>(), "Pnl_preview")->maximumWidth(),
+    EXPECT_EQ(FindNamed<QWidget>(Find<TShelfView>(), "Pnl_preview")->maximumWidth(),
         400); // now right of the tree, 400 wide
     ClickBox(dialog.chk_autoCheckUPdate);
     EXPECT_TRUE(TavioSet.autoCheckUpdate);

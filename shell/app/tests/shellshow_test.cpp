@@ -34,15 +34,6 @@
 
 namespace {
 
-// An action or control of the bookshelf page by its objectName.
-template <class T = QAction> T* InShelf(const TShelfView* view, const char* name)
-{
-    T* found = view->findChild<T*>(QLatin1String(name));
-    if (!found)
-        ADD_FAILURE() << "no " << name << " in the shelf";
-    return found;
-}
-
 QString U(const char* utf8)
 {
     return QString::fromUtf8(utf8);
@@ -115,13 +106,7 @@ protected:
     }
 
     // A control, menu or action of the window by its objectName; with no name, the one of its class.
-    template <class T> T* Find(const char* name = nullptr) const
-    {
-        T* found = name ? window->findChild<T*>(QLatin1String(name)) : window->findChild<T*>();
-        if (!found)
-            ADD_FAILURE() << "nothing found: " << (name ? name : "no name");
-        return found;
-    }
+    template <class T> T* Find(const char* name = nullptr) const { return FindNamed<T>(window.get(), name); }
 
     void ClickColumn(const char* name)
     {
@@ -168,7 +153,7 @@ TEST_F(ShellShow, SampleShelf_showsBooksAndFoldersOnly_andLinkedTargetsSurviveDe
     // Folder operations with the tester watching: a new folder, a rename, a move into it.
     view->FocusIndex(root);
     answers.PresetInput(U("新书柜"));
-    InShelf(view, "ANewfolder")->trigger();
+    FindNamed<QAction>(view, "ANewfolder")->trigger();
     const QModelIndex made = Child(model, root, U("[新书柜]"));
     ASSERT_TRUE(made.isValid());
     EXPECT_TRUE(model->setData(made, U("古书"), Qt::EditRole));
@@ -186,16 +171,16 @@ TEST_F(ShellShow, SampleShelf_showsBooksAndFoldersOnly_andLinkedTargetsSurviveDe
     const QModelIndex empty = Child(model, root, U("[空书柜]"));
     view->FocusIndex(empty);
     answers.PresetButton(kIdYes);
-    InShelf(view, "Adelete")->trigger();
+    FindNamed<QAction>(view, "Adelete")->trigger();
     EXPECT_FALSE(QFileInfo::exists(shelf + U("/空书柜")));
     EXPECT_TRUE(QFileInfo::exists(canary));
     // Deleting a book and refreshing the shelf root leave it too.
     view->FocusIndex(Child(model, root, U("论语")));
     answers.PresetButton(kIdYes);
-    InShelf(view, "Adelete")->trigger();
+    FindNamed<QAction>(view, "Adelete")->trigger();
     EXPECT_FALSE(QFileInfo::exists(shelf + U("/论语.pfq")));
     view->FocusIndex(root);
-    InShelf(view, "ARefresh")->trigger();
+    FindNamed<QAction>(view, "ARefresh")->trigger();
     EXPECT_TRUE(QFileInfo::exists(canary));
     EXPECT_TRUE(QFileInfo(shelf + U("/链接")).isSymLink());
 }
@@ -224,7 +209,7 @@ TEST_F(ShellShow, Pictures_everyPageTheSettingsDialogAndTheTrayMenu)
     Find<TShelfView>()->VT->expand(root);
     Find<TShelfView>()->FocusIndex(Child(model, root, U("道德经")));
     QTest::qWait(100);
-    EXPECT_FALSE(InShelf<TCoverBox>(Find<TShelfView>(), "PB_Book")->Picture().isNull());
+    EXPECT_FALSE(FindNamed<TCoverBox>(Find<TShelfView>(), "PB_Book")->Picture().isNull());
     Save(window.get(), "pembry-folder.png");
     Hold("folder");
 

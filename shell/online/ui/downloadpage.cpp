@@ -6,6 +6,7 @@
 #include "onlinepages.h"
 #include "programstart.h"
 #include "programtable.h"
+#include "resultlist.h"
 #include "widgethelpers.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,23 +26,6 @@
 namespace {
 
 constexpr int kObjectRole = Qt::UserRole + 1;
-
-QTreeWidget* MakeList(QWidget* parent, const char* name, const QList<QPair<QString, int>>& columns)
-{
-    auto* list = new QTreeWidget(parent);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    QStringList captions;
-    for (const auto& column : columns)
-        captions.append(column.first);
-    list->setHeaderLabels(captions);
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns.at(i).second > 0)
-            list->header()->resizeSection(i, columns.at(i).second);
-    return list;
-}
 
 template <typename T> T* RowObject(const QTreeWidgetItem* row)
 {
@@ -78,7 +61,7 @@ TDownloadPage::TDownloadPage(const TOnlineBookSettings& settings, const QString&
     });
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
-    LV_S = MakeList(splitter, "LV_S",
+    LV_S = MakeResultList(splitter, "LV_S",
         { { QStringLiteral("书名"), 160 }, { QStringLiteral("状态"), 70 }, { QStringLiteral("来源"), 400 } });
     LV_S->setContextMenuPolicy(Qt::ActionsContextMenu);
     LV_S->addAction(ADownload);
@@ -93,11 +76,11 @@ TDownloadPage::TDownloadPage(const TOnlineBookSettings& settings, const QString&
     auto* chapterArea = new QWidget(lower);
     auto* chapterLayout = new QVBoxLayout(chapterArea);
     chapterLayout->setContentsMargins(0, 0, 0, 0);
-    LV_D = MakeList(chapterArea, "LV_D",
+    LV_D = MakeResultList(chapterArea, "LV_D",
         { { QStringLiteral("章节标题"), 250 }, { QStringLiteral("状态"), 80 }, { QStringLiteral("大小"), 70 },
             { QStringLiteral("已下载"), 70 }, { QStringLiteral("进度"), 0 },
             { QStringLiteral("说明"), 1000 } });
-    LV_C = MakeList(chapterArea, "LV_C", { { QStringLiteral("章节标题"), 2000 } });
+    LV_C = MakeResultList(chapterArea, "LV_C", { { QStringLiteral("章节标题"), 2000 } });
     chapterLayout->addWidget(LV_C);
     chapterLayout->addWidget(LV_D);
     LV_D->hide();

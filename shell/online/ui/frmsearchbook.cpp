@@ -3,12 +3,12 @@
 #include "messagebox.h"
 #include "onlinejobs.h"
 #include "qvcontrols.h"
+#include "resultlist.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -21,22 +21,6 @@
 namespace {
 
 constexpr int kBookRole = Qt::UserRole + 1;
-
-QTreeWidget* MakeList(QWidget* parent, const char* name, const QList<QPair<QString, int>>& columns)
-{
-    auto* list = new QTreeWidget(parent);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    QStringList captions;
-    for (const auto& column : columns)
-        captions.append(column.first);
-    list->setHeaderLabels(captions);
-    for (int i = 0; i < columns.size(); ++i)
-        list->header()->resizeSection(i, columns.at(i).second);
-    return list;
-}
 
 } // namespace
 
@@ -84,7 +68,8 @@ TFrm_searchBook::TFrm_searchBook(const TOnlineBookSettings& settings, QWidget* p
     layout->addLayout(bar);
 
     auto* lists = new QHBoxLayout;
-    LV_S = MakeList(panel, "LV_S", { { QStringLiteral("书名"), 250 }, { QStringLiteral("来源"), 400 } });
+    LV_S
+        = MakeResultList(panel, "LV_S", { { QStringLiteral("书名"), 250 }, { QStringLiteral("来源"), 400 } });
     LV_S->setContextMenuPolicy(Qt::ActionsContextMenu);
     LV_S->addAction(ASearchbook);
     LV_S->addAction(ASearchChapter);
@@ -100,7 +85,7 @@ TFrm_searchBook::TFrm_searchBook(const TOnlineBookSettings& settings, QWidget* p
     bold.setBold(true);
     pnl_book->setFont(bold);
     right->addWidget(pnl_book);
-    LV_C = MakeList(panel, "LV_C", { { QStringLiteral("章节标题"), 400 } });
+    LV_C = MakeResultList(panel, "LV_C", { { QStringLiteral("章节标题"), 400 } });
     right->addWidget(LV_C, 1);
     lists->addLayout(right, 2);
     layout->addLayout(lists, 1);

@@ -23,15 +23,6 @@
 
 namespace {
 
-// An action or control of the bookshelf page by its objectName.
-template <class T = QAction> T* InShelf(const TShelfView* view, const char* name)
-{
-    T* found = view->findChild<T*>(QLatin1String(name));
-    if (!found)
-        ADD_FAILURE() << "no " << name << " in the shelf";
-    return found;
-}
-
 QString U(const char* utf8)
 {
     return QString::fromUtf8(utf8);
@@ -75,14 +66,14 @@ protected:
 TEST_F(ShelfViewTest, NewFolderAction_onShelfRoot_createsFolderAndFocusesIt)
 {
     view->FocusIndex(view->Model()->ShelfRootIndex());
-    ASSERT_TRUE(InShelf(view.get(), "ANewfolder")->isEnabled());
+    ASSERT_TRUE(FindNamed<QAction>(view.get(), "ANewfolder")->isEnabled());
     answers.PresetInput(U("小说"));
-    InShelf(view.get(), "ANewfolder")->trigger();
+    FindNamed<QAction>(view.get(), "ANewfolder")->trigger();
     EXPECT_EQ(answers.InputPrompts(), QStringList { U("请输入书柜名称") });
     EXPECT_TRUE(QFileInfo(shelf + U("/小说")).isDir());
     EXPECT_EQ(view->FocusedIndex().data().toString(), U("[小说]"));
-    EXPECT_TRUE(InShelf(view.get(), "ARename")->isEnabled());
-    EXPECT_TRUE(InShelf(view.get(), "Adelete")->isEnabled());
+    EXPECT_TRUE(FindNamed<QAction>(view.get(), "ARename")->isEnabled());
+    EXPECT_TRUE(FindNamed<QAction>(view.get(), "Adelete")->isEnabled());
 }
 
 TEST_F(ShelfViewTest, MoveAction_throughFolderDialog_movesBookIntoChosenFolder)
@@ -94,9 +85,9 @@ TEST_F(ShelfViewTest, MoveAction_throughFolderDialog_movesBookIntoChosenFolder)
     const QModelIndex book = Child(root, U("测试书"));
     ASSERT_TRUE(book.isValid());
     view->FocusIndex(book);
-    ASSERT_TRUE(InShelf(view.get(), "AMove")->isEnabled());
+    ASSERT_TRUE(FindNamed<QAction>(view.get(), "AMove")->isEnabled());
     answers.PresetFolder(shelf + QStringLiteral("/a/deep/"));
-    InShelf(view.get(), "AMove")->trigger();
+    FindNamed<QAction>(view.get(), "AMove")->trigger();
     EXPECT_EQ(answers.FolderTitles(), QStringList { U("移动到书柜") });
     EXPECT_TRUE(QFileInfo::exists(shelf + QStringLiteral("/a/deep/b.pfq")));
     EXPECT_FALSE(Child(root, U("测试书")).isValid());
@@ -139,24 +130,24 @@ TEST_F(ShelfViewTest, Actions_disabledWhilePageHiddenAndShortcutsTakenWhileEditi
     const QModelIndex root = view->Model()->ShelfRootIndex();
     view->VT->expand(root);
     view->FocusIndex(Child(root, QStringLiteral("[sub]")));
-    EXPECT_TRUE(InShelf(view.get(), "ARename")->isEnabled());
+    EXPECT_TRUE(FindNamed<QAction>(view.get(), "ARename")->isEnabled());
     view->SetPageVisible(false);
-    EXPECT_FALSE(InShelf(view.get(), "ARename")->isEnabled());
-    EXPECT_FALSE(InShelf(view.get(), "AClearRecent")->isVisible());
+    EXPECT_FALSE(FindNamed<QAction>(view.get(), "ARename")->isEnabled());
+    EXPECT_FALSE(FindNamed<QAction>(view.get(), "AClearRecent")->isVisible());
     view->SetPageVisible(true);
 
     view->show();
-    InShelf(view.get(), "ARename")->trigger();
+    FindNamed<QAction>(view.get(), "ARename")->trigger();
     EXPECT_TRUE(view->Editing());
-    EXPECT_TRUE(InShelf(view.get(), "Adelete")->shortcut().isEmpty());
-    EXPECT_TRUE(InShelf(view.get(), "AOpenBook")->shortcut().isEmpty());
+    EXPECT_TRUE(FindNamed<QAction>(view.get(), "Adelete")->shortcut().isEmpty());
+    EXPECT_TRUE(FindNamed<QAction>(view.get(), "AOpenBook")->shortcut().isEmpty());
     view->VT->closePersistentEditor(view->FocusedIndex());
     view->VT->setFocus();
     view->VT->setCurrentIndex(root);
     QApplication::processEvents();
     EXPECT_FALSE(view->Editing());
-    EXPECT_EQ(InShelf(view.get(), "Adelete")->shortcut(), QKeySequence(Qt::Key_Delete));
-    EXPECT_EQ(InShelf(view.get(), "ARename")->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(FindNamed<QAction>(view.get(), "Adelete")->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(FindNamed<QAction>(view.get(), "ARename")->shortcut(), QKeySequence(Qt::Key_F2));
 }
 
 TEST_F(ShelfViewTest, RecentEntry_showsClearActionAndPreviewBox)
@@ -166,15 +157,15 @@ TEST_F(ShelfViewTest, RecentEntry_showsClearActionAndPreviewBox)
     const QModelIndex entry = view->Model()->index(0, 0, view->Model()->RecentRootIndex());
     view->show();
     view->FocusIndex(entry);
-    EXPECT_TRUE(InShelf(view.get(), "AClearRecent")->isVisible());
-    EXPECT_TRUE(InShelf(view.get(), "AOpenBook")->isEnabled());
-    EXPECT_FALSE(InShelf(view.get(), "AMove")->isEnabled());
-    EXPECT_TRUE(InShelf<TCoverBox>(view.get(), "PB_Book")->isVisible());
+    EXPECT_TRUE(FindNamed<QAction>(view.get(), "AClearRecent")->isVisible());
+    EXPECT_TRUE(FindNamed<QAction>(view.get(), "AOpenBook")->isEnabled());
+    EXPECT_FALSE(FindNamed<QAction>(view.get(), "AMove")->isEnabled());
+    EXPECT_TRUE(FindNamed<TCoverBox>(view.get(), "PB_Book")->isVisible());
     view->FocusIndex(view->Model()->ShelfRootIndex());
-    EXPECT_FALSE(InShelf<TCoverBox>(view.get(), "PB_Book")->isVisible());
-    InShelf(view.get(), "AClearRecent")->setVisible(true);
+    EXPECT_FALSE(FindNamed<TCoverBox>(view.get(), "PB_Book")->isVisible());
+    FindNamed<QAction>(view.get(), "AClearRecent")->setVisible(true);
     view->FocusIndex(view->Model()->RecentRootIndex());
-    InShelf(view.get(), "AClearRecent")->trigger();
+    FindNamed<QAction>(view.get(), "AClearRecent")->trigger();
     EXPECT_EQ(answers.MessageTexts(), QStringList { U("最近的阅读记录已被清除。") });
     EXPECT_EQ(view->Model()->rowCount(view->Model()->RecentRootIndex()), 0);
 }

@@ -13,10 +13,7 @@
 #include "testsupport.h"
 
 #include <QAction>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -90,8 +87,7 @@ TEST_F(UpdateCheckUiTest, AcceptedUpdate_showsProgressThenStartsTheUpdater)
     server.setRoute(S("/vq/files/Tavio/update/Tavio.exe"), route);
     Publish("[Sys]\r\nDirectDown=1\r\n[Tavio]\r\nver=2.81\r\ndate=2024-05-06\r\nsha256=" + Sha256Hex(program)
         + "\r\n");
-    WriteTestFile(app + S("Renvo"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
-    QFile::setPermissions(app + S("Renvo"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    WriteRecordingProgram(app, S("Renvo"));
 
     QStringList shownProgress;
     QTimer watch;
@@ -118,11 +114,7 @@ TEST_F(UpdateCheckUiTest, AcceptedUpdate_showsProgressThenStartsTheUpdater)
     EXPECT_EQ(InfoWindow(), nullptr);
     EXPECT_EQ(ReadTestFile(app + S("Tavio.ex_")), program);
 
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFile::exists(app + S("Renvo.args")) && timer.elapsed() < 10000)
-        QThread::msleep(20);
-    EXPECT_EQ(ReadTestFile(app + S("Renvo.args")), QByteArray("Tavio\n2.81\n"));
+    EXPECT_EQ(WaitForArguments(app + S("Renvo")), S("Tavio\n2.81"));
 }
 
 TEST_F(UpdateCheckUiTest, AutomaticCheck_windowNotActive_contactsNothing)

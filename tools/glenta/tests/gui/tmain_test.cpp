@@ -15,8 +15,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -25,14 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void WriteRecordingProgram(const QString& appFolder, const QString& name)
-{
-    const QString path = appFolder + QLatin1Char('/') + name;
-    WriteTestFile(
-        path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
 
 class TextTool : public ::testing::Test
 {

@@ -4,6 +4,7 @@
 #include "icombinetext.h"
 
 #include "clicks.h"
+#include "filepermissions.h"
 #include "messagebox.h"
 #include "qvcontrols.h"
 #include "settings.h"
@@ -12,40 +13,17 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QThread>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// A program of the application folder that writes its arguments, one a line, beside itself.
-void WriteRecordingProgram(const QString& appFolder, const QString& name)
-{
-    const QString path = appFolder + QLatin1Char('/') + name;
-    WriteTestFile(
-        path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-QString WaitForArguments(const QString& program)
-{
-    const QString args = program + QStringLiteral(".args");
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFileInfo::exists(args) && timer.elapsed() < 10000) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-    return QString::fromUtf8(ReadTestFile(args)).trimmed();
-}
 
 class CombinerWindow : public ::testing::Test
 {
@@ -77,12 +55,7 @@ protected:
         showWindow();
         ASSERT_TRUE(ClickRow(list(), row));
     }
-    template <typename T> T* control(const char* name) const
-    {
-        T* found = window->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    template <typename T> T* control(const char* name) const { return FindNamed<T>(window.get(), name); }
     QAction* action(const char* name) const { return control<QAction>(name); }
     TQvListBox* list() const { return control<TQvListBox>("ListBox1"); }
     QPlainTextEdit* preview() const { return control<QPlainTextEdit>("Editor_c"); }
@@ -269,11 +242,15 @@ TEST_F(CombinerWindow, MergeAndSave_writesTheFileAndOpensItInTheTextTool)
 TEST_F(CombinerWindow, MergeAndSave_writeFailure_keepsTheOldFileAndSaysSo)
 {
     const QString a = write(QStringLiteral("a.txt"), "one");
-    const QString bad = write(QStringLiteral("bad.txt"), QByteArray("\xEF\xBB\xBF\xFF", 4));
+    // An entry that cannot be read makes the merge fail.
+    const QString bad = write(QStringLiteral("bad.txt"), "two");
+    QFile::setPermissions(bad, QFileDevice::Permissions());
     const QString target = write(QStringLiteral("keep.txt"), "precious");
     window->SetFiles({ a, bad });
     ScopedDialogAnswers answers;
     answers.PresetFileName(target);
+    const FilePermissionsBind bind;
+    ASSERT_TRUE(bind.ok());
     press("ACombineText");
     EXPECT_EQ(answers.MessageTexts(), QStringList { QStringLiteral("保存文件出错") });
     EXPECT_EQ(ReadTestFile(target), QByteArray("precious"));
