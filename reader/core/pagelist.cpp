@@ -115,7 +115,12 @@ void TBookSession::LoadPageList(qint32 bookId)
         query_reply->setMaster(query_cm.get(), "id", "id");
         Query_point->setMaster(query_cm.get(), "id", "id");
     } catch (const BookDbError& error) {
+        // The pages show without their annotations: a detail left attached would fail every
+        // page change again.
         qWarning() << "annotation queries not opened:" << error.what();
+        query_cm->detachMaster();
+        query_reply->detachMaster();
+        Query_point->detachMaster();
     }
 
     m_currentPosition = 1;

@@ -78,7 +78,7 @@ TEST_F(HostileBookWindowTest, damagedPageGivesItsMessageAndTheReaderTurnsOn)
     EXPECT_EQ(answers.Messages().size(), 1) << "the readable pages show without a message";
 }
 
-TEST_F(HostileBookWindowTest, bookWithoutAnnotationsTableTurnsItsPages)
+TEST_F(HostileBookWindowTest, bookWithoutAnnotationsTableShowsItsPagesWithoutAnnotations)
 {
     const QString book = MakeHostileBook(folder, HostileBook::MissingCommentsTable);
     ScopedDialogAnswers answers;
@@ -86,10 +86,10 @@ TEST_F(HostileBookWindowTest, bookWithoutAnnotationsTableTurnsItsPages)
     ASSERT_TRUE(window.FormCreate());
     TPageView* view = window.PageView();
     ActivateWindow(window);
-    for (int turn = 0; turn < 3; ++turn)
+    for (int turn = 0; turn < 2; ++turn)
         PressKey(window, Qt::Key_Right);
     QApplication::processEvents();
     EXPECT_TRUE(view->bookOpen());
-    for (const QString& text : Texts(answers))
-        EXPECT_EQ(text, QStringLiteral("本页打不开。"));
+    EXPECT_EQ(view->navigator().position(), 5);
+    EXPECT_TRUE(Texts(answers).isEmpty()) << Texts(answers).join(u' ').toStdString();
 }

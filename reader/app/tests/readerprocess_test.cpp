@@ -194,7 +194,6 @@ TEST_F(ReaderProcessTest, hostileBooksGiveTheirMessageAndTheReaderNeverAborts)
     // damage lies in a page opens, says so when it shows that page, and runs until it is closed.
     enum Road { EndsWithMessage, KeepsRunning };
     const QString notABook = QStringLiteral("非Tavio书本格式。");
-    const QString pageCannotOpen = QStringLiteral("本页打不开。");
     const struct
     {
         HostileBook kind;
@@ -203,7 +202,7 @@ TEST_F(ReaderProcessTest, hostileBooksGiveTheirMessageAndTheReaderNeverAborts)
     } cases[] = {
         { HostileBook::DamagedPage, KeepsRunning, {} }, // the damaged page is not the first
         { HostileBook::MissingPagesTable, EndsWithMessage, { notABook } },
-        { HostileBook::MissingCommentsTable, KeepsRunning, { pageCannotOpen } },
+        { HostileBook::MissingCommentsTable, KeepsRunning, {} }, // pages without annotations
         { HostileBook::MissingPageNumberColumn, EndsWithMessage, { notABook } },
         { HostileBook::PagesView, EndsWithMessage, { notABook } },
         { HostileBook::Trigger, EndsWithMessage, { notABook } },
