@@ -1,0 +1,229 @@
+#include "annotationtoolbar.h"
+
+#include "annotationeditor.h"
+#include "commentassets.h"
+#include "commentpaint.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+
+namespace {
+
+const QRgb kSwatches[]
+    = { 0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFF808080,
+          0xFFC0C0C0, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF };
+
+QIcon SwatchIcon(QRgb rgb)
+{
+    QPixmap pm(28, 12);
+    pm.fill(QColor::fromRgb(rgb));
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, 27, 11);
+    return QIcon(pm);
+}
+
+// Item i of the line sizes: a black bar i + 1 px high, 2 px in from either side.
+QIcon LineSizeIcon(int i)
+{
+    QPixmap pm(60, 12);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.fillRect(QRect(2, (12 - (i + 1)) / 2, 56, i + 1), Qt::black);
+    return QIcon(pm);
+}
+
+// Item i of the line styles: a line in dash style i.
+QIcon LineStyleIcon(int i, QColor colour)
+{
+    QPixmap pm(60, 12);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(CommentPen(TPenSpec { colour.rgba(), 1.0, i }));
+    p.drawLine(QPointF(2, 6), QPointF(58, 6));
+    return QIcon(pm);
+}
+
+// A pattern menu item: the tile repeated across 70 px from the left, centred.
+QIcon TextureIcon(const QImage& tile)
+{
+    QPixmap pm(70, std::max(16, tile.height()));
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    if (tile.width() > 0) {
+        const int y = (pm.height() - tile.height()) / 2;
+        for (int n = 0; n < 70 / tile.width() + 2; ++n)
+            p.drawImage(n * tile.width(), y, tile);
+    }
+    return QIcon(pm);
+}
+
+} // namespace
+
+TColorCombo::TColorCombo(QWidget* parent)
+    : QComboBox(parent)
+{
+    setIconSize(QSize(28, 12));
+    for (QRgb rgb : kSwatches)
+        AddSwatch(rgb);
+    addItem(QStringLiteral("自定义…"));
+    m_customIndex = count() - 1;
+    setCurrentIndex(-1);
+    askColor = [this](QColor initial) { return QColorDialog::getColor(initial, window()); };
+    connect(this, &QComboBox::activated, this, &TColorCombo::Chosen);
+}
+
+int TColorCombo::AddSwatch(QRgb rgb)
+{
+    const int at = m_customIndex > 0 ? m_customIndex : count();
+    insertItem(at, SwatchIcon(rgb), QString(), QVariant::fromValue(uint(rgb | 0xFF000000u)));
+    if (m_customIndex > 0)
+        ++m_customIndex;
+    return at;
+}
+
+void TColorCombo::ShowColor(QRgb rgb)
+{
+    const uint want = rgb | 0xFF000000u;
+    for (int i = 0; i < count(); ++i) {
+        if (i != m_customIndex && itemData(i).toUInt() == want) {
+            setCurrentIndex(i);
+            return;
+        }
+    }
+    setCurrentIndex(AddSwatch(want));
+}
+
+void TColorCombo::Chosen(int index)
+{
+    if (index == m_customIndex) {
+        const QColor c = askColor(QColor::fromRgb(kSwatches[0]));
+        if (!c.isValid()) {
+            setCurrentIndex(-1);
+            return;
+        }
+        ShowColor(c.rgb());
+        emit colorChosen(c.rgb() | 0xFF000000u);
+        return;
+    }
+    emit colorChosen(itemData(index).toUInt());
+}
+
+TAnnotationToolBar::TAnnotationToolBar(
+    TAnnotationEditor& editor, const TCommentPictures& pictures, QWidget* parent)
+    : QToolBar(parent)
+    , m_editor(editor)
+{
+    setObjectName(QStringLiteral("ToolBar_cm"));
+    setMovable(false);
+    setFloatable(false);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const char* name : { "ACmNone", "ACmLine", "ACmTextureLine", "ACmHighlight", "ACmPencil", "ACmLabel",
+             "ACmSingleText", "ACmMemo" })
+        addAction(editor.Action(name));
+
+    Pop_TextureLine = new QMenu(this);
+    Pop_TextureLine->setObjectName(QStringLiteral("Pop_TextureLine"));
+    for (int n = 0; n < 18; ++n) {
+        QAction* item = Pop_TextureLine->addAction(TextureIcon(pictures.Texture(n)), QString());
+        item->setObjectName(QStringLiteral("Texture%1").arg(n));
+        connect(item, &QAction::triggered, this, [this, n] { m_editor.SetTexture(n); });
+    }
+    if (auto* button = qobject_cast<QToolButton*>(widgetForAction(editor.Action("ACmTextureLine")))) {
+        button->setMenu(Pop_TextureLine);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    addSeparator();
+    TB_Ctrl = addAction(QStringLiteral("选项"));
+    TB_Ctrl->setObjectName(QStringLiteral("TB_Ctrl"));
+    TB_Ctrl->setToolTip(QStringLiteral("不显示批注选项"));
+    connect(TB_Ctrl, &QAction::triggered, this, [this] { SetOptionsHidden(!m_optionsHidden); });
+
+    ColorCmb = new TColorCombo(this);
+    ColorCmb->setObjectName(QStringLiteral("ColorCmb"));
+    ColorCmb->setToolTip(QStringLiteral("填充颜色"));
+    ColorCmb_Pen = new TColorCombo(this);
+    ColorCmb_Pen->setObjectName(QStringLiteral("ColorCmb_Pen"));
+    ColorCmb_Pen->setToolTip(QStringLiteral("线条/文本颜色"));
+    Cmb_LineSize = new QComboBox(this);
+    Cmb_LineSize->setObjectName(QStringLiteral("Cmb_LineSize"));
+    Cmb_LineSize->setToolTip(QStringLiteral("线条粗细"));
+    Cmb_LineSize->setIconSize(QSize(60, 12));
+    for (int i = 0; i < 5; ++i)
+        Cmb_LineSize->addItem(LineSizeIcon(i), QStringLiteral("%1点").arg(i + 1));
+    Cmb_LineStyle = new QComboBox(this);
+    Cmb_LineStyle->setObjectName(QStringLiteral("Cmb_LineStyle"));
+    Cmb_LineStyle->setToolTip(QStringLiteral("线条样式"));
+    Cmb_LineStyle->setIconSize(QSize(60, 12));
+    for (int i = 0; i < 5; ++i)
+        Cmb_LineStyle->addItem(LineStyleIcon(i, palette().color(QPalette::WindowText)), QString());
+    Cmb_cmAlpha = new QComboBox(this);
+    Cmb_cmAlpha->setObjectName(QStringLiteral("Cmb_cmAlpha"));
+    Cmb_cmAlpha->setToolTip(QStringLiteral("不透明度(%)"));
+    Cmb_cmAlpha->setMaxVisibleItems(20);
+    for (int a = 100; a >= 10; a -= 10)
+        Cmb_cmAlpha->addItem(QStringLiteral("%1%").arg(a));
+    for (QWidget* box : { static_cast<QWidget*>(ColorCmb), static_cast<QWidget*>(ColorCmb_Pen),
+             static_cast<QWidget*>(Cmb_LineSize), static_cast<QWidget*>(Cmb_LineStyle),
+             static_cast<QWidget*>(Cmb_cmAlpha) })
+        m_optionActions.push_back(addWidget(box));
+
+    connect(ColorCmb, &TColorCombo::colorChosen, this, [this](QRgb c) { m_editor.SetFillColor(c); });
+    connect(ColorCmb_Pen, &TColorCombo::colorChosen, this, [this](QRgb c) { m_editor.SetPenColor(c); });
+    connect(Cmb_LineSize, &QComboBox::activated, this, [this](int i) { m_editor.SetLineSize(i + 1); });
+    connect(Cmb_LineStyle, &QComboBox::activated, this, [this](int i) { m_editor.SetLineStyle(i); });
+    connect(Cmb_cmAlpha, &QComboBox::activated, this, [this](int i) {
+        QString text = Cmb_cmAlpha->itemText(i);
+        text.chop(1); // the "%"
+        m_editor.SetAlpha(text.toInt());
+    });
+    connect(&editor, &TAnnotationEditor::styleShown, this, &TAnnotationToolBar::Refresh);
+    Refresh();
+}
+
+void TAnnotationToolBar::SetOptionsHidden(bool hidden)
+{
+    m_optionsHidden = hidden;
+    TB_Ctrl->setToolTip(hidden ? QStringLiteral("显示批注选项") : QStringLiteral("不显示批注选项"));
+    for (QAction* a : m_optionActions)
+        a->setVisible(!hidden);
+    adjustSize();
+}
+
+void TAnnotationToolBar::Refresh()
+{
+    const int kind = m_editor.ShownKind();
+    const TCommentShowStyle& style = m_editor.ShownStyle();
+    const bool styled
+        = kind == ckLine || kind == ckHighlight || kind == ckPencil || kind == ckSingleText || kind == ckMemo;
+    for (QWidget* box : { static_cast<QWidget*>(ColorCmb), static_cast<QWidget*>(ColorCmb_Pen),
+             static_cast<QWidget*>(Cmb_LineSize), static_cast<QWidget*>(Cmb_LineStyle),
+             static_cast<QWidget*>(Cmb_cmAlpha) })
+        box->setEnabled(styled);
+    if (!styled) {
+        ColorCmb->ShowNothing();
+        ColorCmb_Pen->ShowNothing();
+        Cmb_LineSize->setCurrentIndex(-1);
+        Cmb_LineStyle->setCurrentIndex(-1);
+        Cmb_cmAlpha->setCurrentIndex(-1);
+        return;
+    }
+    Cmb_LineSize->setCurrentIndex(std::clamp(m_editor.Page().Presets().LineSize, 1, 5) - 1);
+    Cmb_LineStyle->setCurrentIndex(std::clamp(style.Pen().dashStyle, 0, 4));
+    Cmb_cmAlpha->setCurrentIndex(Cmb_cmAlpha->findText(QStringLiteral("%1%").arg(style.Alpha())));
+    ColorCmb->ShowColor(style.Color());
+    ColorCmb_Pen->ShowColor(style.Pen().color);
+    if (kind == ckLine || kind == ckPencil) {
+        ColorCmb->setEnabled(false);
+        ColorCmb->ShowNothing();
+    }
+    if (kind == ckHighlight) {
+        for (QComboBox* box : { static_cast<QComboBox*>(ColorCmb_Pen), Cmb_LineSize, Cmb_LineStyle }) {
+            box->setEnabled(false);
+            box->setCurrentIndex(-1);
+        }
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// ToolBar_cm: a button per tool (the texture tool's with its pattern menu Pop_TextureLine), TB_Ctrl
+// and the five style boxes, all acting through a TAnnotationEditor. Refresh() shows the style of the
+// selected annotation, or of the current tool's preset.
+
+#include <QComboBox>
+#include <QRgb>
+#include <QToolBar>
+
+class QMenu;
+class TAnnotationEditor;
+struct TCommentPictures;
+
+// A colour picker: swatches without names and "自定义…", which asks the colour dialog.
+class TColorCombo : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit TColorCombo(QWidget* parent = nullptr);
+    void ShowColor(QRgb rgb); // the swatch of that colour, added when none matches
+    void ShowNothing() { setCurrentIndex(-1); }
+    // Opens the colour dialog as the custom entry does; tests replace it.
+    std::function<QColor(QColor initial)> askColor;
+
+signals:
+    void colorChosen(QRgb rgb);
+
+private:
+    void Chosen(int index);
+    int AddSwatch(QRgb rgb);
+    int m_customIndex = 0;
+};
+
+class TAnnotationToolBar : public QToolBar
+{
+    Q_OBJECT
+public:
+    TAnnotationToolBar(
+        TAnnotationEditor& editor, const TCommentPictures& pictures, QWidget* parent = nullptr);
+
+    // RefreshCommentToolbar.
+    void Refresh();
+    bool OptionsHidden() const { return m_optionsHidden; }
+    void SetOptionsHidden(bool hidden);
+
+    TColorCombo* ColorCmb;
+    TColorCombo* ColorCmb_Pen;
+    QComboBox* Cmb_LineSize;
+    QComboBox* Cmb_LineStyle;
+    QComboBox* Cmb_cmAlpha;
+    QMenu* Pop_TextureLine;
+    QAction* TB_Ctrl;
+
+private:
+    TAnnotationEditor& m_editor;
+    QList<QAction*> m_optionActions;
+    bool m_optionsHidden = false;
+};
