@@ -70,6 +70,14 @@ namespace {
 
 constexpr int kActionUpdateMs = 200;
 
+// A new mail to the web site's support address; nothing without a web host.
+void SendSupportMail()
+{
+    const QString host = HomePageUrl().host();
+    if (!host.isEmpty())
+        OpenMailAddress(QUrl(QStringLiteral("mailto:webmaster@") + host));
+}
+
 // The book panel pnl_main: the page box between the edge strips, on the colour of the paper's
 // outer edge.
 class TPagePanel : public QWidget
@@ -530,6 +538,7 @@ void TFrm_main::ShowFirstSpread()
     const qint32 last = LastReadPage();
     if (last == kNeverReadPage || !m_view->ShowPage(last))
         m_view->ShowPage(1 - m_view->navigator().frontPageCount());
+    m_view->navigator().ForgetReturnPage();
 }
 
 void TFrm_main::ReportPageCannotOpen()
@@ -685,6 +694,20 @@ void TFrm_main::closeEvent(QCloseEvent* event)
     }
 }
 
+void TFrm_main::LeaveSinglePageMode()
+{
+    if (m_doublePage)
+        return;
+    m_zoom = m_keptZoom;
+    m_doublePage = true;
+    m_view->setDoublePage(true);
+    pnl_s->hide();
+    if (QAction* turn = Action("APageModeTurn")) {
+        turn->setText(QStringLiteral("单页模式"));
+        turn->setToolTip(turn->text());
+    }
+}
+
 void TFrm_main::ASysShow()
 {
     if (isVisible() && isMinimized()) {
@@ -742,15 +765,8 @@ void TFrm_main::ShowAsSet()
 void TFrm_main::ASysFullScreen()
 {
     TavioSet.FullScreen = !TavioSet.FullScreen;
-    if (!m_doublePage) {
-        // Back to the spread; LayoutPageView draws it at the new size.
-        m_zoom = m_keptZoom;
-        m_doublePage = true;
-        m_view->setDoublePage(true);
-        pnl_s->hide();
-        if (QAction* turn = Action("APageModeTurn"))
-            turn->setText(QStringLiteral("单页模式"));
-    }
+    // Back to the spread; LayoutPageView draws it at the new size.
+    LeaveSinglePageMode();
     LayoutPageView(TavioSet.FullScreen);
 }
 
@@ -915,7 +931,9 @@ void TFrm_main::ApplicationEvents1ActionUpdate()
     facts.indexCount = int(m_session.lst_index().size());
     facts.indexSelected = pnl_index && pnl_index->isVisible() ? pnl_index->currentRow() : -1;
     facts.textBook = m_bookOpen && m_session.BookRecord().BookType == 0;
-    facts.returnPageExists = m_view && m_view->bookOpen();
+    facts.returnPageExists = m_view && m_view->bookOpen() && m_view->navigator().hasReturnPage();
+    facts.textPageShown = m_view && m_view->textPageShown();
+    facts.playlistCount = m_music ? int(m_music->PlayList().size()) : 0;
     const QHash<QByteArray, TActionState> rules = ::ApplicationEvents1ActionUpdate(facts);
     m_actions.ApplyStates(rules);
     // The rules that name a control rather than an action.
@@ -980,11 +998,17 @@ void TFrm_main::BuildActions()
                 RunProgram(kProgramDictionary, word.isEmpty() ? QStringList() : QStringList { word });
             } },
         { "AGoHome", S("Tavio主页"), {}, {}, [] { OpenHomePage(); } },
-        { "AGoBBS", S("Tavio论坛"), {}, {}, [] { OpenForumPage(); } },
+        { "AGoBBS", S("Tavio论坛"), {}, {}, [] { OpenSitePage(QStringLiteral("/vq/bbs")); } },
+        { "AHelp", S("帮助"), {}, {},
+            [] { OpenSitePage(QStringLiteral("/vq/bbs/index.asp"), QStringLiteral("boardid=3")); } },
+        { "ADownloadbook", S("下载更多书"), {}, {},
+            [] { OpenSitePage(QStringLiteral("/vq/download/Download.asp")); } },
+        { "AEmail", S("发送邮件..."), {}, {}, [] { SendSupportMail(); } },
         { "AAbout", S("关于"), {}, {}, [this] { ASysAbout(); } },
         { "ASysAbout", S("关于Tavio"), S("关于Tavio"), {}, [this] { ASysAbout(); } },
         { "ANoWallpaper", S("不显示桌布"), {}, {}, [this] { ASysNotShowWallpaper(); }, nullptr, true },
         { "ASelectWallpaper", S("选择桌布"), {}, {}, [this] { ASelectWallpaper(); } },
+        { "ASelectPaper", S("选择纸张"), {}, {}, [this] { ASelectPaper(); } },
         { "ADownMoreResouce", S("下载更多桌布"), {}, {}, [] { OpenForumPage(); } },
         { "APageModeTurn", S("单页模式"), {}, key(Qt::Key_Return), [this] { APageModeTurn(); } },
         { "AFitPage", S("适应页面大小"), {}, {}, [this] { FitSinglePage(1); } },
@@ -1078,6 +1102,13 @@ void TFrm_main::BuildChrome()
     connect(m_view, &TPageView::autoPageStopRequested, this, [this] { StopAutoPage(); });
     connect(m_view, &TPageView::pageCannotOpen, this, [this] { ReportPageCannotOpen(); });
     connect(m_view, &TPageView::bookmarkRibbonRequested, this, [this] { DrawBookmarkRibbon(); });
+    // The ribbon stands over the pages, so over the text view too.
+    connect(m_view, &TPageView::textModeChanged, this, [this](bool shown) {
+        if (shown)
+            PB_Bkmark->hide();
+        else
+            DrawBookmarkRibbon();
+    });
     connect(m_view, &TPageView::indexTitleRequested, this,
         [this](const QString& title) { SetIndexTitleFromText(title); });
     connect(m_view, &TPageView::dictionaryLookupRequested, this,
@@ -1092,7 +1123,10 @@ void TFrm_main::BuildChrome()
 
     auto* caption = new TCaptionStrip(pnl_main);
     caption->setObjectName(QStringLiteral("PB_caption"));
-    caption->onClick = [this] { Button1->setFocus(); };
+    caption->onClick = [this] {
+        HideBookPanels();
+        Button1->setFocus();
+    };
     caption->onDoubleClick = [this] { ASysFullScreen(); };
     caption->canDrag = [] { return !TavioSet.FullScreen; };
     PB_caption = caption;
@@ -1187,8 +1221,13 @@ void TFrm_main::BuildChrome()
     Pop_page->addAction(Action("ABindra"));
     Pop_page->addAction(Action("APembry"));
     Pop_page->addAction(Action("AGoHome"));
+    Pop_page->addAction(Action("AGoBBS"));
+    Pop_page->addAction(Action("AHelp"));
+    Pop_page->addAction(Action("ADownloadbook"));
+    Pop_page->addAction(Action("AEmail"));
     Pop_page->addAction(Action("ASysAbout"));
     Pop_page->addSeparator();
+    Pop_page->addAction(Action("ASysSet"));
     Pop_page->addAction(Action("ASysFullScreen"));
     Pop_page->addAction(Action("ASysMin"));
     Pop_page->addAction(Action("ASysClose"));
@@ -1402,6 +1441,19 @@ void TFrm_main::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (pb_bk)
         pb_bk->setGeometry(rect());
+}
+
+void TFrm_main::SwitchToDoublePage()
+{
+    LeaveSinglePageMode();
+}
+
+void TFrm_main::PageListLoading()
+{
+    FreeMagnifier();
+    // The results found in the book being left mean nothing in the next one.
+    delete m_search;
+    m_search = nullptr;
 }
 
 void TFrm_main::ShowMessage(const AnsiString& text)

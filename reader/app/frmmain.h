@@ -105,6 +105,8 @@ public:
     void HideInfoText() override;
     void ProcessEvents() override;
     void BookRecordRead(const TBookRecord& record) override;
+    void SwitchToDoublePage() override;
+    void PageListLoading() override;
 
     // Commands.
     void ASysShow();
@@ -140,6 +142,8 @@ public:
     void WindowLayout();
     void ShowBookToolbar();
     void HideToolPanels();
+    // The bookmark list and the table of contents put away.
+    void HideBookPanels();
     void ASysNotShowWallpaper();
     // Automatic page turning: a turn every autopagetime seconds until stopped or the last spread.
     void ASysAutoPage();
@@ -218,6 +222,8 @@ protected:
 
 private:
     QAction* Action(const char* name) const { return m_actions.Action(name); }
+    // From the roll view back to the spread, without drawing: the caller lays the view out.
+    void LeaveSinglePageMode();
     // The jigsaw game over the shown spread and the cover.
     void APintu();
     bool FormCloseQuery();

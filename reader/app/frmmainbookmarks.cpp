@@ -98,26 +98,31 @@ void TFrm_main::BuildBookmarks()
 
 bool TFrm_main::DrawBookmarkRibbon()
 {
-    if (!m_bookOpen || !m_session.query_page || !m_doublePage)
+    // A ribbon belongs to the spread of its page: any other page, the roll view and the text view
+    // show none. One on screen keeps the place it was dragged to.
+    const bool wasVisible = PB_Bkmark->isVisible();
+    const auto none = [this] {
+        PB_Bkmark->hide();
         return false;
+    };
+    if (!m_bookOpen || !m_session.query_page || !m_doublePage || m_view->textModeShown())
+        return none();
     QString stored;
     QPointF place;
     try {
         const BookQuery& row = *m_session.query_page;
         if (row.isEmpty() || row.asText("BkMarkCaption").isEmpty())
-            return false;
+            return none();
         stored = FromAnsi(row.asText("BkMarkStyleFile"));
         place = QPointF(row.asDouble("BkMarkLeft"), row.asDouble("BkMarkTop"));
     } catch (const BookDbError&) {
-        return false;
+        return none();
     }
     const QString path = RibbonStyleFile(stored, GetAppFolder());
-    const bool wasVisible = PB_Bkmark->isVisible();
     const bool animated = path.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive);
     if (path.isEmpty() || !PB_Bkmark->SetPicture(path, animated && TavioSet.AnimateBkmark)) {
         PB_Bkmark->Free();
-        PB_Bkmark->hide();
-        return false;
+        return none();
     }
     mu_bkmarkAnimate->setVisible(PB_Bkmark->Animator().FrameCount() > 1);
     mu_bkmarkAnimate->setChecked(TavioSet.AnimateBkmark);

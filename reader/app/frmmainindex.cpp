@@ -106,14 +106,18 @@ void TFrm_main::SetIndexStyle(int n)
     if (n == 0)
         applied.Style = 0;
     pnl_index->setTemplate(applied, header);
+    pnl_index->CheckStyle(n);
     m_indexStyle = n;
 }
 
 void TFrm_main::SelectIndexStyle(int n)
 {
     SetIndexStyle(n);
-    if (m_bookOpen && !ExeBookMode())
-        m_session.WriteBookValue("BookindexStyle", n, bvkInteger);
+    if (m_bookOpen && !ExeBookMode()) {
+        m_session.WriteBookValue("BookindexStyle", m_indexStyle, bvkInteger);
+        // The panel opens again on the book's style: the record follows the stored value.
+        m_session.BookRecord().IndexStyle = m_indexStyle;
+    }
 }
 
 QString TFrm_main::InputTocTitle(Tpagereco& entry, const QString& proposal)

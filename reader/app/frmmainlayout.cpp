@@ -5,12 +5,14 @@
 
 #include "bookexports.h"
 #include "booklayout.h"
+#include "bookmarkribbon.h"
 #include "bookpictures.h"
 #include "bookrenderinputs.h"
 #include "exebook.h"
 #include "frmbookinfo.h"
 #include "frmlogo.h"
 #include "frmmag.h"
+#include "indexpanel.h"
 #include "messagebox.h"
 #include "musicui.h"
 #include "pageview.h"
@@ -95,6 +97,7 @@ void TFrm_main::BuildBookPanels()
     pb_bk->lower();
     pb_bk->onPress = [this] {
         HideToolPanels();
+        HideBookPanels();
         Button1->setFocus();
     };
     pb_bk->onMenu = [this](QPoint at) {
@@ -128,6 +131,7 @@ void TFrm_main::BuildBookPanels()
         };
         strip->onPress = [this] {
             HideToolPanels();
+            HideBookPanels();
             Button1->setFocus();
         };
         strip->busy = [this] { return m_view->cornerBusy(); };
@@ -186,6 +190,7 @@ void TFrm_main::BuildBookPanels()
     RxClock1->hide();
     RxClock1->onPress = [this] {
         HideToolPanels();
+        HideBookPanels();
         Button1->setFocus();
     };
     RxClock1->onFaceSwitch = [this] {
@@ -214,6 +219,8 @@ void TFrm_main::LayoutPageViewImpl(bool fullWindow, bool refresh)
     const QScopedValueRollback<bool> guard(m_layingOut, true);
     if (m_bookOpen)
         m_session.SavePageState(true);
+    // The panels over the bottom bar stood where the bar was; it moves now.
+    HideToolPanels();
     pnl_main->hide();
     const QRect work = WorkArea();
     if (QAction* full = Action("ASysFullScreen")) {
@@ -345,7 +352,8 @@ void TFrm_main::WindowLayout()
             picture->move(pnl_main->width() - pb_RightEdge->width() - picture->width() - 10, 10);
     }
     PB_caption->setGeometry(0, 0, pnl_main->width(), kCaptionHeight);
-    PB_caption->setVisible(!TavioSet.FullScreen);
+    // Shown in full-window mode too: its double click is the way back.
+    PB_caption->show();
     PB_caption->raise();
     if (m_barHidden)
         HideBottombar();
@@ -369,6 +377,10 @@ void TFrm_main::APageModeTurn()
 
 void TFrm_main::SetSinglePageLayout(int fitMode)
 {
+    // The ribbon's place is kept and the ribbon put away while it is still on screen: the roll
+    // view shows none.
+    if (m_doublePage && m_bookOpen)
+        m_session.SavePageState(true);
     pnl_s->hide();
     pnl_main->hide();
     HideToolPanels();
@@ -455,6 +467,7 @@ void TFrm_main::AZoomOut()
 
 void TFrm_main::ShowBookToolbar()
 {
+    HideToolPanels();
     pnl_ToolbarBook->adjustSize();
     const int barTop = img_Bottombar->y();
     const QPoint at = BookToolbarPos(pb_leftEdge->width(), m_view->width(), pnl_ToolbarBook->size(), barTop);
@@ -472,6 +485,14 @@ void TFrm_main::HideToolPanels()
         m_speechUi->pnl_Speech()->hide();
     if (m_music && m_music->pnl_media())
         m_music->pnl_media()->hide();
+}
+
+void TFrm_main::HideBookPanels()
+{
+    if (pnl_bkmark)
+        pnl_bkmark->hide();
+    if (pnl_index)
+        pnl_index->hide();
 }
 
 void TFrm_main::ASysNotShowWallpaper()

@@ -142,7 +142,10 @@ TFrm_Set::TFrm_Set(TFrm_main& window)
             PageControl1->setCurrentIndex(k);
             break;
         }
-    resize(sizeHint().expandedTo(QSize(520, 420)));
+    // The skin's frame places the panel by hand, so the dialog takes the size its tabs need.
+    const QSize frame = size() - panel->size();
+    setMinimumSize(panel->minimumSizeHint() + frame);
+    resize((panel->sizeHint() + frame).expandedTo(QSize(520, 420)));
 }
 
 void TFrm_Set::ShowReminderTab()

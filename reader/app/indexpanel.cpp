@@ -261,9 +261,14 @@ void TIndexPanel::FillStyleMenu(const QStringList& names, int checked)
                 onStyleChosen(k);
         });
     }
+    CheckStyle(checked);
+}
+
+void TIndexPanel::CheckStyle(int n)
+{
     const QList<QAction*> actions = Pop_indexStyle->actions();
     if (!actions.isEmpty())
-        actions[checked >= 0 && checked < actions.size() ? checked : 0]->setChecked(true);
+        actions[n >= 0 && n < actions.size() ? n : 0]->setChecked(true);
 }
 
 void TIndexPanel::LayoutHeader()

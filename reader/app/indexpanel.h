@@ -32,6 +32,8 @@ public:
     Tpagereco* pageAt(int row) const;
     // Pop_indexStyle, made once: one radio item per template name, the item `checked` marked.
     void FillStyleMenu(const QStringList& names, int checked);
+    // The radio item of template n marked, as the style shown.
+    void CheckStyle(int n);
 
     QToolButton* spd_indexStyle = nullptr;
     QWidget* Pb_index = nullptr;

@@ -26,7 +26,7 @@ QHash<QByteArray, TActionState> ApplicationEvents1ActionUpdate(const TActionFact
         plain(name, f.F && f.I);
     plain("Aup", f.F && f.showAssistLine && f.I);
     plain("ADown", f.F && f.showAssistLine && f.I);
-    hiding("ATextMode", f.I);
+    hiding("ATextMode", f.I && f.textPageShown);
     plain("ACopytoBrd", f.P && f.I);
     for (const char* name : { "ANewBkmark", "ANewIndex", "ANewIndex2" })
         hiding(name, f.D && f.P && !f.E && f.I);

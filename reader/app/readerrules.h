@@ -33,6 +33,7 @@ struct TActionFacts
     bool textBook = false;
     bool readingAloud = false;
     bool returnPageExists = false;
+    bool textPageShown = true; // a page of the spread is a text page
     int playlistCount = 0;
 };
 

@@ -242,7 +242,8 @@ void TPageNavigator::APriorTenpage()
 
 void TPageNavigator::AReturnPage()
 {
-    ShowPage(m_returnPage);
+    if (hasReturnPage())
+        ShowPage(m_returnPage);
 }
 
 void TPageNavigator::RefreshPage(int pageNumber)

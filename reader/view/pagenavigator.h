@@ -98,6 +98,10 @@ public:
     int position() const { return m_position; }
     int pageNumber() const { return m_position - m_frontPages; } // of the current position
     int returnPage() const { return m_returnPage; }
+    // No page to return to until a jump records one: a book just opened has none.
+    bool hasReturnPage() const { return m_returnPage != kNoReturnPage; }
+    void ForgetReturnPage() { m_returnPage = kNoReturnPage; }
+    static constexpr int kNoReturnPage = -10000;
     // The pagenumber of the cursor's row: the right-hand page of a spread, or a lone last page.
     int CurrentRowPageNumber() const;
     TTurnDirection lastTurn() const { return m_lastTurn; }

@@ -1,4 +1,5 @@
 #include "pageview.h"
+#include "pagekinds.h"
 
 #include "booksession.h"
 #include "guiinit.h"
@@ -555,9 +556,24 @@ bool TPageView::textModeShown() const
 
 void TPageView::CloseTextMode()
 {
+    const bool wasShown = textModeShown();
     m_textEditor->hide();
     m_textFrame->hide();
     m_textEditor->clear();
+    if (wasShown)
+        emit textModeChanged(false);
+}
+
+bool TPageView::textPageShown() const
+{
+    if (!bookOpen())
+        return false;
+    const TSpreadRows rows = SpreadRows(m_navigator.position(), m_cursor->count(), m_navigator.doublePage());
+    for (int row : { rows.first, rows.second }) {
+        if (row >= 0 && m_cursor->imageTypeAt(row) == itText)
+            return true;
+    }
+    return false;
 }
 
 void TPageView::ATextMode()
@@ -607,6 +623,7 @@ void TPageView::ATextMode()
     m_textEditor->setTextCursor(at);
     m_textEditor->ensureCursorVisible();
     m_textEditor->setFocus();
+    emit textModeChanged(true);
 }
 
 void TPageView::ACopytoBrd()
@@ -735,6 +752,11 @@ void TPageView::mousePressEvent(QMouseEvent* event)
     setFocus();
     const QPoint point = event->position().toPoint();
     m_pressedLeft = point.x() < width() / 2;
+    if (m_toolMode != vtNone) {
+        // The press puts the lens where it is; the release ends it.
+        MoveLens(point);
+        return;
+    }
     if (event->button() == Qt::LeftButton && m_corner != 0) {
         m_dragging = true;
         HideAssistLine();
@@ -781,6 +803,11 @@ void TPageView::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
     m_lastRelease = point;
+    if (m_toolMode != vtNone) {
+        // Each lens command arms the lens for one click.
+        setToolMode(vtNone);
+        return;
+    }
     ReleaseDrag(point);
 }
 

@@ -105,6 +105,8 @@ public:
     void ATextMode();
     void CloseTextMode();
     bool textModeShown() const;
+    // A page of the shown spread is a text page: text mode has something to show.
+    bool textPageShown() const;
     TTextModeEditor* TextEditor() const { return m_textEditor; }
     void ACopytoBrd();
     TRollView* RollView() const { return m_roll; }
@@ -145,6 +147,8 @@ signals:
     void messageShown(const QString& text); // "本页已经复制到剪贴板。"
     void dictionaryLookupRequested(const QString& word); // "查词典": pass as one argument, no shell
     void indexTitleRequested(const QString& title); // "设置为目录标题": bind as a parameter
+    // Text mode opened over the spread or closed: what floats over the pages makes room for it.
+    void textModeChanged(bool shown);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -76,8 +76,9 @@ int TTextModeEditor::FirstVisibleLine() const
 
 void TTextModeEditor::PaintGutter(QPainter& painter)
 {
-    painter.fillRect(m_gutter->rect(), palette().color(QPalette::Window));
-    painter.setPen(palette().color(QPalette::PlaceholderText));
+    // On the page's own light ground, apart from the window's dark colours.
+    painter.fillRect(m_gutter->rect(), palette().color(QPalette::Base).darker(108));
+    painter.setPen(QColor(112, 112, 112));
     painter.setFont(font());
     const int scroll = verticalScrollBar()->value();
     const int height = m_gutter->height();
