@@ -244,7 +244,7 @@ TEST_F(ShelfViewTest, HostileBooks_areLeftOffTheShelfAndReadableOnesPreviewWitho
     view->Model()->ReadBranch(root);
     // The good book and the two whose damage lies past their summary and cover.
     ASSERT_EQ(model->rowCount(root), 3);
-    auto* tree = InShelf<QTreeView>(view.get(), "VT");
+    auto* tree = FindNamed<QTreeView>(view.get(), "VT");
     tree->expand(root);
     QApplication::processEvents();
     for (int r = 0; r < model->rowCount(root); ++r) {
