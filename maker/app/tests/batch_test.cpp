@@ -434,6 +434,7 @@ TEST(BindraBatch, AMakerKilledAnywhereLeavesTheBooksWholeAndTheNextStartCleansUp
     // wait inside the state; a run that ends first is a complete run.
     enum Moment { WorkFolderMade, WorkCopyMade, WorkCopyGrowing, AnyTime };
     QRandomGenerator random(20251215);
+    int killedWhileWriting = 0;
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         QFile::remove(book);
@@ -466,6 +467,8 @@ TEST(BindraBatch, AMakerKilledAnywhereLeavesTheBooksWholeAndTheNextStartCleansUp
         ASSERT_TRUE(reached);
         QThread::msleep(random.bounded(moment == AnyTime ? 400 : 30));
         if (maker.state() != QProcess::NotRunning) {
+            if (LargestWorkCopy(sandbox.bookFolder()) >= 0)
+                ++killedWhileWriting;
             maker.kill();
             ASSERT_TRUE(maker.waitForFinished(60000));
         }
@@ -482,4 +485,5 @@ TEST(BindraBatch, AMakerKilledAnywhereLeavesTheBooksWholeAndTheNextStartCleansUp
         for (const QString& name : QDir(sandbox.bookFolder()).entryList(QDir::Files | QDir::Hidden))
             EXPECT_TRUE(name.endsWith(QStringLiteral(".pfq"))) << name.toStdString();
     }
+    EXPECT_GT(killedWhileWriting, 0) << "some kills must land while a work copy is being written";
 }
