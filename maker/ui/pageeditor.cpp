@@ -61,21 +61,20 @@ TPageEditor::TPageEditor(QWidget* parent)
     setAcceptRichText(false);
     m_lineNumbers = new LineNumberArea(this);
 
-    UndoAction = new QAction(QStringLiteral("撤销"), this);
-    RedoAction = new QAction(QStringLiteral("重做"), this);
-    CopyAction = new QAction(QStringLiteral("复制"), this);
-    PasteAction = new QAction(QStringLiteral("粘贴"), this);
-    SelectAllAction = new QAction(QStringLiteral("全选"), this);
-    TocTitleAction = new QAction(QStringLiteral("设为目录标题"), this);
-    connect(UndoAction, &QAction::triggered, this, &QTextEdit::undo);
-    connect(RedoAction, &QAction::triggered, this, &QTextEdit::redo);
-    connect(CopyAction, &QAction::triggered, this, &QTextEdit::copy);
-    connect(PasteAction, &QAction::triggered, this, &QTextEdit::paste);
-    connect(SelectAllAction, &QAction::triggered, this, &QTextEdit::selectAll);
-    connect(TocTitleAction, &QAction::triggered, this, [this] {
-        QString selection = textCursor().selectedText();
-        selection.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-        emit tocTitleRequested(selection);
+    // The pop-up menu's commands.
+    m_actions.Add({
+        { "AUndo", QStringLiteral("撤销"), {}, {}, [this] { undo(); }, &UndoAction },
+        { "ARedo", QStringLiteral("重做"), {}, {}, [this] { redo(); }, &RedoAction },
+        { "ACopy", QStringLiteral("复制"), {}, {}, [this] { copy(); }, &CopyAction },
+        { "APaste", QStringLiteral("粘贴"), {}, {}, [this] { paste(); }, &PasteAction },
+        { "ASelectAll", QStringLiteral("全选"), {}, {}, [this] { selectAll(); }, &SelectAllAction },
+        { "mu_SetIndextitle", QStringLiteral("设为目录标题"), {}, {},
+            [this] {
+                QString selection = textCursor().selectedText();
+                selection.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+                emit tocTitleRequested(selection);
+            },
+            &TocTitleAction },
     });
 
     connect(document(), &QTextDocument::blockCountChanged, this, [this] { updateGutter(); });
@@ -279,11 +278,13 @@ void TPageEditor::resizeEvent(QResizeEvent* event)
 
 void TPageEditor::contextMenuEvent(QContextMenuEvent* event)
 {
-    UndoAction->setEnabled(!isReadOnly() && document()->isUndoAvailable());
-    RedoAction->setEnabled(!isReadOnly() && document()->isRedoAvailable());
-    CopyAction->setEnabled(textCursor().hasSelection());
-    PasteAction->setEnabled(!isReadOnly() && canPaste());
-    TocTitleAction->setEnabled(textCursor().hasSelection());
+    m_actions.ApplyEnabled({
+        { "AUndo", !isReadOnly() && document()->isUndoAvailable() },
+        { "ARedo", !isReadOnly() && document()->isRedoAvailable() },
+        { "ACopy", textCursor().hasSelection() },
+        { "APaste", !isReadOnly() && canPaste() },
+        { "mu_SetIndextitle", textCursor().hasSelection() },
+    });
     QMenu menu(this);
     menu.addActions({ UndoAction, RedoAction });
     menu.addSeparator();

@@ -4,6 +4,7 @@
 // the page grid), a right-edge line at the grid's characters per line, and a colour for its
 // state: tooltip colour unchanged, window colour once changed, button face when read-only.
 
+#include "actioncollection.h"
 #include "ansistring.h"
 
 #include <QTextEdit>
@@ -52,13 +53,6 @@ public:
     // The state colour now in use.
     QColor StateColor() const;
 
-    QAction* UndoAction = nullptr; // 撤销
-    QAction* RedoAction = nullptr; // 重做
-    QAction* CopyAction = nullptr; // 复制
-    QAction* PasteAction = nullptr; // 粘贴
-    QAction* SelectAllAction = nullptr; // 全选
-    QAction* TocTitleAction = nullptr; // 设为目录标题
-
     int LineNumberAreaWidth() const;
     void PaintLineNumbers(QPaintEvent* event, QWidget* area);
 
@@ -81,6 +75,14 @@ private:
     void applyLineSpacing();
 
     QWidget* m_lineNumbers = nullptr;
+    // The pop-up menu's commands; tests find them by objectName ("mu_SetIndextitle", ...).
+    TActionCollection m_actions { this };
+    QAction* UndoAction = nullptr; // 撤销
+    QAction* RedoAction = nullptr; // 重做
+    QAction* CopyAction = nullptr; // 复制
+    QAction* PasteAction = nullptr; // 粘贴
+    QAction* SelectAllAction = nullptr; // 全选
+    QAction* TocTitleAction = nullptr; // 设为目录标题
     int m_linesPerPage = 0;
     int m_charsPerLine = 0;
     bool m_locked = false;

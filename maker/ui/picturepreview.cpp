@@ -23,22 +23,25 @@ Tfrm_preview::Tfrm_preview(QWidget* parent)
     auto* layout = new QVBoxLayout(NcSkinpanel());
     layout->setContentsMargins(0, 0, 0, 0);
     Image1 = new QLabel(NcSkinpanel());
+    Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setMinimumSize(1, 1);
     layout->addWidget(Image1, 0, Qt::AlignLeft | Qt::AlignTop);
 
-    PopupMenu = new QMenu(this);
-    m_topmost = PopupMenu->addAction(QStringLiteral("前端显示"));
-    m_topmost->setCheckable(true);
-    m_alpha = PopupMenu->addAction(QStringLiteral("半透明"));
-    m_alpha->setCheckable(true);
-    m_copy = PopupMenu->addAction(QStringLiteral("复制到剪贴板"));
+    // The checkable entries follow the window's state, so their handlers ask it for the new one.
+    m_actions.Add({
+        { "m_topmost", QStringLiteral("前端显示"), {}, {}, [this] { SetStaysOnTop(m_topmost->isChecked()); },
+            &m_topmost, true },
+        { "m_alpha", QStringLiteral("半透明"), {}, {}, [this] { SetTranslucent(m_alpha->isChecked()); },
+            &m_alpha, true },
+        { "m_copy", QStringLiteral("复制到剪贴板"), {}, {}, {}, &m_copy },
+        { "m_close", QStringLiteral("关闭"), {}, {}, [this] { close(); }, &m_close },
+    });
     m_copy->setEnabled(false);
+    PopupMenu = new QMenu(this);
+    PopupMenu->addActions({ m_topmost, m_alpha, m_copy });
     PopupMenu->addSeparator();
-    m_close = PopupMenu->addAction(QStringLiteral("关闭"));
-    connect(m_topmost, &QAction::triggered, this, [this](bool on) { SetStaysOnTop(on); });
-    connect(m_alpha, &QAction::triggered, this, [this](bool on) { SetTranslucent(on); });
-    connect(m_close, &QAction::triggered, this, &QWidget::close);
+    PopupMenu->addAction(m_close);
     NcSkinpanel()->setContextMenuPolicy(Qt::CustomContextMenu);
     Image1->setContextMenuPolicy(Qt::CustomContextMenu);
     for (QWidget* w : { NcSkinpanel(), static_cast<QWidget*>(Image1) })

@@ -3,6 +3,7 @@
 // Tfrm_preview: "图片", the window beside the main window that shows the selected picture page at
 // its own size. Lives from its first opening until the main window goes; closing only hides it.
 
+#include "actioncollection.h"
 #include "skintemplates.h"
 
 #include <QImage>
@@ -27,13 +28,6 @@ public:
     bool Translucent() const;
     void SetTranslucent(bool on);
 
-    QLabel* Image1 = nullptr;
-    QMenu* PopupMenu = nullptr;
-    QAction* m_topmost = nullptr; // 前端显示
-    QAction* m_alpha = nullptr; // 半透明
-    QAction* m_close = nullptr; // 关闭
-    QAction* m_copy = nullptr; // 复制到剪贴板, always disabled
-
 signals:
     // Every close, whichever way: the main window turns "显示图片窗口" off.
     void closed();
@@ -43,5 +37,13 @@ protected:
 
 private:
     QImage m_picture;
+    // Tests find the picture and the pop-up menu's entries by objectName.
+    QLabel* Image1 = nullptr;
+    QMenu* PopupMenu = nullptr;
+    TActionCollection m_actions { this };
+    QAction* m_topmost = nullptr; // 前端显示
+    QAction* m_alpha = nullptr; // 半透明
+    QAction* m_close = nullptr; // 关闭
+    QAction* m_copy = nullptr; // 复制到剪贴板, always disabled
     bool m_reflagging = false;
 };

@@ -23,6 +23,8 @@ public:
     void ChooseBookFolder();
     void SetPreviewPos(int pos);
 
+private:
+    // Tests find the controls by objectName.
     QTabWidget* PageControl1 = nullptr;
     QLineEdit* Edt_myFolder = nullptr;
     QPushButton* Button1 = nullptr;
@@ -32,7 +34,6 @@ public:
     QPushButton* Button4 = nullptr;
     QPushButton* Button3 = nullptr;
 
-private:
     TShelfView& m_shelf;
     QButtonGroup* m_prePos = nullptr;
 };

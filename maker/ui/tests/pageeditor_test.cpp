@@ -3,6 +3,7 @@
 #include "settings.h"
 #include "testsupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -104,7 +105,7 @@ TEST(PageEditor, TocTitleRequestCarriesTheSelection)
     QString asked;
     QObject::connect(&editor, &TPageEditor::tocTitleRequested, &editor, [&](const QString& s) { asked = s; });
     editor.SelectBytes(0, 6);
-    editor.TocTitleAction->trigger();
+    editor.findChild<QAction*>(QStringLiteral("mu_SetIndextitle"))->trigger();
     EXPECT_EQ(asked, QStringLiteral("第一章"));
 }
 

@@ -28,10 +28,10 @@ TEST(PicturePreview, ShowsThePictureAtItsOwnSizeAndKeepsItOnABadFile)
     const QString folder = MakeTestFolder(QStringLiteral("preview"));
     Tfrm_preview preview;
     EXPECT_TRUE(preview.StaysOnTop());
-    EXPECT_TRUE(preview.m_topmost->isChecked());
-    EXPECT_FALSE(preview.m_copy->isEnabled());
+    EXPECT_TRUE(FindNamed<QAction>(&preview, "m_topmost")->isChecked());
+    EXPECT_FALSE(FindNamed<QAction>(&preview, "m_copy")->isEnabled());
     ASSERT_TRUE(preview.ShowPicture(Picture(folder, "a.png", 120, 90, Qt::red)));
-    EXPECT_EQ(preview.Image1->size(), QSize(120, 90));
+    EXPECT_EQ(FindNamed<QLabel>(&preview, "Image1")->size(), QSize(120, 90));
     EXPECT_EQ(preview.SkinClientWidth(), 120);
     EXPECT_EQ(preview.SkinClientHeight(), 90);
     WriteTestFile(folder + QStringLiteral("/bad.jpg"), "not a picture");
@@ -45,14 +45,14 @@ TEST(PicturePreview, MenuTogglesStayOnTopAndTranslucency)
 {
     Tfrm_preview preview;
     preview.show();
-    preview.m_topmost->trigger();
+    FindNamed<QAction>(&preview, "m_topmost")->trigger();
     EXPECT_FALSE(preview.StaysOnTop());
-    EXPECT_FALSE(preview.m_topmost->isChecked());
+    EXPECT_FALSE(FindNamed<QAction>(&preview, "m_topmost")->isChecked());
     EXPECT_TRUE(preview.isVisible());
-    preview.m_alpha->trigger();
+    FindNamed<QAction>(&preview, "m_alpha")->trigger();
     EXPECT_TRUE(preview.Translucent());
     EXPECT_NEAR(preview.windowOpacity(), 200 / 255.0, 0.01);
-    preview.m_alpha->trigger();
+    FindNamed<QAction>(&preview, "m_alpha")->trigger();
     EXPECT_NEAR(preview.windowOpacity(), 1.0, 0.01);
 }
 
@@ -62,14 +62,14 @@ TEST(PicturePreview, EveryWayOfClosingIsReported)
     int closed = 0;
     QObject::connect(&preview, &Tfrm_preview::closed, &preview, [&] { ++closed; });
     preview.show();
-    preview.m_topmost->trigger(); // a change of flags is no close
+    FindNamed<QAction>(&preview, "m_topmost")->trigger(); // a change of flags is no close
     EXPECT_EQ(closed, 0);
-    preview.m_close->trigger();
+    FindNamed<QAction>(&preview, "m_close")->trigger();
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(preview.isVisible());
     preview.show();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(preview.Image1, &escape);
+    QApplication::sendEvent(FindNamed<QLabel>(&preview, "Image1"), &escape);
     EXPECT_EQ(closed, 2);
     EXPECT_FALSE(preview.isVisible());
 }

@@ -289,7 +289,7 @@ TEST_F(ShellMainWindow, SettingsDialog_movesTheBookFolderAndThePreview)
         auto* dialog = qobject_cast<TFrm_Shellset*>(QApplication::activeModalWidget());
         seen = dialog != nullptr;
         if (dialog)
-            Click(dialog->Button3);
+            Click(FindNamed<QPushButton>(dialog, "Button3"));
     });
     Find<QAction>("ASet")->trigger();
     EXPECT_TRUE(seen);
@@ -297,11 +297,11 @@ TEST_F(ShellMainWindow, SettingsDialog_movesTheBookFolderAndThePreview)
     TFrm_Shellset dialog(*Find<TShelfView>(), window.get());
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    EXPECT_EQ(dialog.Edt_myFolder->text(), shelf + u'/');
+    EXPECT_EQ(FindNamed<QLineEdit>(&dialog, "Edt_myFolder")->text(), shelf + u'/');
     answers.PresetFolder(other);
-    Click(dialog.Button1);
+    Click(FindNamed<QPushButton>(&dialog, "Button1"));
     EXPECT_EQ(answers.FolderTitles(), QStringList { U("指定我的书柜位置") });
-    EXPECT_EQ(dialog.Edt_myFolder->text(), other + u'/');
+    EXPECT_EQ(FindNamed<QLineEdit>(&dialog, "Edt_myFolder")->text(), other + u'/');
     const ShelfModel* model = Find<TShelfView>()->Model();
     const QModelIndex root = model->ShelfRootIndex();
     ASSERT_EQ(model->rowCount(root), 1);
@@ -310,11 +310,11 @@ TEST_F(ShellMainWindow, SettingsDialog_movesTheBookFolderAndThePreview)
     ASSERT_TRUE(LoadSettings(kGroupCommon));
     EXPECT_EQ(FromAnsi(TavioSet.MyBookFolder), other + u'/');
 
-    ClickBox(dialog.Rad_prePos[1]);
+    ClickBox(FindNamed<QRadioButton>(&dialog, "Rad_prePos1"));
     EXPECT_EQ(TavioSet.Previewpos, 1);
     EXPECT_EQ(FindNamed<QWidget>(Find<TShelfView>(), "Pnl_preview")->maximumWidth(),
         400); // now right of the tree, 400 wide
-    ClickBox(dialog.chk_autoCheckUPdate);
+    ClickBox(FindNamed<QCheckBox>(&dialog, "chk_autoCheckUPdate"));
     EXPECT_TRUE(TavioSet.autoCheckUpdate);
 }
 
