@@ -665,6 +665,9 @@ bool TFrm_main::FormCloseQuery()
         m_music->BookClosing();
     if (m_bookOpen) {
         const QString path = m_bookPath;
+        // The view's cursor stands on the session's pages query: it goes first, before hiding
+        // runs the action rules, which ask the view about the shown pages.
+        m_view->closeBook();
         m_session.CloseBook();
         m_bookOpen = false;
         if (!ExeBookMode()) {
