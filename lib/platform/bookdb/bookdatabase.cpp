@@ -123,15 +123,15 @@ void GuardConnection(sqlite3* db)
 bool IsPlainDataSchema(sqlite3* db)
 {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT type, sql FROM sqlite_master", -1, &s, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT type, rootpage FROM sqlite_master", -1, &s, nullptr) != SQLITE_OK)
         return false;
     bool plain = true;
     int rc = SQLITE_ROW;
     while (plain && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        // Tables and indexes with pages of their own; a virtual table has none (root page 0),
+        // whatever its SQL text looks like.
         const QByteArray type(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        const QByteArray sql
-            = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))).simplified().toUpper();
-        plain = type == "index" || (type == "table" && !sql.startsWith("CREATE VIRTUAL TABLE"));
+        plain = (type == "table" || type == "index") && sqlite3_column_int64(s, 1) > 0;
     }
     sqlite3_finalize(s);
     if (!plain || rc != SQLITE_DONE)

@@ -64,6 +64,7 @@ const std::vector<HostileBookCase>& HostileBookCases()
         { HostileBook::PagesView, "pages-view.pfq" },
         { HostileBook::Trigger, "trigger.pfq" },
         { HostileBook::EndlessRecursiveView, "endless-view.pfq" },
+        { HostileBook::VirtualTable, "virtual-table.pfq" },
         { HostileBook::OneByteFile, "one-byte.pfq" },
     };
     return cases;
@@ -115,6 +116,9 @@ QString MakeHostileBook(const QString& folder, HostileBook kind)
                 "'' AS indextitle, 0 AS imagetype, zeroblob(4096) AS image, '' AS BkMarkCaption, "
                 "'' AS BkMarkStyleFile, 0 AS BkMarkLeft, 0 AS BkMarkTop, 0 AS Pagenumbertype, "
                 "0 AS IndexFeatureLineNum, 0 AS PicShowStyle, 0 AS PicShowTurn FROM n" });
+        break;
+    case HostileBook::VirtualTable:
+        RunOnBook(path, { "CREATE /* a table */ VIRTUAL TABLE marks USING rtree(id, x0, x1)" });
         break;
     case HostileBook::OneByteFile:
         break;

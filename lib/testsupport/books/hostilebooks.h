@@ -16,6 +16,7 @@ enum class HostileBook {
     PagesView, // pages is a view over a copy of the rows
     Trigger, // a trigger that empties pages when the books row is written
     EndlessRecursiveView, // pages is a view over an endless recursive query
+    VirtualTable, // an R-tree table, declared behind a comment
     OneByteFile,
 };
 

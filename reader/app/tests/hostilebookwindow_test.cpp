@@ -42,9 +42,9 @@ protected:
 
 TEST_F(HostileBookWindowTest, unreadableBooksAreRefusedWithTheMessageAndNoBookStaysOpen)
 {
-    for (const HostileBook kind :
-        { HostileBook::MissingPagesTable, HostileBook::MissingPageNumberColumn, HostileBook::PagesView,
-            HostileBook::Trigger, HostileBook::EndlessRecursiveView, HostileBook::OneByteFile }) {
+    for (const HostileBook kind : { HostileBook::MissingPagesTable, HostileBook::MissingPageNumberColumn,
+             HostileBook::PagesView, HostileBook::Trigger, HostileBook::EndlessRecursiveView,
+             HostileBook::VirtualTable, HostileBook::OneByteFile }) {
         const QString book = MakeHostileBook(folder, kind);
         SCOPED_TRACE(book.toStdString());
         ScopedDialogAnswers answers;

@@ -207,6 +207,7 @@ TEST_F(ReaderProcessTest, hostileBooksGiveTheirMessageAndTheReaderNeverAborts)
         { HostileBook::PagesView, EndsWithMessage, { notABook } },
         { HostileBook::Trigger, EndsWithMessage, { notABook } },
         { HostileBook::EndlessRecursiveView, EndsWithMessage, { notABook } },
+        { HostileBook::VirtualTable, EndsWithMessage, { notABook } },
         { HostileBook::OneByteFile, EndsWithMessage, { notABook } },
     };
     for (const auto& c : cases) {

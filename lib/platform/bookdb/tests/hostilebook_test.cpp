@@ -42,6 +42,7 @@ TEST(HostileBook, Open_refusesCodeInTheSchemaAndReadsFailWithABookError)
         { HostileBook::PagesView, Refused },
         { HostileBook::Trigger, Refused },
         { HostileBook::EndlessRecursiveView, Refused },
+        { HostileBook::VirtualTable, Refused },
         { HostileBook::OneByteFile, Refused },
     };
     ASSERT_EQ(std::size(cases), HostileBookCases().size());
