@@ -1,5 +1,6 @@
 #include "combinetext.h"
 
+#include "filepermissions.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -102,7 +103,10 @@ TEST_F(CombineFiles, Merge_unicodeFilesWithMarks_comeOutAsGbk)
 TEST_F(CombineFiles, Merge_unreadableEntry_failsWithItsName)
 {
     const QString a = write(QStringLiteral("a.txt"), "one");
-    const QString bad = write(QStringLiteral("bad.txt"), QByteArray("\xEF\xBB\xBF\xFF\xFE", 5));
+    const QString bad = write(QStringLiteral("bad.txt"), "two");
+    QFile::setPermissions(bad, QFileDevice::Permissions());
+    const FilePermissionsBind bind;
+    ASSERT_TRUE(bind.ok());
     const MergeResult merged = MergeTextFiles({ a, bad });
     EXPECT_FALSE(merged.ok);
     EXPECT_EQ(merged.failedFile, bad);
