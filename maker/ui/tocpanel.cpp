@@ -35,10 +35,10 @@ TTocPanel::TTocPanel(TPageList& list, QWidget* parent)
     m_entries = new QListWidget;
     layout->addWidget(m_entries, 1);
 
-    auto* remove = new QAction(QString::fromUtf8("取消目录 (Del)"), m_entries);
-    m_entries->addAction(remove);
+    // The list's pop-up menu; Del works through keyPressEvent.
+    m_entries->addAction(m_actions.Add(
+        { "ARemoveTocMark", QString::fromUtf8("取消目录 (Del)"), {}, {}, [this] { RemoveSelectedMark(); } }));
     m_entries->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(remove, &QAction::triggered, this, [this] { RemoveSelectedMark(); });
     auto closePanel = [this] {
         m_open = false;
         hide();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actioncollection.h"
 #include "pagelist.h"
 
 #include <QWidget>
@@ -45,4 +46,5 @@ private:
     QListWidget* m_entries = nullptr;
     QList<int> m_pages;
     bool m_open = false;
+    TActionCollection m_actions { this };
 };

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 #include "tocpanel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -156,7 +157,11 @@ TEST(TocPanel, ListsMarkedPagesAndRemovesMarksButNotTheFirstPage)
     ASSERT_EQ(panel.entries()->count(), 2);
     EXPECT_EQ(panel.entryPages(), (QList<int> { 0, 3 }));
     EXPECT_EQ(panel.entries()->currentRow(), 1);
-    EXPECT_TRUE(panel.RemoveSelectedMark());
+    // "取消目录 (Del)" of the list's pop-up menu.
+    QAction* remove = FindNamed<QAction>(&panel, "ARemoveTocMark");
+    ASSERT_NE(remove, nullptr);
+    EXPECT_TRUE(panel.entries()->actions().contains(remove));
+    remove->trigger();
     EXPECT_FALSE(list.GetPageRecord(3)->isIndex);
     EXPECT_EQ(panel.entries()->count(), 1);
     EXPECT_FALSE(panel.RemoveSelectedMark()); // the cover's entry stays
