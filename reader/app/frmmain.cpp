@@ -282,7 +282,8 @@ TFrm_main::TFrm_main(const QString& startPath, bool exeBook, QWidget* parent)
     : QWidget(parent)
     , m_startPath(startPath)
     , m_exeBookRequested(exeBook)
-    , m_session(m_metrics)
+    , m_session(m_document.Session())
+    , m_renderer(m_document.Renderer())
 {
     setObjectName(QStringLiteral("Frm_main"));
     // The window is the book (or the desk under it); the caption strip moves it.
@@ -367,6 +368,7 @@ bool TFrm_main::FormCreate()
             return false;
         }
         m_exeBookPath = extracted;
+        m_document.setExeBookMode(true);
         bookToOpen = extracted;
     } else {
         bookToOpen = m_startPath;
@@ -441,7 +443,7 @@ bool TFrm_main::OpenBookFile(QString path)
     bool opened = false;
     {
         MainThreadBusyScope busy;
-        opened = m_session.OpenBook(path);
+        opened = m_document.Open(path);
     }
     const auto notOpened = [this] {
         m_bookOpen = false;
@@ -451,9 +453,9 @@ bool TFrm_main::OpenBookFile(QString path)
         return false;
     };
     m_bookOpen = opened;
-    if (!opened || !m_session.OpenPageList(m_session.GetBookId()))
+    if (!opened)
         return notOpened();
-    m_bookPath = path;
+    m_bookPath = m_document.Path();
     try {
         m_speech->SetTextBook(m_session.BookRecord().BookType == 0);
         m_websites->setRightToLeft(m_session.BookRecord().RightTurn);
@@ -467,7 +469,7 @@ bool TFrm_main::OpenBookFile(QString path)
         // The page list read, but the book's other tables do not: the same as a book that
         // does not open.
         qWarning() << "book not opened:" << error.what();
-        m_session.CloseBook();
+        m_document.Discard();
         ShowError(A("非Tavio书本格式。"));
         return notOpened();
     }
@@ -483,7 +485,6 @@ void TFrm_main::BookRecordRead(const TBookRecord&)
 
 void TFrm_main::ApplyBookLook()
 {
-    m_renderer.setStyle(PageStyleOfSession(m_session));
     TFrameSettings settings;
     settings.pageRollExpand = TavioSet.pageRollExpand;
     settings.lampMode = TavioSet.LampMode;
@@ -492,14 +493,13 @@ void TFrm_main::ApplyBookLook()
     settings.showBookSolid = TavioSet.ShowBooksolid;
     settings.showWallpaper = TavioSet.ShowWallpaper;
     settings.fullScreen = TavioSet.FullScreen;
-    m_renderer.setFrameSettings(settings);
-    m_renderer.setPaper(LoadBookPaper(m_session, GetAppFolder()));
     m_renderer.setMessageSink([this](const QString&) { ReportPageCannotOpen(); });
-    m_edges = DrawBookEdges(m_renderer.paper(), settings,
+    m_document.LoadLook(settings, GetAppFolder(),
         [](int n) { return n > 0 ? int(QRandomGenerator::global()->bounded(n)) : 0; });
+    m_edges = m_document.Edges();
     static_cast<TPagePanel*>(pnl_main)->colour = m_edges.panelColour;
-    m_wallpaperBlob = BookPictureBlob(m_session, "DefaultWallpaper");
-    m_wallpaperFile = BookWallpaperFile(m_session, GetAppFolder());
+    m_wallpaperBlob = m_document.WallpaperBlob();
+    m_wallpaperFile = m_document.WallpaperFile();
     m_view->setZoom(m_zoom);
     ApplyTavioSettings(*m_view);
 }
@@ -535,7 +535,7 @@ void TFrm_main::ShowFirstSpread()
         return;
     // Sized for the new book first, so that its first spread is drawn once, at its zoom.
     LayoutPageViewImpl(TavioSet.FullScreen, false);
-    const qint32 last = LastReadPage();
+    const qint32 last = m_document.LastReadPage();
     if (last == kNeverReadPage || !m_view->ShowPage(last))
         m_view->ShowPage(1 - m_view->navigator().frontPageCount());
     m_view->navigator().ForgetReturnPage();
@@ -563,41 +563,16 @@ const QImage& TFrm_main::ShownSpread() const
     return m_view->ShownSpread();
 }
 
-TEBookReadinfo TFrm_main::CurrentReadInfo() const
-{
-    TEBookReadinfo info;
-    info.title = m_session.GetBookTitle();
-    info.lastRead = QDateTime::currentDateTime();
-    info.lastReadPageNumber = m_session.GetPageNumber();
-    return info;
-}
-
 void TFrm_main::SaveLastRead()
 {
-    if (!m_bookOpen)
-        return;
-    if (ExeBookMode()) {
-        WriteEBookReadInfo(EBookReadInfoFile(), m_session.GetBookGuid(), CurrentReadInfo());
-        return;
-    }
-    m_session.WriteBookValue("LastReadtime", QDateTime::currentDateTime(), bvkDateTime);
-    m_session.WriteBookValue("LastReadPage", m_session.GetPageNumber(), bvkInteger);
-}
-
-qint32 TFrm_main::LastReadPage() const
-{
-    if (!ExeBookMode())
-        return m_session.GetLastReadPage();
-    TEBookReadinfo info;
-    ReadEBookReadInfo(EBookReadInfoFile(), m_session.GetBookGuid(), info);
-    return info.lastReadPageNumber;
+    m_document.SaveLastRead();
 }
 
 void TFrm_main::AGotoLastReadExecute()
 {
     if (!m_bookOpen)
         return;
-    const qint32 page = LastReadPage();
+    const qint32 page = m_document.LastReadPage();
     if (page != kNeverReadPage)
         ShowPage(page);
 }
@@ -637,13 +612,6 @@ void TFrm_main::WMCopyData(int code, const AnsiString& text)
     }
 }
 
-void TFrm_main::CompactBookFile(const QString& path)
-{
-    WindowCompactUi ui(this);
-    MainThreadBusyScope busy;
-    CompactReaderBook(path, ui);
-}
-
 bool TFrm_main::FormCloseQuery()
 {
     if (m_tray && !m_quitFlag) {
@@ -659,21 +627,19 @@ bool TFrm_main::FormCloseQuery()
 
     if (m_actionTimer)
         m_actionTimer->stop();
-    m_session.SavePageState(true);
-    SaveLastRead();
     if (m_music)
         m_music->BookClosing();
     if (m_bookOpen) {
-        const QString path = m_bookPath;
         // The view's cursor stands on the session's pages query: it goes first, before hiding
         // runs the action rules, which ask the view about the shown pages.
         m_view->closeBook();
-        m_session.CloseBook();
-        m_bookOpen = false;
-        if (!ExeBookMode()) {
+        // Compaction takes a while: the window goes before it.
+        if (!ExeBookMode())
             hide();
-            CompactBookFile(path);
-        }
+        WindowCompactUi ui(this);
+        MainThreadBusyScope busy;
+        m_document.Close(&ui);
+        m_bookOpen = false;
         SaveSettings(kGroupReader | kGroupMorzel | kGroupCommon);
     }
     if (ExeBookMode())
@@ -807,7 +773,7 @@ void TFrm_main::AExportText()
         QStringLiteral(".txt"));
     if (file.isEmpty())
         return;
-    if (!WriteExportFile(file, TextExportBytes(GetBookText(m_session), format)))
+    if (!WriteExportFile(file, m_document.TextExport(format)))
         AppMessageBox(QStringLiteral("不能写入文件") + file, kMbIconError);
 }
 
@@ -815,7 +781,7 @@ void TFrm_main::AExportCover()
 {
     if (!m_bookOpen)
         return;
-    const QByteArray cover = CoverPictureBytes(m_session);
+    const QByteArray cover = m_document.CoverBytes();
     if (cover.isEmpty())
         return;
     const QString file
@@ -843,7 +809,7 @@ void TFrm_main::AExportWallpaper()
 {
     if (!m_bookOpen)
         return;
-    const QByteArray wallpaper = BookWallpaperBytes(m_session);
+    const QByteArray wallpaper = m_document.WallpaperBytes();
     if (wallpaper.isEmpty()) {
         ::ShowMessage(NoWallpaperText());
         return;
@@ -866,7 +832,7 @@ void TFrm_main::ASelectCover()
     if (AppMessageBox(QStringLiteral("将改变原来的封面，确认吗？"), kMbYesNo | kMbIconQuestion) != kIdYes
         || !QFileInfo(file).isFile())
         return;
-    const TReplaceCoverResult result = ReplaceCover(m_session, file);
+    const TReplaceCoverResult result = m_document.ReplaceBookCover(file);
     if (result.size < 0) {
         AppMessageBox(
             result.message.isEmpty() ? QStringLiteral("改变封面出错") : result.message, kMbIconWarning);
@@ -898,7 +864,7 @@ void TFrm_main::ASelectCoverFromTemp()
         return;
     TReplaceCoverResult result;
     if (QFileInfo(CoverOutputPath()).isFile())
-        result = ReplaceCover(m_session, CoverOutputPath());
+        result = m_document.ReplaceBookCover(CoverOutputPath());
     if (result.size < 0) {
         AppMessageBox(
             result.message.isEmpty() ? QStringLiteral("改变封面出错") : result.message, kMbIconWarning);
@@ -1091,6 +1057,8 @@ void TFrm_main::BuildChrome()
         [this](const QPoint& pos) { ShowPopPage(m_view->mapToGlobal(pos)); });
     m_actions.Include(m_view->Actions());
     addActions(m_view->Actions().Actions());
+    // The view reads the pages through the book's queries, which close with the book.
+    connect(&m_document, &TBookDocument::bookClosed, m_view, [this] { m_view->closeBook(); });
     connect(m_view, &TPageView::pageShown, this,
         [this](int position, const QString& box, const QString& count, int slider) {
             m_position = position;
@@ -1323,12 +1291,7 @@ void TFrm_main::CheckSpeechAgain()
 
 void TFrm_main::ShowPopPage(const QPoint& globalPos)
 {
-    QDateTime when = m_session.GetLastReadTime();
-    if (ExeBookMode()) {
-        TEBookReadinfo info;
-        ReadEBookReadInfo(EBookReadInfoFile(), m_session.GetBookGuid(), info);
-        when = info.lastRead;
-    }
+    const QDateTime when = m_bookOpen ? m_document.LastReadTime() : QDateTime();
     if (QAction* last = Action("AGotoLastRead"); last && m_bookOpen && when.isValid())
         last->setText(
             QStringLiteral("上次(%1)阅读本书位置").arg(when.toString(QStringLiteral("yy年M月d日hh:mm"))));

@@ -6,6 +6,7 @@
 // the exports and the cover replacement.
 
 #include "actioncollection.h"
+#include "bookdocument.h"
 #include "bookframe.h"
 #include "booksession.h"
 #include "booksessionui.h"
@@ -73,12 +74,12 @@ public:
     // A path sent by another program (code 0).
     void WMCopyData(int code, const AnsiString& text);
     void SaveLastRead();
-    void CompactBookFile(const QString& path);
 
     bool BookOpen() const { return m_bookOpen; }
     QString BookPath() const { return m_bookPath; }
     bool ExeBookMode() const { return !m_exeBookPath.isEmpty(); }
     TBookSession& Session() { return m_session; }
+    TBookDocument& Document() { return m_document; }
     const QImage& ShownSpread() const;
     TPageView* PageView() const { return m_view; }
     QWidget* BookPanel() const { return pnl_main; }
@@ -255,8 +256,6 @@ private:
     QSize BookSize() const;
     void ShowPopPage(const QPoint& globalPos);
     void TrayActivated(int reason);
-    TEBookReadinfo CurrentReadInfo() const;
-    qint32 LastReadPage() const;
     void ReportOpened(const QString& path) const;
 
     QString m_startPath;
@@ -282,9 +281,9 @@ private:
     int m_wallpaperPanelWidth = -1; // the panel width the wallpaper's shadow was drawn for
     TWallpaperCache m_wallpaperCache;
 
-    MeasuredBookMetrics m_metrics;
-    TBookSession m_session;
-    TPageRenderer m_renderer;
+    TBookDocument m_document; // the book: session, renderer, metrics, look, exports
+    TBookSession& m_session; // the document's
+    TPageRenderer& m_renderer; // the document's
     TPageView* m_view = nullptr; // the page box, a child of pnl_page
     QImage m_barPicture;
 

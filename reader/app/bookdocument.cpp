@@ -1,0 +1,128 @@
+#include "bookdocument.h"
+
+#include "bookclose.h"
+#include "bookrenderinputs.h"
+#include "ebookreadinfo.h"
+
+TBookDocument::TBookDocument(QObject* parent)
+    : QObject(parent)
+    , m_session(m_metrics)
+{
+}
+
+TBookDocument::~TBookDocument()
+{
+    m_session.CloseBook();
+}
+
+bool TBookDocument::Open(const QString& path)
+{
+    QString opened = path;
+    m_open = m_session.OpenBook(opened) && m_session.OpenPageList(m_session.GetBookId());
+    if (!m_open) {
+        m_path.clear();
+        return false;
+    }
+    m_path = opened;
+    emit bookOpened(m_path);
+    return true;
+}
+
+void TBookDocument::Discard()
+{
+    if (!m_open)
+        return;
+    const QString path = m_path;
+    m_session.CloseBook();
+    m_open = false;
+    m_path.clear();
+    emit bookClosed(path);
+}
+
+void TBookDocument::Close(CompactUi* ui)
+{
+    if (!m_open)
+        return;
+    m_session.SavePageState(true);
+    SaveLastRead();
+    const QString path = m_path;
+    m_session.CloseBook();
+    m_open = false;
+    m_path.clear();
+    emit bookClosed(path);
+    if (ui && !m_exeBook)
+        CompactReaderBook(path, *ui);
+}
+
+void TBookDocument::SaveLastRead()
+{
+    if (!m_open)
+        return;
+    if (m_exeBook) {
+        TEBookReadinfo info;
+        info.title = m_session.GetBookTitle();
+        info.lastRead = QDateTime::currentDateTime();
+        info.lastReadPageNumber = m_session.GetPageNumber();
+        WriteEBookReadInfo(EBookReadInfoFile(), m_session.GetBookGuid(), info);
+        return;
+    }
+    m_session.WriteBookValue("LastReadtime", QDateTime::currentDateTime(), bvkDateTime);
+    m_session.WriteBookValue("LastReadPage", m_session.GetPageNumber(), bvkInteger);
+}
+
+qint32 TBookDocument::LastReadPage() const
+{
+    if (!m_exeBook)
+        return m_session.GetLastReadPage();
+    TEBookReadinfo info;
+    ReadEBookReadInfo(EBookReadInfoFile(), m_session.GetBookGuid(), info);
+    return info.lastReadPageNumber;
+}
+
+QDateTime TBookDocument::LastReadTime() const
+{
+    if (!m_exeBook)
+        return m_session.GetLastReadTime();
+    TEBookReadinfo info;
+    ReadEBookReadInfo(EBookReadInfoFile(), m_session.GetBookGuid(), info);
+    return info.lastRead;
+}
+
+void TBookDocument::LoadLook(
+    const TFrameSettings& settings, const QString& appFolder, std::function<int(int)> random)
+{
+    if (!m_open)
+        return;
+    m_renderer.setStyle(PageStyleOfSession(m_session));
+    m_renderer.setFrameSettings(settings);
+    m_renderer.setPaper(LoadBookPaper(m_session, appFolder));
+    m_edges = DrawBookEdges(m_renderer.paper(), settings, std::move(random));
+    m_wallpaperBlob = BookPictureBlob(m_session, "DefaultWallpaper");
+    m_wallpaperFile = BookWallpaperFile(m_session, appFolder);
+    emit lookChanged();
+}
+
+QByteArray TBookDocument::TextExport(int format)
+{
+    return m_open ? TextExportBytes(GetBookText(m_session), format) : QByteArray();
+}
+
+QByteArray TBookDocument::CoverBytes()
+{
+    return m_open ? CoverPictureBytes(m_session) : QByteArray();
+}
+
+QByteArray TBookDocument::WallpaperBytes()
+{
+    return m_open ? BookWallpaperBytes(m_session) : QByteArray();
+}
+
+TReplaceCoverResult TBookDocument::ReplaceBookCover(const QString& picturePath)
+{
+    if (!m_open || m_exeBook) {
+        TReplaceCoverResult refused;
+        refused.size = -1;
+        return refused;
+    }
+    return ReplaceCover(m_session, picturePath);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+// The open book as a document, apart from every widget: it owns the session, the renderer and the
+// metrics the pages are measured with, opens the book and builds its page list, keeps the
+// last-read place, gives the book its look (page style, paper, frame and edges, wallpaper),
+// answers the exports and the cover replacement, and closes and compacts the book. The window and
+// its feature panels listen to its signals; tests drive it without a window.
+
+#include "bookexports.h"
+#include "bookframe.h"
+#include "booksession.h"
+#include "measuredbookmetrics.h"
+#include "pagerenderer.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class CompactUi;
+
+class TBookDocument : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TBookDocument(QObject* parent = nullptr);
+    ~TBookDocument() override;
+
+    // In EXE-book mode the last-read place lives in "eBook.dat", keyed by the book's GUID, since
+    // the extracted book is thrown away at the end of the run.
+    void setExeBookMode(bool on) { m_exeBook = on; }
+    bool ExeBookMode() const { return m_exeBook; }
+
+    // Opens the book and builds its page list; the book open before is closed first. False (and
+    // no book open) when the file is no book.
+    bool Open(const QString& path);
+    bool IsOpen() const { return m_open; }
+    QString Path() const { return m_path; }
+    // Saves the last-read place, closes the book and, with ui, compacts it as the settings say.
+    void Close(CompactUi* ui = nullptr);
+    // Closes a book that turned out unreadable after it opened: nothing is written to it.
+    void Discard();
+
+    // The last-read place: now and the current page's number.
+    void SaveLastRead();
+    // kNeverReadPage when the book was never read.
+    qint32 LastReadPage() const;
+    QDateTime LastReadTime() const;
+
+    // The book's look from its record and the reader's look settings; random draws the edges'
+    // dark lines. Emits lookChanged.
+    void LoadLook(const TFrameSettings& settings, const QString& appFolder, std::function<int(int)> random);
+    const TBookEdges& Edges() const { return m_edges; }
+    const QByteArray& WallpaperBlob() const { return m_wallpaperBlob; }
+    const QString& WallpaperFile() const { return m_wallpaperFile; }
+
+    // Exports: empty when the book has none of it.
+    QByteArray TextExport(int format);
+    QByteArray CoverBytes();
+    QByteArray WallpaperBytes();
+    QImage Paper() const { return m_renderer.paper(); }
+    // The cover replaced by a picture file; closeBook in the result asks the window to close.
+    TReplaceCoverResult ReplaceBookCover(const QString& picturePath);
+
+    TBookSession& Session() { return m_session; }
+    const TBookSession& Session() const { return m_session; }
+    TPageRenderer& Renderer() { return m_renderer; }
+    const TPageRenderer& Renderer() const { return m_renderer; }
+
+signals:
+    void bookOpened(const QString& path);
+    void lookChanged();
+    void bookClosed(const QString& path);
+
+private:
+    MeasuredBookMetrics m_metrics;
+    TBookSession m_session;
+    TPageRenderer m_renderer;
+    bool m_exeBook = false;
+    bool m_open = false;
+    QString m_path;
+    TBookEdges m_edges;
+    QByteArray m_wallpaperBlob;
+    QString m_wallpaperFile;
+};
