@@ -52,6 +52,13 @@ public:
     const QString& BookPath() const { return m_bookPath; }
     const QImage& Cover() const { return m_cover; }
 
+    void Btn_ExeBook_OKClick();
+    void Btn_MovetoFolder_OKClick();
+    void btn_setFileAssClick();
+    void VerbBoxClick(int index);
+
+private:
+    // Tests find the controls by objectName.
     QTabWidget* PageControl = nullptr;
     QWidget* Tab_Export = nullptr;
     QWidget* Tab_Move = nullptr;
@@ -87,12 +94,6 @@ public:
     TCoverPaintBox* PB_Book = nullptr;
     QPushButton* btn_ViewClose = nullptr;
 
-    void Btn_ExeBook_OKClick();
-    void Btn_MovetoFolder_OKClick();
-    void btn_setFileAssClick();
-    void VerbBoxClick(int index);
-
-private:
     void BuildExportTab();
     void BuildMoveTab();
     void BuildSysregTab();

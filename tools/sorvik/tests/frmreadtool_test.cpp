@@ -67,14 +67,14 @@ protected:
     static QWidget* VisibleTab(const TFrm_ReadTool& window)
     {
         QWidget* shown = nullptr;
-        for (int i = 0; i < window.PageControl->count(); ++i) {
-            if (!window.PageControl->isTabVisible(i))
+        for (int i = 0; i < FindNamed<QTabWidget>(&window, "PageControl")->count(); ++i) {
+            if (!FindNamed<QTabWidget>(&window, "PageControl")->isTabVisible(i))
                 continue;
             if (shown)
                 return nullptr;
-            shown = window.PageControl->widget(i);
+            shown = FindNamed<QTabWidget>(&window, "PageControl")->widget(i);
         }
-        return shown == window.PageControl->currentWidget() ? shown : nullptr;
+        return shown == FindNamed<QTabWidget>(&window, "PageControl")->currentWidget() ? shown : nullptr;
     }
 
     QString m_root;
@@ -92,11 +92,14 @@ TEST_F(ReadToolWindowTest, BookAndCapitalM_showsTheMoveTab)
     ScopedDialogAnswers answers;
     std::unique_ptr<TFrm_ReadTool> window;
     ASSERT_TRUE(StartReaderTool({ m_book, S("M") }, window));
-    EXPECT_EQ(VisibleTab(*window), window->Tab_Move);
-    EXPECT_EQ(window->PageControl->tabText(window->PageControl->indexOf(window->Tab_Move)), S("移到书柜"));
-    ASSERT_EQ(window->ListBox1->count(), 1);
-    EXPECT_EQ(window->ListBox1->item(0)->text(), m_book);
-    EXPECT_FALSE(window->btn_addOtherBooks->isEnabled());
+    EXPECT_EQ(VisibleTab(*window), FindNamed<QWidget>(window.get(), "Tab_Move"));
+    EXPECT_EQ(FindNamed<QTabWidget>(window.get(), "PageControl")
+                  ->tabText(FindNamed<QTabWidget>(window.get(), "PageControl")
+                                ->indexOf(FindNamed<QWidget>(window.get(), "Tab_Move"))),
+        S("移到书柜"));
+    ASSERT_EQ(FindNamed<QListWidget>(window.get(), "ListBox1")->count(), 1);
+    EXPECT_EQ(FindNamed<QListWidget>(window.get(), "ListBox1")->item(0)->text(), m_book);
+    EXPECT_FALSE(FindNamed<QPushButton>(window.get(), "btn_addOtherBooks")->isEnabled());
     EXPECT_EQ(window->windowTitle(), S("Sorvik"));
     EXPECT_TRUE(answers.Messages().isEmpty());
 }
@@ -139,7 +142,7 @@ TEST_F(ReadToolWindowTest, MoveOk_movesTheBookTellsAndCloses)
     std::unique_ptr<TFrm_ReadTool> window;
     ASSERT_TRUE(StartReaderTool({ m_book, S("m") }, window));
     window->show();
-    ASSERT_TRUE(ClickControl(window->Btn_MovetoFolder_OK));
+    ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(window.get(), "Btn_MovetoFolder_OK")));
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(QFileInfo::exists(m_book));
     EXPECT_TRUE(QFileInfo::exists(m_shelf + S("/春 天.pfq")));
@@ -159,7 +162,7 @@ TEST_F(ReadToolWindowTest, MoveOntoAnOpenSameNamedBook_asksThenRefuses)
     answers.PresetButton(kIdYes);
     std::unique_ptr<TFrm_ReadTool> window;
     ASSERT_TRUE(StartReaderTool({ m_book, S("m") }, window));
-    window->Btn_MovetoFolder_OK->click();
+    FindNamed<QPushButton>(window.get(), "Btn_MovetoFolder_OK")->click();
     ASSERT_EQ(answers.Messages().size(), 2);
     EXPECT_EQ(answers.Messages()[0].text, S("书柜中已经有同名的书，要覆盖吗？"));
     EXPECT_EQ(answers.Messages()[0].flags, kMbYesNo | kMbIconWarning);
@@ -176,27 +179,27 @@ TEST_F(ReadToolWindowTest, ExportTab_isPresetAndWritesTheExeBook)
     answers.PresetFileName(exe);
     std::unique_ptr<TFrm_ReadTool> window;
     ASSERT_TRUE(StartReaderTool({ m_book, S("e") }, window));
-    EXPECT_EQ(VisibleTab(*window), window->Tab_Export);
-    EXPECT_EQ(window->Memo1->toPlainText(), S("欢迎使用Tavio E书"));
-    EXPECT_EQ(window->Edt_maker->text(), S("Tavio"));
-    EXPECT_EQ(window->Edt_maker->maxLength(), 100);
-    EXPECT_EQ(window->Edt_email->maxLength(), 100);
-    EXPECT_EQ(window->Edt_Url->maxLength(), 256);
-    EXPECT_TRUE(window->Chk_showinfo->isChecked());
-    EXPECT_TRUE(window->chk_autoCompress->isChecked());
-    EXPECT_FALSE(window->chk_autoCompress->isEnabled());
-    EXPECT_TRUE(window->Label1->text().startsWith(S("导出的Tavio E书为exe格式")));
+    EXPECT_EQ(VisibleTab(*window), FindNamed<QWidget>(window.get(), "Tab_Export"));
+    EXPECT_EQ(FindNamed<QPlainTextEdit>(window.get(), "Memo1")->toPlainText(), S("欢迎使用Tavio E书"));
+    EXPECT_EQ(FindNamed<QLineEdit>(window.get(), "Edt_maker")->text(), S("Tavio"));
+    EXPECT_EQ(FindNamed<QLineEdit>(window.get(), "Edt_maker")->maxLength(), 100);
+    EXPECT_EQ(FindNamed<QLineEdit>(window.get(), "Edt_email")->maxLength(), 100);
+    EXPECT_EQ(FindNamed<QLineEdit>(window.get(), "Edt_Url")->maxLength(), 256);
+    EXPECT_TRUE(FindNamed<QCheckBox>(window.get(), "Chk_showinfo")->isChecked());
+    EXPECT_TRUE(FindNamed<QCheckBox>(window.get(), "chk_autoCompress")->isChecked());
+    EXPECT_FALSE(FindNamed<QCheckBox>(window.get(), "chk_autoCompress")->isEnabled());
+    EXPECT_TRUE(FindNamed<QLabel>(window.get(), "Label1")->text().startsWith(S("导出的Tavio E书为exe格式")));
 
     window->show();
-    window->Chk_showinfo->setChecked(false);
-    EXPECT_FALSE(window->pnl_logo->isVisible());
-    window->Chk_showinfo->setChecked(true);
-    EXPECT_TRUE(window->pnl_logo->isVisible());
-    window->Memo1->setPlainText(QString(600, u'书'));
-    EXPECT_EQ(window->Memo1->toPlainText().size(), 512);
-    window->Edt_maker->setText(S("春秋社"));
+    FindNamed<QCheckBox>(window.get(), "Chk_showinfo")->setChecked(false);
+    EXPECT_FALSE(FindNamed<QWidget>(window.get(), "pnl_logo")->isVisible());
+    FindNamed<QCheckBox>(window.get(), "Chk_showinfo")->setChecked(true);
+    EXPECT_TRUE(FindNamed<QWidget>(window.get(), "pnl_logo")->isVisible());
+    FindNamed<QPlainTextEdit>(window.get(), "Memo1")->setPlainText(QString(600, u'书'));
+    EXPECT_EQ(FindNamed<QPlainTextEdit>(window.get(), "Memo1")->toPlainText().size(), 512);
+    FindNamed<QLineEdit>(window.get(), "Edt_maker")->setText(S("春秋社"));
 
-    window->Btn_ExeBook_OK->click();
+    FindNamed<QPushButton>(window.get(), "Btn_ExeBook_OK")->click();
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(answers.FileDialogs().size(), 1);
     EXPECT_EQ(answers.FileDialogs()[0].caption, S("请指定Exe书的保存路径"));
@@ -216,7 +219,7 @@ TEST_F(ReadToolWindowTest, ExportCancelled_closesAndWritesNothing)
     std::unique_ptr<TFrm_ReadTool> window;
     ASSERT_TRUE(StartReaderTool({ m_book, S("e") }, window));
     window->show();
-    window->Btn_ExeBook_OK->click();
+    FindNamed<QPushButton>(window.get(), "Btn_ExeBook_OK")->click();
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(answers.Messages().isEmpty());
     EXPECT_EQ(QDir(m_root + S("/books")).entryList(QDir::Files), QStringList { S("春 天.pfq") });
@@ -230,33 +233,33 @@ TEST_F(ReadToolWindowTest, RegistrationTab_showsTheStoredVerbsAndWritesOnClick)
     ScopedDialogAnswers answers;
     std::unique_ptr<TFrm_ReadTool> window;
     ASSERT_TRUE(StartReaderTool({ S("r") }, window));
-    EXPECT_EQ(VisibleTab(*window), window->Tab_Sysreg);
-    EXPECT_FALSE(window->VerbBoxes[kBoxOpenWithTavio]->isChecked());
-    EXPECT_FALSE(window->VerbBoxes[kBoxEditWithGlenta]->isChecked());
-    EXPECT_FALSE(window->VerbBoxes[kBoxMoveToFolder]->isChecked());
-    EXPECT_FALSE(window->VerbBoxes[kBoxExportToExe]->isChecked());
-    EXPECT_TRUE(window->VerbBoxes[kBoxViewProperty]->isChecked());
+    EXPECT_EQ(VisibleTab(*window), FindNamed<QWidget>(window.get(), "Tab_Sysreg"));
+    EXPECT_FALSE(FindNamed<QCheckBox>(window.get(), ShellVerbBoxAt(kBoxOpenWithTavio).name)->isChecked());
+    EXPECT_FALSE(FindNamed<QCheckBox>(window.get(), ShellVerbBoxAt(kBoxEditWithGlenta).name)->isChecked());
+    EXPECT_FALSE(FindNamed<QCheckBox>(window.get(), ShellVerbBoxAt(kBoxMoveToFolder).name)->isChecked());
+    EXPECT_FALSE(FindNamed<QCheckBox>(window.get(), ShellVerbBoxAt(kBoxExportToExe).name)->isChecked());
+    EXPECT_TRUE(FindNamed<QCheckBox>(window.get(), ShellVerbBoxAt(kBoxViewProperty).name)->isChecked());
     // Setting the boxes from the store wrote nothing back.
     EXPECT_EQ(FileTypeValue(S("Tavio file\\shell\\查看Tavio书属性\\command")), S("\"/opt/Sorvik\" \"%1\" v"));
 
     window->show();
-    window->VerbBoxes[kBoxMoveToFolder]->click();
+    FindNamed<QCheckBox>(window.get(), ShellVerbBoxAt(kBoxMoveToFolder).name)->click();
     EXPECT_TRUE(ShellVerbExists(S("Tavio file"), S("移动到Tavio书柜")));
     EXPECT_EQ(FileTypeValue(S("Tavio file\\shell\\移动到Tavio书柜\\command")),
         u'"' + m_app + S("/Sorvik\" \"%1\" m"));
-    window->VerbBoxes[kBoxViewProperty]->click();
+    FindNamed<QCheckBox>(window.get(), ShellVerbBoxAt(kBoxViewProperty).name)->click();
     EXPECT_FALSE(ShellVerbExists(S("Tavio file"), S("查看Tavio书属性")));
-    window->VerbBoxes[kBoxEditWithGlenta]->click();
+    FindNamed<QCheckBox>(window.get(), ShellVerbBoxAt(kBoxEditWithGlenta).name)->click();
     EXPECT_TRUE(ShellVerbExists(S("txtfile"), S("用Glenta(Glenta)打开")));
     EXPECT_TRUE(ShellVerbExists(S(".txt"), S("用Glenta(Glenta)打开")));
     EXPECT_TRUE(answers.Messages().isEmpty());
 
-    window->btn_setFileAss->click();
+    FindNamed<QPushButton>(window.get(), "btn_setFileAss")->click();
     EXPECT_EQ(answers.MessageTexts(), QStringList { S("建立文件关联成功") });
     EXPECT_EQ(FileTypeValue(S(".pfq")), S("Tavio file"));
     EXPECT_EQ(FileTypeValue(S("Tavio file\\Shell\\Open\\Command")), u'"' + m_app + S("/Tavio\" \"%1\""));
     EXPECT_TRUE(window->isVisible());
-    window->btn_SysregClose->click();
+    FindNamed<QPushButton>(window.get(), "btn_SysregClose")->click();
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -268,7 +271,7 @@ TEST_F(ReadToolWindowTest, FileTypeButton_reportsAFailure)
     // The data folder cannot be made once the window is up: a file stands where it would go.
     WriteTestFile(m_root + S("/blocked"), "x");
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + S("/blocked/data")));
-    window->btn_setFileAss->click();
+    FindNamed<QPushButton>(window.get(), "btn_setFileAss")->click();
     EXPECT_EQ(answers.MessageTexts(), QStringList { S("建立文件关联失败") });
 }
 
@@ -289,17 +292,17 @@ TEST_F(ReadToolWindowTest, PropertiesTab_showsTheTextAndTheCoverAtWidth120)
     ScopedDialogAnswers answers;
     std::unique_ptr<TFrm_ReadTool> window;
     ASSERT_TRUE(StartReaderTool({ m_book, S("v") }, window));
-    EXPECT_EQ(VisibleTab(*window), window->Tab_View);
-    EXPECT_EQ(
-        window->SynEdit1->toPlainText(), FromAnsi(GetBookPropertiesText(m_book)).replace(S("\r\n"), S("\n")));
-    EXPECT_TRUE(window->SynEdit1->isReadOnly());
+    EXPECT_EQ(VisibleTab(*window), FindNamed<QWidget>(window.get(), "Tab_View"));
+    EXPECT_EQ(FindNamed<QPlainTextEdit>(window.get(), "SynEdit1")->toPlainText(),
+        FromAnsi(GetBookPropertiesText(m_book)).replace(S("\r\n"), S("\n")));
+    EXPECT_TRUE(FindNamed<QPlainTextEdit>(window.get(), "SynEdit1")->isReadOnly());
     ASSERT_FALSE(window->Cover().isNull());
     // The sample cover is 48 x 64.
-    EXPECT_EQ(window->PB_Book->size(), QSize(120, 160));
+    EXPECT_EQ(FindNamed<TCoverPaintBox>(window.get(), "PB_Book")->size(), QSize(120, 160));
     window->show();
     const QImage shot = window->grab().toImage();
     shot.save(TestOutputFolder() + S("/sorvik-properties.png"));
-    const QImage box = window->PB_Book->grab().toImage();
+    const QImage box = FindNamed<TCoverPaintBox>(window.get(), "PB_Book")->grab().toImage();
     EXPECT_EQ(box.pixelColor(0, 80), QColor(Qt::black));
     EXPECT_EQ(box.pixelColor(1, 80), QColor(Qt::black));
     EXPECT_NE(box.pixelColor(60, 80), QColor(Qt::black));
