@@ -76,6 +76,7 @@ TChapterViewer::TChapterViewer(TDownloadPage& page)
         layout->insertWidget(layout->indexOf(SynEdit1), pnl_ViewerTools);
 
     Pop_fontsize = new QMenu(pnl_ViewerTools);
+    Pop_fontsize->setObjectName(QStringLiteral("Pop_fontsize"));
     m_sizes = new QActionGroup(this);
     for (int size : kFontSizes) {
         QAction* item = Pop_fontsize->addAction(QString::number(size));
@@ -84,6 +85,7 @@ TChapterViewer::TChapterViewer(TDownloadPage& page)
         connect(item, &QAction::triggered, this, [this, size] { ChooseSize(size); });
     }
     Pop_theme = new QMenu(pnl_ViewerTools);
+    Pop_theme->setObjectName(QStringLiteral("Pop_theme"));
     m_schemes = new QActionGroup(this);
     const QString schemes[]
         = { QStringLiteral("皮肤配色"), QStringLiteral("系统默认"), QStringLiteral("自定义") };
@@ -107,6 +109,7 @@ TChapterViewer::TChapterViewer(TDownloadPage& page)
         cmb_font, &QComboBox::activated, this, [this](int item) { ChooseFont(cmb_font->itemText(item)); });
 
     Pop_text = new QMenu(SynEdit1);
+    Pop_text->setObjectName(QStringLiteral("Pop_text"));
     m_actions.Add({
         { "ASelectAll", QStringLiteral("全选 (Ctrl+A)"), {}, {}, [this] { SynEdit1->selectAll(); } },
         { "ACopy", QStringLiteral("复制 (Ctrl+C)"), {}, {}, [this] { SynEdit1->copy(); } },

@@ -42,6 +42,15 @@ public:
     // The colour dialog (full form, any colour); tests replace it. Invalid: cancelled.
     std::function<QColor(const QColor& initial, const QString& title)> ColorDialog;
 
+    static const int kFontSizes[10];
+
+private:
+    void ApplyColors(const QColor& background, const QColor& text);
+    void ApplyFont();
+    void ApplyLineSpacing();
+    void CheckScheme(int style);
+
+    // Tests find the controls and menus by objectName.
     QWidget* pnl_ViewerTools = nullptr;
     QComboBox* cmb_font = nullptr;
     QToolButton* spd_fontsize = nullptr;
@@ -52,14 +61,6 @@ public:
     QMenu* Pop_theme = nullptr;
     QMenu* Pop_text = nullptr;
     QPlainTextEdit* SynEdit1 = nullptr;
-
-    static const int kFontSizes[10];
-
-private:
-    void ApplyColors(const QColor& background, const QColor& text);
-    void ApplyFont();
-    void ApplyLineSpacing();
-    void CheckScheme(int style);
 
     TDownloadPage& m_page;
     TActionCollection m_actions; // of the text view: its pop-up menu's own commands

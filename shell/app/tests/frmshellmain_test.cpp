@@ -324,23 +324,25 @@ TEST_F(ShellMainWindow, ChapterViewer_colourSizeAndSchemeMenus)
     Click(Button("spd_colsearch"));
     TChapterViewer* viewer = Find<TChapterViewer>();
     viewer->ColorDialog = [](const QColor&, const QString&) { return QColor(200, 0, 0); };
-    Click(viewer->SpeedButton3);
+    Click(FindNamed<QToolButton>(window.get(), "SpeedButton3"));
     EXPECT_EQ(TavioSet.EditorColorStyle, 2);
-    EXPECT_TRUE(viewer->Pop_theme->actions().at(2)->isChecked());
-    EXPECT_EQ(viewer->SynEdit1->palette().color(QPalette::Text), QColor(200, 0, 0));
+    EXPECT_TRUE(FindNamed<QMenu>(window.get(), "Pop_theme")->actions().at(2)->isChecked());
+    EXPECT_EQ(FindNamed<QPlainTextEdit>(window.get(), "SynEdit1")->palette().color(QPalette::Text),
+        QColor(200, 0, 0));
     EXPECT_EQ(TavioSet.EditorFontColor, RGBColor(200, 0, 0));
 
-    viewer->Pop_fontsize->actions().at(5)->trigger(); // "16"
+    FindNamed<QMenu>(window.get(), "Pop_fontsize")->actions().at(5)->trigger(); // "16"
     EXPECT_EQ(TavioSet.EditorFontSize, 16);
-    EXPECT_EQ(viewer->SynEdit1->font().pointSize(), 16);
-    EXPECT_TRUE(viewer->Pop_fontsize->actions().at(5)->isChecked());
+    EXPECT_EQ(FindNamed<QPlainTextEdit>(window.get(), "SynEdit1")->font().pointSize(), 16);
+    EXPECT_TRUE(FindNamed<QMenu>(window.get(), "Pop_fontsize")->actions().at(5)->isChecked());
 
-    viewer->Pop_theme->actions().at(0)->trigger();
+    FindNamed<QMenu>(window.get(), "Pop_theme")->actions().at(0)->trigger();
     EXPECT_EQ(TavioSet.EditorColorStyle, 0);
-    EXPECT_EQ(viewer->SynEdit1->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(FindNamed<QPlainTextEdit>(window.get(), "SynEdit1")->palette().color(QPalette::Text),
+        QColor(Qt::black));
 
     // A font that is not installed leaves the list without a selection.
     TavioSet.EditorName = "NoSuchFontAnywhere";
     viewer->SetUp();
-    EXPECT_EQ(viewer->cmb_font->currentIndex(), -1);
+    EXPECT_EQ(FindNamed<QComboBox>(window.get(), "cmb_font")->currentIndex(), -1);
 }

@@ -226,8 +226,8 @@ TEST_F(ShellShow, Pictures_everyPageTheSettingsDialogAndTheTrayMenu)
     const QRect first = chapters->visualItemRect(chapters->topLevelItem(0));
     // The row is as wide as all its columns: click in the title column.
     QTest::mouseClick(chapters->viewport(), Qt::LeftButton, {}, QPoint(20, first.center().y()));
-    EXPECT_TRUE(Find<TChapterViewer>()->SynEdit1->toPlainText().contains(U("白云生处有人家")))
-        << Find<TChapterViewer>()->SynEdit1->toPlainText().toStdString();
+    EXPECT_TRUE(Find<QPlainTextEdit>("SynEdit1")->toPlainText().contains(U("白云生处有人家")))
+        << Find<QPlainTextEdit>("SynEdit1")->toPlainText().toStdString();
     Save(window.get(), "pembry-search.png");
     Hold("search");
 
