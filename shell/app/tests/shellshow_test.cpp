@@ -219,8 +219,9 @@ TEST_F(ShellShow, Pictures_everyPageTheSettingsDialogAndTheTrayMenu)
     book->Url = server.baseAddress().toLatin1() + "/book/index_7.html";
     Find<TDownloadPage>()->AdoptBook(std::move(book), U("诗"));
     ASSERT_TRUE(RunEventsUntil([&] { return !Find<TDownloadPage>()->Downloader()->Busy(); }, 15000));
-    QTreeWidget* chapters = Find<TDownloadPage>()->LV_D->isVisible() ? Find<TDownloadPage>()->LV_D
-                                                                     : Find<TDownloadPage>()->LV_C;
+    QTreeWidget* chapters = FindNamed<QTreeWidget>(Find<TDownloadPage>(), "LV_D")->isVisible()
+        ? FindNamed<QTreeWidget>(Find<TDownloadPage>(), "LV_D")
+        : FindNamed<QTreeWidget>(Find<TDownloadPage>(), "LV_C");
     ASSERT_GT(chapters->topLevelItemCount(), 0);
     QTest::qWait(100);
     const QRect first = chapters->visualItemRect(chapters->topLevelItem(0));

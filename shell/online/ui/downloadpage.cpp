@@ -97,7 +97,9 @@ TDownloadPage::TDownloadPage(const TOnlineBookSettings& settings, const QString&
     pnl_Chapter->setTextFormat(Qt::PlainText);
     top->addWidget(pnl_Chapter, 1);
     SpeedButton2 = new QPushButton(QStringLiteral("上一章"), viewer);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton1 = new QPushButton(QStringLiteral("下一章"), viewer);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { NextChapter(1); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { NextChapter(-1); });
     top->addWidget(SpeedButton2);

@@ -46,13 +46,8 @@ public:
     // How the text file is opened with the desktop's default program; tests replace it.
     std::function<bool(const QString& path)> OpenFileWithDesktop;
 
-    QTreeWidget* LV_S = nullptr;
-    QTreeWidget* LV_D = nullptr;
-    QTreeWidget* LV_C = nullptr;
-    QLabel* pnl_Chapter = nullptr;
+    // The chapter text, which the chapter viewer dresses with its tools.
     QPlainTextEdit* SynEdit1 = nullptr;
-    QPushButton* SpeedButton1 = nullptr; // 下一章
-    QPushButton* SpeedButton2 = nullptr; // 上一章
     // The page's actions by objectName ("ADownload", "AOpendownloadbook", "AMakeDownloadBook",
     // "AOpendownloadTxt", "ASaveDownloadtxt"), for the main window's tool bar and the viewer's menu.
     QAction* Action(const char* name) const { return m_actions.Action(name); }
@@ -61,6 +56,13 @@ Q_SIGNALS:
     void status(const QString& text);
 
 private:
+    // Tests find the lists, buttons and actions by objectName.
+    QTreeWidget* LV_S = nullptr;
+    QTreeWidget* LV_D = nullptr;
+    QTreeWidget* LV_C = nullptr;
+    QLabel* pnl_Chapter = nullptr;
+    QPushButton* SpeedButton1 = nullptr; // 下一章
+    QPushButton* SpeedButton2 = nullptr; // 上一章
     TActionCollection m_actions { this };
     QAction* ADownload = nullptr;
     QAction* AOpendownloadbook = nullptr;

@@ -43,6 +43,16 @@ public:
     void ASearchChapterExecute();
     void AEngineExecute();
 
+    TSearchBookthread* SearchThread() const { return m_search.get(); }
+    TSearchChapterThread* PreviewThread() const { return m_preview.get(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Tests find the controls and actions by objectName.
     TQvComboBox* cmb_Search = nullptr;
     QToolButton* spd_search = nullptr;
     QToolButton* spd_chapter = nullptr;
@@ -53,16 +63,6 @@ public:
     QLabel* SBar[3] = {};
     QPushButton* btn_ok = nullptr;
     QPushButton* Button3 = nullptr;
-    TSearchBookthread* SearchThread() const { return m_search.get(); }
-    TSearchChapterThread* PreviewThread() const { return m_preview.get(); }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    // Tests find the actions by objectName.
     TActionCollection m_actions { this };
     QAction* ASearchbook = nullptr;
     QAction* ASearchChapter = nullptr;

@@ -69,15 +69,17 @@ TEST_F(DownloadPage, AdoptedBook_downloadsAndShowsStatesAndEnablesTheTextActions
 {
     EXPECT_FALSE(page->findChild<QAction*>(QStringLiteral("AOpendownloadTxt"))->isEnabled());
     page->AdoptBook(Chosen("三国", "1"), QStringLiteral("三国"));
-    ASSERT_EQ(page->LV_S->topLevelItemCount(), 1);
-    EXPECT_EQ(page->LV_S->topLevelItem(0)->text(1), QStringLiteral("下载..."));
+    ASSERT_EQ(FindNamed<QTreeWidget>(page.get(), "LV_S")->topLevelItemCount(), 1);
+    EXPECT_EQ(
+        FindNamed<QTreeWidget>(page.get(), "LV_S")->topLevelItem(0)->text(1), QStringLiteral("下载..."));
     EXPECT_FALSE(page->findChild<QAction*>(QStringLiteral("AOpendownloadTxt"))->isEnabled());
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(page->LV_S->topLevelItem(0)->text(1), QStringLiteral("完成"));
-    ASSERT_EQ(page->LV_D->topLevelItemCount(), 2);
-    EXPECT_EQ(page->LV_D->topLevelItem(1)->text(1), QStringLiteral("完成"));
-    EXPECT_EQ(page->LV_D->topLevelItem(1)->text(4), QStringLiteral("100%"));
-    EXPECT_EQ(page->LV_D->headerItem()->text(0), QStringLiteral("章节标题 [共2章]"));
+    EXPECT_EQ(FindNamed<QTreeWidget>(page.get(), "LV_S")->topLevelItem(0)->text(1), QStringLiteral("完成"));
+    ASSERT_EQ(FindNamed<QTreeWidget>(page.get(), "LV_D")->topLevelItemCount(), 2);
+    EXPECT_EQ(FindNamed<QTreeWidget>(page.get(), "LV_D")->topLevelItem(1)->text(1), QStringLiteral("完成"));
+    EXPECT_EQ(FindNamed<QTreeWidget>(page.get(), "LV_D")->topLevelItem(1)->text(4), QStringLiteral("100%"));
+    EXPECT_EQ(FindNamed<QTreeWidget>(page.get(), "LV_D")->headerItem()->text(0),
+        QStringLiteral("章节标题 [共2章]"));
     for (QAction* a : { page->findChild<QAction*>(QStringLiteral("AOpendownloadbook")),
              page->findChild<QAction*>(QStringLiteral("AMakeDownloadBook")),
              page->findChild<QAction*>(QStringLiteral("AOpendownloadTxt")),
@@ -115,8 +117,8 @@ TEST_F(DownloadPage, KnownAddressInOtherCase_selectsTheBookAndAsksBeforeRedownlo
     EXPECT_EQ(answers.MessageTexts(), QStringList({ QStringLiteral("[ 三国 ]已经完成， 要重新下载吗？") }));
     EXPECT_EQ(server.requests().size(), requests);
     // Showing the finished book lists its chapters for reading.
-    EXPECT_TRUE(page->LV_C->isVisibleTo(page.get()));
-    ASSERT_EQ(page->LV_C->topLevelItemCount(), 2);
+    EXPECT_TRUE(FindNamed<QTreeWidget>(page.get(), "LV_C")->isVisibleTo(page.get()));
+    ASSERT_EQ(FindNamed<QTreeWidget>(page.get(), "LV_C")->topLevelItemCount(), 2);
 }
 
 TEST_F(DownloadPage, ClicksAndArrowKeys_showTheBooksAndTheirChapters)
@@ -127,29 +129,29 @@ TEST_F(DownloadPage, ClicksAndArrowKeys_showTheBooksAndTheirChapters)
     ASSERT_TRUE(Idle());
     page->AdoptBook(Chosen("水浒", "2"), QStringLiteral("水浒"));
     ASSERT_TRUE(Idle());
-    EXPECT_TRUE(page->LV_D->isVisible());
+    EXPECT_TRUE(FindNamed<QTreeWidget>(page.get(), "LV_D")->isVisible());
 
-    ASSERT_TRUE(ClickRow(page->LV_S, 0));
-    EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("三国"));
+    ASSERT_TRUE(ClickRow(FindNamed<QTreeWidget>(page.get(), "LV_S"), 0));
+    EXPECT_EQ(FindNamed<QLabel>(page.get(), "pnl_Chapter")->text(), QStringLiteral("三国"));
     EXPECT_EQ(page->DownloadedTextPath(), app + QStringLiteral("txt/三国.txt"));
-    ASSERT_TRUE(page->LV_C->isVisible());
-    ASSERT_EQ(page->LV_C->topLevelItemCount(), 2);
-    ASSERT_TRUE(ClickRow(page->LV_C, 0));
-    EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("第一章"));
+    ASSERT_TRUE(FindNamed<QTreeWidget>(page.get(), "LV_C")->isVisible());
+    ASSERT_EQ(FindNamed<QTreeWidget>(page.get(), "LV_C")->topLevelItemCount(), 2);
+    ASSERT_TRUE(ClickRow(FindNamed<QTreeWidget>(page.get(), "LV_C"), 0));
+    EXPECT_EQ(FindNamed<QLabel>(page.get(), "pnl_Chapter")->text(), QStringLiteral("第一章"));
     EXPECT_EQ(page->SynEdit1->toPlainText(), QStringLiteral("\n正文"));
-    QTest::keyClick(page->LV_C, Qt::Key_Down);
-    EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("第二章"));
-    ASSERT_TRUE(ClickControl(page->SpeedButton2)); // 上一章
-    EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("第一章"));
-    ASSERT_TRUE(ClickControl(page->SpeedButton1)); // 下一章
-    EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("第二章"));
+    QTest::keyClick(FindNamed<QTreeWidget>(page.get(), "LV_C"), Qt::Key_Down);
+    EXPECT_EQ(FindNamed<QLabel>(page.get(), "pnl_Chapter")->text(), QStringLiteral("第二章"));
+    ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(page.get(), "SpeedButton2"))); // 上一章
+    EXPECT_EQ(FindNamed<QLabel>(page.get(), "pnl_Chapter")->text(), QStringLiteral("第一章"));
+    ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(page.get(), "SpeedButton1"))); // 下一章
+    EXPECT_EQ(FindNamed<QLabel>(page.get(), "pnl_Chapter")->text(), QStringLiteral("第二章"));
     // A click on the chosen chapter shows it afresh.
     page->SynEdit1->clear();
-    ASSERT_TRUE(ClickRow(page->LV_C, 1));
+    ASSERT_TRUE(ClickRow(FindNamed<QTreeWidget>(page.get(), "LV_C"), 1));
     EXPECT_EQ(page->SynEdit1->toPlainText(), QStringLiteral("\n正文"));
 
-    QTest::keyClick(page->LV_S, Qt::Key_Down);
-    EXPECT_EQ(page->pnl_Chapter->text(), QStringLiteral("水浒"));
+    QTest::keyClick(FindNamed<QTreeWidget>(page.get(), "LV_S"), Qt::Key_Down);
+    EXPECT_EQ(FindNamed<QLabel>(page.get(), "pnl_Chapter")->text(), QStringLiteral("水浒"));
     EXPECT_EQ(page->DownloadedTextPath(), app + QStringLiteral("txt/水浒.txt"));
     page->grab().save(TestOutputFolder() + QStringLiteral("/downloadpage.png"));
     page->hide();
@@ -163,7 +165,7 @@ TEST_F(DownloadPage, SecondBookWhileDownloading_warnsAndChangesNothing)
     page->AdoptBook(Chosen("乙", "2"), QStringLiteral("乙"));
     EXPECT_EQ(
         answers.MessageTexts(), QStringList({ QStringLiteral("已经有[ 甲 ]正在下载，请稍后再下载。") }));
-    EXPECT_EQ(page->LV_S->topLevelItem(1)->text(1), QStringLiteral("就绪"));
+    EXPECT_EQ(FindNamed<QTreeWidget>(page.get(), "LV_S")->topLevelItem(1)->text(1), QStringLiteral("就绪"));
     ASSERT_TRUE(Idle());
 }
 

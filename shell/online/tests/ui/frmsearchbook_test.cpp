@@ -77,17 +77,17 @@ TEST_F(SearchDialog, EmptyText_startsNothing_withText_searchesAtOnce)
     idle.StartWith({ QStringLiteral("旧书") }, QString());
     EXPECT_EQ(idle.SearchThread(), nullptr);
     EXPECT_EQ(idle.SkinCaption(), QStringLiteral("搜书"));
-    EXPECT_FALSE(idle.btn_ok->isEnabled());
+    EXPECT_FALSE(FindNamed<QPushButton>(&idle, "btn_ok")->isEnabled());
 
     TFrm_searchBook dialog(settings);
     dialog.StartWith({}, QStringLiteral("三国"));
-    EXPECT_FALSE(dialog.cmb_Search->isEnabled());
+    EXPECT_FALSE(FindNamed<TQvComboBox>(&dialog, "cmb_Search")->isEnabled());
     EXPECT_EQ(dialog.findChild<QAction*>(QStringLiteral("ASearchbook"))->text(), QStringLiteral("停止"));
     ASSERT_TRUE(SearchEnded(dialog));
-    EXPECT_TRUE(dialog.cmb_Search->isEnabled());
+    EXPECT_TRUE(FindNamed<TQvComboBox>(&dialog, "cmb_Search")->isEnabled());
     EXPECT_EQ(dialog.findChild<QAction*>(QStringLiteral("ASearchbook"))->text(), QStringLiteral("搜书"));
-    ASSERT_EQ(dialog.LV_S->topLevelItemCount(), 2);
-    EXPECT_EQ(dialog.LV_S->topLevelItem(0)->text(0), QStringLiteral("三国1"));
+    ASSERT_EQ(FindNamed<QTreeWidget>(&dialog, "LV_S")->topLevelItemCount(), 2);
+    EXPECT_EQ(FindNamed<QTreeWidget>(&dialog, "LV_S")->topLevelItem(0)->text(0), QStringLiteral("三国1"));
     EXPECT_EQ(dialog.StatusText(0), QStringLiteral("搜书完毕，找到2本书"));
     EXPECT_EQ(dialog.History(), QStringList({ QStringLiteral("三国") }));
 }
@@ -100,7 +100,7 @@ TEST_F(SearchDialog, NothingFound_saysSo_andEmptyTextAsksForOne)
     EXPECT_EQ(dialog.StatusText(0), QStringLiteral("搜书完毕，未找到"));
 
     ScopedDialogAnswers answers;
-    dialog.cmb_Search->setEditText(QString());
+    FindNamed<TQvComboBox>(&dialog, "cmb_Search")->setEditText(QString());
     dialog.ASearchbookExecute();
     EXPECT_EQ(answers.MessageTexts(), QStringList({ QStringLiteral("请输入要搜索的书名") }));
 }
@@ -112,11 +112,11 @@ TEST_F(SearchDialog, SecondPressStops_thirdStartsAfreshWithAnEmptyList)
     ASSERT_TRUE(SearchEnded(dialog));
     service.delayMs = 2000;
     dialog.ASearchbookExecute(); // a new search: the list empties
-    EXPECT_EQ(dialog.LV_S->topLevelItemCount(), 0);
+    EXPECT_EQ(FindNamed<QTreeWidget>(&dialog, "LV_S")->topLevelItemCount(), 0);
     ASSERT_TRUE(dialog.SearchThread() && dialog.SearchThread()->Running());
     dialog.ASearchbookExecute(); // stops it
     EXPECT_EQ(dialog.SearchThread(), nullptr);
-    EXPECT_TRUE(dialog.cmb_Search->isEnabled());
+    EXPECT_TRUE(FindNamed<TQvComboBox>(&dialog, "cmb_Search")->isEnabled());
     EXPECT_EQ(dialog.findChild<QAction*>(QStringLiteral("ASearchbook"))->text(), QStringLiteral("搜书"));
 }
 
@@ -126,14 +126,17 @@ TEST_F(SearchDialog, Preview_listsChaptersAndSecondBookReplacesThem)
     dialog.StartWith({}, QStringLiteral("三国"));
     ASSERT_TRUE(SearchEnded(dialog));
     for (int row : { 0, 1 }) {
-        dialog.LV_S->setCurrentItem(dialog.LV_S->topLevelItem(row));
-        EXPECT_TRUE(dialog.btn_ok->isEnabled());
+        FindNamed<QTreeWidget>(&dialog, "LV_S")
+            ->setCurrentItem(FindNamed<QTreeWidget>(&dialog, "LV_S")->topLevelItem(row));
+        EXPECT_TRUE(FindNamed<QPushButton>(&dialog, "btn_ok")->isEnabled());
         dialog.ASearchChapterExecute();
-        EXPECT_EQ(dialog.pnl_book->text(), dialog.LV_S->topLevelItem(row)->text(0));
+        EXPECT_EQ(FindNamed<QLabel>(&dialog, "pnl_book")->text(),
+            FindNamed<QTreeWidget>(&dialog, "LV_S")->topLevelItem(row)->text(0));
         ASSERT_TRUE(
             RunEventsUntil([&] { return dialog.PreviewThread() && dialog.PreviewThread()->Finished(); }));
-        ASSERT_EQ(dialog.LV_C->topLevelItemCount(), 3);
-        EXPECT_EQ(dialog.LV_C->topLevelItem(2)->text(0), QStringLiteral("第四章"));
+        ASSERT_EQ(FindNamed<QTreeWidget>(&dialog, "LV_C")->topLevelItemCount(), 3);
+        EXPECT_EQ(
+            FindNamed<QTreeWidget>(&dialog, "LV_C")->topLevelItem(2)->text(0), QStringLiteral("第四章"));
         EXPECT_EQ(dialog.StatusText(1), QStringLiteral("搜章节完毕，本书共3个章节"));
     }
     dialog.grab().save(TestOutputFolder() + QStringLiteral("/searchbook.png"));
@@ -156,9 +159,11 @@ TEST_F(SearchDialog, ShowDialog_okWithSelection_returnsACopyAndTheHistory)
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [poll] {
         auto* dialog = qobject_cast<TFrm_searchBook*>(QApplication::activeModalWidget());
-        if (dialog && dialog->LV_S->topLevelItemCount() == 2 && dialog->SearchThread()->Finished()) {
-            dialog->LV_S->setCurrentItem(dialog->LV_S->topLevelItem(1));
-            dialog->btn_ok->click();
+        if (dialog && FindNamed<QTreeWidget>(dialog, "LV_S")->topLevelItemCount() == 2
+            && dialog->SearchThread()->Finished()) {
+            FindNamed<QTreeWidget>(dialog, "LV_S")
+                ->setCurrentItem(FindNamed<QTreeWidget>(dialog, "LV_S")->topLevelItem(1));
+            FindNamed<QPushButton>(dialog, "btn_ok")->click();
             return;
         }
         QTimer::singleShot(10, qApp, *poll);
