@@ -38,10 +38,6 @@ public:
     void SetStartWord(const QString& word) { m_startWord = word; }
 
     const DicterSession& Session() const { return m_session; }
-    QComboBox* WordBox() const { return cmb_find; }
-    QComboBox* DictionaryBox() const { return cmb_dict; }
-    QPushButton* FindButton() const { return Btn_find; }
-    QWebEngineView* Browser() const { return web1; }
     QString StatusText() const;
 
 signals:
@@ -59,6 +55,7 @@ private:
     void web1LoadFinished(bool ok);
 
     DicterSession m_session;
+    // Tests find the controls by objectName.
     QComboBox* cmb_find = nullptr;
     QComboBox* cmb_dict = nullptr;
     QPushButton* Btn_find = nullptr;

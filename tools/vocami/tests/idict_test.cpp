@@ -67,8 +67,9 @@ protected:
     {
         QVariant answer;
         bool done = false;
-        window.Browser()->page()->runJavaScript(
-            QStringLiteral("[window.scrollX, window.scrollY]"), [&](const QVariant& value) {
+        FindNamed<QWebEngineView>(&window, "web1")
+            ->page()
+            ->runJavaScript(QStringLiteral("[window.scrollX, window.scrollY]"), [&](const QVariant& value) {
                 answer = value;
                 done = true;
             });
@@ -100,9 +101,9 @@ TEST_F(DicterWindow, LookUpWord_asksTheChosenDictionaryAndScrollsItsPage)
     EXPECT_EQ(Targets(), QList<QByteArray> { "/s?wd=%D6%D0%20a" });
     EXPECT_EQ(window.StatusText(), S("完成"));
     EXPECT_EQ(ScrollPosition(window), QPoint(0, 85));
-    ASSERT_EQ(window.WordBox()->count(), 1);
-    EXPECT_EQ(window.WordBox()->itemText(0), S("中 a"));
-    EXPECT_EQ(window.WordBox()->currentText(), S("中 a"));
+    ASSERT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->count(), 1);
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->itemText(0), S("中 a"));
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->currentText(), S("中 a"));
 }
 
 TEST_F(DicterWindow, StartWithoutWord_showsAnEmptyBrowser)
@@ -111,10 +112,10 @@ TEST_F(DicterWindow, StartWithoutWord_showsAnEmptyBrowser)
     Show(window);
     QTest::qWait(300);
     EXPECT_TRUE(Targets().isEmpty());
-    EXPECT_EQ(window.WordBox()->count(), 0);
-    EXPECT_TRUE(window.Browser()->url().isEmpty());
-    EXPECT_EQ(window.DictionaryBox()->currentIndex(), 0);
-    EXPECT_EQ(window.DictionaryBox()->count(), kDictionaryCount);
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->count(), 0);
+    EXPECT_TRUE(FindNamed<QWebEngineView>(&window, "web1")->url().isEmpty());
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_dict")->currentIndex(), 0);
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_dict")->count(), kDictionaryCount);
 }
 
 TEST_F(DicterWindow, StartWord_isLookedUpWhenTheWindowFirstShows)
@@ -132,7 +133,7 @@ TEST_F(DicterWindow, TypingAloneAsksNothingAndEnterAsks)
     TFrm_Dicter window(Hosts());
     QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
     Show(window);
-    QLineEdit* edit = window.WordBox()->lineEdit();
+    QLineEdit* edit = FindNamed<QComboBox>(&window, "cmb_find")->lineEdit();
     QTest::keyClicks(edit, QStringLiteral("ab"));
     QTest::qWait(300);
     EXPECT_TRUE(Targets().isEmpty());
@@ -152,17 +153,17 @@ TEST_F(DicterWindow, ChoosingADictionaryAsksTheWordThere)
     window.LookUpWord(S("中"));
     ASSERT_TRUE(WaitForPage(scrolled, 1));
 
-    Choose(window.DictionaryBox(), 4);
+    Choose(FindNamed<QComboBox>(&window, "cmb_dict"), 4);
     ASSERT_TRUE(WaitForPage(scrolled, 2));
     EXPECT_EQ(Targets().last(), QByteArray("/search.php?type=1&search_type=zi&query=%E4%B8%AD"));
     EXPECT_EQ(ScrollPosition(window), QPoint(0, 330));
 
-    Choose(window.DictionaryBox(), 3);
+    Choose(FindNamed<QComboBox>(&window, "cmb_dict"), 3);
     ASSERT_TRUE(WaitForPage(scrolled, 3));
     EXPECT_EQ(Targets().last(), QByteArray("/%E4%B8%AD"));
     EXPECT_EQ(ScrollPosition(window), QPoint(210, 130));
     // The same word each time: one history entry.
-    EXPECT_EQ(window.WordBox()->count(), 1);
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->count(), 1);
 }
 
 TEST_F(DicterWindow, ChoosingAHistoryItemLooksItUp)
@@ -174,14 +175,14 @@ TEST_F(DicterWindow, ChoosingAHistoryItemLooksItUp)
     ASSERT_TRUE(WaitForPage(scrolled, 1));
     window.LookUpWord(S("two"));
     ASSERT_TRUE(WaitForPage(scrolled, 2));
-    ASSERT_EQ(window.WordBox()->count(), 2);
-    EXPECT_EQ(window.WordBox()->itemText(0), S("two"));
+    ASSERT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->count(), 2);
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->itemText(0), S("two"));
 
-    Choose(window.WordBox(), 1);
+    Choose(FindNamed<QComboBox>(&window, "cmb_find"), 1);
     ASSERT_TRUE(WaitForPage(scrolled, 3));
     EXPECT_EQ(Targets().last(), QByteArray("/s?wd=one"));
-    EXPECT_EQ(window.WordBox()->currentText(), S("one"));
-    EXPECT_EQ(window.WordBox()->count(), 2);
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->currentText(), S("one"));
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->count(), 2);
 }
 
 TEST_F(DicterWindow, DictionaryWithoutHostSaysSoAndAsksNothing)
@@ -201,11 +202,11 @@ TEST_F(DicterWindow, DictionaryWithoutHostSaysSoAndAsksNothing)
 
     // Another dictionary that has a host shows the browser again.
     QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
-    Choose(window.DictionaryBox(), 1);
+    Choose(FindNamed<QComboBox>(&window, "cmb_dict"), 1);
     ASSERT_TRUE(WaitForPage(scrolled));
     EXPECT_EQ(Targets(), QList<QByteArray> { "/%E4%B8%AD" });
     EXPECT_FALSE(label->isVisible());
-    EXPECT_TRUE(window.Browser()->isVisible());
+    EXPECT_TRUE(FindNamed<QWebEngineView>(&window, "web1")->isVisible());
 }
 
 TEST_F(DicterWindow, DeadSiteKeepsTheQueryingText)
@@ -240,13 +241,13 @@ TEST_F(DicterWindow, HandedOffWordIsLookedUpInTheDictionaryChosenThere)
     QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
     ASSERT_TRUE(window.ListenForHandOffs());
     Show(window);
-    Choose(window.DictionaryBox(), 5);
+    Choose(FindNamed<QComboBox>(&window, "cmb_dict"), 5);
     window.showMinimized();
 
     EXPECT_EQ(SendFromAnotherThread(Gbk("中")), HandOffResult::Sent);
     ASSERT_TRUE(WaitForPage(scrolled));
     EXPECT_EQ(Targets(), QList<QByteArray> { "/zd/zi/ZdicE4ZdicB8ZdicAD.htm" });
-    EXPECT_EQ(window.WordBox()->currentText(), S("中"));
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->currentText(), S("中"));
     EXPECT_FALSE(window.isMinimized());
 }
 
@@ -263,7 +264,7 @@ TEST_F(DicterWindow, HandOffWhileAModalWindowIsOpenOnlyRaises)
     EXPECT_EQ(SendFromAnotherThread(QByteArray("word")), HandOffResult::Sent);
     QTest::qWait(300);
     EXPECT_TRUE(Targets().isEmpty());
-    EXPECT_EQ(window.WordBox()->count(), 0);
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->count(), 0);
 }
 
 } // namespace
