@@ -1,8 +1,11 @@
 // Every window of every program as it first comes up, offscreen, at its own default size: centred
 // on the available screen area, and no control drawn over another. A new window joins the table.
 
+#include "bookdatabase.h"
+#include "frmcm.h"
 #include "frmcovertemplate.h"
 #include "frminput.h"
+#include "frminputtext.h"
 #include "frmlogo.h"
 #include "frmmusic.h"
 #include "ncskinform.h"
@@ -105,6 +108,13 @@ const std::vector<WindowCase>& WindowCases()
                     std::make_unique<TFrm_CheckSpeech>(0, QStringList(), true, nullptr));
             } },
         { "Tavio", "TFrm_pintuset", Make<TFrm_pintuset>() },
+        { "Tavio", "Tfrm_inputText", Make<Tfrm_inputText>() },
+        { "Tavio", "TFrm_cm",
+            [] {
+                static BookDatabase noBook; // not open: the list comes up empty
+                return std::unique_ptr<QWidget>(std::make_unique<TFrm_cm>(
+                    noBook, [](qint64) { return std::optional<int>(); }, 0, 0));
+            } },
         { "Tavio", "TFrm_Clockprompt", Make<TFrm_Clockprompt>(),
             [](QWidget* w) { static_cast<TFrm_Clockprompt*>(w)->ShowPrompt(QStringLiteral("该休息了")); } },
         { "Bindra", "TFrm_makermain", Make<TFrm_makermain>() },

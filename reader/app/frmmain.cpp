@@ -1,5 +1,8 @@
 #include "frmmain.h"
 
+#include "annotationeditor.h"
+#include "readerannotations.h"
+
 #include "bookclose.h"
 #include "bookexports.h"
 #include "bookmarkribbon.h"
@@ -1059,6 +1062,9 @@ void TFrm_main::BuildChrome()
     addActions(m_view->Actions().Actions());
     // The view reads the pages through the book's queries, which close with the book.
     connect(&m_document, &TBookDocument::bookClosed, m_view, [this] { m_view->closeBook(); });
+    m_annotations = new TReaderAnnotations(this, m_view, m_session, m_exeBookRequested);
+    m_actions.Include(m_annotations->Editor()->Actions());
+    connect(m_view, &TPageView::pageCommentsRequested, this, [this] { m_annotations->LoadPageComments(); });
     connect(m_view, &TPageView::pageShown, this,
         [this](int position, const QString& box, const QString& count, int slider) {
             m_position = position;
@@ -1167,6 +1173,7 @@ void TFrm_main::BuildChrome()
         { "AExportText", "AExportCover", "AExportPaper", "AExportWallpaper", "AExportExeBook" })
         exports->addAction(Action(name));
     Pop_page->addAction(Action("ABookproperty"));
+    Pop_page->addAction(Action("AComments"));
     QMenu* tools = Pop_page->addMenu(QStringLiteral("工具"));
     for (const char* name : kPageViewTools)
         tools->addAction(Action(name));
@@ -1474,4 +1481,24 @@ void TFrm_main::ASysSet(bool reminderTab)
     if (reminderTab)
         dialog.ShowReminderTab();
     dialog.exec();
+}
+
+void TFrm_main::CommitAnnotationEditor()
+{
+    m_annotations->CommitAnnotationEditor();
+}
+
+void TFrm_main::SaveAnnotations()
+{
+    m_annotations->SaveAnnotations();
+}
+
+void TFrm_main::FreeAnnotationControls()
+{
+    m_annotations->FreeAnnotationControls();
+}
+
+void TFrm_main::ResetAnnotationTool()
+{
+    m_annotations->ResetAnnotationTool();
 }

@@ -46,6 +46,7 @@ class TEspeakEngine;
 class TSpeechController;
 class TSpeechUi;
 class TMusicUi;
+class TReaderAnnotations;
 class TWebsiteBar;
 class TEdgeStrip;
 class TPageView;
@@ -108,6 +109,11 @@ public:
     void BookRecordRead(const TBookRecord& record) override;
     void SwitchToDoublePage() override;
     void PageListLoading() override;
+    void CommitAnnotationEditor() override;
+    void SaveAnnotations() override;
+    void FreeAnnotationControls() override;
+    void ResetAnnotationTool() override;
+    TReaderAnnotations* Annotations() const { return m_annotations; }
 
     // Commands.
     void ASysShow();
@@ -284,6 +290,7 @@ private:
     TBookDocument m_document; // the book: session, renderer, metrics, look, exports
     TBookSession& m_session; // the document's
     TPageRenderer& m_renderer; // the document's
+    TReaderAnnotations* m_annotations = nullptr; // a child of the page view
     TPageView* m_view = nullptr; // the page box, a child of pnl_page
     QImage m_barPicture;
 

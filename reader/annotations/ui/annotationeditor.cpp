@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -116,6 +117,9 @@ TAnnotationEditor::TAnnotationEditor(QWidget* host, TAnnotationPage& page, QWidg
 
 TAnnotationEditor::~TAnnotationEditor()
 {
+    // The overlay and the editor live on the host, which may outlive this.
+    delete m_overlay;
+    delete m_memo;
     m_page.Controls().OnRepaintRequested = nullptr;
 }
 
@@ -329,6 +333,21 @@ void TAnnotationEditor::ToggleBorder()
     Repaint();
 }
 
+bool TAnnotationEditor::SelectStored(qint64 id)
+{
+    for (TCommentControl* c : m_page.Controls().Snapshot()) {
+        if (id != 0 && c->Id() == id) {
+            m_page.Select(c);
+            m_selectionShown = true;
+            RefreshActions();
+            emit styleShown();
+            Repaint();
+            return true;
+        }
+    }
+    return false;
+}
+
 void TAnnotationEditor::DeleteSelected()
 {
     TCommentControl* sel = m_page.Selected();
@@ -531,6 +550,7 @@ bool TAnnotationEditor::MousePress(QMouseEvent* event)
     m_dragArmed = false;
     m_moved = false;
     m_calloutBoxGrabbed = false;
+    m_menuShown = false;
     TCommentControl* hit = m_page.HitTest(p);
     if (hit) {
         m_dragLast = p;
@@ -715,17 +735,26 @@ bool TAnnotationEditor::MouseRelease(QMouseEvent* event)
     if (sel && sel->Kind() == ckSingleText)
         sel->StoreCalloutOffsets();
     if (event->button() == Qt::RightButton) {
-        if (sel && sel->Bounds().contains(p)) {
-            m_popComment->popup(event->globalPosition().toPoint());
-            return true;
-        }
-        if (CurrentTool() != ckNone) {
-            m_popState->popup(event->globalPosition().toPoint());
-            return true;
-        }
-        return false;
+        // The menu may have come with the press already (the context-menu event).
+        const bool shown = m_menuShown;
+        m_menuShown = false;
+        return shown || PopupMenuAt(p, event->globalPosition().toPoint());
     }
     return took || (sel && sel->Bounds().contains(p));
+}
+
+bool TAnnotationEditor::PopupMenuAt(QPoint p, QPoint globalPos)
+{
+    TCommentControl* sel = m_page.Selected();
+    if (sel && sel->Bounds().contains(p)) {
+        m_popComment->popup(globalPos);
+        return true;
+    }
+    if (CurrentTool() != ckNone) {
+        m_popState->popup(globalPos);
+        return true;
+    }
+    return false;
 }
 
 bool TAnnotationEditor::MouseDoubleClick(QMouseEvent* event)
@@ -754,6 +783,15 @@ bool TAnnotationEditor::eventFilter(QObject* watched, QEvent* event)
         return MouseRelease(static_cast<QMouseEvent*>(event));
     case QEvent::MouseButtonDblClick:
         return MouseDoubleClick(static_cast<QMouseEvent*>(event));
+    case QEvent::ContextMenu: {
+        auto* ce = static_cast<QContextMenuEvent*>(event);
+        if (ce->reason() == QContextMenuEvent::Mouse && m_page.Bitmap()
+            && PopupMenuAt(ce->pos(), ce->globalPos())) {
+            m_menuShown = true;
+            return true;
+        }
+        break;
+    }
     case QEvent::Resize:
         m_overlay->setGeometry(m_host->rect());
         m_overlay->Clear();

@@ -91,6 +91,9 @@ public:
     TCommentMemo* Memo() const { return m_memo; }
     bool MemoShown() const;
 
+    // Selects the annotation stored under id, as a press on it does; false when the page has none.
+    bool SelectStored(qint64 id);
+
     // ACmDelete, ACmDeleteAll, ACmSave, ACmLock, ACmMemoShowBorder.
     void DeleteSelected();
     void DeleteAllOnPage();
@@ -132,6 +135,7 @@ private:
     void Preview(QPoint point);
     void FinishDrawing(QPoint point);
     void CommentDblClick(TCommentControl* control);
+    bool PopupMenuAt(QPoint point, QPoint globalPos); // pop_Comment or Pop_cmState; false: neither
     void MemoTextChanged();
     void MemoResized();
     void Restyle(const std::function<void(TCommentShowStyle&)>& change, bool recalcBounds = false);
@@ -158,5 +162,6 @@ private:
     std::vector<QPoint> m_pencil;
     bool m_placing = false; // the editor is being filled: its changes are not the user's
     bool m_cursorSet = false;
+    bool m_menuShown = false; // by the context-menu event of this press
     std::vector<QPointer<QAction>> m_suspended; // disabled while the editor has the focus
 };

@@ -1,0 +1,168 @@
+#include "readerannotations.h"
+
+#include "annotationeditor.h"
+#include "annotationtoolbar.h"
+#include "booksession.h"
+#include "frmcm.h"
+#include "messagebox.h"
+#include "pageview.h"
+#include "settings.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+
+TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookSession& session, bool exeBook)
+    : QObject(view)
+    , m_view(view)
+    , m_session(session)
+    , m_page(LoadCommentPictures(GetAppFolder()))
+{
+    m_page.SetExeBookMode(exeBook);
+    m_editor = new TAnnotationEditor(view, m_page, window);
+    m_toolbar = new TAnnotationToolBar(*m_editor, m_page.Pictures(), view);
+    m_toolbar->hide();
+    m_editor->database
+        = [this]() -> BookDatabase* { return m_session.db.isOpen() ? &m_session.db : nullptr; };
+    m_editor->toolbarHeight = [this] { return m_toolbar->sizeHint().height(); };
+    m_editor->hostBusy = [this] {
+        return m_view->toolMode() != vtNone || m_view->cornerBusy() || m_view->textModeShown()
+            || m_view->busy();
+    };
+    m_editor->showMessage = [this](const QString& text) { Message(text); };
+    connect(m_editor, &TAnnotationEditor::toolChanged, this, [this](int kind) {
+        m_view->setAnnotationToolActive(kind != ckNone);
+        if (kind != ckNone)
+            PlaceToolBar();
+    });
+    connect(m_editor, &TAnnotationEditor::listRequested, this, &TReaderAnnotations::AComments);
+    view->installEventFilter(this);
+}
+
+TReaderAnnotations::~TReaderAnnotations()
+{
+    // Both work on the page set, which goes with this.
+    delete m_toolbar;
+    delete m_editor;
+}
+
+void TReaderAnnotations::Message(const QString& text)
+{
+    if (showMessage)
+        showMessage(text);
+    else
+        ::ShowMessage(text);
+}
+
+void TReaderAnnotations::LoadPageComments()
+{
+    if (!m_session.db.isOpen() || !m_session.query_page || !m_view->doublePage())
+        return;
+    qint64 pageId = 0;
+    try {
+        pageId = m_session.query_page->asInt64("id");
+    } catch (const std::exception&) {
+        return;
+    }
+    m_page.Free(false);
+    auto* bitmap = const_cast<QImage*>(&m_view->ShownSpread());
+    bool stored = false;
+    try {
+        stored = m_session.db.hasTable("Comments");
+    } catch (const std::exception&) {
+    }
+    if (!stored) {
+        // A book without the table has no annotations and can keep none: the page shows as it is.
+        m_page.Reset(pageId, m_view->navigator().position(), m_view->zoom(), bitmap, false);
+        m_editor->PageChanged();
+        return;
+    }
+    const TCommentLoadResult result
+        = m_page.Load(m_session.db, pageId, m_view->navigator().position(), m_view->zoom(), bitmap, true);
+    m_editor->PageChanged();
+    if (!result.ok)
+        Message(FromAnsi(TAnnotationPage::LoadErrorText()));
+    m_view->update();
+}
+
+void TReaderAnnotations::CommitAnnotationEditor()
+{
+    m_editor->HideCommentMemo();
+}
+
+void TReaderAnnotations::SaveAnnotations()
+{
+    if (!m_session.db.isOpen() || m_page.Controls().IsEmpty())
+        return;
+    if (!m_page.Save(m_session.db))
+        Message(FromAnsi(TAnnotationPage::SaveErrorText()));
+}
+
+void TReaderAnnotations::FreeAnnotationControls()
+{
+    // The spread is rendered anew before it shows again, and the outgoing spread keeps its
+    // annotations in the page-turn pictures: nothing to put back.
+    m_page.Free(false);
+    m_editor->PageChanged();
+}
+
+void TReaderAnnotations::ResetAnnotationTool()
+{
+    m_editor->ResetTool();
+}
+
+void TReaderAnnotations::AComments()
+{
+    if (!m_session.db.isOpen())
+        return;
+    CommitAnnotationEditor();
+    SaveAnnotations();
+    const TCommentControl* sel = m_page.Selected();
+    BookDatabase& db = m_session.db;
+    auto pageNumberOf = [&db](qint64 pageId) -> std::optional<int> {
+        const BookValue v = db.scalar(
+            "select pagenumber from pages where id = :id", { { "id", BookValue::fromInt(pageId) } });
+        if (v.isNull())
+            return std::nullopt;
+        return v.asInt();
+    };
+    TFrm_cm dialog(
+        db, pageNumberOf, m_view->navigator().CurrentRowPageNumber(), sel ? sel->Id() : 0, m_view->window());
+    int page = -1;
+    qint64 id = 0;
+    connect(&dialog, &TFrm_cm::visitRequested, this, [&page, &id](int p, qint64 commentId) {
+        page = p;
+        id = commentId;
+    });
+    dialog.exec();
+    if (page < 0)
+        return;
+    m_view->ShowPage(page);
+    if (id != 0)
+        m_editor->SelectStored(id);
+}
+
+void TReaderAnnotations::PlaceToolBar()
+{
+    m_toolbar->adjustSize();
+    const QSize size = m_toolbar->sizeHint();
+    m_toolbar->setGeometry(std::max(0, m_view->width() - size.width()), 0,
+        std::min(size.width(), m_view->width()), size.height());
+    m_toolbar->show();
+    m_toolbar->raise();
+}
+
+bool TReaderAnnotations::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::MouseMove) {
+        // The tool bar comes when the pointer enters the top strip over the right third of the page.
+        const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const int strip = m_toolbar->sizeHint().height();
+        if (p.y() < strip) {
+            if (p.x() > m_view->width() * 2 / 3 && m_page.CanEdit() && m_view->doublePage())
+                PlaceToolBar();
+        } else if (m_toolbar->isVisible() && m_editor->CurrentTool() == ckNone) {
+            m_toolbar->hide();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

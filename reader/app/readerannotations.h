@@ -1,0 +1,55 @@
+#pragma once
+
+// The annotations of the reader window: the page set over the shown spread, the mouse handling
+// over the page box, the tool bar at the top of the page, and the list of the book's annotations.
+// The window forwards its session hooks here.
+
+#include "annotationpage.h"
+
+#include <QObject>
+
+#include <memory>
+
+class TAnnotationEditor;
+class TAnnotationToolBar;
+class TBookSession;
+class TPageView;
+class QWidget;
+
+class TReaderAnnotations : public QObject
+{
+    Q_OBJECT
+public:
+    // window: owns the actions (their keys work with the focus anywhere in it); exeBook: the book
+    // is a temporary copy, its annotations are shown but not changed.
+    TReaderAnnotations(QWidget* window, TPageView* view, TBookSession& session, bool exeBook);
+    ~TReaderAnnotations() override;
+
+    TAnnotationPage& Page() { return m_page; }
+    TAnnotationEditor* Editor() const { return m_editor; }
+    TAnnotationToolBar* ToolBar() const { return m_toolbar; }
+
+    // The session hooks.
+    void LoadPageComments(); // the spread was rendered: its annotations from the book
+    void CommitAnnotationEditor();
+    void SaveAnnotations(); // a failed save says so and keeps the change for the next save
+    void FreeAnnotationControls();
+    void ResetAnnotationTool();
+    // AComments: the page saved (and kept), the list, then the chosen page.
+    void AComments();
+
+    // Messages go here; by default a message box.
+    std::function<void(const QString&)> showMessage;
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void Message(const QString& text);
+    void PlaceToolBar();
+
+    TPageView* m_view;
+    TBookSession& m_session;
+    TAnnotationPage m_page;
+    TAnnotationEditor* m_editor;
+    TAnnotationToolBar* m_toolbar;
+    int m_shownPageNumber = 0;
+};

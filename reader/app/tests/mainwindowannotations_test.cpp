@@ -1,0 +1,116 @@
+// Annotations in the reader window: a book's annotations show on the page, and one drawn with the
+// mouse is in the book when it opens again.
+#include "annotationeditor.h"
+#include "annotationtoolbar.h"
+#include "clicks.h"
+#include "commentstore.h"
+#include "messagebox.h"
+#include "pageview.h"
+#include "readerannotations.h"
+#include "settings.h"
+
+#include "windowtestsupport.h"
+
+#include <QAction>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindowAnnotationsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetDefaultSettings();
+        TavioSet.QueryClose = false;
+        TavioSet.PageturnEffect = 0;
+        SetUpAppFolder();
+        book = BookWithTextPages(MakeTestFolder(QStringLiteral("books")), "notes.pfq", 6);
+    }
+    // The page id of the first body spread's current row, as the window keys its annotations.
+    qint64 FirstSpreadPageId()
+    {
+        ScopedDialogAnswers answers;
+        TFrm_main window(book, false);
+        EXPECT_TRUE(window.FormCreate());
+        ActivateWindow(window);
+        PressKey(window, Qt::Key_Right);
+        return window.Session().query_page->asInt64("id");
+    }
+    QString book;
+};
+
+} // namespace
+
+TEST_F(MainWindowAnnotationsTest, ABooksAnnotationShowsOnThePage_andOneDrawnWithTheMouseIsThereAfterReopening)
+{
+    const qint64 pageId = FirstSpreadPageId();
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+        TCommentRecord r;
+        r.pageId = pageId;
+        r.kind = ckHighlight;
+        r.left = 520;
+        r.top = 200;
+        r.width = 200;
+        r.height = 18;
+        r.alpha = 100;
+        r.color = ColorRefOf(qRgb(0, 0, 255));
+        WriteCommentRecord(db, r);
+    }
+
+    ScopedDialogAnswers answers;
+    {
+        TFrm_main window(book, false);
+        ASSERT_TRUE(window.FormCreate());
+        ActivateWindow(window);
+        PressKey(window, Qt::Key_Right);
+        TPageView* view = window.PageView();
+        ASSERT_EQ(view->navigator().position(), 3);
+        const double z = view->zoom();
+        const QPoint centre(int(620 * z), int(209 * z));
+        EXPECT_EQ(QColor(view->ShownSpread().pixel(centre)), QColor(0, 0, 255)) << "the stored highlight";
+        EXPECT_EQ(window.Annotations()->Page().Controls().Count(), 1);
+
+        // The tool bar comes at the top right; the highlighter drawn across the left page.
+        QTest::mouseMove(view, QPoint(view->width() - 20, 5));
+        TAnnotationToolBar* toolbar = window.Annotations()->ToolBar();
+        ASSERT_TRUE(toolbar->isVisible());
+        ASSERT_TRUE(ClickActionButton(toolbar, window.Annotations()->Editor()->Action("ACmHighlight")));
+        const QPoint from(100, 300), to(260, 300);
+        QTest::mouseMove(view, from);
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        QTest::mouseMove(view, QPoint(180, 300));
+        QTest::mouseMove(view, to);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+        ASSERT_EQ(window.Annotations()->Page().Controls().Count(), 2);
+        EXPECT_NE(QColor(view->ShownSpread().pixel(180, 300)), QColor(view->ShownSpread().pixel(180, 340)))
+            << "the new highlight is on the page";
+        window.grab().toImage().save(TestOutputFolder() + QStringLiteral("/reader-annotations.png"));
+
+        // Away and back: saved when left, loaded when shown.
+        PressKey(window, Qt::Key_Right);
+        EXPECT_EQ(window.Annotations()->Page().Controls().Count(), 0);
+        PressKey(window, Qt::Key_Left);
+        EXPECT_EQ(window.Annotations()->Page().Controls().Count(), 2);
+        window.close();
+    }
+
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    EXPECT_EQ(db.scalar("select count(*) from Comments").asInt(), 2);
+    TFrm_main again(book, false);
+    ASSERT_TRUE(again.FormCreate());
+    ActivateWindow(again);
+    PressKey(again, Qt::Key_Home); // it opens where it was left
+    PressKey(again, Qt::Key_Right);
+    ASSERT_EQ(again.PageView()->navigator().position(), 3);
+    const TCommentControls& list = again.Annotations()->Page().Controls();
+    ASSERT_EQ(list.Count(), 2);
+    bool found = false;
+    for (const TCommentControl* c : list.Snapshot())
+        found = found || (c->Kind() == ckHighlight && c->Left() == 100 && c->Width() == 160);
+    EXPECT_TRUE(found) << "the drawn highlight, where it was drawn";
+}
