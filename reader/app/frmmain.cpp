@@ -1100,6 +1100,7 @@ void TFrm_main::BuildChrome()
 
     auto* caption = new TCaptionStrip(pnl_main);
     caption->setObjectName(QStringLiteral("PB_caption"));
+    m_annotations->WatchStrip(caption);
     caption->onClick = [this] {
         HideBookPanels();
         Button1->setFocus();

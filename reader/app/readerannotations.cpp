@@ -19,7 +19,9 @@ TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookSe
 {
     m_page.SetExeBookMode(exeBook);
     m_editor = new TAnnotationEditor(view, m_page, window);
-    m_toolbar = new TAnnotationToolBar(*m_editor, m_page.Pictures(), view);
+    // Beside the page box, over the strips that lie on its top edge.
+    m_toolbar = new TAnnotationToolBar(
+        *m_editor, m_page.Pictures(), view->parentWidget() ? view->parentWidget() : view);
     m_toolbar->hide();
     m_editor->database
         = [this]() -> BookDatabase* { return m_session.db.isOpen() ? &m_session.db : nullptr; };
@@ -151,18 +153,31 @@ void TReaderAnnotations::PlaceToolBar()
     m_toolbar->raise();
 }
 
+void TReaderAnnotations::WatchStrip(QWidget* strip)
+{
+    strip->setMouseTracking(true);
+    strip->installEventFilter(this);
+}
+
 bool TReaderAnnotations::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view && event->type() == QEvent::MouseMove) {
+    if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
         // The tool bar comes when the pointer enters the top strip over the right third of the page.
-        const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
-        const int strip = m_toolbar->sizeHint().height();
-        if (p.y() < strip) {
-            if (p.x() > m_view->width() * 2 / 3 && m_page.CanEdit() && m_view->doublePage())
-                PlaceToolBar();
-        } else if (m_toolbar->isVisible() && m_editor->CurrentTool() == ckNone) {
-            m_toolbar->hide();
-        }
+        auto* from = static_cast<QWidget*>(watched);
+        const QPoint p
+            = from->mapTo(m_view->window(), static_cast<QMouseEvent*>(event)->position().toPoint());
+        ShowToolBarFor(m_view->mapFrom(m_view->window(), p));
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TReaderAnnotations::ShowToolBarFor(QPoint p)
+{
+    const int strip = m_toolbar->sizeHint().height();
+    if (p.y() < strip) {
+        if (p.x() > m_view->width() * 2 / 3 && m_page.CanEdit() && m_view->doublePage())
+            PlaceToolBar();
+    } else if (m_toolbar->isVisible() && m_editor->CurrentTool() == ckNone) {
+        m_toolbar->hide();
+    }
 }

@@ -38,6 +38,9 @@ public:
     // AComments: the page saved (and kept), the list, then the chosen page.
     void AComments();
 
+    // A widget over the top of the page box whose mouse moves count as the page's (the caption strip).
+    void WatchStrip(QWidget* strip);
+
     // Messages go here; by default a message box.
     std::function<void(const QString&)> showMessage;
 
@@ -45,6 +48,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void Message(const QString& text);
     void PlaceToolBar();
+    void ShowToolBarFor(QPoint viewPoint);
 
     TPageView* m_view;
     TBookSession& m_session;

@@ -75,7 +75,8 @@ TEST_F(MainWindowAnnotationsTest, ABooksAnnotationShowsOnThePage_andOneDrawnWith
         EXPECT_EQ(window.Annotations()->Page().Controls().Count(), 1);
 
         // The tool bar comes at the top right; the highlighter drawn across the left page.
-        QTest::mouseMove(view, QPoint(view->width() - 20, 5));
+        // Over the top strip, wherever the window's own strips lie over the page.
+        QTest::mouseMove(&window, view->mapTo(&window, QPoint(view->width() - 20, 5)));
         TAnnotationToolBar* toolbar = window.Annotations()->ToolBar();
         ASSERT_TRUE(toolbar->isVisible());
         ASSERT_TRUE(ClickActionButton(toolbar, window.Annotations()->Editor()->Action("ACmHighlight")));
