@@ -113,6 +113,15 @@ TEST_F(CombineFiles, Merge_unreadableEntry_failsWithItsName)
     EXPECT_TRUE(merged.text.isEmpty());
 }
 
+TEST_F(CombineFiles, Merge_aMarkFollowedByNoUtf8_isReadAsGbk)
+{
+    const QString a = write(QStringLiteral("a.txt"), "one");
+    const QString gbk = write(QStringLiteral("gbk.txt"), QByteArray("\xEF\xBB") + Gbk("中"));
+    const MergeResult merged = MergeTextFiles({ a, gbk });
+    ASSERT_TRUE(merged.ok);
+    EXPECT_EQ(merged.text, QByteArray("one\r\n\r\n\xEF\xBB") + Gbk("中\r\n"));
+}
+
 TEST_F(CombineFiles, Merge_progressFromTheSecondEntryOn)
 {
     const QString a = write(QStringLiteral("a.txt"), "one");
