@@ -47,15 +47,6 @@
 
 namespace {
 
-// A control of the window by its object name.
-template <class T> T* Find(const QWidget& window, const char* name)
-{
-    T* control = window.findChild<T*>(QLatin1String(name));
-    if (!control)
-        ADD_FAILURE() << "no control " << name;
-    return control;
-}
-
 void PressKey(QWidget* widget, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -108,7 +99,7 @@ TEST_F(MakerWindowTest, OpenMaterialBuildsTheNovelOnStepTwo)
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
     EXPECT_EQ(window.CurrentStep(), 1);
-    EXPECT_EQ(Find<QLineEdit>(window, "edt_booktitle")->text(), QStringLiteral("novel"));
+    EXPECT_EQ(FindNamed<QLineEdit>(&window, "edt_booktitle")->text(), QStringLiteral("novel"));
     const TPageList& list = window.PageList();
     ASSERT_GT(list.count(), 4);
     EXPECT_EQ(list.GetPageRecord(0)->pageType, kPageCover);
@@ -157,11 +148,11 @@ TEST_F(MakerWindowTest, CodeOneOpensThePathOnStepTwo)
     TFrm_makermain window;
     window.HandOffReceived(1, ToAnsi(m_novel));
     EXPECT_EQ(window.CurrentStep(), 1);
-    EXPECT_EQ(Find<QLineEdit>(window, "edt_txtfile")->text(), m_novel);
+    EXPECT_EQ(FindNamed<QLineEdit>(&window, "edt_txtfile")->text(), m_novel);
     EXPECT_FALSE(window.PageList().isEmpty());
 
     window.HandOffReceived(1, AnsiString());
-    EXPECT_EQ(Find<QLineEdit>(window, "edt_txtfile")->text(), m_novel) << "no path: only raised";
+    EXPECT_EQ(FindNamed<QLineEdit>(&window, "edt_txtfile")->text(), m_novel) << "no path: only raised";
 }
 
 TEST_F(MakerWindowTest, RefusedTypeChangeKeepsTheListAndTheType)
@@ -171,15 +162,15 @@ TEST_F(MakerWindowTest, RefusedTypeChangeKeepsTheListAndTheType)
     window.OpenMaterial(m_novel);
     const int count = window.PageList().count();
     answers.PresetButton(kIdNo);
-    Find<QButtonGroup>(window, "Rad_makeType")->button(1)->click();
+    FindNamed<QButtonGroup>(&window, "Rad_makeType")->button(1)->click();
     EXPECT_EQ(window.PageList().count(), count);
-    EXPECT_TRUE(Find<QButtonGroup>(window, "Rad_makeType")->button(0)->isChecked());
-    EXPECT_TRUE(Find<QLineEdit>(window, "edt_txtfile")->isVisibleTo(&window));
+    EXPECT_TRUE(FindNamed<QButtonGroup>(&window, "Rad_makeType")->button(0)->isChecked());
+    EXPECT_TRUE(FindNamed<QLineEdit>(&window, "edt_txtfile")->isVisibleTo(&window));
 
     answers.PresetButton(kIdYes);
-    Find<QButtonGroup>(window, "Rad_makeType")->button(1)->click();
+    FindNamed<QButtonGroup>(&window, "Rad_makeType")->button(1)->click();
     EXPECT_TRUE(window.PageList().isEmpty());
-    EXPECT_TRUE(Find<QLineEdit>(window, "edt_PicPath")->isVisibleTo(&window));
+    EXPECT_TRUE(FindNamed<QLineEdit>(&window, "edt_PicPath")->isVisibleTo(&window));
 }
 
 namespace {
@@ -219,14 +210,16 @@ TEST_F(MakerWindowTest, NoToAQuestionThatProtectsThePagesKeepsTheListAsItWas)
         std::function<void(TFrm_makermain&)> ask;
     };
     const Case cases[] = {
-        { "重新装入", kMsgReloadAsk, [](TFrm_makermain& w) { Find<QAction>(w, "AReLoad")->trigger(); } },
+        { "重新装入", kMsgReloadAsk,
+            [](TFrm_makermain& w) { FindNamed<QAction>(&w, "AReLoad")->trigger(); } },
         { "a second start with the same file", kMsgReloadAsk,
             [this](TFrm_makermain& w) { w.HandOffReceived(1, ToAnsi(m_novel)); } },
         { "a second start with a picture folder", kMsgTypeChangeAsk,
             [folder](TFrm_makermain& w) { w.HandOffReceived(1, ToAnsi(folder)); } },
         { "清除全部目录", kMsgClearAllTocAsk,
-            [](TFrm_makermain& w) { Find<QAction>(w, "AClearAllindex")->trigger(); } },
-        { "清空全部书页", kMsgEmptyAsk, [](TFrm_makermain& w) { Find<QAction>(w, "AEmpty")->trigger(); } },
+            [](TFrm_makermain& w) { FindNamed<QAction>(&w, "AClearAllindex")->trigger(); } },
+        { "清空全部书页", kMsgEmptyAsk,
+            [](TFrm_makermain& w) { FindNamed<QAction>(&w, "AEmpty")->trigger(); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,15 +233,15 @@ TEST_F(MakerWindowTest, NoToAQuestionThatProtectsThePagesKeepsTheListAsItWas)
         list.PageTexts[0] = A("改过的一页");
         window.UpdatePageActions();
         const QString before = ListSnapshot(list);
-        const QString title = Find<QLineEdit>(window, "edt_booktitle")->text();
+        const QString title = FindNamed<QLineEdit>(&window, "edt_booktitle")->text();
 
         answers.PresetButton(kIdNo);
         c.ask(window);
         ASSERT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(c.question) });
         EXPECT_EQ(ListSnapshot(window.PageList()), before);
-        EXPECT_EQ(Find<QLineEdit>(window, "edt_txtfile")->text(), m_novel);
-        EXPECT_EQ(Find<QLineEdit>(window, "edt_booktitle")->text(), title);
-        EXPECT_TRUE(Find<QButtonGroup>(window, "Rad_makeType")->button(0)->isChecked());
+        EXPECT_EQ(FindNamed<QLineEdit>(&window, "edt_txtfile")->text(), m_novel);
+        EXPECT_EQ(FindNamed<QLineEdit>(&window, "edt_booktitle")->text(), title);
+        EXPECT_TRUE(FindNamed<QButtonGroup>(&window, "Rad_makeType")->button(0)->isChecked());
 
         answers.PresetButton(kIdYes);
         c.ask(window);
@@ -262,9 +255,9 @@ TEST_F(MakerWindowTest, AnEmptyListIsReloadedWithoutAQuestion)
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
     answers.PresetButton(kIdYes);
-    Find<QAction>(window, "AEmpty")->trigger();
+    FindNamed<QAction>(&window, "AEmpty")->trigger();
     ASSERT_TRUE(window.PageList().isEmpty());
-    Find<QAction>(window, "AReLoad")->trigger();
+    FindNamed<QAction>(&window, "AReLoad")->trigger();
     EXPECT_FALSE(window.PageList().isEmpty());
     EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgEmptyAsk) });
 }
@@ -365,18 +358,18 @@ TEST_F(MakerWindowTest, KeysWorkOnlyWhereTheListHasTheFocus)
     // A blank page at 2 can be deleted; Del in the summary memo must not delete it.
     ASSERT_TRUE(window.PageList().InsertBlankPage(2));
     window.UpdatePageActions();
-    Find<TPageListView>(window, "ListBox1")->selectIndex(2);
+    FindNamed<TPageListView>(&window, "ListBox1")->selectIndex(2);
     window.UpdatePageActions();
-    PressKey(Find<QPlainTextEdit>(window, "mem_summary"), Qt::Key_Delete);
+    PressKey(FindNamed<QPlainTextEdit>(&window, "mem_summary"), Qt::Key_Delete);
     EXPECT_EQ(window.PageList().count(), count + 1);
-    PressKey(Find<TPageListView>(window, "ListBox1"), Qt::Key_Delete);
+    PressKey(FindNamed<TPageListView>(&window, "ListBox1"), Qt::Key_Delete);
     EXPECT_EQ(window.PageList().count(), count);
 
     // Space toggles the table-of-contents mark of the selected page.
-    Find<TPageListView>(window, "ListBox1")->selectIndex(3);
+    FindNamed<TPageListView>(&window, "ListBox1")->selectIndex(3);
     window.UpdatePageActions();
     const bool marked = window.PageList().GetPageRecord(3)->isIndex;
-    PressKey(Find<TPageListView>(window, "ListBox1"), Qt::Key_Space);
+    PressKey(FindNamed<TPageListView>(&window, "ListBox1"), Qt::Key_Space);
     EXPECT_NE(window.PageList().GetPageRecord(3)->isIndex, marked);
     answers.PresetButton(kIdYes);
     window.close();
@@ -388,7 +381,7 @@ TEST_F(MakerWindowTest, MakeWritesTheBookAndReportsIt)
     TFrm_makermain window(true); // batch: the book is opened instead of reported
     window.OpenMaterial(m_novel);
     const QString folder = MakeTestFolder(QStringLiteral("books"));
-    Find<QLineEdit>(window, "edt_savepath")->setText(folder);
+    FindNamed<QLineEdit>(&window, "edt_savepath")->setText(folder);
     const QString log = MakeTestFolder(QStringLiteral("log")) + QStringLiteral("/opened.log");
     qputenv("TAVIO_MAKER_OPEN_LOG", log.toLocal8Bit());
     EXPECT_TRUE(window.MakeBook(false));
@@ -405,7 +398,7 @@ TEST_F(MakerWindowTest, PicturesForALook)
     window.resize(1000, 700);
     window.show();
     window.OpenMaterial(m_novel);
-    Find<TPageListView>(window, "ListBox1")->selectIndex(3);
+    FindNamed<TPageListView>(&window, "ListBox1")->selectIndex(3);
     QApplication::processEvents();
     EXPECT_TRUE(window.grab().save(TestOutputFolder() + QStringLiteral("/maker-step2.png")));
     window.GoToStep(2);
@@ -454,10 +447,10 @@ TEST_F(MakerWindowTest, SaveWithoutAProjectNameSavesAsAndNamesTheCaption)
     ScopedDialogAnswers answers;
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
-    Find<QPlainTextEdit>(window, "mem_summary")->setPlainText(QStringLiteral("简介"));
+    FindNamed<QPlainTextEdit>(&window, "mem_summary")->setPlainText(QStringLiteral("简介"));
     const QString path = MakeTestFolder(QStringLiteral("projects")) + QStringLiteral("/my-book");
     answers.PresetFileName(path);
-    Find<QAction>(window, "ASave")->trigger();
+    FindNamed<QAction>(&window, "ASave")->trigger();
     const QString saved = path + QStringLiteral(".lhp");
     EXPECT_EQ(window.ProjectName(), saved);
     EXPECT_EQ(answers.MessageTexts(), QStringList { ProjectSavedMessage(saved) });
@@ -474,7 +467,7 @@ TEST_F(MakerWindowTest, CancelledSaveAsKeepsTheNameButStillSetsTheCaption)
 {
     ScopedDialogAnswers answers;
     TFrm_makermain window;
-    Find<QAction>(window, "ASaveas")->trigger();
+    FindNamed<QAction>(&window, "ASaveas")->trigger();
     EXPECT_TRUE(window.ProjectName().isEmpty());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Bindra - "));
     EXPECT_TRUE(answers.Messages().isEmpty());
@@ -485,7 +478,7 @@ TEST_F(MakerWindowTest, AFailedSaveSaysSoAndKeepsTheProjectName)
     ScopedDialogAnswers answers;
     TFrm_makermain window;
     answers.PresetFileName(MakeTestFolder(QStringLiteral("projects-bad")) + QStringLiteral("/missing/a.lhp"));
-    Find<QAction>(window, "ASaveas")->trigger();
+    FindNamed<QAction>(&window, "ASaveas")->trigger();
     EXPECT_TRUE(window.ProjectName().isEmpty());
     EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgProjectSaveError) });
 }
@@ -495,8 +488,8 @@ TEST_F(MakerWindowTest, AfterMakingABookSaveWritesItsProjectIntoTheCurrentFolder
     ScopedDialogAnswers answers;
     TFrm_makermain window(true);
     window.OpenMaterial(m_novel);
-    Find<QLineEdit>(window, "edt_booktitle")->setText(QStringLiteral("abc"));
-    Find<QLineEdit>(window, "edt_savepath")->setText(MakeTestFolder(QStringLiteral("books-abc")));
+    FindNamed<QLineEdit>(&window, "edt_booktitle")->setText(QStringLiteral("abc"));
+    FindNamed<QLineEdit>(&window, "edt_savepath")->setText(MakeTestFolder(QStringLiteral("books-abc")));
     const QString log = MakeTestFolder(QStringLiteral("log-abc")) + QStringLiteral("/opened.log");
     qputenv("TAVIO_MAKER_OPEN_LOG", log.toLocal8Bit());
     ASSERT_TRUE(window.MakeBook(false));
@@ -506,7 +499,7 @@ TEST_F(MakerWindowTest, AfterMakingABookSaveWritesItsProjectIntoTheCurrentFolder
     const QString here = MakeTestFolder(QStringLiteral("cwd"));
     ASSERT_TRUE(QDir::setCurrent(here));
     const int dialogs = int(answers.FileDialogs().size());
-    Find<QAction>(window, "ASave")->trigger();
+    FindNamed<QAction>(&window, "ASave")->trigger();
     QDir::setCurrent(current);
     EXPECT_TRUE(QFileInfo::exists(here + QStringLiteral("/abc.pfr")));
     EXPECT_EQ(answers.FileDialogs().size(), dialogs);
@@ -517,22 +510,22 @@ TEST_F(MakerWindowTest, NewAnsweredNoEmptiesTheWindowAndCancelKeepsIt)
     ScopedDialogAnswers answers;
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
-    Find<QPlainTextEdit>(window, "mem_summary")->setPlainText(QStringLiteral("简介"));
+    FindNamed<QPlainTextEdit>(&window, "mem_summary")->setPlainText(QStringLiteral("简介"));
     const qsizetype texts = window.PageList().PageTexts.size();
     answers.PresetButton(kIdCancel);
-    Find<QAction>(window, "ANew")->trigger();
+    FindNamed<QAction>(&window, "ANew")->trigger();
     EXPECT_FALSE(window.PageList().isEmpty());
-    EXPECT_EQ(Find<QLineEdit>(window, "edt_booktitle")->text(), QStringLiteral("novel"));
+    EXPECT_EQ(FindNamed<QLineEdit>(&window, "edt_booktitle")->text(), QStringLiteral("novel"));
 
     answers.PresetButton(kIdNo);
-    Find<QAction>(window, "ANew")->trigger();
+    FindNamed<QAction>(&window, "ANew")->trigger();
     EXPECT_EQ(answers.Messages().last().text, QString::fromUtf8(kMsgNewProjectQuestion));
     EXPECT_TRUE(window.PageList().isEmpty());
     EXPECT_EQ(window.PageList().PageTexts.size(), texts);
-    EXPECT_TRUE(Find<QLineEdit>(window, "edt_booktitle")->text().isEmpty());
-    EXPECT_TRUE(Find<QLineEdit>(window, "edt_txtfile")->text().isEmpty());
-    EXPECT_TRUE(Find<QPlainTextEdit>(window, "mem_summary")->toPlainText().isEmpty());
-    EXPECT_EQ(Find<QListWidget>(window, "lst_m")->count(), 0);
+    EXPECT_TRUE(FindNamed<QLineEdit>(&window, "edt_booktitle")->text().isEmpty());
+    EXPECT_TRUE(FindNamed<QLineEdit>(&window, "edt_txtfile")->text().isEmpty());
+    EXPECT_TRUE(FindNamed<QPlainTextEdit>(&window, "mem_summary")->toPlainText().isEmpty());
+    EXPECT_EQ(FindNamed<QListWidget>(&window, "lst_m")->count(), 0);
     EXPECT_TRUE(answers.FileDialogs().isEmpty());
 }
 
@@ -544,8 +537,8 @@ TEST_F(MakerWindowTest, ProjectItemsStandDisabledInTheMenuWhileTheirKeysWork)
         ASSERT_NE(item, nullptr) << name;
         EXPECT_FALSE(item->isEnabled());
     }
-    EXPECT_EQ(Find<QAction>(window, "ASave")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-    EXPECT_TRUE(Find<QAction>(window, "ASave")->isEnabled());
+    EXPECT_EQ(FindNamed<QAction>(&window, "ASave")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_TRUE(FindNamed<QAction>(&window, "ASave")->isEnabled());
 }
 
 TEST_F(MakerWindowTest, SavingAnEditCutsThePageToTheGridAndStoresIt)
@@ -555,21 +548,21 @@ TEST_F(MakerWindowTest, SavingAnEditCutsThePageToTheGridAndStoresIt)
     window.OpenMaterial(m_novel);
     const int page = FirstTextPage(window.PageList());
     ASSERT_GE(page, 0);
-    Find<TPageListView>(window, "ListBox1")->selectIndex(page);
-    const int lines = Find<TPageEditor>(window, "Editor")->LinesPerPage();
+    FindNamed<TPageListView>(&window, "ListBox1")->selectIndex(page);
+    const int lines = FindNamed<TPageEditor>(&window, "Editor")->LinesPerPage();
     ASSERT_GT(lines, 0);
-    Find<TPageEditor>(window, "Editor")
+    FindNamed<TPageEditor>(&window, "Editor")
         ->LoadPage(window.PageList().PageTextAt(window.PageList().GetPageRecord(page)->textIndex), true);
-    Find<TPageEditor>(window, "Editor")->moveCursor(QTextCursor::End);
-    Find<TPageEditor>(window, "Editor")
+    FindNamed<TPageEditor>(&window, "Editor")->moveCursor(QTextCursor::End);
+    FindNamed<TPageEditor>(&window, "Editor")
         ->insertPlainText(QStringLiteral("\n加一\n加二\n加三").repeated(lines));
-    EXPECT_TRUE(Find<QLabel>(window, "lab_line")->isVisibleTo(&window));
-    EXPECT_TRUE(Find<QAction>(window, "ASaveEditor")->isEnabled());
-    Find<QAction>(window, "ASaveEditor")->trigger();
+    EXPECT_TRUE(FindNamed<QLabel>(&window, "lab_line")->isVisibleTo(&window));
+    EXPECT_TRUE(FindNamed<QAction>(&window, "ASaveEditor")->isEnabled());
+    FindNamed<QAction>(&window, "ASaveEditor")->trigger();
     const AnsiString stored = window.PageList().PageTextAt(window.PageList().GetPageRecord(page)->textIndex);
     EXPECT_EQ(stored.count("\r\n") + 1, lines);
-    EXPECT_FALSE(Find<TPageEditor>(window, "Editor")->document()->isModified());
-    EXPECT_FALSE(Find<QLabel>(window, "lab_line")->isVisibleTo(&window));
+    EXPECT_FALSE(FindNamed<TPageEditor>(&window, "Editor")->document()->isModified());
+    EXPECT_FALSE(FindNamed<QLabel>(&window, "lab_line")->isVisibleTo(&window));
 }
 
 TEST_F(MakerWindowTest, FindWindowIsMadeOnceAndClosesOnAnotherStep)
@@ -577,7 +570,7 @@ TEST_F(MakerWindowTest, FindWindowIsMadeOnceAndClosesOnAnotherStep)
     ScopedDialogAnswers answers;
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
-    Find<QAction>(window, "AFind")->trigger();
+    FindNamed<QAction>(&window, "AFind")->trigger();
     TFrm_find* find = window.findChild<TFrm_find*>();
     ASSERT_NE(find, nullptr);
     EXPECT_TRUE(find->isVisible());
@@ -588,14 +581,14 @@ TEST_F(MakerWindowTest, FindWindowIsMadeOnceAndClosesOnAnotherStep)
         if (line.trimmed().size() >= 4 && word.isEmpty())
             word = AnsiCut(line.trimmed(), 4);
     ASSERT_FALSE(word.isEmpty());
-    Find<TPageListView>(window, "ListBox1")->selectIndex(0);
+    FindNamed<TPageListView>(&window, "ListBox1")->selectIndex(0);
     find->cmb_find->setCurrentText(FromAnsi(word));
     find->FindClick(FindDirection::Down);
-    EXPECT_EQ(Find<TPageListView>(window, "ListBox1")->selectedIndex(), page);
-    EXPECT_EQ(Find<TPageEditor>(window, "Editor")->textCursor().selectedText(), FromAnsi(word));
-    emit Find<QTabWidget>(window, "PageControl1")->tabBarClicked(2);
+    EXPECT_EQ(FindNamed<TPageListView>(&window, "ListBox1")->selectedIndex(), page);
+    EXPECT_EQ(FindNamed<TPageEditor>(&window, "Editor")->textCursor().selectedText(), FromAnsi(word));
+    emit FindNamed<QTabWidget>(&window, "PageControl1")->tabBarClicked(2);
     EXPECT_FALSE(find->isVisible());
-    Find<QAction>(window, "AFind")->trigger();
+    FindNamed<QAction>(&window, "AFind")->trigger();
     EXPECT_EQ(window.findChild<TFrm_find*>(), find);
     EXPECT_EQ(find->cmb_find->count(), 1);
 }
@@ -606,27 +599,27 @@ TEST_F(MakerWindowTest, PictureWindowFollowsTheCheckBoxAndKeepsTheLastPicture)
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
     const int text = FirstTextPage(window.PageList());
-    Find<TPageListView>(window, "ListBox1")->selectIndex(text);
-    Find<QCheckBox>(window, "chk_preview")->setChecked(true);
+    FindNamed<TPageListView>(&window, "ListBox1")->selectIndex(text);
+    FindNamed<QCheckBox>(&window, "chk_preview")->setChecked(true);
     Tfrm_preview* preview = window.findChild<Tfrm_preview*>();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_TRUE(preview->Picture().isNull()) << "a text page shows no picture";
 
-    Find<TPageListView>(window, "ListBox1")->selectIndex(0);
+    FindNamed<TPageListView>(&window, "ListBox1")->selectIndex(0);
     EXPECT_FALSE(preview->Picture().isNull());
     const QSize cover = preview->Picture().size();
-    Find<TPageListView>(window, "ListBox1")->selectIndex(text);
+    FindNamed<TPageListView>(&window, "ListBox1")->selectIndex(text);
     EXPECT_EQ(preview->Picture().size(), cover) << "a text page leaves the last picture";
 
     preview->close();
-    EXPECT_FALSE(Find<QCheckBox>(window, "chk_preview")->isChecked());
-    Find<QCheckBox>(window, "chk_preview")->setChecked(true);
+    EXPECT_FALSE(FindNamed<QCheckBox>(&window, "chk_preview")->isChecked());
+    FindNamed<QCheckBox>(&window, "chk_preview")->setChecked(true);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(window.findChild<Tfrm_preview*>(), preview);
-    emit Find<QTabWidget>(window, "PageControl1")->tabBarClicked(2);
+    emit FindNamed<QTabWidget>(&window, "PageControl1")->tabBarClicked(2);
     EXPECT_FALSE(preview->isVisible());
-    EXPECT_FALSE(Find<QCheckBox>(window, "chk_preview")->isChecked());
+    EXPECT_FALSE(FindNamed<QCheckBox>(&window, "chk_preview")->isChecked());
 }
 
 TEST_F(MakerWindowTest, FontTextIsOfferedForNovelsOnly)
@@ -634,9 +627,9 @@ TEST_F(MakerWindowTest, FontTextIsOfferedForNovelsOnly)
     ScopedDialogAnswers answers;
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
-    Find<TPageListView>(window, "ListBox1")->selectIndex(2);
+    FindNamed<TPageListView>(&window, "ListBox1")->selectIndex(2);
     window.UpdatePageActions();
-    EXPECT_TRUE(Find<QAction>(window, "AFontText")->isEnabled());
+    EXPECT_TRUE(FindNamed<QAction>(&window, "AFontText")->isEnabled());
     const QString pictures = MakeTestFolder(QStringLiteral("comic"));
     QImage image(40, 60, QImage::Format_RGB32);
     image.fill(Qt::blue);
@@ -644,7 +637,7 @@ TEST_F(MakerWindowTest, FontTextIsOfferedForNovelsOnly)
     answers.PresetButton(kIdYes);
     window.OpenMaterial(pictures);
     window.UpdatePageActions();
-    EXPECT_FALSE(Find<QAction>(window, "AFontText")->isEnabled());
+    EXPECT_FALSE(FindNamed<QAction>(&window, "AFontText")->isEnabled());
 }
 
 TEST_F(MakerWindowTest, ChangedLayoutAnsweredYesPagesTheMaterialAgain)
@@ -653,7 +646,7 @@ TEST_F(MakerWindowTest, ChangedLayoutAnsweredYesPagesTheMaterialAgain)
     SaveSettings(kGroupMaker); // the window reads the file: start from the defaults
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
-    const int linesBefore = Find<TPageEditor>(window, "Editor")->LinesPerPage();
+    const int linesBefore = FindNamed<TPageEditor>(&window, "Editor")->LinesPerPage();
     const int pagesBefore = window.PageList().count();
     answers.PresetButton(kIdYes);
     QTimer::singleShot(0, [] {
@@ -663,10 +656,10 @@ TEST_F(MakerWindowTest, ChangedLayoutAnsweredYesPagesTheMaterialAgain)
         dialog->spn_lineju->setValue(50);
         dialog->btn_ok->click();
     });
-    Find<QAction>(window, "AFontText")->trigger();
+    FindNamed<QAction>(&window, "AFontText")->trigger();
     EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgRepageQuestion) });
     EXPECT_EQ(TavioSet.Makerfontsize, 24);
-    EXPECT_LT(Find<TPageEditor>(window, "Editor")->LinesPerPage(), linesBefore);
+    EXPECT_LT(FindNamed<TPageEditor>(&window, "Editor")->LinesPerPage(), linesBefore);
     EXPECT_GT(window.PageList().count(), pagesBefore);
 }
 
@@ -683,7 +676,7 @@ TEST_F(MakerWindowTest, CancelledLayoutDialogChangesNothing)
         dialog->spn_fontsize->setValue(24);
         dialog->btn_cancel->click();
     });
-    Find<QAction>(window, "AFontText")->trigger();
+    FindNamed<QAction>(&window, "AFontText")->trigger();
     EXPECT_TRUE(answers.Messages().isEmpty());
     EXPECT_EQ(TavioSet.Makerfontsize, 13);
     EXPECT_EQ(window.PageList().count(), pagesBefore);
@@ -695,11 +688,11 @@ TEST_F(MakerWindowTest, SavingCharactersGbkCannotHoldSaysSo)
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
     const int page = FirstTextPage(window.PageList());
-    Find<TPageListView>(window, "ListBox1")->selectIndex(page);
-    Find<TPageEditor>(window, "Editor")->selectAll();
-    Find<TPageEditor>(window, "Editor")
+    FindNamed<TPageListView>(&window, "ListBox1")->selectIndex(page);
+    FindNamed<TPageEditor>(&window, "Editor")->selectAll();
+    FindNamed<TPageEditor>(&window, "Editor")
         ->insertPlainText(QStringLiteral("笑") + QString::fromUcs4(U"\U0001F600"));
-    Find<QAction>(window, "ASaveEditor")->trigger();
+    FindNamed<QAction>(&window, "ASaveEditor")->trigger();
     ASSERT_EQ(answers.Messages().size(), 1);
     EXPECT_EQ(window.PageList().PageTextAt(window.PageList().GetPageRecord(page)->textIndex), Gbk("笑?"));
 }
@@ -711,14 +704,14 @@ TEST_F(MakerWindowTest, NewAnsweredYesClearsOnlyAfterTheProjectIsSaved)
     window.OpenMaterial(m_novel);
     answers.PresetButton(kIdYes);
     answers.PresetFileName(QString()); // the save dialog is cancelled
-    Find<QAction>(window, "ANew")->trigger();
+    FindNamed<QAction>(&window, "ANew")->trigger();
     EXPECT_FALSE(window.PageList().isEmpty());
-    EXPECT_EQ(Find<QLineEdit>(window, "edt_booktitle")->text(), QStringLiteral("novel"));
+    EXPECT_EQ(FindNamed<QLineEdit>(&window, "edt_booktitle")->text(), QStringLiteral("novel"));
 
     const QString path = MakeTestFolder(QStringLiteral("projects-new")) + QStringLiteral("/keep.lhp");
     answers.PresetButton(kIdYes);
     answers.PresetFileName(path);
-    Find<QAction>(window, "ANew")->trigger();
+    FindNamed<QAction>(&window, "ANew")->trigger();
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_TRUE(window.PageList().isEmpty());
     EXPECT_EQ(window.ProjectName(), path);
@@ -785,12 +778,12 @@ TEST_F(MakerWindowTest, ThePropertyTabMarksTitlePagesNumbersAndContentsInTheBook
     window.resize(1100, 760);
     window.show();
     window.OpenMaterial(m_novel);
-    auto* list = Find<TPageListView>(window, "ListBox1");
-    auto* tab = Find<QTabWidget>(window, "pgc_property");
-    auto* isIndex = Find<QCheckBox>(window, "chk_isIndex");
-    auto* hideNumber = Find<QCheckBox>(window, "chk_HidePgNum");
-    auto* headPage = Find<QCheckBox>(window, "chk_IsHeadpage");
-    auto* title = Find<QLineEdit>(window, "edt_indextitle");
+    auto* list = FindNamed<TPageListView>(&window, "ListBox1");
+    auto* tab = FindNamed<QTabWidget>(&window, "pgc_property");
+    auto* isIndex = FindNamed<QCheckBox>(&window, "chk_isIndex");
+    auto* hideNumber = FindNamed<QCheckBox>(&window, "chk_HidePgNum");
+    auto* headPage = FindNamed<QCheckBox>(&window, "chk_IsHeadpage");
+    auto* title = FindNamed<QLineEdit>(&window, "edt_indextitle");
     const TPageList& pages = window.PageList();
     ASSERT_EQ(pages.GetPageRecord(2)->pageType, kPageBody);
 
@@ -837,7 +830,7 @@ TEST_F(MakerWindowTest, ThePropertyTabMarksTitlePagesNumbersAndContentsInTheBook
     EXPECT_TRUE(window.grab().save(TestOutputFolder() + QStringLiteral("/maker-properties.png")));
 
     const QString folder = MakeTestFolder(QStringLiteral("books-properties"));
-    Find<QLineEdit>(window, "edt_savepath")->setText(folder);
+    FindNamed<QLineEdit>(&window, "edt_savepath")->setText(folder);
     const QString log = MakeTestFolder(QStringLiteral("log-properties")) + QStringLiteral("/opened.log");
     qputenv("TAVIO_MAKER_OPEN_LOG", log.toLocal8Bit());
     ASSERT_TRUE(window.MakeBook(false));
@@ -865,7 +858,7 @@ TEST_F(MakerWindowTest, EnterOnACoverOpensTheDialogItIsMadeWith)
     window.resize(1000, 700);
     window.show();
     window.OpenMaterial(m_novel);
-    auto* list = Find<TPageListView>(window, "ListBox1");
+    auto* list = FindNamed<TPageListView>(&window, "ListBox1");
     const int last = window.PageList().count() - 1;
     ASSERT_TRUE(window.PageList().HasInsideBackCoverLast());
     const struct
@@ -885,7 +878,7 @@ TEST_F(MakerWindowTest, EnterOnACoverOpensTheDialogItIsMadeWith)
     image.fill(Qt::darkRed);
     ASSERT_TRUE(image.save(picture, "JPEG"));
     answers.PresetFileName(picture);
-    Find<QAction>(window, "ACover")->trigger();
+    FindNamed<QAction>(&window, "ACover")->trigger();
     ASSERT_EQ(window.PageList().GetPageRecord(0)->filePath, picture);
     ClickRow(list, 0);
     list->setFocus();
@@ -900,12 +893,13 @@ TEST_F(MakerWindowTest, TheInnerCoverCarriesTheSummaryAsItStandsWhenTheBookIsMad
 {
     ScopedDialogAnswers answers;
     TFrm_makermain window(true);
-    Find<QPlainTextEdit>(window, "mem_summary")->setPlainText(QStringLiteral("上一本书的简介"));
+    FindNamed<QPlainTextEdit>(&window, "mem_summary")->setPlainText(QStringLiteral("上一本书的简介"));
     window.OpenMaterial(m_novel);
     const QString inside = window.Covers().InsideFrontFile();
     const QByteArray before = ReadTestFile(inside);
-    Find<QPlainTextEdit>(window, "mem_summary")->setPlainText(QStringLiteral("这一本书的简介，完全不同"));
-    Find<QLineEdit>(window, "edt_savepath")->setText(MakeTestFolder(QStringLiteral("books-inner")));
+    FindNamed<QPlainTextEdit>(&window, "mem_summary")
+        ->setPlainText(QStringLiteral("这一本书的简介，完全不同"));
+    FindNamed<QLineEdit>(&window, "edt_savepath")->setText(MakeTestFolder(QStringLiteral("books-inner")));
     qputenv("TAVIO_MAKER_OPEN_LOG",
         (MakeTestFolder(QStringLiteral("log-inner")) + QStringLiteral("/o.log")).toLocal8Bit());
     ASSERT_TRUE(window.MakeBook(false));
@@ -923,11 +917,11 @@ TEST_F(MakerWindowTest, TheImportButtonSaysAWordDocumentIsConvertedFirst)
     const QString doc = MakeTestFolder(QStringLiteral("word")) + QStringLiteral("/novel.doc");
     ASSERT_TRUE(QFile::copy(FixturePath("novel.doc"), doc));
     answers.PresetFileName(doc);
-    auto* button = Find<QPushButton>(window, "btn_importText");
+    auto* button = FindNamed<QPushButton>(&window, "btn_importText");
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_FALSE(answers.MessageTexts().isEmpty());
     EXPECT_EQ(answers.MessageTexts().first(), QString::fromUtf8(kMsgWordNotice));
-    EXPECT_EQ(Find<QLineEdit>(window, "edt_txtfile")->text(), doc);
+    EXPECT_EQ(FindNamed<QLineEdit>(&window, "edt_txtfile")->text(), doc);
     answers.PresetButton(kIdYes);
     window.close();
 }
