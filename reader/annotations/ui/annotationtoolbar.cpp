@@ -168,8 +168,11 @@ TAnnotationToolBar::TAnnotationToolBar(
         Cmb_cmAlpha->addItem(QStringLiteral("%1%").arg(a));
     for (QWidget* box : { static_cast<QWidget*>(ColorCmb), static_cast<QWidget*>(ColorCmb_Pen),
              static_cast<QWidget*>(Cmb_LineSize), static_cast<QWidget*>(Cmb_LineStyle),
-             static_cast<QWidget*>(Cmb_cmAlpha) })
+             static_cast<QWidget*>(Cmb_cmAlpha) }) {
+        // Small enough that the whole bar fits over one page.
+        box->setMaximumWidth(box == Cmb_LineSize || box == Cmb_LineStyle ? 72 : 56);
         m_optionActions.push_back(addWidget(box));
+    }
 
     connect(ColorCmb, &TColorCombo::colorChosen, this, [this](QRgb c) { m_editor.SetFillColor(c); });
     connect(ColorCmb_Pen, &TColorCombo::colorChosen, this, [this](QRgb c) { m_editor.SetPenColor(c); });

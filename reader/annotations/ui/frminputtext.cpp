@@ -15,6 +15,7 @@ Tfrm_inputText::Tfrm_inputText(QWidget* parent)
     mem_cmText = new TQvMemo(panel);
     mem_cmText->setObjectName(QStringLiteral("mem_cmText"));
     mem_cmText->setGeometry(8, 8, 304, 96);
+    mem_cmText->setTabChangesFocus(true); // a callout is one line: Tab goes on to the buttons
     chk_autolineWidth = new QCheckBox(QStringLiteral("行宽自动适应文字"), panel);
     chk_autolineWidth->setObjectName(QStringLiteral("chk_autolineWidth"));
     chk_autolineWidth->setChecked(true);
