@@ -32,6 +32,7 @@
 #include "programstart.h"
 #include "programtable.h"
 #include "qvhotbutton.h"
+#include "readerclock.h"
 #include "readerdialogs.h"
 #include "readerpanels.h"
 #include "rollview.h"
@@ -1478,10 +1479,43 @@ void TFrm_main::ASearch()
 
 void TFrm_main::ASysSet(bool reminderTab)
 {
-    TFrm_Set dialog(*this);
+    const std::unique_ptr<TFrm_Set> dialog = MakeSettingsDialog();
     if (reminderTab)
-        dialog.ShowReminderTab();
-    dialog.exec();
+        dialog->ShowReminderTab();
+    dialog->exec();
+}
+
+std::unique_ptr<TFrm_Set> TFrm_main::MakeSettingsDialog()
+{
+    auto dialog = std::make_unique<TFrm_Set>(m_document, ExeBookMode(), m_doublePage, this);
+    TFrm_Set* set = dialog.get();
+    connect(set, &TFrm_Set::viewSettingsChanged, this, [this](bool redraw) {
+        ApplyTavioSettings(*m_view);
+        if (redraw)
+            m_view->RefreshPage();
+        else
+            m_view->update();
+    });
+    connect(set, &TFrm_Set::lookChanged, this, [this] { ReloadBookLook(); });
+    connect(set, &TFrm_Set::bookDisplayChanged, this, [this](int page) {
+        ReloadBookLook();
+        m_view->ShowPage(page);
+    });
+    connect(set, &TFrm_Set::wallpaperShown, this, [this] {
+        if (QAction* hide = Action("ANoWallpaper"))
+            hide->setChecked(false);
+    });
+    connect(set, &TFrm_Set::layoutChanged, this, [this] { WindowLayout(); });
+    connect(set, &TFrm_Set::reminderChanged, this, [this] {
+        RxClock1->setEnabled(TavioSet.IsClockPrompt);
+        RxClock1->alarm().setTime(TavioSet.ClockPrompttime);
+    });
+    connect(set, &TFrm_Set::speechCheckRequested, this, [this] { CheckSpeechAgain(); });
+    connect(set, &TFrm_Set::commandRequested, this, [this](const QByteArray& name) {
+        if (QAction* command = Action(name.constData()))
+            command->trigger();
+    });
+    return dialog;
 }
 
 void TFrm_main::CommitAnnotationEditor()

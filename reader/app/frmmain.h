@@ -39,6 +39,7 @@ class TFrm_Clockprompt;
 class TReaderClock;
 class Tfrm_mag;
 class TFrm_search;
+class TFrm_Set;
 class TIndexPanel;
 class TBookmarkPanel;
 class TBookmarkRibbon;
@@ -197,6 +198,8 @@ public:
     TWebsiteBar* WebsiteBar() const { return m_websites; }
     // The settings dialog, on its first tab or on "阅读提醒".
     void ASysSet(bool reminderTab);
+    // The settings dialog over this window's document, its changes applied to the window.
+    std::unique_ptr<TFrm_Set> MakeSettingsDialog();
     // The search dialog, made at its first use and kept for the run.
     void ASearch();
     TFrm_search* SearchDialog();

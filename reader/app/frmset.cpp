@@ -1,16 +1,13 @@
 #include "frmset.h"
 
+#include "bookdocument.h"
 #include "bookpictures.h"
 #include "bookrenderinputs.h"
 #include "colors.h"
 #include "fonts.h"
-#include "frmmain.h"
 #include "gbkscan.h"
 #include "messagebox.h"
-#include "pageview.h"
-#include "pageviewsettings.h"
 #include "programstart.h"
-#include "readerclock.h"
 #include "settings.h"
 
 #include <QAction>
@@ -105,9 +102,9 @@ QStringList ChineseFontChoices()
 
 } // namespace
 
-TFrm_Set::TFrm_Set(TFrm_main& window)
-    : TFrm_SkinDlgTemp(&window)
-    , m_window(window)
+TFrm_Set::TFrm_Set(TBookDocument& document, bool exeBook, bool doublePage, QWidget* parent)
+    : TFrm_SkinDlgTemp(parent)
+    , m_document(document)
 {
     setObjectName(QStringLiteral("Frm_Set"));
     setWindowTitle(QString::fromUtf8("设置"));
@@ -132,10 +129,9 @@ TFrm_Set::TFrm_Set(TFrm_main& window)
     layout->addWidget(close, 0, Qt::AlignRight);
 
     // In an EXE book only the reading options stay; those need the spread.
-    const bool exeBook = window.ExeBookMode();
     for (QWidget* tab : { tab_system, tab_page, tab_cover })
         PageControl1->setTabVisible(PageControl1->indexOf(tab), !exeBook);
-    PageControl1->setTabVisible(PageControl1->indexOf(tab_read), window.DoublePage());
+    PageControl1->setTabVisible(PageControl1->indexOf(tab_read), doublePage);
     Fill();
     for (int k = 0; k < PageControl1->count(); ++k)
         if (PageControl1->isTabVisible(k)) {
@@ -210,25 +206,25 @@ QWidget* TFrm_Set::BuildReadTab()
 
     connect(chk_closesound, &QCheckBox::toggled, this, [this](bool on) {
         TavioSet.playsound = !on;
-        ApplyTavioSettings(*m_window.PageView());
+        emit viewSettingsChanged(false);
     });
     connect(chk_closePageTurnEffect, &QCheckBox::toggled, this, [this](bool on) {
         TavioSet.PageturnEffect = on ? 0 : 1;
         chk_gradually->setEnabled(on);
-        ApplyTavioSettings(*m_window.PageView());
+        emit viewSettingsChanged(false);
     });
     connect(Track_speed, &QSlider::valueChanged, this, [this](int v) {
         TavioSet.TurnPageSpeed = quint8(v);
-        ApplyTavioSettings(*m_window.PageView());
+        emit viewSettingsChanged(false);
     });
     connect(SpinEdt_auto, &QSpinBox::valueChanged, this, [](int v) { TavioSet.autopagetime = v; });
     connect(chk_avgSpeed, &QCheckBox::toggled, this, [this](bool on) {
         TavioSet.TurnpageAvgSpeed = on;
-        ApplyTavioSettings(*m_window.PageView());
+        emit viewSettingsChanged(false);
     });
     connect(chk_gradually, &QCheckBox::toggled, this, [this](bool on) {
         TavioSet.PageTurnGradually = on;
-        ApplyTavioSettings(*m_window.PageView());
+        emit viewSettingsChanged(false);
     });
     connect(cmb_rollExpand, &QComboBox::currentIndexChanged, this, [this](int k) {
         TavioSet.pageRollExpand = quint8(std::max(0, k));
@@ -252,18 +248,15 @@ QWidget* TFrm_Set::BuildReadTab()
     });
     connect(chk_AssistLine, &QCheckBox::toggled, this, [this](bool on) {
         TavioSet.ShowAssistLine = on;
-        ApplyTavioSettings(*m_window.PageView());
-        m_window.PageView()->RefreshPage();
+        emit viewSettingsChanged(true);
     });
     pnl_AssistlineColor->onChanged = [this] {
         TavioSet.AssistLinecolor = pnl_AssistlineColor->colour();
-        ApplyTavioSettings(*m_window.PageView());
-        m_window.PageView()->update();
+        emit viewSettingsChanged(false);
     };
     connect(chk_ALineBold, &QCheckBox::toggled, this, [this](bool on) {
         TavioSet.AssistLineBold = on;
-        ApplyTavioSettings(*m_window.PageView());
-        m_window.PageView()->update();
+        emit viewSettingsChanged(false);
     });
     connect(chk_AutoPlayMedia, &QCheckBox::toggled, this, [](bool on) { TavioSet.AutoplayMedia = on; });
     return tab;
@@ -304,15 +297,15 @@ QWidget* TFrm_Set::BuildPageTab()
     layout->addStretch(1);
 
     connect(cmb_pageheaderSHow, &QComboBox::currentIndexChanged, this, [this](int k) {
-        m_window.Session().BookRecord().PageHeaderStyle = std::max(0, k);
+        m_document.Session().BookRecord().PageHeaderStyle = std::max(0, k);
         BookDisplayChanged();
     });
     connect(cmb_pageNumberSHow, &QComboBox::currentIndexChanged, this, [this](int k) {
-        m_window.Session().BookRecord().PageNumberStyle = std::max(0, k);
+        m_document.Session().BookRecord().PageNumberStyle = std::max(0, k);
         BookDisplayChanged();
     });
     connect(cmb_textline, &QComboBox::currentIndexChanged, this, [this, lineColourLabel](int k) {
-        TBookRecord& record = m_window.Session().BookRecord();
+        TBookRecord& record = m_document.Session().BookRecord();
         record.DashStyle = k - 1;
         record.TextLineColor = k == 0 ? -1 : pnl_linecolor->colour();
         pnl_linecolor->setVisible(k != 0);
@@ -320,25 +313,25 @@ QWidget* TFrm_Set::BuildPageTab()
         BookDisplayChanged();
     });
     pnl_linecolor->onChanged = [this] {
-        m_window.Session().BookRecord().TextLineColor = pnl_linecolor->colour();
+        m_document.Session().BookRecord().TextLineColor = pnl_linecolor->colour();
         BookDisplayChanged();
     };
     Pnl_FontColor->onChanged = [this] {
-        m_window.Session().BookRecord().FontColor = Pnl_FontColor->colour();
+        m_document.Session().BookRecord().FontColor = Pnl_FontColor->colour();
         BookDisplayChanged();
     };
     connect(chk_bold, &QCheckBox::toggled, this, [this](bool on) {
-        m_window.Session().BookRecord().FontBold = on;
+        m_document.Session().BookRecord().FontBold = on;
         BookDisplayChanged();
     });
     connect(cmb_font, &QComboBox::currentIndexChanged, this, [this](int k) {
         if (k < 0)
             return;
-        m_window.Session().BookRecord().FontName = ToAnsi(cmb_font->itemText(k));
+        m_document.Session().BookRecord().FontName = ToAnsi(cmb_font->itemText(k));
         BookDisplayChanged();
     });
     connect(Chk_Antialias, &QCheckBox::toggled, this, [this](bool on) {
-        m_window.Session().BookRecord().FontAntialias = on;
+        m_document.Session().BookRecord().FontAntialias = on;
         BookDisplayChanged();
     });
     return tab;
@@ -360,10 +353,7 @@ QWidget* TFrm_Set::BuildCoverTab()
     for (const auto& button : buttons) {
         auto* push = new QPushButton(QString::fromUtf8(button.caption), tab);
         const QByteArray action(button.action);
-        connect(push, &QPushButton::clicked, this, [this, action] {
-            if (QAction* command = m_window.findChild<QAction*>(QLatin1String(action.constData())))
-                command->trigger();
-        });
+        connect(push, &QPushButton::clicked, this, [this, action] { emit commandRequested(action); });
         layout->addWidget(push);
         if (action == "ASelectWallpaper")
             btn_selectWallpaper = push;
@@ -407,13 +397,12 @@ QWidget* TFrm_Set::BuildRemindTab()
 
     connect(chk_showClock, &QCheckBox::toggled, this, [this](bool on) {
         TavioSet.ShowClock = on;
-        m_window.WindowLayout();
+        emit layoutChanged();
     });
     connect(chk_prompt, &QCheckBox::toggled, this, [this](bool on) {
         TavioSet.IsClockPrompt = !on;
         grp_promptSet->setVisible(!on);
-        if (m_window.Clock())
-            m_window.Clock()->setEnabled(TavioSet.IsClockPrompt);
+        emit reminderChanged();
     });
     connect(edt_prompt, &QLineEdit::textChanged, this,
         [](const QString& text) { TavioSet.ClockPrompt = AnsiCut(ToAnsi(text), 255); });
@@ -438,7 +427,7 @@ QWidget* TFrm_Set::BuildSystemTab()
     auto* speech = new QPushButton(QString::fromUtf8("检测系统语音支持"), tab);
     speech->setObjectName(QStringLiteral("Button4"));
     layout->addWidget(speech, 0, Qt::AlignLeft);
-    connect(speech, &QPushButton::clicked, this, [this] { m_window.CheckSpeechAgain(); });
+    connect(speech, &QPushButton::clicked, this, [this] { emit speechCheckRequested(); });
     layout->addStretch(1);
     connect(Chk_Compact, &QCheckBox::toggled, this, [](bool on) { TavioSet.AutoCompact = on; });
     connect(chk_PromptCompact, &QCheckBox::toggled, this, [](bool on) { TavioSet.PromptCompact = on; });
@@ -483,8 +472,8 @@ void TFrm_Set::Fill()
     quiet(chk_AutoPlayMedia, TavioSet.AutoplayMedia);
 
     // The book.
-    if (m_window.BookOpen()) {
-        const TBookRecord& record = m_window.Session().BookRecord();
+    if (m_document.IsOpen()) {
+        const TBookRecord& record = m_document.Session().BookRecord();
         grp_text->setVisible(record.BookType != 1);
         btn_selectPaper->setVisible(record.BookType != 1);
         grp_assistLine->setVisible(!record.VertAlign);
@@ -524,29 +513,28 @@ void TFrm_Set::Fill()
 
 void TFrm_Set::BookDisplayChanged()
 {
-    if (m_filling || !m_window.BookOpen())
+    if (m_filling || !m_document.IsOpen())
         return;
     int page = 0;
     try {
-        page = m_window.Session().SaveBookDisplayFields();
+        page = m_document.Session().SaveBookDisplayFields();
     } catch (const BookDbError&) {
         return;
     }
-    m_window.ReloadBookLook();
-    m_window.PageView()->ShowPage(page);
+    emit bookDisplayChanged(page);
 }
 
 void TFrm_Set::LookChanged()
 {
     if (!m_filling)
-        m_window.ReloadBookLook();
+        emit lookChanged();
 }
 
 void TFrm_Set::DefaultPaperChanged(bool checked)
 {
     btn_selectWallpaper->setEnabled(!checked);
     btn_selectPaper->setEnabled(!checked);
-    if (!checked || !m_window.BookOpen())
+    if (!checked || !m_document.IsOpen())
         return;
     if (AppMessageBox(QString::fromUtf8("将使用Tavio默认的纸张和桌布，确认吗？"), kMbYesNo | kMbIconQuestion)
         != kIdYes) {
@@ -556,25 +544,22 @@ void TFrm_Set::DefaultPaperChanged(bool checked)
         btn_selectPaper->setEnabled(true);
         return;
     }
-    const int page = m_window.Session().GetPageNumber();
+    const int page = m_document.Session().GetPageNumber();
     const QDir app(GetAppFolder());
     if (!StoreBookPicture(
-            m_window.Session(), "DefaultPaper", app.filePath(QStringLiteral("paper/TavioPaper.jpg")))
-        || !StoreBookPicture(m_window.Session(), "DefaultWallpaper",
+            m_document.Session(), "DefaultPaper", app.filePath(QStringLiteral("paper/TavioPaper.jpg")))
+        || !StoreBookPicture(m_document.Session(), "DefaultWallpaper",
             app.filePath(QStringLiteral("Wallpaper/TavioWallpaper.jpg")))) {
         AppMessageBox(PictureErrorText(), kMbIconError);
         return;
     }
     TavioSet.ShowWallpaper = true;
-    if (QAction* hide = m_window.findChild<QAction*>(QLatin1String("ANoWallpaper")))
-        hide->setChecked(false);
-    m_window.ReloadBookLook();
-    m_window.PageView()->ShowPage(page);
+    emit wallpaperShown();
+    emit bookDisplayChanged(page);
 }
 
 void TFrm_Set::ReminderTimeChanged()
 {
     TavioSet.ClockPrompttime = QTime(Spn_hour->value(), spn_min->value());
-    if (m_window.Clock())
-        m_window.Clock()->alarm().setTime(TavioSet.ClockPrompttime);
+    emit reminderChanged();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// TFrm_Set ("设置"): the reader's options. Most controls change a reader setting at once and
-// apply it to the window; the tab "书页" changes display columns of the open book, written at
-// once. Settings are written with the reader's others when it closes.
+// TFrm_Set ("设置"): the reader's options. Most controls change a reader setting at once and say
+// what changed through a signal, which the window applies; the tab "书页" changes display columns
+// of the open book's document, written at once. Settings are written with the reader's others
+// when it closes. The dialog knows the document, never the window.
 
 #include "skintemplates.h"
 
@@ -15,15 +16,17 @@ class QSlider;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
-class TFrm_main;
+class TBookDocument;
 
 // A colour swatch that opens the colour dialog on a click.
 class TColorPanel;
 
 class TFrm_Set : public TFrm_SkinDlgTemp
 {
+    Q_OBJECT
 public:
-    explicit TFrm_Set(TFrm_main& window);
+    // exeBook hides the tabs of the book and the system; doublePage shows "阅读环境".
+    TFrm_Set(TBookDocument& document, bool exeBook, bool doublePage, QWidget* parent);
     // Opens on the tab "阅读提醒" (the clock menu's "设置提醒").
     void ShowReminderTab();
 
@@ -90,6 +93,23 @@ private:
     void DefaultPaperChanged(bool checked);
     void ReminderTimeChanged();
 
-    TFrm_main& m_window;
+    TBookDocument& m_document;
     bool m_filling = false;
+
+signals:
+    // The page turn, the sound or the assist line: the view takes the settings again; redraw
+    // when the page itself looks different.
+    void viewSettingsChanged(bool redraw);
+    // The frame, edges, lamp or shading: the book's look is loaded again.
+    void lookChanged();
+    // The book's display columns or pictures were written: its look again, at page.
+    void bookDisplayChanged(int page);
+    // The book's wallpaper is shown again.
+    void wallpaperShown();
+    // The clock's place or face, and the reminder's switch and time.
+    void layoutChanged();
+    void reminderChanged();
+    void speechCheckRequested();
+    // A command of the window, by its action name ("ASelectPaper").
+    void commandRequested(const QByteArray& action);
 };
