@@ -67,6 +67,9 @@ void TReaderAnnotations::LoadPageComments()
     }
     m_page.Free(false);
     auto* bitmap = const_cast<QImage*>(&m_view->ShownSpread());
+    // A new layout of the view: the tools' pens follow the zoom (the annotations are read anew).
+    if (m_page.Zoom() != m_view->zoom())
+        m_page.Presets().ScaleCommentStylePens(m_view->zoom());
     bool stored = false;
     try {
         stored = m_session.db.hasTable("Comments");

@@ -114,4 +114,14 @@ TEST_F(MainWindowAnnotationsTest, ABooksAnnotationShowsOnThePage_andOneDrawnWith
     for (const TCommentControl* c : list.Snapshot())
         found = found || (c->Kind() == ckHighlight && c->Left() == 100 && c->Width() == 160);
     EXPECT_TRUE(found) << "the drawn highlight, where it was drawn";
+
+    // Another zoom: the page drawn anew with its annotations at the new scale.
+    const double before = again.PageView()->zoom();
+    PressKey(again, Qt::Key_BracketLeft); // "[": AZoomOut
+    const double after = again.PageView()->zoom();
+    ASSERT_NE(after, before);
+    found = false;
+    for (const TCommentControl* c : again.Annotations()->Page().Controls().Snapshot())
+        found = found || (c->Kind() == ckHighlight && c->Left() == int(std::nearbyint(100 / before * after)));
+    EXPECT_TRUE(found) << "the drawn highlight at zoom " << after;
 }
