@@ -38,6 +38,24 @@ TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookSe
     });
     connect(m_editor, &TAnnotationEditor::listRequested, this, &TReaderAnnotations::AComments);
     view->installEventFilter(this);
+    view->nextSpreadPainter = [this](QImage& spread) { PaintNextSpread(spread); };
+}
+
+void TReaderAnnotations::PaintNextSpread(QImage& spread)
+{
+    // The page the hand turn uncovers, with its annotations; the shown spread's set stays as it is.
+    if (!m_session.db.isOpen() || !m_session.query_page)
+        return;
+    try {
+        if (!m_session.db.hasTable("Comments"))
+            return;
+        const qint64 pageId = m_session.query_page->asInt64("id");
+        const int position = m_view->navigator().position();
+        TAnnotationPage next(m_page.Pictures());
+        next.Load(m_session.db, pageId, position, m_view->zoom(), &spread, true);
+        next.Free(false);
+    } catch (const std::exception&) {
+    }
 }
 
 TReaderAnnotations::~TReaderAnnotations()

@@ -48,6 +48,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void Message(const QString& text);
     void PlaceToolBar();
+    void PaintNextSpread(QImage& spread);
     void ShowToolBarFor(QPoint viewPoint);
 
     TPageView* m_view;

@@ -368,6 +368,8 @@ void TPageView::LoadPageContent(TTurnDirection turn)
     target->fill(Qt::white);
     m_toolCopy = QImage();
     m_renderer->LoadPageContent(turn, *m_cursor, *target);
+    if (nextSpreadPainter && view.doublePage && m_navigator.silentRender() && target == &m_next)
+        nextSpreadPainter(m_next);
     if (!view.doublePage)
         m_roll->ShowRollPage(m_single);
 }

@@ -118,6 +118,8 @@ public:
     // hovered; onCornerHover tells the owner to hide them meanwhile (true) and show them again.
     std::function<void(QImage& spread)> ribbonPainter;
     std::function<void(bool hovering)> onCornerHover;
+    // The annotations of the spread rendered for a hand turn, drawn into that picture only.
+    std::function<void(QImage& spread)> nextSpreadPainter;
 
     // The lens (AMag, W) and the flashlight (AFlashlight): choosing the mode that is on turns it
     // off again.

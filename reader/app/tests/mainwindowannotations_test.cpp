@@ -71,6 +71,14 @@ TEST_F(MainWindowAnnotationsTest, ABooksAnnotationShowsOnThePage_andOneDrawnWith
         ASSERT_EQ(view->navigator().position(), 3);
         const double z = view->zoom();
         const QPoint centre(int(620 * z), int(209 * z));
+        // Hovering the cover's corner uncovers the spread with its annotation.
+        PressKey(window, Qt::Key_Home);
+        QTest::mouseMove(view, QPoint(view->width() - 4, view->height() - 4));
+        ASSERT_TRUE(view->cornerBusy());
+        EXPECT_EQ(QColor(view->NextSpread().pixel(centre)), QColor(0, 0, 255)) << "in the page-turn picture";
+        QTest::mouseMove(view, QPoint(view->width() / 2, view->height() / 2));
+        PressKey(window, Qt::Key_Right);
+        ASSERT_EQ(view->navigator().position(), 3);
         EXPECT_EQ(QColor(view->ShownSpread().pixel(centre)), QColor(0, 0, 255)) << "the stored highlight";
         EXPECT_EQ(window.Annotations()->Page().Controls().Count(), 1);
 
