@@ -76,9 +76,7 @@ class BookmarkWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetDefaultSettings();
-        TavioSet.QueryClose = false;
-        TavioSet.PageturnEffect = 0;
+        SetQuietReaderSettings();
         TavioSet.FullScreen = true;
         AppWithStyles(true, true);
         TavioSet.recentBookMarkfile = ToAnsi(GetAppFolder() + QStringLiteral("/BkMark/Tavio2.bkm"));

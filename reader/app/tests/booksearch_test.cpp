@@ -43,9 +43,7 @@ class BookSearchTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetDefaultSettings();
-        TavioSet.QueryClose = false;
-        TavioSet.PageturnEffect = 0;
+        SetQuietReaderSettings();
         SetUpAppFolder();
         folder = MakeTestFolder(QStringLiteral("books"));
         book = MakeBook(folder, QStringLiteral("search.pfq"));

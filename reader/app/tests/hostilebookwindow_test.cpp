@@ -22,9 +22,7 @@ class HostileBookWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetDefaultSettings();
-        TavioSet.QueryClose = false;
-        TavioSet.PageturnEffect = 0;
+        SetQuietReaderSettings();
         SetUpAppFolder();
         folder = MakeTestFolder(QStringLiteral("hostile"));
     }

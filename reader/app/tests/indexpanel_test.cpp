@@ -68,9 +68,7 @@ class IndexPanelTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetDefaultSettings();
-        TavioSet.QueryClose = false;
-        TavioSet.PageturnEffect = 0;
+        SetQuietReaderSettings();
         TavioSet.FullScreen = true;
         SetUpAppFolder();
         folder = MakeTestFolder(QStringLiteral("books"));

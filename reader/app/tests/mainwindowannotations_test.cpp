@@ -22,9 +22,7 @@ class MainWindowAnnotationsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetDefaultSettings();
-        TavioSet.QueryClose = false;
-        TavioSet.PageturnEffect = 0;
+        SetQuietReaderSettings();
         SetUpAppFolder();
         book = BookWithTextPages(MakeTestFolder(QStringLiteral("books")), "notes.pfq", 6);
     }

@@ -34,9 +34,7 @@ class MainWindowLayoutTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetDefaultSettings();
-        TavioSet.QueryClose = false;
-        TavioSet.PageturnEffect = 0;
+        SetQuietReaderSettings();
         SetUpAppFolder();
         folder = MakeTestFolder(QStringLiteral("books"));
     }

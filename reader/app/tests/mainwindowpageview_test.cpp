@@ -25,9 +25,7 @@ class MainWindowPageViewTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetDefaultSettings();
-        TavioSet.QueryClose = false;
-        TavioSet.PageturnEffect = 0; // no animation: a key shows its page at once
+        SetQuietReaderSettings();
         SetUpAppFolder();
         folder = MakeTestFolder(QStringLiteral("books"));
     }

@@ -42,13 +42,8 @@ class ReachableTest : public testing::Test
 protected:
     void SetUp() override
     {
-        // A window an earlier test closed asked the application to quit, which would end every
-        // dialog this test opens at once; a run of the main loop clears that.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        QApplication::exec();
-        SetDefaultSettings();
-        TavioSet.QueryClose = false;
-        TavioSet.PageturnEffect = 0;
+        ClearPendingQuit();
+        SetQuietReaderSettings();
         TavioSet.FullScreen = true;
         TavioSet.ShowClock = true;
         const QString app = SetUpAppFolder();

@@ -37,11 +37,8 @@ class WindowShowcase : public testing::Test
 protected:
     void SetUp() override
     {
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        QApplication::exec();
-        SetDefaultSettings();
-        TavioSet.QueryClose = false;
-        TavioSet.PageturnEffect = 0;
+        ClearPendingQuit();
+        SetQuietReaderSettings();
         TavioSet.FullScreen = true;
         const QString app = SetUpAppFolder();
         QDir(app).mkpath(QStringLiteral("BkMark"));

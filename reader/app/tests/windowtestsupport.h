@@ -6,12 +6,31 @@
 #include "apptestpictures.h"
 #include "frmmain.h"
 #include "readerfixtures.h"
+#include "settings.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+// The settings a window test starts from: the defaults, no question on closing, and no page-turn
+// animation, so that a key shows its page at once.
+inline void SetQuietReaderSettings()
+{
+    SetDefaultSettings();
+    TavioSet.QueryClose = false;
+    TavioSet.PageturnEffect = 0;
+}
+
+// A window an earlier test closed asked the application to quit, which would end every dialog a
+// later test opens at once; one run of the main loop clears that.
+inline void ClearPendingQuit()
+{
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+}
 
 // A book in folder: a cover picture and textPages text pages "第k页" (pages 460 x 650, gutter 40).
 inline QString BookWithTextPages(const QString& folder, const char* name, int textPages)
