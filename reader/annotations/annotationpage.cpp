@@ -105,7 +105,7 @@ void TAnnotationPage::Rezoom(QImage* bitmap, double zoom)
         // the data (texts, dates) is left alone.
         const TCommentRecord record = CommentToRecord(*c, m_zoom);
         c->SetPageBitmap(bitmap);
-        TPenSpec pen = c->Style().Pen();
+        TCommentPenStyle pen = c->Style().Pen();
         pen.width = record.penWidth * newZoom;
         c->Style().SetPen(pen);
         PlaceCommentFromRecord(*c, record, newZoom);

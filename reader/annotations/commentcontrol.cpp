@@ -168,7 +168,7 @@ void TCommentShowStyle::SetFont(const TCommentFont& font)
     SetModified(true);
 }
 
-void TCommentShowStyle::SetPen(const TPenSpec& pen)
+void TCommentShowStyle::SetPen(const TCommentPenStyle& pen)
 {
     m_pen = pen;
     SetModified(true);
@@ -513,7 +513,7 @@ TCommentPresets::TCommentPresets(double zoom)
     for (int kind = 0; kind < kCommentKindCount; ++kind)
         m_styles.emplace_back(kind);
     for (TCommentShowStyle& style : m_styles) {
-        TPenSpec pen = style.Pen();
+        TCommentPenStyle pen = style.Pen();
         pen.width = 2 * zoom;
         style.SetPen(pen);
         style.SetModified(false);
@@ -533,7 +533,7 @@ const TCommentShowStyle& TCommentPresets::CommentStyle(int kind) const
 void TCommentPresets::ScaleCommentStylePens(double zoom)
 {
     for (TCommentShowStyle& style : m_styles) {
-        TPenSpec pen = style.Pen();
+        TCommentPenStyle pen = style.Pen();
         pen.width = LineSize * zoom;
         style.SetPen(pen);
     }

@@ -63,7 +63,7 @@ QRgb WithAlpha(QRgb argb, int alphaByte);
 
 // What an annotation's lines are drawn with. Dash styles: 0 solid, 1 dash, 2 dot, 3 dash-dot,
 // 4 dash-dot-dot. Width in pixels at the current zoom.
-struct TPenSpec
+struct TCommentPenStyle
 {
     QRgb color = qRgba(255, 0, 0, 204);
     double width = 2.0;
@@ -168,8 +168,8 @@ public:
     void SetBorder(bool on);
     const TCommentFont& Font() const { return m_font; }
     void SetFont(const TCommentFont& font);
-    const TPenSpec& Pen() const { return m_pen; }
-    void SetPen(const TPenSpec& pen);
+    const TCommentPenStyle& Pen() const { return m_pen; }
+    void SetPen(const TCommentPenStyle& pen);
     int PenAlpha() const { return m_penAlpha; }
     void SetPenAlpha(int percent); // clamped 0..100; replaces the pen colour's alpha byte
     // Copies everything but PenAlpha (the pen colour keeps the source's alpha byte).
@@ -184,7 +184,7 @@ private:
     QRgb m_color = qRgba(255, 255, 0, 204);
     bool m_border = false;
     TCommentFont m_font;
-    TPenSpec m_pen;
+    TCommentPenStyle m_pen;
     int m_penAlpha = 80;
     bool m_modified = false;
 };

@@ -127,13 +127,13 @@ void PaintMemo(QPainter& p, const TCommentControl& c)
 
 } // namespace
 
-QPen CommentPen(const TPenSpec& spec, bool roundJoins)
+QPen CommentPen(const TCommentPenStyle& style, bool roundJoins)
 {
-    QPen pen(QColor::fromRgba(spec.color));
-    pen.setWidthF(std::max(0.0, spec.width));
+    QPen pen(QColor::fromRgba(style.color));
+    pen.setWidthF(std::max(0.0, style.width));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(roundJoins ? Qt::RoundJoin : Qt::MiterJoin);
-    switch (spec.dashStyle) {
+    switch (style.dashStyle) {
     case 1:
         pen.setDashPattern({ 3, 1 });
         break;

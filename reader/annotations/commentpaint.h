@@ -14,7 +14,7 @@ class QImage;
 // The pen of a style: flat caps and mitred joins (a callout draws with round joins), the dash
 // patterns in pen widths {3,1}, {1,1}, {3,1,1,1}, {3,1,1,1,1,1}. A dash style outside 0..4 is
 // drawn solid.
-QPen CommentPen(const TPenSpec& spec, bool roundJoins = false);
+QPen CommentPen(const TCommentPenStyle& style, bool roundJoins = false);
 
 // The first line of a text (up to CR or LF).
 QString FirstTextLine(const QString& text);

@@ -170,7 +170,7 @@ void ReadCommentRecord(TCommentControl& c, const TCommentRecord& r, double zoom)
     font.size = ClampedInt(r.fontSize, 1, 200);
     font.color = ArgbOfSigned(r.fontColor);
     s.SetFont(font);
-    TPenSpec pen = s.Pen();
+    TCommentPenStyle pen = s.Pen();
     const double width = std::isfinite(r.penWidth) ? std::clamp(r.penWidth, 0.0, kMaxPenWidth) : 0.0;
     pen.width = width * zoom;
     pen.color = RgbOfColorRef(r.penColor, AlphaByteOfPercent(s.PenAlpha()));

@@ -56,7 +56,7 @@ void PaintEveryKind(TAnnotationPage& page, QImage* bitmap, double z)
     memo->Comment().SetContext(A("文本批注：一段可以换行的文字，写在框里。"));
     made.push_back(memo);
     for (TCommentControl* c : made) {
-        TPenSpec pen = c->Style().Pen();
+        TCommentPenStyle pen = c->Style().Pen();
         pen.width = 2 * z;
         c->Style().SetPen(pen);
         c->RecalcBounds();

@@ -79,7 +79,7 @@ TEST(CommentControl, Margins_growTheInnerRectangleForSomePenWidths)
     } cases[] = { { 1, 0 }, { 2, 0 }, { 3, 1 }, { 4, 0 }, { 5, 0 }, { 7, 1 } };
     for (const auto& c : cases) {
         TCommentControl control(ckHighlight, &page, 100, 100, 50, 20);
-        TPenSpec pen = control.Style().Pen();
+        TCommentPenStyle pen = control.Style().Pen();
         pen.width = c.pen;
         control.Style().SetPen(pen);
         control.SetBoundsRect(control.OuterRect(100, 100, 150, 120));

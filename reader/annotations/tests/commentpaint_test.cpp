@@ -214,7 +214,7 @@ TEST(CommentPaint, DashStyles_followTheirPatterns)
         page.fill(Qt::white);
         TCommentControls list;
         TCommentControl* line = list.AddLine(&page, 10, 10, 150, 1);
-        TPenSpec pen = line->Style().Pen();
+        TCommentPenStyle pen = line->Style().Pen();
         pen.width = 4;
         pen.dashStyle = c.dash;
         pen.color = qRgb(0, 0, 255);

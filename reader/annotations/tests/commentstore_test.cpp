@@ -60,7 +60,7 @@ void AddEveryKind(TAnnotationPage& page, QImage* bitmap, double z)
     auto r = [z](double v) { return int(std::nearbyint(v * z)); };
     TCommentControls& list = page.Controls();
     TCommentControl* line = list.AddLine(bitmap, r(40), r(30), r(120), 1);
-    TPenSpec pen = line->Style().Pen();
+    TCommentPenStyle pen = line->Style().Pen();
     pen.width = 2 * z;
     line->Style().SetPen(pen);
     TCommentControl* texture = list.AddTextureLine(bitmap, r(40), r(60), r(130), 12, Pictures().Texture(4));
@@ -76,7 +76,7 @@ void AddEveryKind(TAnnotationPage& page, QImage* bitmap, double z)
     TCommentControl* memo = list.AddMemo(bitmap, r(180), r(20), r(100), r(70));
     memo->Comment().SetContext(A("文本"));
     for (TCommentControl* c : list.Snapshot()) {
-        TPenSpec p = c->Style().Pen();
+        TCommentPenStyle p = c->Style().Pen();
         p.width = 2 * z;
         c->Style().SetPen(p);
         c->RecalcBounds();
@@ -131,7 +131,7 @@ TEST(CommentStore, StoredValues_areDividedByTheZoom_andReadBackAtAnyZoom)
     TAnnotationPage page(Pictures());
     page.Load(book.db, book.pageId, 3, 2.0, &bitmap);
     TCommentControl* band = page.Controls().AddHighlight(&bitmap, 100, 60, 100, 36);
-    TPenSpec pen = band->Style().Pen();
+    TCommentPenStyle pen = band->Style().Pen();
     pen.width = 4;
     band->Style().SetPen(pen);
     ASSERT_TRUE(page.Save(book.db));
@@ -159,7 +159,7 @@ TEST(CommentStore, EveryColumn_isWrittenWithTheFilesEncodings)
     s.SetAlpha(70);
     s.SetColor(WithAlpha(qRgb(0x12, 0x34, 0x56), AlphaByteOfPercent(70)));
     s.SetPenAlpha(50);
-    TPenSpec pen = s.Pen();
+    TCommentPenStyle pen = s.Pen();
     pen.color = WithAlpha(qRgb(0xAB, 0xCD, 0xEF), AlphaByteOfPercent(50));
     pen.dashStyle = 3;
     s.SetPen(pen);

@@ -273,7 +273,7 @@ void TAnnotationEditor::SetFillColor(QRgb rgb)
 void TAnnotationEditor::SetPenColor(QRgb rgb)
 {
     Restyle([rgb](TCommentShowStyle& s) {
-        TPenSpec pen = s.Pen();
+        TCommentPenStyle pen = s.Pen();
         pen.color = WithAlpha(rgb, AlphaByteOfPercent(s.PenAlpha()));
         s.SetPen(pen);
         TCommentFont font = s.Font();
@@ -289,7 +289,7 @@ void TAnnotationEditor::SetLineSize(int size)
     const double width = size * m_page.Zoom();
     Restyle(
         [width](TCommentShowStyle& s) {
-            TPenSpec pen = s.Pen();
+            TCommentPenStyle pen = s.Pen();
             pen.width = width;
             s.SetPen(pen);
         },
@@ -300,7 +300,7 @@ void TAnnotationEditor::SetLineStyle(int dashStyle)
 {
     dashStyle = std::clamp(dashStyle, 0, 4);
     Restyle([dashStyle](TCommentShowStyle& s) {
-        TPenSpec pen = s.Pen();
+        TCommentPenStyle pen = s.Pen();
         pen.dashStyle = dashStyle;
         s.SetPen(pen);
     });
@@ -599,7 +599,8 @@ void TAnnotationEditor::Preview(QPoint p)
         break;
     case ckTextureLine:
     case ckSingleText: {
-        TPenSpec red { qRgba(255, 0, 0, 255), 1.0, m_page.Presets().CommentStyle(ckPencil).Pen().dashStyle };
+        TCommentPenStyle red { qRgba(255, 0, 0, 255), 1.0,
+            m_page.Presets().CommentStyle(ckPencil).Pen().dashStyle };
         painter.setPen(CommentPen(red));
         painter.drawLine(QPointF(m_start), QPointF(p.x(), m_start.y()));
         break;
@@ -620,7 +621,7 @@ void TAnnotationEditor::Preview(QPoint p)
         m_last = p;
         break;
     case ckMemo: {
-        TPenSpec red { qRgba(255, 0, 0, 255), 1.0, preset.Pen().dashStyle };
+        TCommentPenStyle red { qRgba(255, 0, 0, 255), 1.0, preset.Pen().dashStyle };
         painter.setPen(CommentPen(red));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRect(m_start, p).normalized());

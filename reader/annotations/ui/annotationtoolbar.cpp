@@ -42,7 +42,7 @@ QIcon LineStyleIcon(int i, QColor colour)
     QPixmap pm(60, 12);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    p.setPen(CommentPen(TPenSpec { colour.rgba(), 1.0, i }));
+    p.setPen(CommentPen(TCommentPenStyle { colour.rgba(), 1.0, i }));
     p.drawLine(QPointF(2, 6), QPointF(58, 6));
     return QIcon(pm);
 }
