@@ -212,7 +212,6 @@ TReplaceCoverResult ReplaceCover(TBookSession& session, const QString& picturePa
         result.closeBook = true;
         result.message = QStringLiteral("封面已经更换，需要先关闭这本书，然后您再打开。");
     }
-    if (session.query_page && session.query_page->isOpen())
-        session.query_page->reopen();
+    session.ReloadPageRows();
     return result;
 }

@@ -510,7 +510,7 @@ void TFrm_main::ApplyBookLook()
 
 bool TFrm_main::PrepareView()
 {
-    if (!m_bookOpen || !m_session.query_page || !m_session.query_page->isOpen())
+    if (!m_bookOpen || !m_session.PageRowsOpen())
         return false;
     ApplyBookLook();
     m_view->setDoublePage(m_doublePage);

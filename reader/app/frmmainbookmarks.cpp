@@ -105,16 +105,15 @@ bool TFrm_main::DrawBookmarkRibbon()
         PB_Bkmark->hide();
         return false;
     };
-    if (!m_bookOpen || !m_session.query_page || !m_doublePage || m_view->textModeShown())
+    if (!m_bookOpen || !m_session.PageRowsOpen() || !m_doublePage || m_view->textModeShown())
         return none();
     QString stored;
     QPointF place;
     try {
-        const BookQuery& row = *m_session.query_page;
-        if (row.isEmpty() || row.asText("BkMarkCaption").isEmpty())
+        if (m_session.GetPageBookmarkCaption().isEmpty())
             return none();
-        stored = FromAnsi(row.asText("BkMarkStyleFile"));
-        place = QPointF(row.asDouble("BkMarkLeft"), row.asDouble("BkMarkTop"));
+        stored = FromAnsi(m_session.GetPageBookmarkStyleFile());
+        place = m_session.GetPageBookmarkPlace();
     } catch (const BookDbError&) {
         return none();
     }

@@ -44,12 +44,12 @@ TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookSe
 void TReaderAnnotations::PaintNextSpread(QImage& spread)
 {
     // The page the hand turn uncovers, with its annotations; the shown spread's set stays as it is.
-    if (!m_session.db.isOpen() || !m_session.query_page)
+    if (!m_session.db.isOpen() || !m_session.PageRows())
         return;
     try {
         if (!m_session.db.hasTable("Comments"))
             return;
-        const qint64 pageId = m_session.query_page->asInt64("id");
+        const qint64 pageId = m_session.GetPageId();
         const int position = m_view->navigator().position();
         TAnnotationPage next(m_page.Pictures());
         next.Load(m_session.db, pageId, position, m_view->zoom(), &spread, true);
@@ -75,11 +75,11 @@ void TReaderAnnotations::Message(const QString& text)
 
 void TReaderAnnotations::LoadPageComments()
 {
-    if (!m_session.db.isOpen() || !m_session.query_page || !m_view->doublePage())
+    if (!m_session.db.isOpen() || !m_session.PageRows() || !m_view->doublePage())
         return;
     qint64 pageId = 0;
     try {
-        pageId = m_session.query_page->asInt64("id");
+        pageId = m_session.GetPageId();
     } catch (const std::exception&) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "booksession.h"
 #include "gbkscan.h"
+#include "musicplaylist.h"
 #include "pagekinds.h"
 #include "rounding.h"
 
@@ -247,6 +248,72 @@ bool TBookSession::storeBookBlob(const QByteArray& column, const QString& fileNa
         qWarning() << "storing" << column << error.what();
         return false;
     }
+}
+
+QByteArray TBookSession::ReadBookBytes(const QByteArray& column) const
+{
+    const BookQuery* books = query_book.get();
+    if (!books || !books->isOpen() || books->isEmpty() || !books->hasField(column))
+        return QByteArray();
+    try {
+        return books->asBytes(column);
+    } catch (const BookDbError& error) {
+        qWarning() << "reading" << column << error.what();
+        return QByteArray();
+    }
+}
+
+AnsiString TBookSession::ReadBookText(const QByteArray& column) const
+{
+    const BookQuery* books = query_book.get();
+    if (!books || !books->isOpen() || books->isEmpty() || !books->hasField(column))
+        return AnsiString();
+    try {
+        return books->asText(column);
+    } catch (const BookDbError& error) {
+        qWarning() << "reading" << column << error.what();
+        return AnsiString();
+    }
+}
+
+bool TBookSession::WriteBookBytes(const QByteArray& column, const QByteArray& bytes)
+{
+    BookQuery* books = query_book.get();
+    if (!books || !books->isOpen() || books->isEmpty() || !books->hasField(column))
+        return false;
+    try {
+        books->edit();
+        books->setBytes(column, bytes);
+        books->post();
+        return true;
+    } catch (const BookDbError& error) {
+        if (books->state() != BookQuery::Browse)
+            books->cancel();
+        qWarning() << "storing" << column << error.what();
+        return false;
+    }
+}
+
+bool TBookSession::HasMediaTable() const
+{
+    return Query_media && Query_media->isOpen();
+}
+
+std::vector<TMediaReco> TBookSession::ReadMusicPlayList()
+{
+    if (!HasMediaTable())
+        return {};
+    // Only whether a row holds audio matters here; the extraction reads the audio itself.
+    Query_media->setFieldLimit("media", 0);
+    Query_media->reopen();
+    return BuildMusicPlayList(*Query_media);
+}
+
+bool TBookSession::WriteMusicPlayList(const std::vector<TMediaReco>& entries)
+{
+    if (!HasMediaTable())
+        throw BookDbError(BookDbError::State, "no table Medias");
+    return RewriteMediasTable(db, *Query_media, entries);
 }
 
 bool TBookSession::SetBookWallpaper(const QString& fileName)

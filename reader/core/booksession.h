@@ -5,9 +5,11 @@
 #include "bookmetrics.h"
 #include "bookquery.h"
 #include "booksessionui.h"
+#include "mediareco.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QPointF>
 #include <QString>
 #include <QVariant>
 
@@ -157,15 +159,8 @@ public:
     // Called with every schema statement the upgrade runs, before it runs.
     void setSchemaTrace(std::function<void(const QByteArray&)> trace) { m_schemaTrace = std::move(trace); }
 
-    // Connection (the window's database component and linked queries). The queries exist while
-    // a file is connected and go with it.
+    // The connection. The session's queries exist while a file is connected and go with it.
     BookDatabase db;
-    std::unique_ptr<BookQuery> query_book;
-    std::unique_ptr<BookQuery> query_page;
-    std::unique_ptr<BookQuery> query_cm;
-    std::unique_ptr<BookQuery> query_reply;
-    std::unique_ptr<BookQuery> Query_point;
-    std::unique_ptr<BookQuery> Query_media;
 
     // Saves the page being left, connects, converts an album on request, upgrades the schema and
     // reads the book record. path may become the first converted book's path. On failure no
@@ -185,6 +180,21 @@ public:
     bool HasPageVertAlign();
     bool HasMediaColumns();
     bool HasPageNumberType();
+
+    // A column of the books row that the record does not keep (pictures, file names): empty
+    // when the book is not open, has no such column or it cannot be read.
+    QByteArray ReadBookBytes(const QByteArray& column) const;
+    AnsiString ReadBookText(const QByteArray& column) const;
+    // Writes bytes into a column of the books row; false (the row unchanged) when there is no
+    // such column or the write fails.
+    bool WriteBookBytes(const QByteArray& column, const QByteArray& bytes);
+
+    // Table Medias: open while the connected book has it.
+    bool HasMediaTable() const;
+    // The play list of table Medias, read anew without the audio itself; throws BookDbError.
+    std::vector<TMediaReco> ReadMusicPlayList();
+    // Rewrites table Medias from entries (see RewriteMediasTable); throws BookDbError.
+    bool WriteMusicPlayList(const std::vector<TMediaReco>& entries);
 
     void SavePageState(bool freeAnnotations);
     // The spare query for one-off statements; its parameters and SQL are cleared each time.
@@ -251,12 +261,25 @@ public:
     AnsiString GetPageIndexTitle() const;
     AnsiString GetPageBookmarkCaption() const;
     qint32 GetPageNumberType() const;
+    // The bookmark ribbon of the current row: its style file as stored and its place divided by
+    // the zoom; throw BookDbError when there is no current row.
+    AnsiString GetPageBookmarkStyleFile() const;
+    QPointF GetPageBookmarkPlace() const;
+
+    // The pages query of the open page list, in pagenumber order, which the page view's cursor
+    // moves (the current row is the page shown); nullptr when no file is connected.
+    BookQuery* PageRows() const { return query_page.get(); }
+    bool PageRowsOpen() const { return query_page && query_page->isOpen(); }
+    // Reads the pages query again after a page's row changed in the file.
+    void ReloadPageRows();
 
     // Content of the current row of a pages query of this book.
     void GetPageText(const BookQuery& query, AnsiString& text);
     int GetPagePicture(const BookQuery& query, QByteArray& stream);
 
 private:
+    friend struct BookSessionProbe; // the tests' view of the linked queries
+
     void createQueries();
     void destroyQueries();
     bool runUpgradeStep(const std::vector<QByteArray>& statements, bool withMediasTable = false);
@@ -271,6 +294,14 @@ private:
     TBookRecord m_record;
     qint32 m_dashStyle = 0; // kept across books when a book says "none"
 
+    // The books row, the pages of the book, the annotations of the current page (linked to it)
+    // and table Medias.
+    std::unique_ptr<BookQuery> query_book;
+    std::unique_ptr<BookQuery> query_page;
+    std::unique_ptr<BookQuery> query_cm;
+    std::unique_ptr<BookQuery> query_reply;
+    std::unique_ptr<BookQuery> Query_point;
+    std::unique_ptr<BookQuery> Query_media;
     std::unique_ptr<BookQuery> m_workQuery;
     std::unique_ptr<BookQuery> m_valueQuery;
 

@@ -185,6 +185,23 @@ AnsiString TBookSession::GetPageBookmarkCaption() const
     return AnsiCut(pageRow().asText("BkMarkCaption"), kMaxPageCaptionBytes);
 }
 
+AnsiString TBookSession::GetPageBookmarkStyleFile() const
+{
+    return pageRow().asText("BkMarkStyleFile");
+}
+
+QPointF TBookSession::GetPageBookmarkPlace() const
+{
+    const BookQuery& row = pageRow();
+    return QPointF(row.asDouble("BkMarkLeft"), row.asDouble("BkMarkTop"));
+}
+
+void TBookSession::ReloadPageRows()
+{
+    if (PageRowsOpen())
+        query_page->reopen();
+}
+
 qint32 TBookSession::GetPageNumberType() const
 {
     return pageRow().asInt("PageNumberType");

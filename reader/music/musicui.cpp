@@ -3,7 +3,6 @@
 #include "booksession.h"
 #include "frmmusic.h"
 #include "mediarecords.h"
-#include "musicplaylist.h"
 #include "settings.h"
 
 #include <QAction>
@@ -211,14 +210,10 @@ void TMusicUi::BookOpened()
     BookClosing();
     if (!m_session || !m_session->IsBookOpen())
         return;
-    BookQuery* medias = m_session->Query_media.get();
-    if (!m_sound || !m_session->BookRecord().HasMedia || !medias || !medias->isOpen())
+    if (!m_sound || !m_session->BookRecord().HasMedia || !m_session->HasMediaTable())
         return;
     try {
-        // The audio itself is read by the extraction; here only whether a row has it.
-        medias->setFieldLimit("media", 0);
-        medias->reopen();
-        m_list = BuildMusicPlayList(*medias);
+        m_list = m_session->ReadMusicPlayList();
     } catch (const BookDbError&) {
         m_list.clear();
     }
@@ -469,9 +464,9 @@ void TMusicUi::AMediaListExecute()
     // that adding one does not wipe the others.
     std::vector<TMediaReco> stored;
     const std::vector<TMediaReco>* shown = &m_list;
-    if (!m_sound && m_session && m_session->Query_media && m_session->Query_media->isOpen()) {
+    if (!m_sound && m_session && m_session->HasMediaTable()) {
         try {
-            stored = BuildMusicPlayList(*m_session->Query_media);
+            stored = m_session->ReadMusicPlayList();
         } catch (const BookDbError&) {
             stored.clear();
         }
@@ -497,8 +492,7 @@ void TMusicUi::AMediaListExecute()
 
 void TMusicUi::ApplyEditedList(const std::vector<TMediaReco>& entries, int selected, bool wasPlaying)
 {
-    BookQuery* medias = m_session ? m_session->Query_media.get() : nullptr;
-    if (!medias || !medias->isOpen()) {
+    if (!m_session || !m_session->HasMediaTable()) {
         // A book without the music table keeps no list.
         if (m_session)
             m_session->ui().ShowError(A("本书不能保存背景音乐。"));
@@ -506,7 +500,7 @@ void TMusicUi::ApplyEditedList(const std::vector<TMediaReco>& entries, int selec
         return;
     }
     try {
-        if (!RewriteMediasTable(m_session->db, *medias, entries))
+        if (!m_session->WriteMusicPlayList(entries))
             m_session->ui().ShowError(MediaStoreErrorText());
         if (m_sound)
             m_list = entries;

@@ -48,15 +48,7 @@ TPageStyle PageStyleOfSession(TBookSession& session)
 
 QByteArray BookPictureBlob(TBookSession& session, const QByteArray& column)
 {
-    BookQuery* books = session.query_book.get();
-    if (!books || !books->isOpen() || books->isEmpty() || !books->hasField(column))
-        return QByteArray();
-    try {
-        return books->asBytes(column);
-    } catch (const BookDbError& error) {
-        qWarning() << "reading" << column << error.what();
-        return QByteArray();
-    }
+    return session.ReadBookBytes(column);
 }
 
 QImage LoadBookPaper(TBookSession& session, const QString& appFolder)
@@ -66,16 +58,8 @@ QImage LoadBookPaper(TBookSession& session, const QString& appFolder)
 
 QString BookWallpaperFile(TBookSession& session, const QString& appFolder)
 {
-    BookQuery* books = session.query_book.get();
-    if (!books || !books->isOpen() || books->isEmpty() || !books->hasField("WallpaperFile"))
-        return QString();
-    try {
-        return ResolveBookDataFile(
-            QDir(appFolder).filePath(QStringLiteral("Wallpaper")), FromAnsi(books->asText("WallpaperFile")));
-    } catch (const BookDbError& error) {
-        qWarning() << "reading WallpaperFile" << error.what();
-        return QString();
-    }
+    return ResolveBookDataFile(QDir(appFolder).filePath(QStringLiteral("Wallpaper")),
+        FromAnsi(session.ReadBookText("WallpaperFile")));
 }
 
 bool StoreBookPicture(TBookSession& session, const QByteArray& column, const QString& fileName)
@@ -83,18 +67,5 @@ bool StoreBookPicture(TBookSession& session, const QByteArray& column, const QSt
     QByteArray bytes;
     if (!PreparePictureForBook(fileName, bytes))
         return false;
-    BookQuery* books = session.query_book.get();
-    if (!books || !books->isOpen() || books->isEmpty() || !books->hasField(column))
-        return false;
-    try {
-        books->edit();
-        books->setBytes(column, bytes);
-        books->post();
-        return true;
-    } catch (const BookDbError& error) {
-        if (books->state() != BookQuery::Browse)
-            books->cancel();
-        qWarning() << "storing" << column << error.what();
-        return false;
-    }
+    return session.WriteBookBytes(column, bytes);
 }

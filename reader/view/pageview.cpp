@@ -161,7 +161,7 @@ void TPageView::setBook(
 
 void TPageView::setBook(TPageRenderer* renderer, TBookSession& session)
 {
-    if (!session.query_page) {
+    if (!session.PageRows()) {
         closeBook();
         return;
     }
@@ -173,7 +173,7 @@ void TPageView::setBook(TPageRenderer* renderer, TBookSession& session)
             facts.push_back({ page.pagetype, page.imagetype, page.pagenumber });
         }
     }
-    setBook(renderer, std::make_unique<TBookPageCursor>(*session.query_page, std::move(facts)),
+    setBook(renderer, std::make_unique<TBookPageCursor>(*session.PageRows(), std::move(facts)),
         session.FrontPageCount(), session.BodyPageCount());
 }
 

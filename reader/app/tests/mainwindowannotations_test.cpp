@@ -34,7 +34,7 @@ protected:
         EXPECT_TRUE(window.FormCreate());
         ActivateWindow(window);
         PressKey(window, Qt::Key_Right);
-        return window.Session().query_page->asInt64("id");
+        return window.Session().GetPageId();
     }
     QString book;
 };

@@ -157,7 +157,7 @@ TEST_F(AlbumConvertTest, OpenBook_acceptedAlbum_convertsAndOpensTheBook)
     EXPECT_EQ(session.BookRecord().BookType, 1);
     EXPECT_EQ(session.Pages()->count(), 2);
     QByteArray picture;
-    EXPECT_EQ(session.GetPagePicture(*session.query_page, picture), 601);
+    EXPECT_EQ(session.GetPagePicture(*session.PageRows(), picture), 601);
     EXPECT_EQ(picture, SamplePictureBytes(601));
     EXPECT_TRUE(ui.errors.isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "bookformat.h"
 #include "bookquery.h"
 #include "booksession.h"
+#include "booksessionprobe.h"
 #include "measuredbookmetrics.h"
 #include "readerfixtures.h"
 #include "settings.h"
@@ -52,7 +53,7 @@ TEST_F(BookConnectionTest, OpenBook_currentBook_runsNoSchemaStatement)
     EXPECT_TRUE(trace.writes().isEmpty()) << trace.writes().join('\n').toStdString();
     EXPECT_TRUE(session.IsBookOpen());
     EXPECT_TRUE(ui.errors.isEmpty());
-    EXPECT_TRUE(session.Query_media->isOpen());
+    EXPECT_TRUE(session.HasMediaTable());
 }
 
 TEST_F(BookConnectionTest, OpenBook_bookWithoutLineMetricsAndVertAlign_getsComputedMetricsAndVertAlignNo)
@@ -129,7 +130,7 @@ TEST_F(BookConnectionTest, OpenBook_bookWithoutMusic_storesAutoplaySettingAndCre
         EXPECT_EQ(stored.asBool(), autoplay);
         EXPECT_TRUE(session.db.hasTable("Medias"));
         EXPECT_TRUE(session.db.columnExists("books", "PlayMediaMode"));
-        EXPECT_TRUE(session.Query_media->isOpen());
+        EXPECT_TRUE(session.HasMediaTable());
         EXPECT_EQ(session.BookRecord().PlayMediaAutoStart, autoplay);
     }
 }
@@ -142,7 +143,7 @@ TEST_F(BookConnectionTest, OpenBook_musicColumnsWithoutMediasTable_createsTheTab
 
     ASSERT_TRUE(session.OpenBook(path));
     EXPECT_TRUE(session.db.hasTable("Medias"));
-    EXPECT_TRUE(session.Query_media->isOpen());
+    EXPECT_TRUE(session.HasMediaTable());
 
     // And it stays a book that opens.
     ASSERT_TRUE(session.OpenBook(path));
@@ -260,7 +261,7 @@ TEST_F(BookConnectionTest, OpenBook_fileNeitherKeyOpens_showsOneErrorAndLeavesNo
         EXPECT_TRUE(ui.questions.isEmpty());
         EXPECT_FALSE(session.IsBookOpen());
         EXPECT_FALSE(session.db.isOpen());
-        EXPECT_EQ(session.query_book, nullptr);
+        EXPECT_EQ(BookSessionProbe::Books(session), nullptr);
         EXPECT_EQ(ReadTestFile(bad), c.bytes);
     }
 }
@@ -301,7 +302,7 @@ TEST_F(BookConnectionTest, OpenBook_secondBook_savesAnnotationsAndBookmarkOfPage
 
     ASSERT_TRUE(session.OpenBook(first));
     session.LoadPageList(session.GetBookId());
-    ASSERT_TRUE(session.query_page->moveTo(1));
+    ASSERT_TRUE(session.PageRows()->moveTo(1));
     ui.ribbonShown = true;
     ui.ribbonPosition = QPointF(50, 80);
     ui.zoom = 2.0;

@@ -119,7 +119,7 @@ TEST_F(BookRecordTest, TextLineStyle_dotStyle_givesDashTwoAndIsStoredBackAsThree
 TEST_F(BookRecordTest, SaveBookDisplayFields_returnsTheCurrentPageNumber)
 {
     Open(Book(QStringLiteral("save.pfq")));
-    ASSERT_TRUE(session.query_page->moveTo(4));
+    ASSERT_TRUE(session.PageRows()->moveTo(4));
     session.BookRecord().FontBold = true;
     session.BookRecord().FontColor = 0x123456;
 

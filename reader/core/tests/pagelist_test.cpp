@@ -1,6 +1,7 @@
 #include "albumconvert.h"
 #include "bookformat.h"
 #include "booksession.h"
+#include "booksessionprobe.h"
 #include "measuredbookmetrics.h"
 #include "readerfixtures.h"
 #include "settings.h"
@@ -121,10 +122,10 @@ TEST_F(PageListTest, LoadPageList_walkingThePages_reloadsNoAnnotations)
     // One open of the annotations of the first page, none per page walked.
     EXPECT_LE(trace.count("Comments"), 2) << trace.statements.join('\n').toStdString();
     EXPECT_EQ(session.Pages()->count(), 35);
-    EXPECT_EQ(session.query_cm->master(), session.query_page.get());
-    EXPECT_EQ(session.query_reply->master(), session.query_cm.get());
-    EXPECT_EQ(session.Query_point->master(), session.query_cm.get());
-    EXPECT_TRUE(session.query_cm->isOpen());
+    EXPECT_EQ(BookSessionProbe::Comments(session)->master(), session.PageRows());
+    EXPECT_EQ(BookSessionProbe::Replies(session)->master(), BookSessionProbe::Comments(session));
+    EXPECT_EQ(BookSessionProbe::Points(session)->master(), BookSessionProbe::Comments(session));
+    EXPECT_TRUE(BookSessionProbe::Comments(session)->isOpen());
 }
 
 TEST_F(PageListTest, AnnotationQueries_followTheCurrentPage)
@@ -140,10 +141,10 @@ TEST_F(PageListTest, AnnotationQueries_followTheCurrentPage)
     }
     Open(path);
 
-    EXPECT_EQ(session.query_cm->recordCount(), 0);
-    ASSERT_TRUE(session.query_page->moveTo(1));
-    EXPECT_EQ(session.query_cm->recordCount(), 1);
-    EXPECT_EQ(session.Query_point->recordCount(), 2);
+    EXPECT_EQ(BookSessionProbe::Comments(session)->recordCount(), 0);
+    ASSERT_TRUE(session.PageRows()->moveTo(1));
+    EXPECT_EQ(BookSessionProbe::Comments(session)->recordCount(), 1);
+    EXPECT_EQ(BookSessionProbe::Points(session)->recordCount(), 2);
     EXPECT_EQ(session.Pages()->CurrentPageRecord(), session.Pages()->at(1));
 }
 
@@ -154,7 +155,7 @@ TEST_F(PageListTest, PageAccessors_readTheCurrentRow)
         { { 0, 0, true, "封面", "", 0 },
             { 2, 1, true, "序", "标记", 2, EncodeTextPage(Gbk("正文"), true) } });
     Open(path);
-    ASSERT_TRUE(session.query_page->moveTo(1));
+    ASSERT_TRUE(session.PageRows()->moveTo(1));
 
     EXPECT_EQ(session.GetPageId(), 2);
     EXPECT_EQ(session.GetPageNumber(), 1);
@@ -202,16 +203,16 @@ TEST_F(PageListTest, GetPagePicture_shortPicture_isUnscrambledInFull)
     Open(path);
 
     QByteArray stream;
-    EXPECT_EQ(session.GetPagePicture(*session.query_page, stream), 200);
+    EXPECT_EQ(session.GetPagePicture(*session.PageRows(), stream), 200);
     EXPECT_EQ(stream, picture);
-    session.query_page->next();
-    EXPECT_EQ(session.GetPagePicture(*session.query_page, stream), 3000);
+    session.PageRows()->next();
+    EXPECT_EQ(session.GetPagePicture(*session.PageRows(), stream), 3000);
     EXPECT_EQ(stream, large);
-    session.query_page->next();
-    EXPECT_EQ(session.GetPagePicture(*session.query_page, stream), 0);
+    session.PageRows()->next();
+    EXPECT_EQ(session.GetPagePicture(*session.PageRows(), stream), 0);
     EXPECT_TRUE(stream.isEmpty());
     AnsiString text;
-    session.GetPageText(*session.query_page, text);
+    session.GetPageText(*session.PageRows(), text);
     EXPECT_EQ(text, Gbk("文字"));
 }
 
@@ -241,7 +242,7 @@ TEST_F(PageListTest, GetPageText_encodingFollowsTheBookVersionColumn)
         AddPages(path, { { 2, 1, false, "", "", 2, c.content } });
         Open(path);
         AnsiString text = "stale";
-        session.GetPageText(*session.query_page, text);
+        session.GetPageText(*session.PageRows(), text);
         EXPECT_EQ(text, Gbk(c.expected));
     }
 }

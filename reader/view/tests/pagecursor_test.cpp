@@ -51,7 +51,7 @@ protected:
 
 TEST_F(BookPageCursorTest, OverThePagesQuery_locatesStepsAndReadsWithoutMoving)
 {
-    TBookPageCursor cursor(*session.query_page);
+    TBookPageCursor cursor(*session.PageRows());
     ASSERT_EQ(cursor.count(), 8);
     EXPECT_EQ(cursor.pageNumberAt(0), -2);
     EXPECT_EQ(cursor.pageTypeAt(0), 0);
