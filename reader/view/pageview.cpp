@@ -384,10 +384,23 @@ void TPageView::AnimatePageTurn(TTurnDirection turn)
         return;
     }
     m_animating = true;
-    m_animator.Turn(m_shown, m_next, direction, [this] { repaint(); });
+    // The frames show the incoming spread with its annotations, drawn into a copy: the clean
+    // render stays the page the annotation set takes its backgrounds from once the turn is over.
+    QImage drawnNext;
+    if (nextSpreadPainter && m_navigator.doublePage()) {
+        drawnNext = m_next.copy();
+        nextSpreadPainter(drawnNext);
+    }
+    m_animator.Turn(m_shown, drawnNext.isNull() ? m_next : drawnNext, direction, [this] { repaint(); });
     m_toolCopy = QImage();
     DropQueuedInput();
     m_animating = false;
+    if (!drawnNext.isNull()) {
+        // Not repainted: the annotations are drawn onto it again before the box next paints.
+        QPainter p(&m_shown);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, m_next);
+    }
 }
 
 // Keys and wheel steps that queued up while the turn ran would replay as more turns.
@@ -754,6 +767,7 @@ void TPageView::mousePressEvent(QMouseEvent* event)
     setFocus();
     const QPoint point = event->position().toPoint();
     m_pressedLeft = point.x() < width() / 2;
+    m_lensPressed = m_toolMode != vtNone;
     if (m_toolMode != vtNone) {
         // The press puts the lens where it is; the release ends it.
         MoveLens(point);
@@ -811,6 +825,28 @@ void TPageView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     ReleaseDrag(point);
+}
+
+void TPageView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    DoubleClickTurn(event->position().toPoint());
+}
+
+void TPageView::DoubleClickTurn(QPoint point)
+{
+    // A lens, a corner in hand or the text view have the mouse to themselves; so has the second
+    // click of a lens click (the first one ended the lens).
+    if (m_animating || !bookOpen() || !m_navigator.doublePage() || m_toolMode != vtNone || m_lensPressed
+        || m_corner != 0 || textModeShown())
+        return;
+    const bool forward = (point.x() >= width() / 2) != m_rightTurn;
+    QAction* turn = Action(forward ? "ANextPage" : "APriorpage");
+    if (turn->isEnabled())
+        turn->trigger();
 }
 
 void TPageView::wheelEvent(QWheelEvent* event)

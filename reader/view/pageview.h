@@ -118,7 +118,8 @@ public:
     // hovered; onCornerHover tells the owner to hide them meanwhile (true) and show them again.
     std::function<void(QImage& spread)> ribbonPainter;
     std::function<void(bool hovering)> onCornerHover;
-    // The annotations of the spread rendered for a hand turn, drawn into that picture only.
+    // The annotations of the spread a turn uncovers, drawn into the page-turn pictures only
+    // (a hand turn's target, a copy of an animated turn's incoming spread).
     std::function<void(QImage& spread)> nextSpreadPainter;
 
     // The lens (AMag, W) and the flashlight (AFlashlight): choosing the mode that is on turns it
@@ -158,6 +159,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -193,6 +195,9 @@ private:
     void CancelHover();
     void FollowPageDrag(QPoint point);
     void ReleaseDrag(QPoint point);
+    // A double click on the page: the half it lands in turns that way (the left half back in a
+    // left-to-right book, forward in a right-to-left one).
+    void DoubleClickTurn(QPoint point);
     TAssistLineState AssistState() const;
 
     TPageRenderer* m_renderer = nullptr; // not owned
@@ -228,6 +233,7 @@ private:
     bool m_dropInput = false;
     int m_wheelRest = 0; // angle delta not yet turned into a page
     bool m_pressedLeft = false;
+    bool m_lensPressed = false; // the last press went to the lens or the flashlight
     QPoint m_lastRelease;
 
     TActionCollection m_actions { this, Qt::WidgetWithChildrenShortcut };

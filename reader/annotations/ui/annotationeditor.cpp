@@ -762,11 +762,14 @@ bool TAnnotationEditor::MouseDoubleClick(QMouseEvent* event)
 {
     if (!m_page.Bitmap())
         return false;
-    if (CurrentTool() != ckNone)
+    // A double click ends a tool; it turns the page only when no tool was on, so that
+    // stopping to draw never leaves the page.
+    const bool toolWasOn = CurrentTool() != ckNone;
+    if (toolWasOn)
         SetTool(ckNone);
     TCommentControl* hit = m_page.HitTest(event->position().toPoint());
     if (!hit)
-        return false;
+        return toolWasOn;
     CommentDblClick(hit);
     return true;
 }

@@ -39,6 +39,14 @@ protected:
     QString book;
 };
 
+// What a double click sends: a click, the double click, its release.
+void DoubleClick(QWidget* widget, QPoint at)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
+
 } // namespace
 
 TEST_F(MainWindowAnnotationsTest, ABooksAnnotationShowsOnThePage_andOneDrawnWithTheMouseIsThereAfterReopening)
@@ -130,4 +138,83 @@ TEST_F(MainWindowAnnotationsTest, ABooksAnnotationShowsOnThePage_andOneDrawnWith
     for (const TCommentControl* c : again.Annotations()->Page().Controls().Snapshot())
         found = found || (c->Kind() == ckHighlight && c->Left() == int(std::nearbyint(100 / before * after)));
     EXPECT_TRUE(found) << "the drawn highlight at zoom " << after;
+}
+
+TEST_F(MainWindowAnnotationsTest, AKeyTurnsCurl_showsTheIncomingPagesAnnotationInsideTheFold)
+{
+    const qint64 pageId = FirstSpreadPageId();
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+        // Near the bottom right of the right-hand page, where the fold uncovers it first.
+        TCommentRecord r;
+        r.pageId = pageId;
+        r.kind = ckHighlight;
+        r.left = 780;
+        r.top = 560;
+        r.width = 120;
+        r.height = 18;
+        r.alpha = 100;
+        r.color = ColorRefOf(qRgb(0, 255, 0));
+        WriteCommentRecord(db, r);
+    }
+    TavioSet.PageturnEffect = 1;
+    TavioSet.playsound = false;
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    ActivateWindow(window);
+    TPageView* view = window.PageView();
+    ASSERT_EQ(view->navigator().position(), 1);
+    std::vector<QImage> frames;
+    view->animator().setRandom([](int) { return 0; });
+    view->animator().setMinimumFrameTime(100000);
+    view->animator().setFrameWait([&](int) { frames.push_back(view->ShownSpread().copy()); });
+    PressKey(window, Qt::Key_Right);
+    ASSERT_EQ(view->navigator().position(), 3);
+    ASSERT_GE(frames.size(), 4u);
+    const double z = view->zoom();
+    const QPoint probe(int(840 * z), int(569 * z));
+    // Green under the fold's shadow.
+    const auto green = [&](const QImage& image) {
+        const QColor c = image.pixel(probe);
+        return c.green() > 160 && c.red() < 60 && c.blue() < 60;
+    };
+    EXPECT_FALSE(green(frames.front())) << "not yet uncovered";
+    EXPECT_TRUE(green(frames[frames.size() * 3 / 4])) << "later in the turn";
+    EXPECT_TRUE(green(view->ShownSpread())) << "after it";
+    ASSERT_EQ(window.Annotations()->Page().Controls().Count(), 1);
+    // Erasing gives back the page as drawn: no annotation was under the background it keeps.
+    window.Annotations()->Page().Controls().Snapshot().front()->Erase();
+    EXPECT_FALSE(green(view->ShownSpread())) << "the saved background holds the page alone";
+}
+
+TEST_F(MainWindowAnnotationsTest, ADoubleClickBesideTheAnnotations_turnsByHalf_withAToolItOnlyEndsTheTool)
+{
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    ActivateWindow(window);
+    TPageView* view = window.PageView();
+    PressKey(window, Qt::Key_Right);
+    PressKey(window, Qt::Key_Right);
+    ASSERT_EQ(view->navigator().position(), 5);
+    const QPoint right(view->width() * 3 / 4, view->height() / 2);
+    const QPoint left(view->width() / 4, view->height() / 2);
+    DoubleClick(view, right);
+    EXPECT_EQ(view->navigator().position(), 7);
+    DoubleClick(view, left);
+    EXPECT_EQ(view->navigator().position(), 5);
+
+    // With the highlighter on, a double click puts it down and stays on the page.
+    TAnnotationEditor* editor = window.Annotations()->Editor();
+    QTest::mouseMove(&window, view->mapTo(&window, QPoint(view->width() - 20, 5)));
+    qWarning() << "VIS2" << window.Annotations()->ToolBar()->isVisible();
+    ASSERT_TRUE(window.Annotations()->ToolBar()->isVisible());
+    ASSERT_TRUE(ClickActionButton(window.Annotations()->ToolBar(), editor->Action("ACmHighlight")));
+    ASSERT_EQ(editor->CurrentTool(), ckHighlight);
+    DoubleClick(view, right);
+    EXPECT_EQ(editor->CurrentTool(), ckNone);
+    EXPECT_EQ(view->navigator().position(), 5);
+    EXPECT_EQ(window.Annotations()->Page().Controls().Count(), 0) << "a click draws no highlight";
 }

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <QTextEdit>
 #include <QValidator>
@@ -380,4 +381,85 @@ TEST(PageView, LensAndFlashlight_followThePointerAndEndWhenChosenAgain)
     f.view.findChild<QAction*>(QStringLiteral("AFlashlight"))->trigger();
     EXPECT_EQ(f.view.toolMode(), vtNone);
     EXPECT_TRUE(f.view.ToolCopy().isNull());
+}
+
+TEST(PageView, AnimatedTurn_showsTheIncomingAnnotationsInItsFrames_andEndsOnTheCleanSpread)
+{
+    ViewFixture f;
+    f.view.navigator().ANextPage(); // position 3
+    const int W = f.view.width();
+    const int H = f.view.height();
+    // What the owner draws over the incoming spread: a blue square at the bottom right, where the
+    // fold uncovers the new right-hand page first.
+    const QRect mark(W - 60, H - 60, 30, 30);
+    int painted = 0;
+    f.view.nextSpreadPainter = [&](QImage& spread) {
+        ++painted;
+        QPainter(&spread).fillRect(mark, QColor(0, 0, 255));
+    };
+    std::vector<QImage> frames;
+    f.view.animator().setMinimumFrameTime(100000);
+    f.view.animator().setFrameWait([&](int) { frames.push_back(f.view.ShownSpread().copy()); });
+    f.view.animator().setRandom([](int) { return 0; });
+    f.view.show();
+    f.view.activateWindow();
+    f.view.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.view));
+    QTest::keyClick(&f.view, Qt::Key_Right);
+    ASSERT_EQ(f.view.navigator().position(), 5);
+    EXPECT_EQ(painted, 1);
+    ASSERT_GE(frames.size(), 4u);
+    // Blue under the fold's shadow, or the page's paper where the fold has not come yet.
+    const auto blue = [&](const QImage& frame) {
+        const QColor c = frame.pixel(mark.center());
+        return c.blue() > 160 && c.red() < 40 && c.green() < 40;
+    };
+    EXPECT_TRUE(blue(frames[frames.size() / 2])) << "inside the fold";
+    EXPECT_FALSE(blue(frames.front())) << "not yet uncovered";
+    // The bitmap the annotations are drawn onto afterwards holds the page alone.
+    EXPECT_EQ(f.view.ShownSpread(), f.Expected(5));
+    EXPECT_EQ(f.view.NextSpread(), f.Expected(5));
+}
+
+TEST(PageView, DoubleClick_turnsByTheHalfItLandsIn)
+{
+    struct Case
+    {
+        bool rightTurn;
+        bool rightHalf;
+        int position;
+    };
+    // From position 5: forward to 7, back to 3.
+    for (const Case& c : { Case { false, true, 7 }, Case { false, false, 3 }, Case { true, true, 3 },
+             Case { true, false, 7 } }) {
+        ViewFixture f(8, c.rightTurn);
+        f.view.navigator().ANextPage();
+        f.view.navigator().ANextPage();
+        ASSERT_EQ(f.view.navigator().position(), 5);
+        const QPoint at(c.rightHalf ? f.view.width() * 3 / 4 : f.view.width() / 4, f.view.height() / 2);
+        QTest::mouseClick(&f.view, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(&f.view, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(&f.view, Qt::LeftButton, {}, at);
+        EXPECT_EQ(f.view.navigator().position(), c.position)
+            << (c.rightTurn ? "right-to-left, " : "left-to-right, ")
+            << (c.rightHalf ? "right half" : "left half");
+    }
+}
+
+TEST(PageView, DoubleClick_withTheLensArmedOrTheRightButton_turnsNothing)
+{
+    ViewFixture f;
+    f.view.navigator().ANextPage();
+    const QPoint at(f.view.width() * 3 / 4, f.view.height() / 2);
+    QTest::mouseClick(&f.view, Qt::RightButton, {}, at);
+    QTest::mouseDClick(&f.view, Qt::RightButton, {}, at);
+    QTest::mouseRelease(&f.view, Qt::RightButton, {}, at);
+    EXPECT_EQ(f.view.navigator().position(), 3);
+    // The lens ends with the first click; the second one of the pair is still the lens's.
+    f.view.AMag();
+    QTest::mouseClick(&f.view, Qt::LeftButton, {}, at);
+    EXPECT_EQ(f.view.toolMode(), vtNone);
+    QTest::mouseDClick(&f.view, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(&f.view, Qt::LeftButton, {}, at);
+    EXPECT_EQ(f.view.navigator().position(), 3);
 }
