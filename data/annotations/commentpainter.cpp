@@ -21,6 +21,11 @@ int main(int argc, char** argv)
     bool ok = PaintCommentLabel().save(root.filePath(CommentLabelFile()), "PNG");
     for (int n = 0; n < kLineTextureCount && ok; ++n)
         ok = PaintLineTexture(n).save(root.filePath(LineTextureFile(n)), "PNG");
+    for (int kind = 0; kind < kCommentToolIconCount && ok; ++kind)
+        ok = PaintCommentToolIcon(kind).save(root.filePath(CommentToolIconFile(kind)), "PNG");
+    for (TCommentBarIcon icon :
+        { TCommentBarIcon::OptionsShown, TCommentBarIcon::OptionsHidden, TCommentBarIcon::Page })
+        ok = ok && PaintCommentBarIcon(icon).save(root.filePath(CommentBarIconFile(icon)), "PNG");
     if (!ok) {
         std::fprintf(stderr, "commentpainter: cannot write into %s\n", argv[1]);
         return 1;

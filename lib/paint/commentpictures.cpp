@@ -216,3 +216,174 @@ QImage PaintLineTexture(int pattern)
     }
     return image;
 }
+
+// ---- Tool bar and list icons ----
+
+namespace {
+
+QImage BlankIcon()
+{
+    QImage image(kCommentIconSize, kCommentIconSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// A pen held slanting, its tip at tip.
+void DrawPen(QPainter& p, QPointF tip, QColor body)
+{
+    p.save();
+    p.translate(tip);
+    p.rotate(-45);
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(body);
+    p.drawRect(QRectF(4, -2, 11, 4));
+    p.setBrush(QColor(235, 205, 150));
+    p.drawPolygon(QPolygonF({ QPointF(0, 0), QPointF(4, -2), QPointF(4, 2) }));
+    p.restore();
+}
+
+} // namespace
+
+QString CommentToolIconFile(int kind)
+{
+    return CommentPictureFolder() + QStringLiteral("/Img_tool%1.png").arg(kind);
+}
+
+QString CommentBarIconFile(TCommentBarIcon icon)
+{
+    switch (icon) {
+    case TCommentBarIcon::OptionsShown:
+        return CommentPictureFolder() + QStringLiteral("/Img_options_shown.png");
+    case TCommentBarIcon::OptionsHidden:
+        return CommentPictureFolder() + QStringLiteral("/Img_options_hidden.png");
+    case TCommentBarIcon::Page:
+        break;
+    }
+    return CommentPictureFolder() + QStringLiteral("/Img_page.png");
+}
+
+QImage PaintCommentToolIcon(int kind)
+{
+    if (kind < 0 || kind >= kCommentToolIconCount)
+        return {};
+    QImage image = BlankIcon();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QColor ink(50, 50, 50);
+    switch (kind) {
+    case 0: { // the plain pointer: no tool
+        const QPolygonF arrow({ QPointF(5, 2), QPointF(5, 16), QPointF(8.5, 12.5), QPointF(11, 18),
+            QPointF(13, 17), QPointF(10.5, 11.5), QPointF(15, 11.5) });
+        p.setPen(QPen(ink, 1));
+        p.setBrush(Qt::white);
+        p.drawPolygon(arrow);
+        break;
+    }
+    case 1: // a straight line and the pen that drew it
+        p.setPen(QPen(kRed, 2, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(2, 16), QPointF(18, 16));
+        DrawPen(p, QPointF(6, 13), kRed);
+        break;
+    case 2: { // a patterned band
+        QPainterPath wave;
+        wave.moveTo(1, 15);
+        for (int x = 1; x <= 19; ++x)
+            wave.lineTo(x, 15 - 2.5 * std::sin(x * M_PI / 4));
+        p.setPen(QPen(kPurple, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(wave);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kOrange);
+        for (int x : { 3, 11 })
+            p.drawEllipse(QPointF(x + 2, 6), 2.5, 2.5);
+        p.setBrush(kTeal);
+        p.drawEllipse(QPointF(9, 6), 2, 2);
+        p.drawEllipse(QPointF(17, 6), 2, 2);
+        break;
+    }
+    case 3: // a highlighter stroke over a line of text
+        p.fillRect(QRectF(1, 9, 18, 7), QColor(255, 230, 0, 170));
+        p.setPen(QPen(ink, 1));
+        p.drawLine(QPointF(3, 12.5), QPointF(17, 12.5));
+        p.setPen(QPen(QColor(60, 60, 60), 1));
+        p.setBrush(QColor(255, 210, 0));
+        p.drawRect(QRectF(12, 2, 5, 6));
+        p.fillRect(QRectF(13, 8, 3, 2), QColor(255, 230, 0));
+        break;
+    case 4: { // a pencil and its free stroke
+        QPainterPath stroke;
+        stroke.moveTo(2, 17);
+        stroke.cubicTo(5, 11, 8, 19, 12, 14);
+        p.setPen(QPen(kBlue, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(stroke);
+        DrawPen(p, QPointF(12, 13), QColor(250, 200, 40));
+        break;
+    }
+    case 5: // the marker pin
+        p.setPen(QPen(QColor(90, 90, 90), 1.5));
+        p.drawLine(QPointF(9, 11), QPointF(4, 18));
+        p.setPen(QPen(QColor(120, 80, 0), 1));
+        p.setBrush(QColor(255, 214, 0));
+        p.drawEllipse(QRectF(7, 2, 10, 10));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 248, 200));
+        p.drawEllipse(QRectF(10, 4.5, 3, 3));
+        break;
+    case 6: { // a callout: box, leader and the point it names
+        p.setPen(QPen(kRed, 1));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(7.5, 2.5, 11, 8), 2, 2);
+        p.drawLine(QPointF(7.5, 6.5), QPointF(4, 6.5));
+        p.drawLine(QPointF(4, 6.5), QPointF(2.5, 16));
+        p.setBrush(kRed);
+        p.drawEllipse(QPointF(2.5, 16), 1.5, 1.5);
+        p.setPen(QPen(ink, 1));
+        p.drawLine(QPointF(10, 5.5), QPointF(16, 5.5));
+        p.drawLine(QPointF(13, 5.5), QPointF(13, 9));
+        break;
+    }
+    case 7: // a note with lines of text
+        p.setPen(QPen(ink, 1, Qt::DashLine));
+        p.setBrush(QColor(255, 255, 225));
+        p.drawRect(QRectF(2.5, 3.5, 15, 13));
+        p.setPen(QPen(kBlue, 1));
+        for (qreal y : { 7.5, 10.5, 13.5 })
+            p.drawLine(QPointF(5, y), QPointF(y > 13 ? 11 : 15, y));
+        break;
+    default:
+        break;
+    }
+    return image;
+}
+
+QImage PaintCommentBarIcon(TCommentBarIcon icon)
+{
+    QImage image = BlankIcon();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QColor ink(50, 50, 50);
+    if (icon == TCommentBarIcon::Page) {
+        const QPolygonF sheet({ QPointF(4.5, 2.5), QPointF(12.5, 2.5), QPointF(16.5, 6.5),
+            QPointF(16.5, 17.5), QPointF(4.5, 17.5) });
+        p.setPen(QPen(ink, 1));
+        p.setBrush(Qt::white);
+        p.drawPolygon(sheet);
+        p.drawPolyline(QPolygonF({ QPointF(12.5, 2.5), QPointF(12.5, 6.5), QPointF(16.5, 6.5) }));
+        p.setPen(QPen(QColor(150, 150, 150), 1));
+        for (qreal y : { 9.5, 12.5, 15.5 })
+            p.drawLine(QPointF(7, y), QPointF(14, y));
+        return image;
+    }
+    // Three style bars and an arrow: towards them to show them, away to hide them.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(110, 110, 110));
+    for (int i = 0; i < 3; ++i)
+        p.drawRect(QRectF(8, 4 + i * 5, 10, 2 + i * 0.5));
+    p.setBrush(icon == TCommentBarIcon::OptionsShown ? kBlue : kGreen);
+    const QPolygonF arrow = icon == TCommentBarIcon::OptionsShown
+        ? QPolygonF({ QPointF(6, 5), QPointF(6, 15), QPointF(1, 10) })
+        : QPolygonF({ QPointF(1, 5), QPointF(1, 15), QPointF(6, 10) });
+    p.drawPolygon(arrow);
+    return image;
+}

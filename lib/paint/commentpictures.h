@@ -24,3 +24,19 @@ QString LineTextureFile(int pattern);
 QImage PaintCommentLabel();
 // The tile of pattern 0..17 on FF000000, at LineTextureSize(pattern); null outside the range.
 QImage PaintLineTexture(int pattern);
+
+// The icons of the annotation tool bar and the annotation list, 20 x 20 on a transparent ground,
+// painted anti-aliased: one per tool (0 no tool, 1 line … 7 text box, as the annotation kinds),
+// the option switch of the tool bar showing and hiding its style boxes, and a page.
+constexpr int kCommentIconSize = 20;
+constexpr int kCommentToolIconCount = 8;
+enum class TCommentBarIcon { OptionsShown, OptionsHidden, Page };
+
+// "Comment/Img_tool0.png" … "Comment/Img_tool7.png"; "Comment/Img_options_shown.png",
+// "Comment/Img_options_hidden.png", "Comment/Img_page.png".
+QString CommentToolIconFile(int kind);
+QString CommentBarIconFile(TCommentBarIcon icon);
+
+// Null for a kind outside 0..7.
+QImage PaintCommentToolIcon(int kind);
+QImage PaintCommentBarIcon(TCommentBarIcon icon);

@@ -7,6 +7,8 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -30,6 +32,11 @@ QImage ReadPicture(const QString& appFolder, const QString& file, QSize expected
 const QImage& TCommentPictures::Texture(int pattern) const
 {
     return textures[size_t(std::clamp(pattern, 0, kLineTextureCount - 1))];
+}
+
+const QImage& TCommentPictures::ToolIcon(int kind) const
+{
+    return toolIcons[size_t(std::clamp(kind, 0, kCommentToolIconCount - 1))];
 }
 
 QImage KeyedTransparent(const QImage& image, QRgb key)
@@ -59,5 +66,17 @@ TCommentPictures LoadCommentPictures(const QString& appFolder)
             tile = PaintLineTexture(n);
         pictures.textures[size_t(n)] = KeyedTransparent(tile, qRgb(0, 0, 0));
     }
+    const QSize iconSize(kCommentIconSize, kCommentIconSize);
+    const auto icon = [&](const QString& file, const std::function<QImage()>& paint) {
+        const QImage read = ReadPicture(appFolder, file, iconSize);
+        return (read.isNull() ? paint() : read).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    for (int kind = 0; kind < kCommentToolIconCount; ++kind)
+        pictures.toolIcons[size_t(kind)]
+            = icon(CommentToolIconFile(kind), [kind] { return PaintCommentToolIcon(kind); });
+    for (auto [target, which] : { std::pair { &pictures.optionsShown, TCommentBarIcon::OptionsShown },
+             std::pair { &pictures.optionsHidden, TCommentBarIcon::OptionsHidden },
+             std::pair { &pictures.page, TCommentBarIcon::Page } })
+        *target = icon(CommentBarIconFile(which), [which = which] { return PaintCommentBarIcon(which); });
     return pictures;
 }

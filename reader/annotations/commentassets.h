@@ -1,8 +1,9 @@
 #pragma once
 
-// The marker picture and the 18 pattern tiles as the annotations draw them: read from the
-// application folder ("Comment/", painted there by the build), painted anew when a file is missing,
-// broken or of the wrong size, and with their key colour made transparent once, here.
+// The marker picture and the 18 pattern tiles as the annotations draw them, and the icons of the
+// tool bar and the list: read from the application folder ("Comment/", painted there by the
+// build), painted anew when a file is missing, broken or of the wrong size; the key colour of the
+// marker and the tiles made transparent once, here.
 
 #include <QImage>
 #include <QRgb>
@@ -16,6 +17,11 @@ struct TCommentPictures
     std::array<QImage, 18> textures; // pattern n, the black key transparent
     // The tile of pattern n, clamped to 0..17.
     const QImage& Texture(int pattern) const;
+    // The tool bar's and the list's icons: the tool of each kind (0 no tool … 7), the option
+    // switch shown / hidden, a page.
+    std::array<QImage, 8> toolIcons;
+    QImage optionsShown, optionsHidden, page;
+    const QImage& ToolIcon(int kind) const; // kind clamped to 0..7
 };
 
 // appFolder "" paints every picture without reading files.

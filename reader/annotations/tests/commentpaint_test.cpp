@@ -347,3 +347,35 @@ TEST(CommentPictures, Files_areTheBuildsPictures_andFallBackWhenMissing)
     EXPECT_EQ(read.label.pixel(3, 3), qRgb(0, 0, 200));
     EXPECT_EQ(read.textures[0].size(), QSize(8, 4));
 }
+
+TEST(CommentPictures, Icons_oneForEachToolAndSwitch_allDifferent_andTheFilesUsedWhenTheyFit)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("icons"));
+    const TCommentPictures painted = LoadCommentPictures(folder); // nothing there
+    std::vector<QImage> icons(painted.toolIcons.begin(), painted.toolIcons.end());
+    icons.insert(icons.end(), { painted.optionsShown, painted.optionsHidden, painted.page });
+    for (size_t i = 0; i < icons.size(); ++i) {
+        ASSERT_EQ(icons[i].size(), QSize(kCommentIconSize, kCommentIconSize)) << i;
+        EXPECT_EQ(qAlpha(icons[i].pixel(0, 0)), 0) << i << ": a transparent ground";
+        int drawn = 0;
+        for (int y = 0; y < kCommentIconSize; ++y)
+            for (int x = 0; x < kCommentIconSize; ++x)
+                drawn += qAlpha(icons[i].pixel(x, y)) > 0;
+        EXPECT_GT(drawn, 20) << i << ": something drawn";
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(icons[i], icons[j]) << i << " and " << j;
+    }
+    EXPECT_TRUE(PaintCommentToolIcon(8).isNull());
+    EXPECT_EQ(painted.ToolIcon(99), painted.toolIcons[7]);
+
+    QDir(folder).mkpath(CommentPictureFolder());
+    QImage red(kCommentIconSize, kCommentIconSize, QImage::Format_ARGB32);
+    red.fill(qRgb(200, 0, 0));
+    ASSERT_TRUE(red.save(QDir(folder).filePath(CommentToolIconFile(3)), "PNG"));
+    ASSERT_TRUE(red.save(QDir(folder).filePath(CommentBarIconFile(TCommentBarIcon::Page)), "PNG"));
+    ASSERT_TRUE(red.scaled(32, 32).save(QDir(folder).filePath(CommentToolIconFile(4)), "PNG"));
+    const TCommentPictures read = LoadCommentPictures(folder);
+    EXPECT_EQ(read.toolIcons[3].pixel(5, 5), qRgb(200, 0, 0));
+    EXPECT_EQ(read.page.pixel(5, 5), qRgb(200, 0, 0));
+    EXPECT_EQ(read.toolIcons[4], painted.toolIcons[4]) << "a file of another size is not used";
+}

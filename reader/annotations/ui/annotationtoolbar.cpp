@@ -3,6 +3,7 @@
 #include "annotationeditor.h"
 #include "commentassets.h"
 #include "commentpaint.h"
+#include "commentpictures.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -120,10 +121,18 @@ TAnnotationToolBar::TAnnotationToolBar(
     setObjectName(QStringLiteral("ToolBar_cm"));
     setMovable(false);
     setFloatable(false);
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Icons only; the hint of each tool ("直线批注" ...) is its tooltip.
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setIconSize(QSize(kCommentIconSize, kCommentIconSize));
+    int kind = 0;
     for (const char* name : { "ACmNone", "ACmLine", "ACmTextureLine", "ACmHighlight", "ACmPencil", "ACmLabel",
-             "ACmSingleText", "ACmMemo" })
-        addAction(editor.Action(name));
+             "ACmSingleText", "ACmMemo" }) {
+        QAction* tool = editor.Action(name);
+        tool->setIcon(QIcon(QPixmap::fromImage(pictures.ToolIcon(kind++))));
+        addAction(tool);
+    }
+    m_optionsShownIcon = QIcon(QPixmap::fromImage(pictures.optionsShown));
+    m_optionsHiddenIcon = QIcon(QPixmap::fromImage(pictures.optionsHidden));
 
     Pop_TextureLine = new QMenu(this);
     Pop_TextureLine->setObjectName(QStringLiteral("Pop_TextureLine"));
@@ -137,7 +146,7 @@ TAnnotationToolBar::TAnnotationToolBar(
         button->setPopupMode(QToolButton::MenuButtonPopup);
     }
     addSeparator();
-    TB_Ctrl = addAction(QStringLiteral("选项"));
+    TB_Ctrl = addAction(m_optionsShownIcon, QStringLiteral("选项"));
     TB_Ctrl->setObjectName(QStringLiteral("TB_Ctrl"));
     TB_Ctrl->setToolTip(QStringLiteral("不显示批注选项"));
     connect(TB_Ctrl, &QAction::triggered, this, [this] { SetOptionsHidden(!m_optionsHidden); });
@@ -191,6 +200,7 @@ void TAnnotationToolBar::SetOptionsHidden(bool hidden)
 {
     m_optionsHidden = hidden;
     TB_Ctrl->setToolTip(hidden ? QStringLiteral("显示批注选项") : QStringLiteral("不显示批注选项"));
+    TB_Ctrl->setIcon(hidden ? m_optionsHiddenIcon : m_optionsShownIcon);
     for (QAction* a : m_optionActions)
         a->setVisible(!hidden);
     adjustSize();

@@ -5,6 +5,7 @@
 // selected annotation, or of the current tool's preset.
 
 #include <QComboBox>
+#include <QIcon>
 #include <QRgb>
 #include <QToolBar>
 
@@ -55,5 +56,7 @@ public:
 private:
     TAnnotationEditor& m_editor;
     QList<QAction*> m_optionActions;
+    QIcon m_optionsShownIcon;
+    QIcon m_optionsHiddenIcon;
     bool m_optionsHidden = false;
 };

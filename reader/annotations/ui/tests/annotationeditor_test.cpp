@@ -3,6 +3,7 @@
 #include "annotationtools.h"
 #include "clicks.h"
 #include "commentmemo.h"
+#include "commentpictures.h"
 #include "commentstore.h"
 #include "frminputtext.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -389,4 +391,43 @@ TEST(AnnotationEditor, DeleteKeyAndDeleteAll_removeRowsAndPoints)
     EXPECT_EQ(desk.page.Controls().Count(), 0);
     EXPECT_EQ(desk.book.Count("select count(*) from Comments"), 0);
     EXPECT_EQ(desk.book.Count("select count(*) from points"), 0);
+}
+
+TEST(AnnotationToolBar, ToolButtonsShowTheirIcons_withTheHintAsTooltip_andTheSwitchTogglesItsIcon)
+{
+    Desk desk("toolicons");
+    int kind = 0;
+    for (const char* name : { "ACmNone", "ACmLine", "ACmTextureLine", "ACmHighlight", "ACmPencil", "ACmLabel",
+             "ACmSingleText", "ACmMemo" }) {
+        QAction* tool = desk.editor->Action(name);
+        auto* button = qobject_cast<QToolButton*>(desk.toolbar->widgetForAction(tool));
+        ASSERT_TRUE(button) << name;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << name;
+        EXPECT_EQ(button->icon()
+                      .pixmap(kCommentIconSize)
+                      .toImage()
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            Pictures().ToolIcon(kind))
+            << name;
+        EXPECT_EQ(button->toolTip(), tool->toolTip()) << name;
+        EXPECT_TRUE(button->toolTip().startsWith(tool->text())) << name;
+        ++kind;
+    }
+    EXPECT_EQ(desk.editor->Action("ACmLine")->toolTip(), QStringLiteral("直线批注"));
+    EXPECT_TRUE(desk.ChooseTool("ACmPencil"));
+    EXPECT_EQ(desk.editor->CurrentTool(), ckPencil);
+
+    const auto switchIcon = [&] {
+        return desk.toolbar->TB_Ctrl->icon()
+            .pixmap(kCommentIconSize)
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    EXPECT_EQ(switchIcon(), Pictures().optionsShown);
+    ASSERT_TRUE(ClickActionButton(desk.toolbar, desk.toolbar->TB_Ctrl));
+    EXPECT_TRUE(desk.toolbar->OptionsHidden());
+    EXPECT_FALSE(desk.toolbar->Cmb_cmAlpha->isVisible());
+    EXPECT_EQ(switchIcon(), Pictures().optionsHidden);
+    EXPECT_EQ(desk.toolbar->TB_Ctrl->toolTip(), QStringLiteral("显示批注选项"));
+    desk.toolbar->grab().save(TestOutputFolder() + QStringLiteral("/annotation-toolbar.png"));
 }
