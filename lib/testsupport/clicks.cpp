@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -121,6 +123,58 @@ bool ClickControlAt(QWidget* control, QPoint local)
 bool ClickControl(QWidget* control)
 {
     return ClickControlAt(control, control ? control->rect().center() : QPoint());
+}
+
+bool RightClickControlAt(QWidget* control, QPoint local)
+{
+    if (!DrawnAt(control, local))
+        return false;
+    QTest::mouseClick(control, Qt::RightButton, Qt::NoModifier, local);
+    // A control that opened its menu on the press has had its click: the system's request would
+    // go to that menu.
+    if (!QApplication::activePopupWidget()) {
+        QContextMenuEvent request(QContextMenuEvent::Mouse, local, control->mapToGlobal(local));
+        QApplication::sendEvent(control, &request);
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+bool RightClickItem(QAbstractItemView* view, const QModelIndex& index)
+{
+    QPoint at;
+    if (!ItemPoint(view, index, at))
+        return false;
+    return RightClickControlAt(view->viewport(), at);
+}
+
+bool RightClickRow(QAbstractItemView* view, int row, int column)
+{
+    if (!view->model()) {
+        ADD_FAILURE() << Text(Describe(view)) << " has no model";
+        return false;
+    }
+    return RightClickItem(view, view->model()->index(row, column, view->rootIndex()));
+}
+
+bool ClickMenuItem(const QString& caption)
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+        ADD_FAILURE() << "no menu is open for " << Text(caption);
+        return false;
+    }
+    for (QAction* action : menu->actions()) {
+        if (action->text() == caption && action->isVisible()) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+            QApplication::processEvents();
+            if (QMenu* sub = action->menu())
+                return QTest::qWaitFor([sub] { return QApplication::activePopupWidget() == sub; }, 2000);
+            return true;
+        }
+    }
+    ADD_FAILURE() << "the menu shows no " << Text(caption);
+    return false;
 }
 
 bool ClickActionButton(QWidget* container, QAction* action)

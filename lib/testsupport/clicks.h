@@ -11,6 +11,7 @@
 
 class QAbstractItemView;
 class QAction;
+class QString;
 class QWidget;
 
 bool ClickItem(
@@ -26,6 +27,16 @@ bool ClickControl(QWidget* control);
 bool ClickControlAt(QWidget* control, QPoint local);
 // The button that shows action in container (a tool bar or any widget holding action buttons).
 bool ClickActionButton(QWidget* container, QAction* action);
+
+// A right click: the button pressed and released where the item or the point is drawn, then the
+// context-menu request the system sends for it.
+bool RightClickItem(QAbstractItemView* view, const QModelIndex& index);
+bool RightClickRow(QAbstractItemView* view, int row, int column = 0);
+bool RightClickControlAt(QWidget* control, QPoint local);
+
+// The item of the open pop-up menu with that caption, clicked where the menu draws it; for a
+// submenu, true once the submenu is open (it opens after a short delay, as for the mouse).
+bool ClickMenuItem(const QString& caption);
 
 // True when a click at local of target reaches target or one of its children: it is shown, inside
 // its window and no other control is drawn over that place.
