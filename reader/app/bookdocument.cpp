@@ -15,10 +15,10 @@ TBookDocument::~TBookDocument()
     m_session.CloseBook();
 }
 
-bool TBookDocument::Open(const QString& path)
+bool TBookDocument::Open(const QString& path, std::optional<QPointF> ribbonPlace)
 {
     QString opened = path;
-    m_open = m_session.OpenBook(opened) && m_session.OpenPageList(m_session.GetBookId());
+    m_open = m_session.OpenBook(opened, ribbonPlace) && m_session.OpenPageList(m_session.GetBookId());
     if (!m_open) {
         m_path.clear();
         return false;
@@ -39,11 +39,11 @@ void TBookDocument::Discard()
     emit bookClosed(path);
 }
 
-void TBookDocument::Close(CompactUi* ui)
+void TBookDocument::Close(CompactUi* ui, std::optional<QPointF> ribbonPlace)
 {
     if (!m_open)
         return;
-    m_session.SavePageState(true);
+    m_session.SavePageState(true, ribbonPlace);
     SaveLastRead();
     const QString path = m_path;
     m_session.CloseBook();

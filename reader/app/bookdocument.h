@@ -14,9 +14,11 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class CompactUi;
 
@@ -32,13 +34,15 @@ public:
     void setExeBookMode(bool on) { m_exeBook = on; }
     bool ExeBookMode() const { return m_exeBook; }
 
-    // Opens the book and builds its page list; the book open before is closed first. False (and
-    // no book open) when the file is no book.
-    bool Open(const QString& path);
+    // Opens the book and builds its page list; the book open before is closed first, its page
+    // saved with ribbonPlace (TBookSession::SavePageState). False (and no book open) when the
+    // file is no book.
+    bool Open(const QString& path, std::optional<QPointF> ribbonPlace = std::nullopt);
     bool IsOpen() const { return m_open; }
     QString Path() const { return m_path; }
-    // Saves the last-read place, closes the book and, with ui, compacts it as the settings say.
-    void Close(CompactUi* ui = nullptr);
+    // Saves the page shown (with ribbonPlace, as TBookSession::SavePageState takes it) and the
+    // last-read place, closes the book and, with ui, compacts it as the settings say.
+    void Close(CompactUi* ui = nullptr, std::optional<QPointF> ribbonPlace = std::nullopt);
     // Closes a book that turned out unreadable after it opened: nothing is written to it.
     void Discard();
 

@@ -5,7 +5,6 @@
 
 #include "bookclose.h"
 #include "bookexports.h"
-#include "bookmarkribbon.h"
 #include "bookpictures.h"
 #include "bookqueryrows.h"
 #include "bookrenderinputs.h"
@@ -20,7 +19,6 @@
 #include "graphics.h"
 #include "guiinit.h"
 #include "handoff.h"
-#include "indexpanel.h"
 #include "inifile.h"
 #include "jigsawgame.h"
 #include "jigsawpicture.h"
@@ -32,7 +30,9 @@
 #include "programstart.h"
 #include "programtable.h"
 #include "qvhotbutton.h"
+#include "readerbookmarks.h"
 #include "readerclock.h"
+#include "readercontents.h"
 #include "readerdialogs.h"
 #include "readerpanels.h"
 #include "rollview.h"
@@ -41,6 +41,7 @@
 #include "speechui.h"
 #include "startup.h"
 #include "textmodeeditor.h"
+#include "viewlayout.h"
 #include "websitebar.h"
 
 #include <QAction>
@@ -447,7 +448,7 @@ bool TFrm_main::OpenBookFile(QString path)
     bool opened = false;
     {
         MainThreadBusyScope busy;
-        opened = m_document.Open(path);
+        opened = m_document.Open(path, m_bookmarks->PutAwayRibbon(true));
     }
     const auto notOpened = [this] {
         m_bookOpen = false;
@@ -637,18 +638,25 @@ bool TFrm_main::FormCloseQuery()
         // The view's cursor stands on the session's pages query: it goes first, before hiding
         // runs the action rules, which ask the view about the shown pages.
         m_view->closeBook();
+        // Taken while the ribbon is still on screen: hiding the window hides it too.
+        const std::optional<QPointF> ribbonPlace = m_bookmarks->PutAwayRibbon(true);
         // Compaction takes a while: the window goes before it.
         if (!ExeBookMode())
             hide();
         WindowCompactUi ui(this);
         MainThreadBusyScope busy;
-        m_document.Close(&ui);
+        m_document.Close(&ui, ribbonPlace);
         m_bookOpen = false;
         SaveSettings(kGroupReader | kGroupMorzel | kGroupCommon);
     }
     if (ExeBookMode())
         QFile::remove(m_exeBookPath);
     return true;
+}
+
+void TFrm_main::SavePageState(bool freeAnnotations)
+{
+    m_session.SavePageState(freeAnnotations, m_bookmarks->PutAwayRibbon(freeAnnotations));
 }
 
 void TFrm_main::closeEvent(QCloseEvent* event)
@@ -898,11 +906,11 @@ void TFrm_main::ApplicationEvents1ActionUpdate()
     facts.P = m_position > 1;
     facts.showAssistLine = TavioSet.ShowAssistLine;
     facts.readingAloud = m_speech && !m_speech->settingsAllowed();
-    facts.bookmarkCount = int(m_session.lst_bkmark().size());
-    facts.ribbonShown = BookmarkRibbonShown();
-    facts.bookmarkSelected = pnl_bkmark && pnl_bkmark->isVisible() && pnl_bkmark->currentRow() >= 0;
-    facts.indexCount = int(m_session.lst_index().size());
-    facts.indexSelected = pnl_index && pnl_index->isVisible() ? pnl_index->currentRow() : -1;
+    facts.bookmarkCount = m_bookmarks ? m_bookmarks->Count() : 0;
+    facts.ribbonShown = m_bookmarks && m_bookmarks->RibbonShown();
+    facts.bookmarkSelected = m_bookmarks && m_bookmarks->SelectedRow() >= 0;
+    facts.indexCount = m_contents ? m_contents->Count() : 0;
+    facts.indexSelected = m_contents ? m_contents->SelectedRow() : -1;
     facts.textBook = m_bookOpen && m_session.BookRecord().BookType == 0;
     facts.returnPageExists = m_view && m_view->bookOpen() && m_view->navigator().hasReturnPage();
     facts.textPageShown = m_view && m_view->textPageShown();
@@ -990,22 +998,6 @@ void TFrm_main::BuildActions()
         { "AMag2", S("全书放大镜"), {}, {}, [this] { AMag2(); } },
         { "APintu", S("拼图"), {}, {}, [this] { APintu(); } },
         { "ASearch", S("查找文字"), {}, key(Qt::Key_F), [this] { ASearch(); } },
-        { "AIndex", S("目录"), {}, key(Qt::Key_P), [this] { AIndex(); } },
-        { "ANewBkmark", S("新增书签"), S("在当前页新增书签"), key(Qt::Key_Backslash),
-            [this] { AddBookmark(); } },
-        { "ADeleteBkmark", S("删除书签"), {}, {}, [this] { ADeleteBkmark(); } },
-        { "ABkmark", S("书签列表"), {}, key(Qt::Key_K), [this] { ABkmark(); } },
-        { "AGotoBkmark", S("跳转"), {}, {}, [this] { GotoBookmark(pnl_bkmark->currentRow()); } },
-        { "ADeleteBkMarkFromList", S("删除书签"), {}, {},
-            [this] { DeleteBookmarkAt(pnl_bkmark->currentRow()); } },
-        { "ADeleteAllbkMark", S("全部删除"), {}, {}, [this] { ADeleteAllbkMark(); } },
-        { "ASelectBkMarkStyle", S("书签样式..."), S("选择书签样式"), {}, [this] { ASelectBkMarkStyle(); } },
-        { "ANewIndex", S("新增目录"), S("新增当前页为目录"), key(Qt::Key_Minus),
-            [this] { AddTocEntry(QString(), true); } },
-        { "ANewIndex2", S("新增目录"), S("新增当前页为目录"), {}, [this] { AddTocEntry(QString(), false); } },
-        { "AEditIndex", S("修改目录"), {}, {}, [this] { AEditIndex(); } },
-        { "AGotoIndex", S("跳转"), {}, {}, [this] { AGotoIndex(); } },
-        { "ADeleteIndex", S("删除目录"), {}, {}, [this] { ADeleteIndex(); } },
         { "ASysAutoPage", S("自动翻页"), {}, key(Qt::Key_A), [this] { ASysAutoPage(); } },
         { "AZoomin", S("放大"), {}, key(Qt::Key_BracketRight), [this] { AZoomin(); } },
         { "AZoomOut", S("缩小"), {}, key(Qt::Key_BracketLeft), [this] { AZoomOut(); } },
@@ -1075,20 +1067,10 @@ void TFrm_main::BuildChrome()
         });
     connect(m_view, &TPageView::bookFrameChanged, this, [this](int) { DrawBookFrame(); });
     connect(m_view, &TPageView::savePageStateRequested, this,
-        [this](bool freeAnnotations) { m_session.SavePageState(freeAnnotations); });
+        [this](bool freeAnnotations) { SavePageState(freeAnnotations); });
     connect(m_view, &TPageView::messageShown, this, [](const QString& text) { ::ShowMessage(text); });
     connect(m_view, &TPageView::autoPageStopRequested, this, [this] { StopAutoPage(); });
     connect(m_view, &TPageView::pageCannotOpen, this, [this] { ReportPageCannotOpen(); });
-    connect(m_view, &TPageView::bookmarkRibbonRequested, this, [this] { DrawBookmarkRibbon(); });
-    // The ribbon stands over the pages, so over the text view too.
-    connect(m_view, &TPageView::textModeChanged, this, [this](bool shown) {
-        if (shown)
-            PB_Bkmark->hide();
-        else
-            DrawBookmarkRibbon();
-    });
-    connect(m_view, &TPageView::indexTitleRequested, this,
-        [this](const QString& title) { SetIndexTitleFromText(title); });
     connect(m_view, &TPageView::dictionaryLookupRequested, this,
         [](const QString& word) { RunProgram(kProgramDictionary, QStringList { word }); });
 
@@ -1098,6 +1080,15 @@ void TFrm_main::BuildChrome()
     Button1->setGeometry(0, -100, 10, 10);
     Button1->setFocusPolicy(Qt::StrongFocus);
     Button1->lower();
+
+    m_bookmarks = new TReaderBookmarks(m_document, m_view, this, pnl_main, Button1);
+    m_actions.Include(m_bookmarks->Actions());
+    m_contents = new TReaderContents(m_document, m_view, this);
+    m_actions.Include(m_contents->Actions());
+    m_contents->panelPlace = [this] {
+        return m_doublePage ? IndexPanelRect(pnl_main->geometry(), pb_leftEdge->width(), m_view->size())
+                            : pnl_s->geometry();
+    };
 
     auto* caption = new TCaptionStrip(pnl_main);
     caption->setObjectName(QStringLiteral("PB_caption"));
@@ -1144,8 +1135,8 @@ void TFrm_main::BuildChrome()
     connect(m_hotButtons[0], &TCustomQvHotButton::clicked, this, [] { OpenForumPage(); });
     connect(m_hotButtons[1], &TCustomQvHotButton::clicked, this, [this] { Action("APembry")->trigger(); });
     connect(m_hotButtons[4], &TCustomQvHotButton::clicked, this, [this] { ShowBookToolbar(); });
-    connect(m_hotButtons[3], &TCustomQvHotButton::clicked, this, [this] { AIndex(); });
-    connect(m_hotButtons[5], &TCustomQvHotButton::clicked, this, [this] { ABkmark(); });
+    connect(m_hotButtons[3], &TCustomQvHotButton::clicked, this, [this] { m_contents->Toggle(); });
+    connect(m_hotButtons[5], &TCustomQvHotButton::clicked, this, [this] { m_bookmarks->ToggleList(); });
     connect(m_hotButtons[2], &TCustomQvHotButton::clicked, this, [this] {
         if (Action("ASearch")->isEnabled())
             ASearch();
@@ -1213,8 +1204,6 @@ void TFrm_main::BuildChrome()
     Pop_page->addAction(Action("ASysClose"));
 
     BuildBookPanels();
-    BuildIndexPanel();
-    BuildBookmarks();
     BuildSpeech();
     BuildMusic();
     BuildWebsiteBar();

@@ -11,7 +11,6 @@
 #include "booksession.h"
 #include "booksessionui.h"
 #include "ebookreadinfo.h"
-#include "indextemplates.h"
 #include "measuredbookmetrics.h"
 #include "pagegeometry.h"
 #include "pagerenderer.h"
@@ -40,14 +39,13 @@ class TReaderClock;
 class Tfrm_mag;
 class TFrm_search;
 class TFrm_Set;
-class TIndexPanel;
-class TBookmarkPanel;
-class TBookmarkRibbon;
 class TEspeakEngine;
 class TSpeechController;
 class TSpeechUi;
 class TMusicUi;
 class TReaderAnnotations;
+class TReaderBookmarks;
+class TReaderContents;
 class TWebsiteBar;
 class TEdgeStrip;
 class TPageView;
@@ -162,34 +160,6 @@ public:
     // The clock: face, alarm time and place from the settings; the alarm's reminder.
     void ApplyClockSettings();
     void ClockAlarm();
-    // Bookmarks.
-    void AddBookmark();
-    bool DrawBookmarkRibbon();
-    void SetBookmarkStyle(const QString& path);
-    void DeleteBookmarkAt(int row);
-    void ADeleteBkmark();
-    void ADeleteAllbkMark();
-    void GotoBookmark(int row);
-    void ABkmark();
-    void ASelectBkMarkStyle();
-    TBookmarkRibbon* BookmarkRibbon() const { return PB_Bkmark; }
-    TBookmarkPanel* BookmarkPanel() const { return pnl_bkmark; }
-    bool BookmarkRibbonShown() const override;
-    QPointF BookmarkRibbonPosition() const override;
-    void HideBookmarkRibbon(bool stopAnimation) override;
-    double ZoomFactor() const override;
-
-    // The table of contents.
-    void AIndex();
-    void SetIndexStyle(int n);
-    void SelectIndexStyle(int n);
-    void AddTocEntry(const QString& proposal, bool renameWhenPresent);
-    void AEditIndex();
-    void ADeleteIndex();
-    void AGotoIndex();
-    void SetIndexTitleFromText(const QString& selection); // text mode's "设置为目录标题"
-    TIndexPanel* IndexPanel() const { return pnl_index; }
-    int IndexStyle() const { return m_indexStyle; }
     // Reading aloud.
     TSpeechController* Speech() const { return m_speech.get(); }
     TSpeechUi* SpeechUi() const { return m_speechUi; }
@@ -237,6 +207,8 @@ private:
     // The jigsaw game over the shown spread and the cover.
     void APintu();
     bool FormCloseQuery();
+    // The page shown left: its annotations and its ribbon's place saved with it.
+    void SavePageState(bool freeAnnotations);
     bool OpenBookFile(QString path);
     // "本页打不开。", after a page that could not be read or drawn.
     void ReportPageCannotOpen();
@@ -252,12 +224,9 @@ private:
     void ReadSkinColours();
     void PlaceBottombar(int top, int left);
     void BuildBookPanels();
-    void BuildIndexPanel();
-    void BuildBookmarks();
     void BuildSpeech();
     void BuildMusic();
     void BuildWebsiteBar();
-    QString InputTocTitle(Tpagereco& entry, const QString& proposal);
     void BuildWallpaper();
     void ApplyBookShape();
     void LayoutPageViewImpl(bool fullWindow, bool refresh);
@@ -313,20 +282,13 @@ private:
     QPointer<TFrm_BookInfo> m_bookInfo;
     QPointer<Tfrm_mag> m_mag;
     TFrm_search* m_search = nullptr; // owned as a child
-    TIndexPanel* pnl_index = nullptr;
-    TBookmarkRibbon* PB_Bkmark = nullptr;
-    TBookmarkPanel* pnl_bkmark = nullptr;
-    QMenu* Pop_bkmark = nullptr;
-    QAction* mu_bkMarkTrans = nullptr;
-    QAction* mu_bkmarkAnimate = nullptr;
-    bool m_ribbonBeforeHover = false;
     std::unique_ptr<TEspeakEngine> m_speechEngine;
     std::unique_ptr<TSpeechController> m_speech;
     TSpeechUi* m_speechUi = nullptr;
     TMusicUi* m_music = nullptr; // a child of the window
+    TReaderBookmarks* m_bookmarks = nullptr; // a child of the window
+    TReaderContents* m_contents = nullptr; // a child of the window
     TWebsiteBar* m_websites = nullptr; // a child of the window, made after the page box
-    TIndexTemplateList m_indexTemplates;
-    int m_indexStyle = 0;
     QMetaObject::Connection m_focusWatch;
 
     QPushButton* Button1 = nullptr; // the focus keeper

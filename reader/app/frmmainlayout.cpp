@@ -5,19 +5,19 @@
 
 #include "bookexports.h"
 #include "booklayout.h"
-#include "bookmarkribbon.h"
 #include "bookpictures.h"
 #include "bookrenderinputs.h"
 #include "exebook.h"
 #include "frmbookinfo.h"
 #include "frmlogo.h"
 #include "frmmag.h"
-#include "indexpanel.h"
 #include "messagebox.h"
 #include "musicui.h"
 #include "pageview.h"
 #include "pageviewsettings.h"
+#include "readerbookmarks.h"
 #include "readerclock.h"
+#include "readercontents.h"
 #include "readerpanels.h"
 #include "rollview.h"
 #include "settings.h"
@@ -137,6 +137,7 @@ void TFrm_main::BuildBookPanels()
         strip->busy = [this] { return m_view->cornerBusy(); };
         // The strip names a page number: the target goes to ShowPage as it stands.
         strip->onClick = [this](int target) { m_view->ShowPage(target); };
+        strip->onMenu = [this](QPoint at) { m_bookmarks->PopupEdgeMenu(at); };
     }
 
     pnl_s = new QWidget(this);
@@ -218,7 +219,7 @@ void TFrm_main::LayoutPageViewImpl(bool fullWindow, bool refresh)
         return;
     const QScopedValueRollback<bool> guard(m_layingOut, true);
     if (m_bookOpen)
-        m_session.SavePageState(true);
+        SavePageState(true);
     // The panels over the bottom bar stood where the bar was; it moves now.
     HideToolPanels();
     pnl_main->hide();
@@ -380,7 +381,7 @@ void TFrm_main::SetSinglePageLayout(int fitMode)
     // The ribbon's place is kept and the ribbon put away while it is still on screen: the roll
     // view shows none.
     if (m_doublePage && m_bookOpen)
-        m_session.SavePageState(true);
+        SavePageState(true);
     pnl_s->hide();
     pnl_main->hide();
     HideToolPanels();
@@ -489,10 +490,10 @@ void TFrm_main::HideToolPanels()
 
 void TFrm_main::HideBookPanels()
 {
-    if (pnl_bkmark)
-        pnl_bkmark->hide();
-    if (pnl_index)
-        pnl_index->hide();
+    if (m_bookmarks)
+        m_bookmarks->HideList();
+    if (m_contents)
+        m_contents->Hide();
 }
 
 void TFrm_main::ASysNotShowWallpaper()

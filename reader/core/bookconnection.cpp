@@ -79,11 +79,11 @@ void TBookSession::CloseBook()
     m_bookOpen = false;
 }
 
-bool TBookSession::OpenBook(QString& path)
+bool TBookSession::OpenBook(QString& path, std::optional<QPointF> ribbonPlace)
 {
     m_ui->SwitchToDoublePage();
     if (db.isOpen()) {
-        SavePageState(true);
+        SavePageState(true, ribbonPlace);
         CloseBook();
     }
     m_bookOpen = false;
@@ -302,24 +302,19 @@ void TBookSession::UpgradePageNumberType()
     runUpgradeStep(BookUpgradeStatements(BookUpgradeStep::PageNumberType));
 }
 
-void TBookSession::SavePageState(bool freeAnnotations)
+void TBookSession::SavePageState(bool freeAnnotations, std::optional<QPointF> ribbonPlace)
 {
     m_ui->CommitAnnotationEditor();
     m_ui->SaveAnnotations();
     if (freeAnnotations)
         m_ui->FreeAnnotationControls();
-    if (m_ui->BookmarkRibbonShown()) {
-        const QPointF position = m_ui->BookmarkRibbonPosition();
-        m_ui->HideBookmarkRibbon(freeAnnotations);
+    if (ribbonPlace) {
         try {
             if (query_page && query_page->isOpen() && query_page->recordCount() > 0
                 && !query_page->asText("BkMarkCaption").isEmpty()) {
-                double zoom = m_ui->ZoomFactor();
-                if (!(zoom > 0))
-                    zoom = 1.0;
                 query_page->edit();
-                query_page->setDouble("BkMarkLeft", position.x() / zoom);
-                query_page->setDouble("BkMarkTop", position.y() / zoom);
+                query_page->setDouble("BkMarkLeft", ribbonPlace->x());
+                query_page->setDouble("BkMarkTop", ribbonPlace->y());
                 query_page->post();
             }
         } catch (const BookDbError& error) {

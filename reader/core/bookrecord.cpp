@@ -326,9 +326,9 @@ bool TBookSession::SetBookPaper(const QString& fileName)
     return storeBookBlob("DefaultPaper", fileName);
 }
 
-int TBookSession::ScaledGlyphHeight() const
+int TBookSession::ScaledGlyphHeight(double zoom) const
 {
-    return RoundHalfEven(m_record.GlyphHeight * m_ui->ZoomFactor());
+    return RoundHalfEven(m_record.GlyphHeight * zoom);
 }
 
 qint32 TBookSession::GetBookId() const

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The reader's open book: the connection and its linked queries, the schema upgrade run on every
@@ -162,10 +163,10 @@ public:
     // The connection. The session's queries exist while a file is connected and go with it.
     BookDatabase db;
 
-    // Saves the page being left, connects, converts an album on request, upgrades the schema and
-    // reads the book record. path may become the first converted book's path. On failure no
-    // book is open.
-    bool OpenBook(QString& path);
+    // Saves the page being left (ribbonPlace as SavePageState takes it), connects, converts an
+    // album on request, upgrades the schema and reads the book record. path may become the first
+    // converted book's path. On failure no book is open.
+    bool OpenBook(QString& path, std::optional<QPointF> ribbonPlace = std::nullopt);
     TBookOpenResult ConnectBookDatabase(const QString& path);
     void UpgradeBookSchema();
     // Step 5 of the upgrade, run by LoadPageList.
@@ -196,7 +197,9 @@ public:
     // Rewrites table Medias from entries (see RewriteMediasTable); throws BookDbError.
     bool WriteMusicPlayList(const std::vector<TMediaReco>& entries);
 
-    void SavePageState(bool freeAnnotations);
+    // The page being left: its annotations saved (their controls freed with freeAnnotations) and,
+    // when its bookmark ribbon was on screen, the ribbon's place at zoom 1 kept with the bookmark.
+    void SavePageState(bool freeAnnotations, std::optional<QPointF> ribbonPlace);
     // The spare query for one-off statements; its parameters and SQL are cleared each time.
     bool PrepareWorkQuery();
     BookQuery* WorkQuery() const { return m_workQuery.get(); }
@@ -214,7 +217,8 @@ public:
     bool WriteBookValue(const QByteArray& column, const QVariant& value, int kind);
     bool SetBookWallpaper(const QString& fileName);
     bool SetBookPaper(const QString& fileName);
-    int ScaledGlyphHeight() const;
+    // The book's glyph height on pages drawn at zoom.
+    int ScaledGlyphHeight(double zoom) const;
 
     qint32 GetBookId() const;
     qint32 GetLastReadPage() const;

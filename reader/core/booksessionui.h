@@ -2,8 +2,6 @@
 
 #include "ansistring.h"
 
-#include <QPointF>
-
 struct TBookRecord;
 
 // What the book session asks of the window around it. The core shows no widget: the reader's
@@ -29,12 +27,7 @@ public:
     virtual void CommitAnnotationEditor() { }
     virtual void SaveAnnotations() { }
     virtual void FreeAnnotationControls() { }
-    virtual bool BookmarkRibbonShown() const { return false; }
-    // The ribbon's left and top on the zoomed page, pixels.
-    virtual QPointF BookmarkRibbonPosition() const { return {}; }
-    virtual void HideBookmarkRibbon(bool /*stopAnimation*/) { }
     virtual void ResetAnnotationTool() { }
-    virtual double ZoomFactor() const { return 1.0; }
 
     // A new book's record is read: music, speech, page keys and tray hint follow it.
     virtual void BookRecordRead(const TBookRecord& /*record*/) { }

@@ -3,6 +3,7 @@
 #include "bookmarkribbon.h"
 
 #include "bookmarkpictures.h"
+#include "clicks.h"
 #include "frmmain.h"
 #include "messagebox.h"
 #include "pageview.h"
@@ -90,10 +91,39 @@ protected:
             captions << FromAnsi(item.caption);
         return captions;
     }
+    static TPageView* View(TFrm_main& window) { return FindNamed<TPageView>(&window, "PB"); }
     static void Show(TFrm_main& window, int page)
     {
-        window.PageView()->ShowPage(page);
+        View(window)->ShowPage(page);
         window.ApplicationEvents1ActionUpdate();
+    }
+    // "新增书签" by its key, the caption typed into the question.
+    static void AddBookmark(TFrm_main& window, ScopedDialogAnswers& answers, const QString& caption)
+    {
+        answers.PresetInput(caption);
+        PressKey(window, Qt::Key_Backslash);
+    }
+    // The ribbon pulled by the mouse so that its top left lands at to.
+    static void DragRibbon(TBookmarkRibbon* ribbon, QPoint to)
+    {
+        const QPoint grip(ribbon->width() / 2, ribbon->height() / 2);
+        ASSERT_TRUE(DrawnAt(ribbon, grip));
+        QTest::mousePress(ribbon, Qt::LeftButton, Qt::NoModifier, grip);
+        QTest::mouseMove(ribbon, grip + to - ribbon->pos());
+        QTest::mouseRelease(ribbon, Qt::LeftButton, Qt::NoModifier, grip + to - ribbon->pos());
+    }
+    // The list opened with its key, row clicked as the rules see it, then an item of its menu.
+    static void ListMenuItem(TFrm_main& window, int row, const char* caption)
+    {
+        auto* panel = FindNamed<TBookmarkPanel>(&window, "pnl_bkmark");
+        ASSERT_NE(panel, nullptr);
+        if (!panel->isVisible())
+            PressKey(window, Qt::Key_K);
+        ASSERT_TRUE(panel->isVisible());
+        ASSERT_TRUE(ClickRow(panel->lst_bkmark, row));
+        window.ApplicationEvents1ActionUpdate();
+        ASSERT_TRUE(RightClickRow(panel->lst_bkmark, row));
+        ASSERT_TRUE(ClickMenuItem(QString::fromUtf8(caption)));
     }
     QString folder;
     QString book;
@@ -108,48 +138,75 @@ TEST_F(BookmarkWindowTest, aNewBookmarkHangsItsRibbonAndIsKeptInTheBook)
         TFrm_main window(book, false);
         ASSERT_TRUE(window.FormCreate());
         ActivateWindow(window);
-        TPageView* view = window.PageView();
+        TPageView* view = View(window);
+        auto* ribbon = FindNamed<TBookmarkRibbon>(&window, "PB_Bkmark");
+        ASSERT_NE(ribbon, nullptr);
         Show(window, 3); // the spread of pages 3 and 4: the bookmark goes on page 4
-        answers.PresetInput(QStringLiteral("读到这里"));
-        window.findChild<QAction*>(QStringLiteral("ANewBkmark"))->trigger();
+        AddBookmark(window, answers, QStringLiteral("读到这里"));
         EXPECT_EQ(answers.InputPrompts().last(), QStringLiteral("新增书签，请输入书签标题"));
         EXPECT_EQ(Captions(window), QStringList { QStringLiteral("读到这里") });
-        TBookmarkRibbon* ribbon = window.BookmarkRibbon();
         ASSERT_TRUE(ribbon->isVisible());
         // At the top, 2 pixels right of the middle of the page box.
         EXPECT_NEAR(ribbon->x(), view->x() + view->width() / 2 + 2, 1);
         EXPECT_EQ(ribbon->y(), 0);
-        EXPECT_NEAR(ribbon->width(), PaintBookmarkRibbon(2).width() * window.Zoom(), 1);
+        EXPECT_NEAR(ribbon->width(), PaintBookmarkRibbon(2).width() * view->zoom(), 1);
 
-        window.findChild<QAction*>(QStringLiteral("ANewBkmark"))->trigger();
+        PressKey(window, Qt::Key_Backslash);
         EXPECT_EQ(answers.MessageTexts().last(), QStringLiteral("本页已有一个书签"));
 
         // Dragged, left and come back to: the ribbon is where it was put.
-        ribbon->move(300, 40);
+        DragRibbon(ribbon, QPoint(300, 40));
+        EXPECT_EQ(ribbon->pos(), QPoint(300, 40));
         Show(window, 5);
         EXPECT_FALSE(ribbon->isVisible());
-        answers.PresetInput(QStringLiteral(""));
-        window.findChild<QAction*>(QStringLiteral("ANewBkmark"))->trigger();
+        AddBookmark(window, answers, QStringLiteral(""));
         EXPECT_EQ(answers.MessageTexts().last(), QStringLiteral("请输入一个书签标题"));
-        answers.PresetInput(QStringLiteral("第五页"));
-        window.findChild<QAction*>(QStringLiteral("ANewBkmark"))->trigger();
+        AddBookmark(window, answers, QStringLiteral("第五页"));
         Show(window, 3);
         ASSERT_TRUE(ribbon->isVisible());
         EXPECT_EQ(ribbon->pos(), QPoint(300, 40));
 
         // Deleting another page's bookmark from the list leaves this ribbon alone.
-        window.DeleteBookmarkAt(1);
+        ListMenuItem(window, 1, "删除书签");
+        EXPECT_EQ(Captions(window), QStringList { QStringLiteral("读到这里") });
         EXPECT_TRUE(ribbon->isVisible());
         window.SaveLastRead();
     }
     ScopedDialogAnswers answers;
     TFrm_main again(book, false);
     ASSERT_TRUE(again.FormCreate());
+    ActivateWindow(again);
     EXPECT_EQ(Captions(again), QStringList { QStringLiteral("读到这里") });
     answers.PresetButton(kIdYes);
-    again.ADeleteAllbkMark();
+    ListMenuItem(again, 0, "全部删除");
     EXPECT_TRUE(Captions(again).isEmpty());
     EXPECT_EQ(answers.MessageTexts().last(), QStringLiteral("删除全部书签，确信吗？"));
+}
+
+TEST_F(BookmarkWindowTest, theRibbonsPlaceIsKeptWhenTheWindowClosesOnItsPage)
+{
+    // Closing hides the window, and with it the ribbon: its place is taken before.
+    {
+        ScopedDialogAnswers answers;
+        TFrm_main window(book, false);
+        ASSERT_TRUE(window.FormCreate());
+        ActivateWindow(window);
+        Show(window, 3);
+        AddBookmark(window, answers, QStringLiteral("这里"));
+        auto* ribbon = FindNamed<TBookmarkRibbon>(&window, "PB_Bkmark");
+        ASSERT_TRUE(ribbon && ribbon->isVisible());
+        DragRibbon(ribbon, QPoint(260, 30));
+        EXPECT_TRUE(window.close());
+    }
+    ClearPendingQuit();
+    ScopedDialogAnswers answers;
+    TFrm_main again(book, false);
+    ASSERT_TRUE(again.FormCreate());
+    ActivateWindow(again);
+    Show(again, 3);
+    auto* ribbon = FindNamed<TBookmarkRibbon>(&again, "PB_Bkmark");
+    ASSERT_TRUE(ribbon && ribbon->isVisible());
+    EXPECT_EQ(ribbon->pos(), QPoint(260, 30));
 }
 
 TEST_F(BookmarkWindowTest, listPanelGoesToTheBookmarkedPage)
@@ -159,18 +216,33 @@ TEST_F(BookmarkWindowTest, listPanelGoesToTheBookmarkedPage)
     ASSERT_TRUE(window.FormCreate());
     ActivateWindow(window);
     Show(window, 7);
-    answers.PresetInput(QStringLiteral("七"));
-    window.findChild<QAction*>(QStringLiteral("ANewBkmark"))->trigger();
+    AddBookmark(window, answers, QStringLiteral("七"));
     Show(window, 1);
     PressKey(window, Qt::Key_K);
-    TBookmarkPanel* panel = window.BookmarkPanel();
-    ASSERT_TRUE(panel->isVisible());
+    auto* panel = FindNamed<TBookmarkPanel>(&window, "pnl_bkmark");
+    ASSERT_TRUE(panel && panel->isVisible());
     ASSERT_EQ(panel->lst_bkmark->count(), 1);
     const int marked = window.Session().lst_bkmark()[0].page->pagenumber; // the spread's right page
     EXPECT_EQ(marked, 8);
-    panel->lst_bkmark->setCurrentRow(0);
+    ASSERT_TRUE(ClickRow(panel->lst_bkmark, 0));
     QTest::keyClick(panel->lst_bkmark, Qt::Key_Return);
-    EXPECT_EQ(window.PageView()->navigator().CurrentRowPageNumber(), marked);
+    EXPECT_EQ(View(window)->navigator().CurrentRowPageNumber(), marked);
     QTest::keyClick(panel->lst_bkmark, Qt::Key_Escape);
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(BookmarkWindowTest, theEdgeStripsMenuListsTheBookmarksAndGoesToOne)
+{
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    ActivateWindow(window);
+    Show(window, 5);
+    AddBookmark(window, answers, QStringLiteral("第六页"));
+    Show(window, 1);
+    auto* strip = FindNamed<QWidget>(&window, "pb_RightEdge"); // the pages still to read
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(RightClickControlAt(strip, QPoint(strip->width() / 2, strip->height() / 2)));
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("第六页")));
+    EXPECT_EQ(View(window)->navigator().CurrentRowPageNumber(), 6);
 }

@@ -2,6 +2,7 @@
 // adding, renaming, deleting and jumping to entries, stored in the book.
 #include "indexpanel.h"
 
+#include "clicks.h"
 #include "frmmain.h"
 #include "indexlayout.h"
 #include "messagebox.h"
@@ -103,47 +104,52 @@ TEST_F(IndexPanelTest, panelOverTheLeftPageAddsRenamesDeletesAndGoes)
         TFrm_main window(book, false);
         ASSERT_TRUE(window.FormCreate());
         ActivateWindow(window);
-        TPageView* view = window.PageView();
+        auto* view = FindNamed<TPageView>(&window, "PB");
         PressKey(window, Qt::Key_P);
-        TIndexPanel* panel = window.IndexPanel();
-        ASSERT_TRUE(panel->isVisible());
+        auto* panel = FindNamed<TIndexPanel>(&window, "pnl_index");
+        ASSERT_TRUE(panel && panel->isVisible());
         EXPECT_EQ(panel->geometry(),
-            IndexPanelRect(window.BookPanel()->geometry(), window.LeftEdge()->width(), view->size()));
+            IndexPanelRect(FindNamed<QWidget>(&window, "pnl_main")->geometry(),
+                FindNamed<QWidget>(&window, "pb_leftEdge")->width(), view->size()));
         EXPECT_EQ(panel->lst_index->count(), 2);
+        // An item of the list's menu, on row as the rules see it.
+        const auto listMenuItem = [&](int row, const char* caption) {
+            EXPECT_TRUE(ClickRow(panel->lst_index, row));
+            window.ApplicationEvents1ActionUpdate();
+            EXPECT_TRUE(RightClickRow(panel->lst_index, row));
+            EXPECT_TRUE(ClickMenuItem(QString::fromUtf8(caption)));
+        };
 
         // The spread (1, 2) stands on page 2, which has no entry: it goes before 第三章, with its
         // title as typed.
         view->ShowPage(1);
         window.ApplicationEvents1ActionUpdate();
         answers.PresetInput(QStringLiteral("序'言"));
-        window.findChild<QAction*>(QStringLiteral("ANewIndex"))->trigger();
+        PressKey(window, Qt::Key_Minus);
         EXPECT_EQ(Captions(window),
             (QStringList { QStringLiteral("[2页] 序'言"), QStringLiteral("[3页] 第三章"),
                 QStringLiteral("[6页] 第六章") }));
         EXPECT_EQ(panel->currentRow(), 0);
 
         // Asked again from the list's menu: the page is already in.
-        window.findChild<QAction*>(QStringLiteral("ANewIndex2"))->trigger();
+        listMenuItem(0, "新增目录");
         EXPECT_EQ(answers.MessageTexts().last(), QStringLiteral("当前页(第2页)已经列入目录。"));
 
         // An empty title is refused; a new one renames.
         view->ShowPage(5);
         window.ApplicationEvents1ActionUpdate();
         answers.PresetInput(QStringLiteral(""));
-        window.findChild<QAction*>(QStringLiteral("ANewIndex"))->trigger();
+        PressKey(window, Qt::Key_Minus);
         EXPECT_EQ(answers.MessageTexts().last(), QStringLiteral("目录标题不能为空，请输入一个目录标题"));
         EXPECT_EQ(Captions(window).size(), 3);
-        panel->setCurrentRow(1);
         answers.PresetInput(QStringLiteral("第三章 新"));
-        window.AEditIndex();
+        listMenuItem(1, "修改目录");
         EXPECT_EQ(Captions(window)[1], QStringLiteral("[3页] 第三章 新"));
 
-        panel->setCurrentRow(2);
-        window.AGotoIndex();
+        listMenuItem(2, "跳转");
         EXPECT_EQ(view->navigator().position(), 7); // page 6 on the right of (6, 7)
-        window.ADeleteIndex();
+        listMenuItem(2, "删除目录");
         EXPECT_EQ(Captions(window).size(), 2);
-        window.SelectIndexStyle(0);
         window.SaveLastRead();
     }
     // The entries are in the book.

@@ -79,28 +79,6 @@ protected:
         QApplication::processEvents();
         return ClickControl(Find<QWidget>(window, name));
     }
-    // The open pop-up menu: the item clicked where the menu draws it.
-    static bool ClickMenuItem(const QString& caption)
-    {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) {
-            ADD_FAILURE() << "no menu is open for " << caption.toStdString();
-            return false;
-        }
-        for (QAction* action : menu->actions()) {
-            if (action->text() == caption && action->isVisible()) {
-                QTest::mouseClick(
-                    menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
-                QApplication::processEvents();
-                // A submenu opens after a short delay, as it does for the mouse.
-                if (QMenu* sub = action->menu())
-                    return QTest::qWaitFor([sub] { return QApplication::activePopupWidget() == sub; }, 2000);
-                return true;
-            }
-        }
-        ADD_FAILURE() << "the menu shows no " << caption.toStdString();
-        return false;
-    }
     // The captions the open pop-up menu shows.
     static QStringList ShownItems()
     {
@@ -359,27 +337,32 @@ TEST_F(ReachableTest, theContentsStyleMenuMarksTheBooksStyleAndKeepsTheChoice)
     const auto window = Open(book);
     auto* contents = Find<TIndexPanel>(*window, "pnl_index");
     ASSERT_NE(contents, nullptr);
+    const auto markedStyle = [&] {
+        const QList<QAction*> items = contents->Pop_indexStyle->actions();
+        for (int k = 0; k < items.size(); ++k)
+            if (items[k]->isChecked())
+                return k;
+        return -1;
+    };
     const auto checkedStyle = [&] {
         EXPECT_TRUE(ClickHotButton(*window, "hotbtn_Index"));
         EXPECT_TRUE(contents->isVisible());
         EXPECT_TRUE(ClickControl(Find<QWidget>(*contents, "spd_indexStyle")));
-        int checked = -1;
-        const QList<QAction*> items = contents->Pop_indexStyle->actions();
-        for (int k = 0; k < items.size(); ++k)
-            if (items[k]->isChecked())
-                checked = k;
-        return checked;
+        return markedStyle();
     };
     ASSERT_EQ(contents->Pop_indexStyle->actions().size(), 3);
     EXPECT_EQ(checkedStyle(), 2);
     ASSERT_TRUE(ClickMenuItem(QStringLiteral("Blue")));
-    EXPECT_EQ(window->IndexStyle(), 1);
+    EXPECT_EQ(markedStyle(), 1);
+    EXPECT_EQ(window->Session().BookRecord().IndexStyle, 1);
     auto* caption = Find<QWidget>(*window, "PB_caption");
     ASSERT_TRUE(ClickControlAt(caption, QPoint(caption->width() - 40, 10))); // put away
     ASSERT_FALSE(contents->isVisible());
     EXPECT_EQ(checkedStyle(), 1);
     CloseMenus();
-    EXPECT_EQ(window->IndexStyle(), 1);
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok);
+    EXPECT_EQ(db.scalar("select BookindexStyle from books").asInt64(), 1);
 }
 
 TEST_F(ReachableTest, nextAndPriorTuneFollowThePlayList)

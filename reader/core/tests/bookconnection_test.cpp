@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -303,19 +305,47 @@ TEST_F(BookConnectionTest, OpenBook_secondBook_savesAnnotationsAndBookmarkOfPage
     ASSERT_TRUE(session.OpenBook(first));
     session.LoadPageList(session.GetBookId());
     ASSERT_TRUE(session.PageRows()->moveTo(1));
-    ui.ribbonShown = true;
-    ui.ribbonPosition = QPointF(50, 80);
-    ui.zoom = 2.0;
 
-    ASSERT_TRUE(session.OpenBook(second));
+    // The ribbon's place on the page at zoom 1, as the window hands it in.
+    ASSERT_TRUE(session.OpenBook(second, QPointF(25, 40)));
 
     EXPECT_EQ(ui.annotationSaves, 1);
-    EXPECT_FALSE(ui.ribbonShown);
     EXPECT_EQ(session.BookPath(), second);
     BookDatabase db;
     ASSERT_EQ(db.open(first, BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok);
     EXPECT_FLOAT_EQ(float(db.scalar("select BkMarkLeft from pages where pagenumber = 1").asDouble()), 25.0f);
     EXPECT_FLOAT_EQ(float(db.scalar("select BkMarkTop from pages where pagenumber = 1").asDouble()), 40.0f);
+}
+
+TEST_F(BookConnectionTest, SavePageState_keepsTheRibbonPlaceOnlyWhenOneIsGivenAndThePageIsMarked)
+{
+    QString book = MakeBook(folder, QStringLiteral("ribbon.pfq"));
+    AddPages(book, { { 0, 0 }, { 2, 1, false, "", "读到这里" }, { 2, 2 } });
+    ASSERT_TRUE(session.OpenBook(book));
+    session.LoadPageList(session.GetBookId());
+    const auto place = [&](int page) {
+        const QByteArray where = " from pages where pagenumber = " + QByteArray::number(page);
+        return QPointF(session.db.scalar("select BkMarkLeft" + where).asDouble(),
+            session.db.scalar("select BkMarkTop" + where).asDouble());
+    };
+    const QPointF before = place(1);
+    const struct
+    {
+        int row;
+        std::optional<QPointF> given;
+        int page;
+        QPointF stored;
+    } cases[] = {
+        { 1, std::nullopt, 1, before }, // no ribbon on screen: the stored place stays
+        { 1, QPointF(12.5, 7), 1, QPointF(12.5, 7) },
+        { 2, QPointF(99, 99), 2, place(2) }, // the page has no bookmark: nothing written
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(session.PageRows()->moveTo(c.row));
+        session.SavePageState(false, c.given);
+        EXPECT_EQ(place(c.page), c.stored) << "row " << c.row;
+    }
+    EXPECT_EQ(ui.annotationSaves, int(std::size(cases)));
 }
 
 TEST_F(BookConnectionTest, OpenBook_albumDeclined_leavesTheFileAndOpensNothing)

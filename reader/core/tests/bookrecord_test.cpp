@@ -222,10 +222,8 @@ TEST_F(BookRecordTest, ScaledGlyphHeight_followsTheZoom)
 {
     Open(Book(QStringLiteral("zoom.pfq")));
     const int glyph = session.BookRecord().GlyphHeight;
-    ui.zoom = 1.0;
-    EXPECT_EQ(session.ScaledGlyphHeight(), glyph);
-    ui.zoom = 2.0;
-    EXPECT_EQ(session.ScaledGlyphHeight(), 2 * glyph);
+    EXPECT_EQ(session.ScaledGlyphHeight(1.0), glyph);
+    EXPECT_EQ(session.ScaledGlyphHeight(2.0), 2 * glyph);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "bookfixtures.h"
 #include "booksessionui.h"
 
-#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -29,10 +28,6 @@ public:
     }
     void ShowInfoText(const AnsiString& text) override { infoTexts << FromAnsi(text); }
     void SaveAnnotations() override { ++annotationSaves; }
-    bool BookmarkRibbonShown() const override { return ribbonShown; }
-    QPointF BookmarkRibbonPosition() const override { return ribbonPosition; }
-    void HideBookmarkRibbon(bool) override { ribbonShown = false; }
-    double ZoomFactor() const override { return zoom; }
 
     QStringList messages;
     QStringList errors;
@@ -40,7 +35,4 @@ public:
     QStringList infoTexts;
     std::deque<bool> answers;
     int annotationSaves = 0;
-    bool ribbonShown = false;
-    QPointF ribbonPosition;
-    double zoom = 1.0;
 };

@@ -1,14 +1,11 @@
-// The main window's table of contents: the panel pnl_index over the left-hand page, its index
-// templates, and adding, renaming, deleting and jumping to entries.
-#include "frmmain.h"
+#include "readercontents.h"
 
+#include "bookdocument.h"
 #include "frminput.h"
 #include "indexpanel.h"
 #include "messagebox.h"
 #include "pageview.h"
-#include "readerpanels.h"
 #include "settings.h"
-#include "viewlayout.h"
 
 #include <QAction>
 #include <QDir>
@@ -16,7 +13,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QPushButton>
 
 namespace {
 
@@ -49,11 +45,26 @@ QImage LoadHeaderPicture(const QString& path)
 
 } // namespace
 
-void TFrm_main::BuildIndexPanel()
+TReaderContents::TReaderContents(TBookDocument& document, TPageView* view, QWidget* window)
+    : QObject(window)
+    , m_document(document)
+    , m_view(view)
+    , m_actions(window)
 {
-    pnl_index = new TIndexPanel(this);
+    const auto S = [](const char* text) { return QString::fromUtf8(text); };
+    m_actions.Add({
+        { "AIndex", S("目录"), {}, QKeySequence(Qt::Key_P), [this] { Toggle(); } },
+        { "ANewIndex", S("新增目录"), S("新增当前页为目录"), QKeySequence(Qt::Key_Minus),
+            [this] { AddTocEntry(QString(), true); } },
+        { "ANewIndex2", S("新增目录"), S("新增当前页为目录"), {}, [this] { AddTocEntry(QString(), false); } },
+        { "AEditIndex", S("修改目录"), {}, {}, [this] { EditEntry(); } },
+        { "AGotoIndex", S("跳转"), {}, {}, [this] { GotoEntry(); } },
+        { "ADeleteIndex", S("删除目录"), {}, {}, [this] { DeleteEntry(); } },
+    });
+
+    pnl_index = new TIndexPanel(window);
     pnl_index->hide();
-    pnl_index->onGoto = [this] { AGotoIndex(); };
+    pnl_index->onGoto = [this] { GotoEntry(); };
     pnl_index->onStyleChosen = [this](int n) { SelectIndexStyle(n); };
     for (const char* name : { "ANewIndex2", "AEditIndex", "AGotoIndex", "ADeleteIndex" })
         pnl_index->Pop_index->addAction(Action(name));
@@ -64,32 +75,53 @@ void TFrm_main::BuildIndexPanel()
     for (const auto& tpl : m_indexTemplates)
         names << FromAnsi(tpl->Name);
     pnl_index->FillStyleMenu(names, 0);
+
+    connect(m_view, &TPageView::indexTitleRequested, this,
+        [this](const QString& title) { SetTitleFromText(title); });
 }
 
-void TFrm_main::AIndex()
+void TReaderContents::Toggle()
 {
     if (pnl_index->isVisible()) {
         pnl_index->hide();
         return;
     }
-    if (!m_bookOpen)
+    if (!m_document.IsOpen())
         return;
-    if (m_doublePage) {
-        pnl_index->setGeometry(IndexPanelRect(pnl_main->geometry(), pb_leftEdge->width(), m_view->size()));
-    } else {
-        pnl_index->setGeometry(pnl_s->geometry());
-    }
-    const int style = ExeBookMode() ? 0 : m_session.BookRecord().IndexStyle;
+    if (panelPlace)
+        pnl_index->setGeometry(panelPlace());
+    const int style = m_document.ExeBookMode() ? 0 : m_document.Session().BookRecord().IndexStyle;
     SetIndexStyle(style >= 0 && size_t(style) < m_indexTemplates.size() ? style : 0);
     pnl_index->setPageBoxWidth(m_view->width());
-    pnl_index->setItems(m_session.lst_index(), m_session.BodyPageCount());
+    ShowItems();
     pnl_index->show();
     pnl_index->raise();
     pnl_index->lst_index->viewport()->update();
     pnl_index->lst_index->setFocus();
 }
 
-void TFrm_main::SetIndexStyle(int n)
+void TReaderContents::Hide()
+{
+    pnl_index->hide();
+}
+
+int TReaderContents::SelectedRow() const
+{
+    return pnl_index->isVisible() ? pnl_index->currentRow() : -1;
+}
+
+int TReaderContents::Count() const
+{
+    return int(m_document.Session().lst_index().size());
+}
+
+void TReaderContents::ShowItems()
+{
+    const TBookSession& session = m_document.Session();
+    pnl_index->setItems(session.lst_index(), session.BodyPageCount());
+}
+
+void TReaderContents::SetIndexStyle(int n)
 {
     if (n < 0 || size_t(n) >= m_indexTemplates.size())
         n = 0;
@@ -107,23 +139,25 @@ void TFrm_main::SetIndexStyle(int n)
         applied.Style = 0;
     pnl_index->setTemplate(applied, header);
     pnl_index->CheckStyle(n);
-    m_indexStyle = n;
 }
 
-void TFrm_main::SelectIndexStyle(int n)
+void TReaderContents::SelectIndexStyle(int n)
 {
+    if (n < 0 || size_t(n) >= m_indexTemplates.size())
+        n = 0;
     SetIndexStyle(n);
-    if (m_bookOpen && !ExeBookMode()) {
-        m_session.WriteBookValue("BookindexStyle", m_indexStyle, bvkInteger);
+    if (m_document.IsOpen() && !m_document.ExeBookMode()) {
+        TBookSession& session = m_document.Session();
+        session.WriteBookValue("BookindexStyle", n, bvkInteger);
         // The panel opens again on the book's style: the record follows the stored value.
-        m_session.BookRecord().IndexStyle = m_indexStyle;
+        session.BookRecord().IndexStyle = n;
     }
 }
 
-QString TFrm_main::InputTocTitle(Tpagereco& entry, const QString& proposal)
+QString TReaderContents::InputTocTitle(Tpagereco& entry, const QString& proposal)
 {
     QStringList captions;
-    for (const TPageListItem& item : m_session.lst_index())
+    for (const TPageListItem& item : m_document.Session().lst_index())
         captions << FromAnsi(item.caption);
     const QString title = ShowInputDialog(
         QStringLiteral("请输入目录标题"), QStringLiteral("请输入目录标题"), proposal, captions);
@@ -133,80 +167,83 @@ QString TFrm_main::InputTocTitle(Tpagereco& entry, const QString& proposal)
         ::ShowMessage(QStringLiteral("目录标题不能为空，请输入一个目录标题"));
         return {};
     }
-    if (!m_session.StorePageIndex(entry, true, ToAnsi(title)))
+    if (!m_document.Session().StorePageIndex(entry, true, ToAnsi(title)))
         return {};
     pnl_index->lst_index->viewport()->update();
     return title;
 }
 
-void TFrm_main::AddTocEntry(const QString& proposal, bool renameWhenPresent)
+void TReaderContents::AddTocEntry(const QString& proposal, bool renameWhenPresent)
 {
-    if (!m_bookOpen || !m_session.Pages())
+    TBookSession& session = m_document.Session();
+    if (!m_document.IsOpen() || !session.Pages())
         return;
-    Tpagereco* entry = m_session.Pages()->CurrentPageRecord();
+    Tpagereco* entry = session.Pages()->CurrentPageRecord();
     if (!entry)
         return;
     if (entry->isindex) {
-        const int row = m_session.FindIndexItem(m_session.IndexCaptionOf(*entry));
-        pnl_index->setItems(m_session.lst_index(), m_session.BodyPageCount());
+        const int row = session.FindIndexItem(session.IndexCaptionOf(*entry));
+        ShowItems();
         pnl_index->setCurrentRow(row);
         if (!renameWhenPresent) {
             ::ShowMessage(QStringLiteral("当前页(第%1页)已经列入目录。").arg(entry->pagenumber));
             return;
         }
         if (!InputTocTitle(*entry, FromAnsi(entry->indextitle)).isEmpty() && row >= 0)
-            m_session.UpdateIndexItemCaption(row);
-        pnl_index->setItems(m_session.lst_index(), m_session.BodyPageCount());
+            session.UpdateIndexItemCaption(row);
+        ShowItems();
         return;
     }
     if (InputTocTitle(*entry, proposal).isEmpty())
         return;
-    const int row = m_session.InsertIndexItem(entry);
-    pnl_index->setItems(m_session.lst_index(), m_session.BodyPageCount());
+    const int row = session.InsertIndexItem(entry);
+    ShowItems();
     pnl_index->setCurrentRow(row);
 }
 
-void TFrm_main::AEditIndex()
+void TReaderContents::EditEntry()
 {
     const int row = pnl_index->currentRow();
     Tpagereco* entry = pnl_index->pageAt(row);
     if (!entry)
         return;
     if (!InputTocTitle(*entry, FromAnsi(entry->indextitle)).isEmpty())
-        m_session.UpdateIndexItemCaption(row);
-    pnl_index->setItems(m_session.lst_index(), m_session.BodyPageCount());
+        m_document.Session().UpdateIndexItemCaption(row);
+    ShowItems();
 }
 
-void TFrm_main::ADeleteIndex()
+void TReaderContents::DeleteEntry()
 {
     const int row = pnl_index->currentRow();
     Tpagereco* entry = pnl_index->pageAt(row);
-    if (!entry || !m_session.StorePageIndex(*entry, false, AnsiString()))
+    if (!entry || !m_document.Session().StorePageIndex(*entry, false, AnsiString()))
         return;
-    m_session.RemoveIndexItem(row);
-    pnl_index->setItems(m_session.lst_index(), m_session.BodyPageCount());
+    m_document.Session().RemoveIndexItem(row);
+    ShowItems();
 }
 
-void TFrm_main::AGotoIndex()
+void TReaderContents::GotoEntry()
 {
     Tpagereco* entry = pnl_index->pageAt(pnl_index->currentRow());
     if (!entry)
         return;
     m_view->ShowPage(entry->pagenumber);
-    if (!m_doublePage)
+    // The single page is covered by the panel: it goes so that the page is read.
+    if (!m_view->doublePage())
         pnl_index->hide();
 }
 
-void TFrm_main::SetIndexTitleFromText(const QString& selection)
+void TReaderContents::SetTitleFromText(const QString& selection)
 {
-    if (!m_bookOpen || !m_session.Pages())
+    TBookSession& session = m_document.Session();
+    if (!m_document.IsOpen() || !session.Pages())
         return;
-    Tpagereco* entry = m_session.Pages()->CurrentPageRecord();
+    Tpagereco* entry = session.Pages()->CurrentPageRecord();
     if (entry && entry->isindex) {
-        const int row = m_session.FindIndexItem(m_session.IndexCaptionOf(*entry));
+        const int row = session.FindIndexItem(session.IndexCaptionOf(*entry));
         if (!InputTocTitle(*entry, selection).isEmpty() && row >= 0)
-            m_session.UpdateIndexItemCaption(row);
-        pnl_index->setItems(m_session.lst_index(), m_session.BodyPageCount());
+            session.UpdateIndexItemCaption(row);
+        ShowItems();
         return;
     }
     AddTocEntry(selection, true);
