@@ -3,8 +3,8 @@
 // the generated 10 MB text.
 //   BM_OpenInWindow   the real main window (offscreen), from its creation to the first painted
 //                     spread of each book; novel_to_sample is what the long book costs more.
-//   BM_OpenProcess    the reader as a whole process on each book, from its start to the book
-//                     open with its first spread drawn (the reader's open log names it).
+//   BM_OpenProcess    the reader as a whole process on each book, from its start to the first
+//                     painted spread (TAVIO_READER_PAINT_LOG: the reader notes it and quits).
 #include "frmmain.h"
 #include "guiinit.h"
 #include "novel.h"
@@ -173,16 +173,17 @@ void BM_OpenInWindow(benchmark::State& state)
 }
 BENCHMARK(BM_OpenInWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Milliseconds from the reader's start to the line its open log writes once the first spread
-// is drawn; the reader is ended then.
+// Milliseconds from the reader's start to the line its paint log writes after the first paint
+// of the page view, when it quits by itself.
 double OpenProcess(const QString& book)
 {
-    const QString log = Home().filePath(QStringLiteral("opened.txt"));
+    const QString log = Home().filePath(QStringLiteral("painted.txt"));
     QFile::remove(log);
-    qputenv("TAVIO_READER_OPEN_LOG", QFile::encodeName(log));
+    qputenv("TAVIO_READER_PAINT_LOG", QFile::encodeName(log));
     QElapsedTimer clock;
     clock.start();
     const pid_t pid = Start(kAppFolder + ProgramName(0), { book });
+    qunsetenv("TAVIO_READER_PAINT_LOG");
     if (pid <= 0)
         return -1;
     double ms = -1;
@@ -195,6 +196,13 @@ double OpenProcess(const QString& book)
         if (waitpid(pid, &status, WNOHANG) == pid)
             return -1;
         QThread::usleep(500);
+    }
+    // It quits by itself; one that does not is ended.
+    for (int waited = 0; waited < 10000; waited += 5) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return ms;
+        QThread::usleep(5000);
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);

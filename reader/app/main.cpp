@@ -5,11 +5,14 @@
 #include "guiapplication.h"
 #include "guiinit.h"
 #include "messagebox.h"
+#include "pageview.h"
 #include "programtable.h"
 #include "settings.h"
 #include "startup.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTimer>
 
 #include <memory>
 
@@ -26,6 +29,37 @@ public:
             QStringLiteral("Tavio书 (*.pfq *.lhh *.txt)"));
     }
     std::unique_ptr<TFrm_BookInfo> splash;
+};
+
+// For the opening benchmark, which times the whole process: with TAVIO_READER_PAINT_LOG naming a
+// file, the first paint of the page view appends a line to it and the reader quits.
+class FirstPaintQuit : public QObject
+{
+public:
+    explicit FirstPaintQuit(QString log)
+        : m_log(std::move(log))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            // Queued: the paint this event starts is done before the line is written.
+            QTimer::singleShot(0, this, [this] {
+                QFile file(m_log);
+                if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+                    file.write("painted\n");
+                QCoreApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString m_log;
+    bool m_seen = false;
 };
 
 } // namespace
@@ -57,6 +91,13 @@ int main(int argc, char** argv)
     TFrm_main window(result.startPath, result.start == ReaderStart::ExeBookWindow);
     if (!window.FormCreate())
         return window.ExitCode();
+    std::unique_ptr<FirstPaintQuit> paintQuit;
+    if (const QString log = qEnvironmentVariable("TAVIO_READER_PAINT_LOG"); !log.isEmpty()) {
+        if (TPageView* view = window.findChild<TPageView*>()) {
+            paintQuit = std::make_unique<FirstPaintQuit>(log);
+            view->installEventFilter(paintQuit.get());
+        }
+    }
     window.ShowAsSet();
     const int code = QApplication::exec();
     return window.QuitRequested() ? window.ExitCode() : code;
