@@ -11,6 +11,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 AnsiString OldFormatQuestion()
@@ -287,6 +289,15 @@ void TBookSession::UpgradeBookSchema()
         // Left so by an older reader whose table creation failed after the columns were added.
         query_book->close();
         runUpgradeStep({}, true);
+    }
+
+    // The page list's own index, which books made before it lack: without it the list is read
+    // from the page rows, that is the whole file, on every open.
+    if (!db.hasIndex("pages", PageListIndex().name)) {
+        const auto& columns = PageListIndex().columns;
+        if (std::all_of(columns.begin(), columns.end(),
+                [this](const char* c) { return db.columnExists("pages", c); }))
+            runUpgradeStep({ CreateIndexStatement(*FindBookTable("pages"), PageListIndex()) });
     }
 
     if (!query_book->isOpen())

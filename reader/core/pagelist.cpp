@@ -3,6 +3,7 @@
 
 #include "bookformat.h"
 #include "booksession.h"
+#include "bookstatement.h"
 #include "gbkscan.h"
 #include "pagekinds.h"
 
@@ -73,21 +74,34 @@ void TBookSession::LoadPageList(qint32 bookId)
     m_frontPages = m_backPages = m_bodyPages = 0;
     m_pages = std::make_unique<Tpages>(query_page.get());
 
-    // One pass over the columns the list keeps, in query_page's order (pagenumber, then rowid):
-    // walking query_page row by row read and decrypted every page's content too.
-    QByteArray columns = "id, pagenumber, PageType, IsIndex, BkMarkCaption";
-    if (db.columnExists("pages", "imagetype"))
+    // One pass over the columns the list keeps, in query_page's order (pagenumber, then rowid),
+    // read straight from the statement: the pages index "list" holds them all, so the rows with
+    // the page contents, which are nearly the whole file, are not read. (A dynaset would fetch
+    // each row from the table.)
+    QByteArray columns = "id, pagenumber, PageType, isindex, BkMarkCaption";
+    const bool hasImageType = db.columnExists("pages", "imagetype");
+    const bool hasIndexTitle = db.columnExists("pages", "indextitle");
+    if (hasImageType)
         columns += ", imagetype";
-    if (db.columnExists("pages", "indextitle"))
+    if (hasIndexTitle)
         columns += ", indextitle";
-    BookQuery list(db,
-        "select " + columns + " from pages where pages.book_id =:id order by pagenumber, id limit "
+    BookStatement list(db.handle(),
+        "select " + columns + " from pages where book_id = ?1 order by pagenumber, id limit "
             + QByteArray::number(kMaxBookPages));
-    list.setParam("id", qint64(bookId));
-    list.open();
-    for (list.first(); !list.eof(); list.next()) {
+    list.bind(1, BookValue::fromInt(bookId));
+    std::vector<Tpagereco*> entries;
+    while (list.step()) {
         auto record = std::make_unique<Tpagereco>();
-        FillPageRecordFrom(list, *record);
+        record->id = list.value(0).asInt();
+        record->pagenumber = list.value(1).asInt();
+        record->pagetype = quint8(list.value(2).asInt());
+        record->isindex = list.value(3).asBool();
+        record->bkmarkcaption = AnsiCut(list.value(4).asText(), kMaxPageCaptionBytes);
+        int next = 5;
+        if (hasImageType)
+            record->imagetype = quint8(list.value(next++).asInt());
+        if (hasIndexTitle)
+            record->indextitle = AnsiCut(list.value(next).asText(), kMaxPageCaptionBytes);
         Tpagereco* page = m_pages->add(std::move(record));
         if (IsFrontPageType(page->pagetype))
             ++m_frontPages;
@@ -95,16 +109,13 @@ void TBookSession::LoadPageList(qint32 bookId)
             ++m_backPages;
         else
             ++m_bodyPages;
+        if (page->isindex || !page->bkmarkcaption.isEmpty())
+            entries.push_back(page);
     }
     // Captions pad the page number to the digits of the page total, known only now.
-    for (int i = 0; i < m_pages->count(); ++i) {
-        Tpagereco* page = m_pages->at(i);
-        if (page->isindex) {
-            const AnsiString caption = page->pagetype == ptInnerPage
-                ? FormatIndexCaption(page->pagenumber, page->indextitle, m_bodyPages)
-                : page->indextitle;
-            m_indexList.push_back({ caption, page });
-        }
+    for (Tpagereco* page : entries) {
+        if (page->isindex)
+            m_indexList.push_back({ IndexCaptionOf(*page), page });
         if (!page->bkmarkcaption.isEmpty())
             m_bookmarkList.push_back({ page->bkmarkcaption, page });
     }

@@ -495,6 +495,27 @@ bool BookDatabase::hasTable(const QByteArray& table)
     return !canonicalTableName(table).isEmpty();
 }
 
+qint64 BookDatabase::pagesRead() const
+{
+    int current = 0;
+    int highest = 0;
+    if (!m_db || sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 0) != SQLITE_OK)
+        return 0;
+    return current;
+}
+
+bool BookDatabase::hasIndex(const QByteArray& table, const QByteArray& index)
+{
+    if (!m_db)
+        throw BookDbError(BookDbError::State, "no open database");
+    BookStatement s(m_db,
+        "SELECT 1 FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE "
+        "AND name = ?2 COLLATE NOCASE");
+    s.bind(1, BookValue::fromUtf8(table));
+    s.bind(2, BookValue::fromUtf8(TableIndexName(table, index)));
+    return s.step();
+}
+
 bool BookDatabase::columnExists(const QByteArray& table, const QByteArray& column)
 {
     if (!m_db)

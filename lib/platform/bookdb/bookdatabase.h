@@ -96,6 +96,8 @@ public:
 
     // Schema tests; names match case-blind.
     bool hasTable(const QByteArray& table);
+    // index is Jet's per-table name ("list" of pages is stored as "pages_list").
+    bool hasIndex(const QByteArray& table, const QByteArray& index);
     bool columnExists(const QByteArray& table, const QByteArray& column);
     DaoType columnType(const QByteArray& table, const QByteArray& column);
     QList<QByteArray> columnNames(const QByteArray& table);
@@ -118,6 +120,9 @@ public:
 
     // Internal to the layer.
     sqlite3* handle() const { return m_db; }
+    // File pages the connection read into its cache since it opened (its cache misses): what a
+    // test weighs the reading of a book by.
+    qint64 pagesRead() const;
     void registerQuery(BookQuery* query);
     // True while close() or compact() shuts the queries: details must not reopen then.
     bool isClosingQueries() const { return m_closingQueries; }

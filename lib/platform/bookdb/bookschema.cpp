@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -89,7 +90,10 @@ const std::vector<BookTableDef>& BookSchema()
                 { "PicShowStyle", "byte" },
                 { "PicShowTurn", "byte" },
             },
-            { { "book_id", "book_id" }, { "pagenumber", "pagenumber" } } },
+            { { "book_id", { "book_id" } }, { "pagenumber", { "pagenumber" } },
+                { "list",
+                    { "book_id", "pagenumber", "id", "PageType", "isindex", "imagetype", "indextitle",
+                        "BkMarkCaption" } } } },
         { "Comments",
             {
                 { "id", "counter" },
@@ -128,20 +132,20 @@ const std::vector<BookTableDef>& BookSchema()
                 { "TavioAccount", "text", 50 },
                 { "SecondName", "text", 50 },
             },
-            { { "Page_id", "Page_id" } } },
+            { { "Page_id", { "Page_id" } } } },
         { "points",
             {
                 { "Comment_id", "integer" },
                 { "pt_x", "single" },
                 { "pt_y", "single" },
             },
-            { { "Comment_id", "Comment_id" } } },
+            { { "Comment_id", { "Comment_id" } } } },
         { "replys",
             {
                 { "id", "counter" },
                 { "Comment_id", "integer" },
             },
-            { { "Comment_id", "Comment_id" } } },
+            { { "Comment_id", { "Comment_id" } } } },
         { "Medias",
             {
                 { "id", "counter" },
@@ -150,7 +154,7 @@ const std::vector<BookTableDef>& BookSchema()
                 { "url", "text", 255 },
                 { "media", "longbinary" },
             },
-            { { "book_id", "book_id" } } },
+            { { "book_id", { "book_id" } } } },
     };
     return schema;
 }
@@ -179,7 +183,7 @@ const std::vector<BookTableDef>& AlbumSchema()
                 { "Publisher", "text", 80 },
                 { "Publishdate", "text", 50 },
             },
-            { { "album_id", "album_id" } } },
+            { { "album_id", { "album_id" } } } },
         { "pages",
             {
                 { "id", "counter" },
@@ -191,7 +195,7 @@ const std::vector<BookTableDef>& AlbumSchema()
                 { "isindex", "yesno" },
                 { "Pagetype", "integer" },
             },
-            { { "book_id", "book_id" } } },
+            { { "book_id", { "book_id" } } } },
     };
     return schema;
 }
@@ -226,10 +230,29 @@ void CreateBookTable(BookDatabase& db, const BookTableDef& table)
     }
     sql += ')';
     db.execute(sql);
-    for (const BookIndexDef& index : table.indexes) {
-        db.execute("create index " + QuoteSqlName(index.name) + " on " + QuoteSqlName(table.name) + " ("
-            + QuoteSqlName(index.column) + ')');
+    for (const BookIndexDef& index : table.indexes)
+        db.execute(CreateIndexStatement(table, index));
+}
+
+const BookIndexDef& PageListIndex()
+{
+    static const BookIndexDef& index = [] {
+        const BookTableDef* pages = FindBookTable("pages");
+        return *std::find_if(pages->indexes.begin(), pages->indexes.end(),
+            [](const BookIndexDef& i) { return QByteArray(i.name) == "list"; });
+    }();
+    return index;
+}
+
+QByteArray CreateIndexStatement(const BookTableDef& table, const BookIndexDef& index)
+{
+    QByteArray sql = "create index " + QuoteSqlName(index.name) + " on " + QuoteSqlName(table.name) + " (";
+    for (size_t i = 0; i < index.columns.size(); ++i) {
+        if (i)
+            sql += ", ";
+        sql += QuoteSqlName(index.columns[i]);
     }
+    return sql + ')';
 }
 
 void CreateBookTables(BookDatabase& db)

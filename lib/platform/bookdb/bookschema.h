@@ -19,7 +19,7 @@ struct BookColumnDef
 struct BookIndexDef
 {
     const char* name; // Jet's per-table name; stored as "<table>_<name>"
-    const char* column;
+    std::vector<const char*> columns;
 };
 
 struct BookTableDef
@@ -41,6 +41,11 @@ void CreateAlbumTables(BookDatabase& db);
 
 // Creates one table with its indexes (throws BookDbError). The caller runs it in a transaction.
 void CreateBookTable(BookDatabase& db, const BookTableDef& table);
+// The Jet statement that creates index of table.
+QByteArray CreateIndexStatement(const BookTableDef& table, const BookIndexDef& index);
+// The pages index that holds every column of the reader's page list, so that the list is read
+// from it alone and not from the rows, which carry the page contents; "list" of the pages table.
+const BookIndexDef& PageListIndex();
 // Creates every table of the schema in one transaction.
 void CreateBookTables(BookDatabase& db);
 // The Medias table as the schema upgrade adds it to books that predate background music.

@@ -77,6 +77,10 @@ QString MakeBook(const QString& folder, const QString& name, const OldSchema& sc
                 RemoveColumns(table, { "PicShowStyle", "PicShowTurn" });
             if (!schema.pageNumberType)
                 RemoveColumns(table, { "Pagenumbertype", "IndexFeatureLineNum" });
+            if (!schema.pageListIndex)
+                table.indexes.erase(std::remove_if(table.indexes.begin(), table.indexes.end(),
+                                        [](const BookIndexDef& i) { return QByteArray(i.name) == "list"; }),
+                    table.indexes.end());
             if (!schema.singleCoordinates) {
                 SetColumnType(table, "BkMarkLeft", "integer");
                 SetColumnType(table, "BkMarkTop", "integer");

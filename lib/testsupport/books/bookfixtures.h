@@ -26,6 +26,7 @@ struct OldSchema
     bool bookVersion = true;
     bool keepPageLineHeight = false; // with lineMetrics false: PageLineHeight stays (step fails)
     bool mediasTable = true; // with media true: false leaves the table out
+    bool pageListIndex = true; // the pages index "list"
 };
 
 // A book with the books row (font "宋体" 14, page 460 x 650, gutter 40, margins 30) and no

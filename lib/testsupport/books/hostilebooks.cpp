@@ -97,7 +97,9 @@ QString MakeHostileBook(const QString& folder, HostileBook kind)
         RunOnBook(path, { "DROP TABLE Comments" });
         break;
     case HostileBook::MissingPageNumberColumn:
-        RunOnBook(path, { "DROP INDEX pages_pagenumber", "ALTER TABLE pages DROP COLUMN pagenumber" });
+        RunOnBook(path,
+            { "DROP INDEX pages_pagenumber", "DROP INDEX pages_list",
+                "ALTER TABLE pages DROP COLUMN pagenumber" });
         break;
     case HostileBook::PagesView:
         RunOnBook(path,

@@ -231,6 +231,27 @@ TEST_F(BookConnectionTest, LoadPageList_pagesWithoutNumberType_addsTheTwoColumns
     EXPECT_EQ(session.GetPageNumberType(), 0);
 }
 
+TEST_F(BookConnectionTest, OpenBook_bookWithoutThePageListIndex_getsItOnce)
+{
+    OldSchema schema;
+    schema.pageListIndex = false;
+    QString path = MakeBook(folder, QStringLiteral("nolist.pfq"), schema);
+    AddPages(path, FrontBodyBackPages(3));
+
+    for (const int open : { 1, 2 }) {
+        SCOPED_TRACE(open);
+        schemaStatements.clear();
+        ASSERT_TRUE(session.OpenBook(path));
+        session.LoadPageList(session.GetBookId());
+
+        EXPECT_TRUE(session.db.hasIndex("pages", "list"));
+        EXPECT_EQ(schemaStatements.size(), open == 1 ? 1 : 0) << schemaStatements.join('\n').toStdString();
+        EXPECT_EQ(session.Pages()->count(), 8);
+        EXPECT_EQ(session.BodyPageCount(), 3);
+        EXPECT_TRUE(ui.errors.isEmpty());
+    }
+}
+
 TEST_F(BookConnectionTest, OpenBook_fileNeitherKeyOpens_showsOneErrorAndLeavesNoBookOpen)
 {
     QString good = MakeBook(folder, QStringLiteral("good.pfq"));

@@ -91,6 +91,30 @@ TEST_F(PageListTest, LoadPageList_contentsEntries_formatBodyPagesOnly)
     EXPECT_EQ(session.lst_bkmark()[0].page, index[2].page);
 }
 
+TEST_F(PageListTest, LoadPageList_readsTheListIndexAndNoPageContents)
+{
+    // 400 pages with contents of 400 bytes, two or so to a file page (1 KB), as a novel's are.
+    QString path = MakeBook(folder, QStringLiteral("long.pfq"));
+    std::vector<PageSpec> pages;
+    for (int number = 1; number <= 400; ++number)
+        pages.emplace_back(
+            2, number, number % 50 == 1, "章", number == 7 ? "书签" : "", 0, QByteArray(400, 'x'));
+    AddPages(path, pages);
+    ASSERT_TRUE(session.OpenBook(path));
+
+    const qint64 before = session.db.pagesRead();
+    session.LoadPageList(session.GetBookId());
+    const qint64 listRead = session.db.pagesRead() - before;
+    session.db.scalar("select sum(length(hex(image))) from pages");
+    const qint64 contentsRead = session.db.pagesRead() - before - listRead;
+
+    ASSERT_EQ(session.Pages()->count(), 400);
+    EXPECT_EQ(session.lst_index().size(), 8u);
+    EXPECT_EQ(session.lst_bkmark().size(), 1u);
+    EXPECT_GT(contentsRead, 150) << "the measure must see the contents";
+    EXPECT_LT(listRead, 30);
+}
+
 TEST_F(PageListTest, FormatIndexCaption_padsToTheDigitsOfThePageCount)
 {
     struct Case

@@ -82,6 +82,9 @@ TEST(BookSchema, TypedColumns_haveTheirExactJetTypes)
     EXPECT_EQ(db.scalar("select count(*) from sqlite_master where type = 'index' and name = 'Medias_book_id'")
                   .asInt(),
         1);
+    // The reader's page list is read from this index alone.
+    EXPECT_TRUE(db.hasIndex("pages", "LIST"));
+    EXPECT_FALSE(db.hasIndex("books", "list"));
 }
 
 TEST(BookSchema, MakeBookTemplate_replacesAnOldTemplateOnlyWhenComplete)
