@@ -93,50 +93,77 @@ AnsiString WithCrLfLineEnds(const AnsiString& text)
     return out;
 }
 
-// The finished lines, stored back to back in one buffer: a closing mark moved up always joins
-// the last finished line, which is the buffer's tail.
-class LineStore
+// Lines go into the page being filled as they are finished, and a page is given out once the
+// first line of the next one is finished: a closing mark moved up joins the last finished line,
+// which is always the tail of the page being filled.
+class PageSink
 {
 public:
-    explicit LineStore(qsizetype expectedBytes) { m_bytes.reserve(size_t(expectedBytes)); }
+    PageSink(QList<AnsiString>& pages, int linesPerPage)
+        : m_pages(pages)
+        , m_linesPerPage(linesPerPage)
+    {
+    }
 
-    qsizetype count() const { return qsizetype(m_ends.size()); }
-    qsizetype lineStart(qsizetype i) const { return i == 0 ? 0 : m_ends[size_t(i - 1)]; }
-    qsizetype lineLength(qsizetype i) const { return m_ends[size_t(i)] - lineStart(i); }
-    const char* lineData(qsizetype i) const { return m_bytes.data() + lineStart(i); }
+    qsizetype count() const { return m_count; }
+    qsizetype lastLineLength() const { return m_lastLength; }
 
     void addLine(const char* data, qsizetype size)
     {
-        m_bytes.append(data, size_t(size));
-        m_ends.push_back(qsizetype(m_bytes.size()));
+        if (m_count % m_linesPerPage == 0 && !m_page.empty()) {
+            emitPage();
+            m_page.clear(); // keeps its capacity for the next page
+        }
+        // An empty line at the top of a page leaves the page text empty: it counts, but shows nothing.
+        if (!m_page.empty())
+            m_page.append("\r\n", 2);
+        m_page.append(data, size_t(size));
+        m_lastLength = size;
+        ++m_count;
     }
     void appendToLastLine(const char* data, qsizetype size)
     {
-        m_bytes.append(data, size_t(size));
-        m_ends.back() = qsizetype(m_bytes.size());
+        m_page.append(data, size_t(size));
+        m_lastLength += size;
     }
+    void finish() { emitPage(); }
 
 private:
-    std::string m_bytes;
-    std::vector<qsizetype> m_ends;
+    void emitPage() { m_pages.append(AnsiString(m_page.data(), qsizetype(m_page.size()))); }
+
+    QList<AnsiString>& m_pages;
+    const int m_linesPerPage;
+    std::string m_page;
+    qsizetype m_count = 0;
+    qsizetype m_lastLength = 0;
 };
 
-void GroupLinesIntoPages(const LineStore& lines, QList<AnsiString>& pages, int linesPerPage)
+// What GbkScan tells of each byte, held as one bit per byte (a trail or not): a byte that is no
+// trail is a lead exactly when its value opens a double-byte character. A novel's text needs an
+// eighth of the memory a byte per byte would take.
+class TrailBits
 {
-    std::string page;
-    auto emitPage = [&] { pages.append(AnsiString(page.data(), qsizetype(page.size()))); };
-    for (qsizetype i = 0; i < lines.count(); ++i) {
-        if (i % linesPerPage == 0 && !page.empty()) {
-            emitPage();
-            page.clear(); // keeps its capacity for the next page
+public:
+    TrailBits(const char* data, qsizetype size)
+        : m_data(reinterpret_cast<const unsigned char*>(data))
+        , m_bits(size_t(size / 64 + 1), 0)
+    {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (GbkScan::isLeadValue(m_data[i]) && i + 1 < size) {
+                ++i;
+                m_bits[size_t(i / 64)] |= std::uint64_t(1) << (i % 64);
+            }
         }
-        // An empty line at the top of a page leaves the page text empty: it counts, but shows nothing.
-        if (!page.empty())
-            page.append("\r\n", 2);
-        page.append(lines.lineData(i), size_t(lines.lineLength(i)));
     }
-    emitPage();
-}
+
+    bool isTrail(qsizetype i) const { return (m_bits[size_t(i / 64)] >> (i % 64)) & 1; }
+    bool isLead(qsizetype i) const { return !isTrail(i) && GbkScan::isLeadValue(m_data[i]); }
+    bool isSingle(qsizetype i) const { return !isTrail(i) && !GbkScan::isLeadValue(m_data[i]); }
+
+private:
+    const unsigned char* m_data;
+    std::vector<std::uint64_t> m_bits;
+};
 
 } // namespace
 
@@ -169,11 +196,11 @@ void BreakLinesWithPunctuation(
     const AnsiString t = WithCrLfLineEnds(text);
     const char* b = t.constData();
     const qsizetype len = t.size();
-    const GbkScan scan(t);
+    const TrailBits scan(b, len);
 
     // The current line is always the run of curLen bytes just before pos: bytes are appended
     // one by one from pos, and pos only skips ahead while the current line is empty.
-    LineStore lines(len);
+    PageSink lines(pages, L);
     qsizetype pos = 0; // 0-based index of the byte being looked at
     qsizetype curLen = 0;
     qsizetype n = 0; // step counter: 0 on the first line, 1 after every later break
@@ -210,7 +237,7 @@ void BreakLinesWithPunctuation(
         if (c == '\r') {
             // Paragraph end.
             const qsizetype finished = lines.count();
-            const bool afterExactlyFullLine = finished > 1 && n == 1 && lines.lineLength(finished - 1) == N;
+            const bool afterExactlyFullLine = finished > 1 && n == 1 && lines.lastLineLength() == N;
             if (!afterExactlyFullLine)
                 breakLine();
             pos += 2;
@@ -271,5 +298,5 @@ void BreakLinesWithPunctuation(
         ++n;
     }
 
-    GroupLinesIntoPages(lines, pages, L);
+    lines.finish();
 }
