@@ -8,6 +8,8 @@
 
 #include <iconv.h>
 
+#include <cstring>
+
 #include <vector>
 
 namespace {
@@ -235,10 +237,34 @@ AnsiString LoadTextFile(const QString& fileName, TextFileError* error)
     return std::move(result.text);
 }
 
+namespace {
+
+// True when every line end is CR LF: found line by line with memchr, which is several times
+// faster than looking at each byte, and most texts a maker loads are so already.
+bool HasOnlyCrLfLineEnds(const char* p, qsizetype n)
+{
+    qsizetype start = 0;
+    while (start < n) {
+        const void* lf = std::memchr(p + start, '\n', size_t(n - start));
+        const qsizetype end = lf ? static_cast<const char*>(lf) - p : n;
+        if (lf && (end == start || p[end - 1] != '\r'))
+            return false;
+        const qsizetype body = lf ? end - 1 : end;
+        if (std::memchr(p + start, '\r', size_t(body - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 AnsiString NormalizeLineEnds(const AnsiString& text)
 {
     const qsizetype n = text.size();
     const char* p = text.constData();
+    if (HasOnlyCrLfLineEnds(p, n))
+        return text;
     qsizetype lone = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if (p[i] == '\r') {

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 void BreakLinesByBytes(const AnsiString& text, QList<AnsiString>& pages, int linesPerPage, int charsPerLine)
@@ -71,7 +72,8 @@ void BreakLinesByBytes(const AnsiString& text, QList<AnsiString>& pages, int lin
 AnsiString PrepareTextForPaging(const AnsiString& raw)
 {
     AnsiString text = raw;
-    text.removeIf([](char c) { return c == '\0'; });
+    if (std::memchr(text.constData(), '\0', size_t(text.size())))
+        text.removeIf([](char c) { return c == '\0'; });
     text = NormalizeLineEnds(text);
     if (!text.isEmpty() && !text.endsWith("\r\n"))
         text += "\r\n";

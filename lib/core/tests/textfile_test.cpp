@@ -208,6 +208,15 @@ TEST(NormalizeLineEnds, EveryLineEndBecomesCrLf)
         { "", "" },
         { "\r", "\r\n" },
         { "x", "x" },
+        // Texts that are CR LF all but one end, the one anywhere: first, last, doubled.
+        { "\n", "\r\n" },
+        { "\r\n", "\r\n" },
+        { "a\r\n\r\n", "a\r\n\r\n" },
+        { "\na\r\n", "\r\na\r\n" },
+        { "a\r\nb\r", "a\r\nb\r\n" },
+        { "a\r\n\n", "a\r\n\r\n" },
+        { "a\r\rb\r\n", "a\r\n\r\nb\r\n" },
+        { "a\r\nb\rc\r\n", "a\r\nb\r\nc\r\n" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(NormalizeLineEnds(QByteArray(c.text)), QByteArray(c.normalised)) << c.text;
