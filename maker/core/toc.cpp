@@ -3,6 +3,8 @@
 #include "gbkscan.h"
 #include "settings.h"
 
+#include <cstring>
+
 namespace {
 
 QList<AnsiString> GbkList(std::initializer_list<const char*> items)
@@ -55,7 +57,8 @@ AnsiString DigitTail(const AnsiString& line, qsizetype p)
     return {};
 }
 
-// Splits a page text into lines at CR LF, CR or LF; a final line break ends the last line.
+// Splits a page text into lines at CR LF, CR or LF; a final line break ends the last line. The
+// lines are views into text: most lines of a novel are looked at and dropped.
 template <typename F> void ForEachLine(const AnsiString& text, F&& f)
 {
     const qsizetype n = text.size();
@@ -65,7 +68,7 @@ template <typename F> void ForEachLine(const AnsiString& text, F&& f)
         qsizetype end = start;
         while (end < n && text[end] != '\r' && text[end] != '\n')
             ++end;
-        f(text.mid(start, end - start), number++);
+        f(QByteArrayView(text.constData() + start, end - start), number++);
         if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n')
             ++end;
         start = end + 1;
@@ -258,21 +261,33 @@ TocLineMatch MatchTocLine(const AnsiString& line, const QList<AnsiString>& patte
     const GbkScan* scan = nullptr;
     GbkScan scanStore;
     const bool anySuffix = options.useSuffix || options.useSuffix2;
+    qsizetype firstNonBlank = 0;
+    while (firstNonBlank < line.size() && (line[firstNonBlank] == ' ' || line[firstNonBlank] == '\t'))
+        ++firstNonBlank;
     for (const AnsiString& pattern : patterns) {
         if (pattern.isEmpty())
             continue;
-        const qsizetype pos = FindOnCharStart(line, pattern, scan, scanStore);
-        if (pos < 0)
-            continue;
+        qsizetype pos = -1;
         if (options.caseRule == 0) {
-            bool onlyBlanks = true;
-            for (qsizetype k = 0; k < pos && onlyBlanks; ++k)
-                onlyBlanks = line[k] == ' ' || line[k] == '\t';
-            if (!onlyBlanks)
+            // Only blanks may stand before the pattern, so its first occurrence counts only when
+            // it starts at or before the line's first other byte; up to there every byte starts
+            // a character. Looking only there spares a search of the whole line per pattern.
+            for (qsizetype q = 0; q <= firstNonBlank && q + pattern.size() <= line.size(); ++q) {
+                if (std::memcmp(line.constData() + q, pattern.constData(), size_t(pattern.size())) == 0) {
+                    pos = q;
+                    break;
+                }
+            }
+            if (pos < 0)
                 continue;
-        } else if (!scan->isLead(pos)) {
-            match.abandoned = true;
-            break;
+        } else {
+            pos = FindOnCharStart(line, pattern, scan, scanStore);
+            if (pos < 0)
+                continue;
+            if (!scan->isLead(pos)) {
+                match.abandoned = true;
+                break;
+            }
         }
         if (!anySuffix) {
             ++match.hits;
@@ -305,7 +320,7 @@ int ScanTocLines(TPageList& list, const TocOptions& options)
     QList<AnsiString> heads;
     AddPrefixedPatterns(heads, TocPrefix(options), AnsiString());
     heads.removeAll(AnsiString());
-    auto mayMatch = [&heads](const AnsiString& line) {
+    auto mayMatch = [&heads](QByteArrayView line) {
         if (heads.isEmpty())
             return true;
         for (const AnsiString& head : heads) {
@@ -319,9 +334,14 @@ int ScanTocLines(TPageList& list, const TocOptions& options)
         Tlistreco& record = *list.GetPageRecord(i);
         if (record.imagetype != kImageText)
             continue;
-        ForEachLine(list.PageTextAt(record.textIndex), [&](const AnsiString& line, int number) {
-            if (!mayMatch(line))
+        const AnsiString text = list.PageTextAt(record.textIndex);
+        // A line holds a head only where its page does.
+        if (!mayMatch(text))
+            continue;
+        ForEachLine(text, [&](QByteArrayView view, int number) {
+            if (!mayMatch(view))
                 return;
+            const AnsiString line = view.toByteArray();
             const TocLineMatch match = MatchTocLine(line, patterns, options, words);
             if (match.hits == 0)
                 return;

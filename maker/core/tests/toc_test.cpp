@@ -61,6 +61,11 @@ TEST(TocFinder, HeadingLinesUnderTheOptions)
         { "defaults", TocOptions(), "第三个人来了", false },
         { "defaults", TocOptions(), "序", false },
         { "defaults", TocOptions(), "", false },
+        { "defaults", TocOptions(), " \t 第三回", true }, // blanks and tabs mixed
+        { "defaults", TocOptions(), "　第三回", false }, // a full-width blank is no blank here
+        { "defaults", TocOptions(), "  业冖第一章",
+            false }, // 第's bytes across 业冖, then a real 第 too late
+        { "defaults", TocOptions(), "  ", false },
         { "upper set", upperToo, "第貳章", true },
         { "no suffix", noSuffix, "第一个到的", true },
         { "paren digits punct", DigitsOnlyPunct("(", 0), "(3,", true },
