@@ -75,6 +75,49 @@ bool CompressStream(const QByteArray& source, QByteArray& dest)
     return true;
 }
 
+TStreamCompressor::TStreamCompressor()
+    : m_stream(new z_stream {})
+{
+    // compress2's own set-up: level 9, a 32 KB window, memory level 8, the default strategy.
+    m_ready = deflateInit(m_stream, 9) == Z_OK;
+}
+
+TStreamCompressor::~TStreamCompressor()
+{
+    if (m_ready)
+        deflateEnd(m_stream);
+    delete m_stream;
+}
+
+bool TStreamCompressor::compress(const QByteArray& source, QByteArray& dest)
+{
+    dest.clear();
+    if (quint64(source.size()) > std::numeric_limits<quint32>::max())
+        return false;
+    const uLong bound = compressBound(uLong(source.size()));
+    if (!m_ready || bound > std::numeric_limits<uInt>::max())
+        return CompressStream(source, dest);
+    QByteArray out(qsizetype(4 + bound), Qt::Uninitialized);
+    const quint32 n = quint32(source.size());
+    out[0] = char(n & 0xFF);
+    out[1] = char((n >> 8) & 0xFF);
+    out[2] = char((n >> 16) & 0xFF);
+    out[3] = char((n >> 24) & 0xFF);
+    m_stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.constData()));
+    m_stream->avail_in = uInt(source.size());
+    m_stream->next_out = reinterpret_cast<Bytef*>(out.data() + 4);
+    m_stream->avail_out = uInt(bound);
+    const int rc = deflate(m_stream, Z_FINISH);
+    const uLong written = m_stream->total_out;
+    // A reset state is a fresh one with the same parameters: the next source deflates alike.
+    m_ready = deflateReset(m_stream) == Z_OK;
+    if (rc != Z_STREAM_END)
+        return false;
+    out.truncate(qsizetype(4 + written));
+    dest = std::move(out);
+    return true;
+}
+
 qint64 DecompressStream(const QByteArray& source, QByteArray& dest, qsizetype maxSize, bool* ok)
 {
     dest.clear();

@@ -32,6 +32,26 @@ inline constexpr qsizetype kMaxDecompressedSize = 64 * 1024 * 1024;
 // Returns false (dest cleared) when compression fails or the source exceeds 4 GiB - 1.
 bool CompressStream(const QByteArray& source, QByteArray& dest);
 
+struct z_stream_s;
+
+// CompressStream for many sources in a row on one thread: one level-9 zlib state, reset between
+// sources, gives the same bytes without setting up and freeing that state (some 270 KB, which
+// the C library maps and unmaps each time) for every page of a book.
+class TStreamCompressor
+{
+public:
+    TStreamCompressor();
+    ~TStreamCompressor();
+    TStreamCompressor(const TStreamCompressor&) = delete;
+    TStreamCompressor& operator=(const TStreamCompressor&) = delete;
+
+    bool compress(const QByteArray& source, QByteArray& dest);
+
+private:
+    z_stream_s* m_stream;
+    bool m_ready = false;
+};
+
 // Reads the 4-byte prefix N, inflates exactly N bytes into dest and returns N; returns 0 with
 // dest empty when the source is shorter than the prefix, N exceeds maxSize, the stream is corrupt,
 // or it does not hold exactly N bytes. An empty text also gives 0: ok (when given) tells the two apart.

@@ -1,6 +1,7 @@
 #include "pagecompressor.h"
 
 #include "bookformat.h"
+#include "encodings.h"
 
 #include <QThread>
 
@@ -40,6 +41,7 @@ TPageCompressor::~TPageCompressor()
 
 void TPageCompressor::work()
 {
+    TStreamCompressor compressor;
     std::unique_lock lock(m_mutex);
     for (;;) {
         // Run k reuses the slot of run k - m_slotCount, which must have been taken.
@@ -56,7 +58,7 @@ void TPageCompressor::work()
         contents.reserve(size_t(end - first));
         for (int row = first; row < end; ++row) {
             const std::optional<AnsiString>& text = m_texts[size_t(row)];
-            contents.push_back(text ? EncodeTextPage(*text, true) : QByteArray());
+            contents.push_back(text ? EncodeTextPage(*text, compressor) : QByteArray());
         }
         lock.lock();
         const size_t slot = size_t(run % m_slotCount);

@@ -105,6 +105,29 @@ TEST(CompressStream, EmptyTextIsZeroPrefixAndAValidStream)
     EXPECT_TRUE(unpacked.isEmpty());
 }
 
+// One compressor for a run of sources gives what CompressStream gives for each: nothing of a
+// source stays behind in the state for the next (an empty one after a long one, a repeat of the
+// one before, which a kept dictionary would shrink).
+TEST(TStreamCompressor, GivesCompressStreamsBytesSourceAfterSource)
+{
+    QByteArray noise(70000, Qt::Uninitialized);
+    quint32 seed = 23;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    const QByteArray page = Gbk("第一章 天地玄黄，宇宙洪荒。\r\n日月盈昃，辰宿列张。") + QByteArray(2, '\0');
+    const QByteArray sources[] = { page, page, QByteArray(), Pattern(300000), QByteArray("x"), noise, page,
+        QByteArray(), QByteArray() };
+    TStreamCompressor compressor;
+    for (const QByteArray& source : sources) {
+        QByteArray expected, actual;
+        ASSERT_TRUE(CompressStream(source, expected));
+        ASSERT_TRUE(compressor.compress(source, actual));
+        EXPECT_EQ(actual, expected) << source.size() << " bytes";
+    }
+}
+
 TEST(DecompressStream, RejectsWhatDoesNotHoldExactlyTheDeclaredBytes)
 {
     const QByteArray data = Pattern(1000);

@@ -32,6 +32,13 @@ QByteArray EncodeTextPage(const AnsiString& text, bool compressed)
     return content;
 }
 
+QByteArray EncodeTextPage(const AnsiString& text, TStreamCompressor& compressor)
+{
+    QByteArray content;
+    compressor.compress(text, content);
+    return content;
+}
+
 bool DecodeTextPage(const QByteArray& content, bool compressed, AnsiString& text)
 {
     text.clear();

@@ -6,6 +6,7 @@
 
 class BookDatabase;
 class BookQuery;
+class TStreamCompressor;
 
 // Page content of the `image` column of `pages`, and the facts every program reads the same way.
 
@@ -27,6 +28,8 @@ bool BookHasCompressedText(BookDatabase& db);
 // Text page content: compressed = 4-byte little-endian length + zlib stream (level 9);
 // otherwise the text scrambled from its first byte.
 QByteArray EncodeTextPage(const AnsiString& text, bool compressed);
+// The compressed content, through a compressor the caller keeps for a run of pages.
+QByteArray EncodeTextPage(const AnsiString& text, TStreamCompressor& compressor);
 // The page text up to its first zero byte. False (text empty) when the blob is damaged or
 // declares more than kMaxPageTextSize bytes.
 bool DecodeTextPage(const QByteArray& content, bool compressed, AnsiString& text);
