@@ -148,8 +148,9 @@ void TReaderAnnotations::AComments()
             return std::nullopt;
         return v.asInt();
     };
-    TFrm_cm dialog(
-        db, pageNumberOf, m_view->navigator().CurrentRowPageNumber(), sel ? sel->Id() : 0, m_view->window());
+    const qint64 selectedId = sel ? sel->Id() : 0;
+    TFrm_cm dialog(db, pageNumberOf, m_view->navigator().CurrentRowPageNumber(), selectedId, m_view->window(),
+        &m_page.Pictures(), m_editor, m_page.CanEdit());
     int page = -1;
     qint64 id = 0;
     connect(&dialog, &TFrm_cm::visitRequested, this, [&page, &id](int p, qint64 commentId) {
@@ -157,6 +158,17 @@ void TReaderAnnotations::AComments()
         id = commentId;
     });
     dialog.exec();
+    // The text written in the list for the selected annotation, kept before any other page shows.
+    TCommentControl* edited = m_page.Selected();
+    const std::optional<AnsiString> text = dialog.EditedText();
+    if (text && edited && selectedId != 0 && edited->Id() == selectedId && m_page.CanEdit()) {
+        edited->Erase();
+        edited->Comment().SetContext(*text);
+        edited->Paint();
+        if (!m_page.SaveComment(db, *edited))
+            Message(FromAnsi(TAnnotationPage::SaveErrorText()));
+        m_view->update();
+    }
     if (page < 0)
         return;
     m_view->ShowPage(page);

@@ -1,28 +1,41 @@
 #include "frmcm.h"
 
+#include "annotationeditor.h"
+#include "annotationtoolbar.h"
 #include "bookdatabase.h"
 #include "bookvalue.h"
+#include "commentassets.h"
 #include "commentcontrol.h"
+#include "commentpaint.h"
+#include "commentpictures.h"
 #include "commentstore.h"
 #include "guiinit.h"
 #include "messagebox.h"
+#include "rounding.h"
 #include "textutils.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
 
 TFrm_cm::TFrm_cm(BookDatabase& db, std::function<std::optional<int>(qint64)> pageNumberOf, int shownPage,
-    qint64 selectedId, QWidget* parent)
+    qint64 selectedId, QWidget* parent, const TCommentPictures* pictures, TAnnotationEditor* styleTarget,
+    bool editSelected)
     : TFrm_SkinDlgTemp(parent)
     , m_db(db)
+    , m_styleTarget(styleTarget)
+    , m_selectedId(selectedId)
+    , m_editSelected(editSelected)
 {
     setObjectName(QStringLiteral("Frm_cm"));
     SetSkinCaption(QStringLiteral("我的批注"));
@@ -73,6 +86,22 @@ TFrm_cm::TFrm_cm(BookDatabase& db, std::function<std::optional<int>(qint64)> pag
     pal.setColor(QPalette::Base, QColor(255, 255, 225));
     editor->setPalette(pal);
     editor->setGeometry(6, 50, 282, 210);
+    editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    Pop_editor = new QMenu(this);
+    Pop_editor->setObjectName(QStringLiteral("Pop_editor"));
+    QAction* cut = Pop_editor->addAction(QStringLiteral("剪切"), editor, &QTextEdit::cut);
+    QAction* copy = Pop_editor->addAction(QStringLiteral("复制"), editor, &QTextEdit::copy);
+    QAction* paste = Pop_editor->addAction(QStringLiteral("粘贴"), editor, &QTextEdit::paste);
+    Pop_editor->addAction(QStringLiteral("全选"), editor, &QTextEdit::selectAll);
+    connect(editor, &QWidget::customContextMenuRequested, this, [this, cut, copy, paste](QPoint at) {
+        // A text shown read-only can be copied, never cut or pasted into.
+        const bool selection = editor->textCursor().hasSelection();
+        cut->setEnabled(!editor->isReadOnly() && selection);
+        copy->setEnabled(selection);
+        paste->setEnabled(!editor->isReadOnly() && editor->canPaste());
+        Pop_editor->popup(editor->viewport()->mapToGlobal(at));
+    });
+    connect(editor, &QTextEdit::textChanged, this, &TFrm_cm::EditorChange);
     Button3 = new QPushButton(QStringLiteral("我要回复"), Tab_context);
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setGeometry(6, 266, 96, 24);
@@ -106,6 +135,14 @@ TFrm_cm::TFrm_cm(BookDatabase& db, std::function<std::optional<int>(qint64)> pag
             Skipto();
     });
     TV_A->installEventFilter(this);
+    if (pictures) {
+        // ImageList1: a page, then the annotation kinds 1..7.
+        TV_A->setIconSize(QSize(kCommentIconSize, kCommentIconSize));
+        m_pageIcon = QIcon(QPixmap::fromImage(pictures->page));
+        for (int kind = 1; kind < kCommentToolIconCount; ++kind)
+            m_kindIcons[size_t(kind)] = QIcon(QPixmap::fromImage(pictures->ToolIcon(kind)));
+    }
+    BuildStylePanel(panel);
 
     SetFixedClientSizeCentred(544, 406);
     lab_writer->clear();
@@ -134,6 +171,8 @@ void TFrm_cm::Build(std::function<std::optional<int>(qint64)> pageNumberOf, int 
                 0, e.pageNumber ? QStringLiteral("第%1页").arg(*e.pageNumber) : QStringLiteral("第?页"));
             page->setData(0, kPageRole, e.pageNumber ? *e.pageNumber : -1);
             page->setData(0, kIdRole, qint64(0));
+            page->setData(0, kPageIdRole, e.pageId);
+            page->setIcon(0, m_pageIcon);
             if (e.pageNumber && *e.pageNumber == shownPage)
                 shownNode = page;
         }
@@ -142,6 +181,9 @@ void TFrm_cm::Build(std::function<std::optional<int>(qint64)> pageNumberOf, int 
         node->setData(0, kIdRole, e.id);
         node->setData(0, kPageRole, e.pageNumber ? *e.pageNumber : -1);
         node->setData(0, kKindRole, e.kind);
+        node->setData(0, kPageIdRole, e.pageId);
+        if (e.kind >= 1 && e.kind < kCommentToolIconCount)
+            node->setIcon(0, m_kindIcons[size_t(e.kind)]);
         node->setToolTip(
             0, CommentKindName(e.kind).isEmpty() ? QString() : FromAnsi(CommentKindName(e.kind)));
     }
@@ -157,30 +199,160 @@ void TFrm_cm::Build(std::function<std::optional<int>(qint64)> pageNumberOf, int 
     }
 }
 
+void TFrm_cm::BuildStylePanel(QWidget* parent)
+{
+    // Hidden, as the form has it; its boxes reach the reader's style actions all the same.
+    Panel1 = new QWidget(parent);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(8, 300, 220, 66);
+    auto* grid = new QGridLayout(Panel1);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(2);
+    ColorCmb = new TColorCombo(Panel1);
+    ColorCmb->setObjectName(QStringLiteral("ColorCmb"));
+    ColorCmb_Pen = new TColorCombo(Panel1);
+    ColorCmb_Pen->setObjectName(QStringLiteral("ColorCmb_Pen"));
+    Cmb_LineSize = new QComboBox(Panel1);
+    Cmb_LineSize->setObjectName(QStringLiteral("Cmb_LineSize"));
+    for (int i = 1; i <= 6; ++i)
+        Cmb_LineSize->addItem(QStringLiteral("%1点").arg(i));
+    Cmb_LineStyle = new QComboBox(Panel1);
+    Cmb_LineStyle->setObjectName(QStringLiteral("Cmb_LineStyle"));
+    Cmb_LineStyle->setIconSize(QSize(60, 12));
+    for (int i = 0; i < 5; ++i) {
+        QPixmap pm(60, 12);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setPen(CommentPen(TCommentPenStyle { palette().color(QPalette::WindowText).rgba(), 1.0, i }));
+        p.drawLine(QPointF(2, 6), QPointF(58, 6));
+        p.end();
+        Cmb_LineStyle->addItem(QIcon(pm), QString());
+    }
+    Cmb_CmAlpha = new QComboBox(Panel1);
+    Cmb_CmAlpha->setObjectName(QStringLiteral("Cmb_CmAlpha"));
+    for (int a = 100; a >= 10; a -= 10)
+        Cmb_CmAlpha->addItem(QStringLiteral("%1%").arg(a));
+    const std::pair<const char*, QWidget*> rows[] = { { "填充颜色", ColorCmb }, { "边框颜色", ColorCmb_Pen },
+        { "边框粗细", Cmb_LineSize }, { "边框样式", Cmb_LineStyle }, { "不透明度", Cmb_CmAlpha } };
+    int at = 0;
+    for (const auto& [caption, box] : rows) {
+        grid->addWidget(new QLabel(QString::fromUtf8(caption), Panel1), at % 3, (at / 3) * 2);
+        grid->addWidget(box, at % 3, (at / 3) * 2 + 1);
+        ++at;
+    }
+    Panel1->hide();
+
+    connect(ColorCmb, &TColorCombo::colorChosen, this, [this](QRgb c) {
+        if (m_styleTarget)
+            m_styleTarget->SetFillColor(c);
+    });
+    connect(ColorCmb_Pen, &TColorCombo::colorChosen, this, [this](QRgb c) {
+        if (m_styleTarget)
+            m_styleTarget->SetPenColor(c);
+    });
+    connect(Cmb_LineSize, &QComboBox::activated, this, [this](int i) {
+        if (m_styleTarget)
+            m_styleTarget->SetLineSize(i + 1); // the reader has five sizes: the sixth is its fifth
+    });
+    connect(Cmb_LineStyle, &QComboBox::activated, this, [this](int i) {
+        if (m_styleTarget)
+            m_styleTarget->SetLineStyle(i);
+    });
+    connect(Cmb_CmAlpha, &QComboBox::activated, this, [this](int i) {
+        QString text = Cmb_CmAlpha->itemText(i);
+        text.chop(1); // the "%"
+        if (m_styleTarget)
+            m_styleTarget->SetAlpha(text.toInt());
+    });
+}
+
 void TFrm_cm::ShowDetails(QTreeWidgetItem* item)
 {
     const bool comment = item && item->parent();
     PageControl1->setVisible(comment);
-    if (!comment)
+    if (!comment) {
+        ShowStyle(nullptr);
         return;
+    }
     const qint64 id = item->data(0, kIdRole).toLongLong();
-    QString text;
-    QString writer;
-    QDateTime date;
+    const qint64 pageId = item->data(0, kPageIdRole).toLongLong();
+    // The row as the page reads it (values range-checked), in a control that is never drawn.
+    std::optional<TCommentRecord> record;
     try {
-        const BookParams byId { { "id", BookValue::fromInt(id) } };
-        text = m_db.scalar("select Context from Comments where id = :id", byId).asString();
-        writer = m_db.scalar("select WriterName from Comments where id = :id", byId).asString();
-        const BookValue d = m_db.scalar("select [Date] from Comments where id = :id", byId);
-        date = d.isNull() ? QDateTime() : d.asDateTime();
+        ReadPageCommentRecords(m_db, pageId, [&record, id](const TCommentRecord& r) {
+            if (r.id == id)
+                record = r;
+        });
     } catch (const std::exception&) {
         loadFailed = true;
     }
-    editor->setPlainText(text);
+    const int kind = record ? record->kind : 0;
+    TCommentControl shown(kind >= 1 && kind <= 7 ? kind : ckNone, nullptr, 0, 0, 0, 0);
+    if (record)
+        ReadCommentRecord(shown, *record, 1.0);
+    // Only the annotation selected on the page takes a text written here, and never over a text
+    // too long to have been read.
+    const bool editable
+        = m_editSelected && id != 0 && id == m_selectedId && record && !record->contextWithheld;
+    m_showing = true;
+    editor->setReadOnly(!editable);
+    editor->setPlainText(
+        editable && m_editedText ? FromAnsi(*m_editedText) : FromAnsi(shown.Comment().Context()));
+    editor->document()->setModified(false);
+    m_showing = false;
+    const QString writer = FromAnsi(shown.Comment().WriterName());
     lab_writer->setText(writer.isEmpty() ? QStringLiteral("批注者:") : writer);
+    const QDateTime date = shown.Comment().Date();
     lab_date->setText(date.isValid() && date.date() != QDate(1, 1, 1)
             ? InterfaceLocale().toString(date, QLocale::ShortFormat)
             : QString());
+    ShowStyle(record ? &shown : nullptr);
+}
+
+// As the tool bar shows a style, but the line size is the pen width rounded, less one.
+void TFrm_cm::ShowStyle(const TCommentControl* shown)
+{
+    const int kind = shown ? shown->Kind() : ckNone;
+    const bool styled
+        = kind == ckLine || kind == ckHighlight || kind == ckPencil || kind == ckSingleText || kind == ckMemo;
+    for (QWidget* box : { static_cast<QWidget*>(ColorCmb), static_cast<QWidget*>(ColorCmb_Pen),
+             static_cast<QWidget*>(Cmb_LineSize), static_cast<QWidget*>(Cmb_LineStyle),
+             static_cast<QWidget*>(Cmb_CmAlpha) })
+        box->setEnabled(styled);
+    if (!styled) {
+        ColorCmb->ShowNothing();
+        ColorCmb_Pen->ShowNothing();
+        for (QComboBox* box : { Cmb_LineSize, Cmb_LineStyle, Cmb_CmAlpha })
+            box->setCurrentIndex(-1);
+        return;
+    }
+    const TCommentShowStyle& style = shown->Style();
+    Cmb_LineSize->setCurrentIndex(std::clamp(RoundHalfEven(style.Pen().width) - 1, -1, 5));
+    Cmb_LineStyle->setCurrentIndex(std::clamp(style.Pen().dashStyle, 0, 4));
+    Cmb_CmAlpha->setCurrentIndex(Cmb_CmAlpha->findText(QStringLiteral("%1%").arg(style.Alpha())));
+    ColorCmb->ShowColor(style.Color());
+    ColorCmb_Pen->ShowColor(style.Pen().color);
+    if (kind == ckLine || kind == ckPencil) {
+        ColorCmb->setEnabled(false);
+        ColorCmb->ShowNothing();
+    }
+    if (kind == ckHighlight) {
+        ColorCmb_Pen->setEnabled(false);
+        ColorCmb_Pen->ShowNothing();
+        for (QComboBox* box : { Cmb_LineSize, Cmb_LineStyle }) {
+            box->setEnabled(false);
+            box->setCurrentIndex(-1);
+        }
+    }
+}
+
+void TFrm_cm::EditorChange()
+{
+    QTreeWidgetItem* item = TV_A->currentItem();
+    if (m_showing || editor->isReadOnly() || !item || !item->parent())
+        return;
+    m_editedText = ToAnsi(editor->toPlainText());
+    item->setText(0, FromAnsi(ShortenText(*m_editedText, 30)));
 }
 
 void TFrm_cm::Skipto()

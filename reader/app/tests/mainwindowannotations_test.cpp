@@ -4,6 +4,7 @@
 #include "annotationtoolbar.h"
 #include "clicks.h"
 #include "commentstore.h"
+#include "frmcm.h"
 #include "messagebox.h"
 #include "pageview.h"
 #include "readerannotations.h"
@@ -12,6 +13,11 @@
 #include "windowtestsupport.h"
 
 #include <QAction>
+#include <QInputMethodEvent>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -209,7 +215,6 @@ TEST_F(MainWindowAnnotationsTest, ADoubleClickBesideTheAnnotations_turnsByHalf_w
     // With the highlighter on, a double click puts it down and stays on the page.
     TAnnotationEditor* editor = window.Annotations()->Editor();
     QTest::mouseMove(&window, view->mapTo(&window, QPoint(view->width() - 20, 5)));
-    qWarning() << "VIS2" << window.Annotations()->ToolBar()->isVisible();
     ASSERT_TRUE(window.Annotations()->ToolBar()->isVisible());
     ASSERT_TRUE(ClickActionButton(window.Annotations()->ToolBar(), editor->Action("ACmHighlight")));
     ASSERT_EQ(editor->CurrentTool(), ckHighlight);
@@ -217,4 +222,62 @@ TEST_F(MainWindowAnnotationsTest, ADoubleClickBesideTheAnnotations_turnsByHalf_w
     EXPECT_EQ(editor->CurrentTool(), ckNone);
     EXPECT_EQ(view->navigator().position(), 5);
     EXPECT_EQ(window.Annotations()->Page().Controls().Count(), 0) << "a click draws no highlight";
+}
+
+TEST_F(MainWindowAnnotationsTest, TheListsEditor_writesTheSelectedAnnotationsText_whenItCloses)
+{
+    const qint64 pageId = FirstSpreadPageId();
+    qint64 id = 0;
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+        TCommentRecord r;
+        r.pageId = pageId;
+        r.kind = ckMemo;
+        r.left = 520;
+        r.top = 200;
+        r.width = 200;
+        r.height = 60;
+        r.context = Gbk("一条批注");
+        id = WriteCommentRecord(db, r);
+    }
+    ClearPendingQuit(); // the list is a modal dialog
+    ScopedDialogAnswers answers;
+    {
+        TFrm_main window(book, false);
+        ASSERT_TRUE(window.FormCreate());
+        ActivateWindow(window);
+        PressKey(window, Qt::Key_Right);
+        TPageView* view = window.PageView();
+        const double z = view->zoom();
+        const QPoint on(int(620 * z), int(230 * z));
+        QTest::mouseMove(view, on);
+        QTest::mouseClick(view, Qt::LeftButton, {}, on);
+        ASSERT_NE(window.Annotations()->Page().Selected(), nullptr);
+        ASSERT_EQ(window.Annotations()->Page().Selected()->Id(), id);
+
+        bool listed = false;
+        QTimer::singleShot(0, [&] {
+            auto* list = qobject_cast<TFrm_cm*>(QApplication::activeModalWidget());
+            if (!list)
+                return;
+            listed = list->TV_A->currentItem()
+                && list->TV_A->currentItem()->data(0, TFrm_cm::kIdRole).toLongLong() == id;
+            QTest::keyClick(list->editor, Qt::Key_End, Qt::ControlModifier);
+            QInputMethodEvent typed;
+            typed.setCommitString(QStringLiteral("，改过"));
+            QApplication::sendEvent(list->editor, &typed);
+            ClickControl(list->Button2);
+        });
+        PressKey(window, Qt::Key_C); // AComments
+        EXPECT_TRUE(listed) << "the list came up on the selected annotation";
+        EXPECT_EQ(FromAnsi(window.Annotations()->Page().Selected()->Comment().Context()),
+            QStringLiteral("一条批注，改过"));
+        window.close();
+    }
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    EXPECT_EQ(db.scalar("select Context from Comments where id = :id", { { "id", BookValue::fromInt(id) } })
+                  .asString(),
+        QStringLiteral("一条批注，改过"));
 }
