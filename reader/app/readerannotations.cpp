@@ -37,6 +37,11 @@ TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookSe
             PlaceToolBar();
     });
     connect(m_editor, &TAnnotationEditor::listRequested, this, &TReaderAnnotations::AComments);
+    // Hiding or showing the style boxes sizes the bar to its buttons: it stays at the right.
+    connect(m_toolbar->TB_Ctrl, &QAction::triggered, this, [this] {
+        if (m_toolbar->isVisible())
+            PlaceToolBar();
+    });
     view->installEventFilter(this);
     view->nextSpreadPainter = [this](QImage& spread) { PaintNextSpread(spread); };
 }

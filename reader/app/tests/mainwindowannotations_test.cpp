@@ -218,7 +218,17 @@ TEST_F(MainWindowAnnotationsTest, ADoubleClickBesideTheAnnotations_turnsByHalf_w
     // With the highlighter on, a double click puts it down and stays on the page.
     TAnnotationEditor* editor = window.Annotations()->Editor();
     QTest::mouseMove(&window, view->mapTo(&window, QPoint(view->width() - 20, 5)));
-    ASSERT_TRUE(window.Annotations()->ToolBar()->isVisible());
+    TAnnotationToolBar* toolbar = window.Annotations()->ToolBar();
+    ASSERT_TRUE(toolbar->isVisible());
+    // Without its style boxes the bar is narrower, and still at the right of the page.
+    const int barRight = toolbar->geometry().right();
+    const int wide = toolbar->width();
+    ASSERT_TRUE(ClickActionButton(toolbar, toolbar->TB_Ctrl));
+    EXPECT_LT(toolbar->width(), wide);
+    EXPECT_EQ(toolbar->geometry().right(), barRight);
+    ASSERT_TRUE(ClickActionButton(toolbar, toolbar->TB_Ctrl));
+    EXPECT_EQ(toolbar->width(), wide);
+    EXPECT_EQ(toolbar->geometry().right(), barRight);
     ASSERT_TRUE(ClickActionButton(window.Annotations()->ToolBar(), editor->Action("ACmHighlight")));
     ASSERT_EQ(editor->CurrentTool(), ckHighlight);
     DoubleClick(view, right);
