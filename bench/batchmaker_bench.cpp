@@ -1,7 +1,8 @@
 // The batch maker ("Bindra <novel> noshowapp") as whole processes on the generated 10 MB and
 // 20 MB GBK novels: seconds from start to exit and peak memory of each run, the making against
 // the single-core zlib level 9 floor of the made book's own text pages, and how both grow from
-// 10 MB to 20 MB (linear work gives 2).
+// 10 MB to 20 MB (linear work gives 2). A one-page text first gives the fixed part of a making,
+// so that the novels also report what their size costs above it.
 #include "bookdatabase.h"
 #include "bookformat.h"
 #include "bookquery.h"
@@ -122,6 +123,58 @@ struct Measured
 };
 std::map<int, Measured> g_measured;
 
+// What a making costs whatever the material's size: the same process on a text of one page
+// (start-up, covers, settings, an empty book). The best of five runs.
+double g_fixedSeconds = 0;
+
+QStringList MakerEnvironment(const QTemporaryDir& home, const QString& openLog)
+{
+    return {
+        QStringLiteral("HOME=") + home.path(),
+        QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(QStringLiteral(".config")),
+        QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral(".local/share")),
+        QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral(".cache")),
+        QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+        QStringLiteral("TAVIO_MAKER_OPEN_LOG=") + openLog,
+    };
+}
+
+void BM_BatchMakerFixedPart(benchmark::State& state)
+{
+    const QString maker = QStringLiteral(TAVIO_APP_DIR "/Bindra");
+    if (!QFileInfo(maker).isExecutable()) {
+        state.SkipWithError("build the application folder first (scripts/build)");
+        return;
+    }
+    QTemporaryDir home;
+    const QString text = home.filePath(QStringLiteral("page.txt"));
+    QFile file(text);
+    if (!file.open(QIODevice::WriteOnly) || file.write(MakeNovel(1).left(2000)) != 2000) {
+        state.SkipWithError("cannot write the one-page text");
+        return;
+    }
+    file.close();
+    const QString openLog = home.filePath(QStringLiteral("opened.txt"));
+    const QStringList environment = MakerEnvironment(home, openLog);
+    double best = 1e9;
+    for (auto _ : state) {
+        QFile::remove(openLog);
+        const ProcessRun run = RunProcess(maker, { text, QStringLiteral("noshowapp") }, environment);
+        QFile log(openLog);
+        if (!run.ok || !log.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("the batch maker failed");
+            return;
+        }
+        // The next run must make a new book, not ask about replacing this one.
+        QFile::remove(QString::fromUtf8(log.readLine().trimmed()));
+        state.SetIterationTime(run.seconds);
+        best = std::min(best, run.seconds);
+    }
+    g_fixedSeconds = best;
+    state.counters["fixed_s"] = best;
+}
+BENCHMARK(BM_BatchMakerFixedPart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_BatchMaker(benchmark::State& state)
 {
     const int megabytes = int(state.range(0));
@@ -134,14 +187,7 @@ void BM_BatchMaker(benchmark::State& state)
     const QString novel = home.filePath(QStringLiteral("novel%1.txt").arg(megabytes));
     WriteNovel(novel, megabytes);
     const QString openLog = home.filePath(QStringLiteral("opened.txt"));
-    const QStringList environment {
-        QStringLiteral("HOME=") + home.path(),
-        QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(QStringLiteral(".config")),
-        QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral(".local/share")),
-        QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral(".cache")),
-        QStringLiteral("QT_QPA_PLATFORM=offscreen"),
-        QStringLiteral("TAVIO_MAKER_OPEN_LOG=") + openLog,
-    };
+    const QStringList environment = MakerEnvironment(home, openLog);
 
     std::vector<double> seconds;
     double peak = 0;
@@ -178,6 +224,9 @@ void BM_BatchMaker(benchmark::State& state)
     state.counters["pages"] = double(pages.size());
     state.counters["floor_s"] = floor;
     state.counters["x_floor"] = median / floor;
+    // What the size of the material costs: the fixed part taken off, against the same floor.
+    if (g_fixedSeconds > 0)
+        state.counters["x_floor_above_fixed"] = (median - g_fixedSeconds) / floor;
 }
 BENCHMARK(BM_BatchMaker)->Arg(10)->Arg(20)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
