@@ -22,6 +22,8 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 void ApplyMakerSettings(BookWriteInput& input, const TTavioSet& settings)
 {
@@ -157,6 +159,16 @@ QString MakeWorkCopy(const QString& templatePath, const QString& targetFolder, c
         return {};
     }
     return path;
+}
+
+// The file's contents on the disk, not only in the page cache.
+bool SyncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
 }
 
 bool ReadWholeFile(const QString& path, QByteArray& bytes)
@@ -342,6 +354,12 @@ BookWriteResult WriteBookFile(
         // A novel's pages stay in memory until the commit writes each one once; with the default
         // cache they were written out, encrypted, several times over (at most 64 MB).
         db.execute("PRAGMA cache_size = -65536");
+        // No journal and no syncs while the work copy fills: no one else opens it, and a making
+        // that stops half way, however it stops, leaves it under its work name, which is removed,
+        // never renamed. It goes to the disk once, whole, before it takes the book's name. The
+        // journal and its syncs were a third of writing a novel.
+        db.execute("PRAGMA journal_mode = OFF");
+        db.execute("PRAGMA synchronous = OFF");
         // One transaction: a journal and an fsync per page would take minutes for a novel.
         BookTransaction transaction(db);
         InsertBookRow(db, input, prompt);
@@ -423,6 +441,11 @@ BookWriteResult WriteBookFile(
         return result;
     }
 
+    if (!SyncToDisk(workCopy)) {
+        prompt.closeProgress();
+        prompt.message(A(kMsgRenameFailed));
+        return result;
+    }
     // rename(2) replaces the old book in one step: it is never gone before the new one is there.
     if (std::rename(QFile::encodeName(workCopy).constData(), QFile::encodeName(target).constData()) != 0) {
         prompt.closeProgress();
