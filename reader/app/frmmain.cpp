@@ -3,6 +3,7 @@
 #include "annotationeditor.h"
 #include "readerannotations.h"
 
+#include "autopageturn.h"
 #include "bookclose.h"
 #include "bookexports.h"
 #include "bookpictures.h"
@@ -31,10 +32,12 @@
 #include "programtable.h"
 #include "qvhotbutton.h"
 #include "readerbookmarks.h"
+#include "readerbottombar.h"
 #include "readerclock.h"
 #include "readercontents.h"
 #include "readerdialogs.h"
 #include "readerpanels.h"
+#include "readertray.h"
 #include "rollview.h"
 #include "settings.h"
 #include "speechcontroller.h"
@@ -45,7 +48,6 @@
 #include "websitebar.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QAudioDevice>
 #include <QCloseEvent>
@@ -54,7 +56,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMediaDevices>
 #include <QMenu>
@@ -166,62 +167,6 @@ private:
     QPoint m_offset;
 };
 
-// The bottom bar: its picture, the buttons on it, and the mouse tracking that raises and hides it.
-class TBottomBar : public QWidget
-{
-public:
-    TBottomBar(QWidget* parent, const QImage* picture)
-        : QWidget(parent)
-        , m_picture(picture)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-    std::function<void()> onEnter;
-    std::function<void()> onLeave;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.drawImage(0, 0, *m_picture);
-    }
-    void enterEvent(QEnterEvent*) override
-    {
-        if (onEnter)
-            onEnter();
-    }
-    void leaveEvent(QEvent*) override
-    {
-        // Leaving for a child button is not leaving the bar.
-        if (!rect().contains(mapFromGlobal(QCursor::pos())) && onLeave)
-            onLeave();
-    }
-
-private:
-    const QImage* m_picture;
-};
-
-QImage LockPicture(bool locked)
-{
-    // Drawn on fuchsia, which is keyed out.
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(QColor(255, 0, 255));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(240, 240, 240), 2));
-    p.setBrush(Qt::NoBrush);
-    if (locked)
-        p.drawArc(QRectF(4, 1, 8, 10), 0, 180 * 16);
-    else
-        p.drawArc(QRectF(6, 0, 8, 10), 0, 180 * 16);
-    p.setBrush(QColor(240, 240, 240));
-    p.drawRect(QRectF(3, 7, 10, 8));
-    p.end();
-    const QImage mask = image.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor);
-    image.setAlphaChannel(mask.convertToFormat(QImage::Format_Grayscale8));
-    return image;
-}
-
 QColor ColourFromRgbText(const AnsiString& text, const QColor& fallback)
 {
     const QList<QByteArray> parts = text.split(',');
@@ -244,11 +189,6 @@ QString WithExtension(QString path, const QString& extension)
         path += extension;
     return path;
 }
-
-const char* const kHotButtonNames[kBottomBarButtons] = { "hotbtn_bbs", "hotbtn_folder", "hotbtn_Search",
-    "hotbtn_Index", "hotbtn_Page", "hotbtn_bkmark", "hotbtn_speech", "hotbtn_media", "hotbtn_set" };
-const char* const kHotButtonCaptions[kBottomBarButtons]
-    = { "论坛", "书柜", "搜索", "目录", "页码", "书签", "朗读", "音乐", "设置" };
 
 // Compaction questions through the reader's own prompt.
 class WindowCompactUi : public CompactUi
@@ -322,20 +262,11 @@ bool TFrm_main::FormCreate()
     setWindowTitle(QStringLiteral("Tavio"));
     setFont(QApplication::font());
 
-    // The tray icon: only where the desktop shows one, so that hiding never makes the
-    // process unreachable.
-    if (TavioSet.BossKey && QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_tray = new QSystemTrayIcon(this);
-        m_tray->setIcon(QApplication::windowIcon());
-        m_tray->setToolTip(QStringLiteral("Tavio 真书的感受\r\n版本:")
-            + QString::fromLatin1(ProgramTable[kProgramReader].Version));
-    }
-
     // Actions, chrome and the bottom bar; the dark window colour behind the book.
     BuildActions();
     BuildChrome();
-    LoadBottombarMenu();
-    LoadBottombarPicture();
+    m_bottomBar->LoadBottombarMenu();
+    m_bottomBar->LoadBottombarPicture();
     m_bookOpen = false;
     m_session.PrepareWorkQuery();
     QPalette palette = this->palette();
@@ -349,15 +280,9 @@ bool TFrm_main::FormCreate()
     tips.setColor(QPalette::ToolTipBase, HintColor);
     tips.setColor(QPalette::ToolTipText, HintTextColor);
     QToolTip::setPalette(tips);
-    for (TQvHotButton* button : m_hotButtons)
-        button->SetHotColor(BackColor);
+    m_bottomBar->SetHotColor(BackColor);
 
-    if (m_tray) {
-        m_tray->setContextMenu(Pop_tray);
-        connect(m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(int(reason)); });
-        m_tray->show();
-    }
+    m_tray->Start();
 
     // An EXE book is extracted into a private folder of this run.
     QString bookToOpen;
@@ -465,10 +390,9 @@ bool TFrm_main::OpenBookFile(QString path)
         m_speech->SetTextBook(m_session.BookRecord().BookType == 0);
         m_websites->setRightToLeft(m_session.BookRecord().RightTurn);
         m_music->BookOpened();
-        m_hotButtons[7]->setEnabled(true);
+        m_bottomBar->HotButton(hbMusic)->setEnabled(true);
         m_session.PrepareWorkQuery();
-        if (m_tray)
-            m_tray->setToolTip(FromAnsi(BookTrayHint(m_session.GetBookTitle())));
+        m_tray->SetBookTitle(m_session.GetBookTitle());
         ShowFirstSpread();
     } catch (const BookDbError& error) {
         // The page list read, but the book's other tables do not: the same as a book that
@@ -619,9 +543,9 @@ void TFrm_main::WMCopyData(int code, const AnsiString& text)
 
 bool TFrm_main::FormCloseQuery()
 {
-    if (m_tray && !m_quitFlag) {
+    if (m_tray->IconShown() && !m_quitFlag) {
         if (QAction* hide = Action("ASyshide"); hide && hide->isEnabled())
-            ASyshide();
+            hide->trigger();
         return false;
     }
     if (MainThreadBusy())
@@ -686,41 +610,6 @@ void TFrm_main::LeaveSinglePageMode()
     if (QAction* turn = Action("APageModeTurn")) {
         turn->setText(QStringLiteral("单页模式"));
         turn->setToolTip(turn->text());
-    }
-}
-
-void TFrm_main::ASysShow()
-{
-    if (isVisible() && isMinimized()) {
-        showNormal();
-        raise();
-    } else if (!isVisible()) {
-        show();
-    }
-    raise();
-    activateWindow();
-}
-
-void TFrm_main::ASyshide()
-{
-    if (m_speech)
-        m_speech->StopIfSpeaking();
-    if (m_music)
-        m_music->Action("AStopMedia")->trigger();
-    hide();
-}
-
-void TFrm_main::TrayActivated(int reason)
-{
-    if (reason != QSystemTrayIcon::Trigger)
-        return;
-    if (isVisible() && isMinimized())
-        showNormal();
-    else if (isVisible()) {
-        if (!FindModalForm())
-            ASyshide();
-    } else {
-        ASysShow();
     }
 }
 
@@ -959,8 +848,6 @@ void TFrm_main::BuildActions()
             } },
         { "ASelectCover", S("选择封面"), {}, {}, [this] { ASelectCover(); } },
         { "ASelectCoverFromTemp", S("封面模板"), {}, {}, [this] { ASelectCoverFromTemp(); } },
-        { "ASysShow", S("显示"), {}, {}, [this] { ASysShow(); } },
-        { "ASyshide", S("隐藏"), {}, {}, [this] { ASyshide(); } },
         { "ASysMin", S("最小化"), {}, {}, [this] { showMinimized(); } },
         { "ASysClose", S("关闭"), {}, key(Qt::Key_Escape), [this] { ASysClose(); } },
         { "ASysFullScreen", S("全屏"), {}, key(Qt::Key_F11), [this] { ASysFullScreen(); } },
@@ -998,7 +885,6 @@ void TFrm_main::BuildActions()
         { "AMag2", S("全书放大镜"), {}, {}, [this] { AMag2(); } },
         { "APintu", S("拼图"), {}, {}, [this] { APintu(); } },
         { "ASearch", S("查找文字"), {}, key(Qt::Key_F), [this] { ASearch(); } },
-        { "ASysAutoPage", S("自动翻页"), {}, key(Qt::Key_A), [this] { ASysAutoPage(); } },
         { "AZoomin", S("放大"), {}, key(Qt::Key_BracketRight), [this] { AZoomin(); } },
         { "AZoomOut", S("缩小"), {}, key(Qt::Key_BracketLeft), [this] { AZoomOut(); } },
         { "ASysSet", S("设置"), {}, key(Qt::Key_S), [this] { ASysSet(false); } },
@@ -1010,7 +896,15 @@ void TFrm_main::BuildActions()
     });
     Action("APageModeTurn")->setShortcuts({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) });
 
-    Pop_tray = new QMenu(this);
+    m_tray = new TReaderTray(this);
+    m_tray->beforeHide = [this] {
+        if (m_speech)
+            m_speech->StopIfSpeaking();
+        if (m_music)
+            m_music->Action("AStopMedia")->trigger();
+    };
+    m_actions.Include(m_tray->Actions());
+    QMenu* Pop_tray = m_tray->Pop_tray();
     Pop_tray->addAction(Action("ASysShow"));
     Pop_tray->addAction(Action("AOpenbookfromDialog"));
     Pop_tray->addAction(Action("ASysSet"));
@@ -1053,6 +947,12 @@ void TFrm_main::BuildChrome()
         [this](const QPoint& pos) { ShowPopPage(m_view->mapToGlobal(pos)); });
     m_actions.Include(m_view->Actions());
     addActions(m_view->Actions().Actions());
+    m_autoPage = new TAutoPageTurn(this, m_view);
+    m_autoPage->beforeStart = [this] {
+        if (m_mag)
+            m_mag->close();
+    };
+    m_actions.Include(m_autoPage->Actions());
     // The view reads the pages through the book's queries, which close with the book.
     connect(&m_document, &TBookDocument::bookClosed, m_view, [this] { m_view->closeBook(); });
     m_annotations = new TReaderAnnotations(this, m_view, m_session, m_exeBookRequested);
@@ -1069,7 +969,7 @@ void TFrm_main::BuildChrome()
     connect(m_view, &TPageView::savePageStateRequested, this,
         [this](bool freeAnnotations) { SavePageState(freeAnnotations); });
     connect(m_view, &TPageView::messageShown, this, [](const QString& text) { ::ShowMessage(text); });
-    connect(m_view, &TPageView::autoPageStopRequested, this, [this] { StopAutoPage(); });
+    connect(m_view, &TPageView::autoPageStopRequested, this, [this] { m_autoPage->StopAutoPage(); });
     connect(m_view, &TPageView::pageCannotOpen, this, [this] { ReportPageCannotOpen(); });
     connect(m_view, &TPageView::dictionaryLookupRequested, this,
         [](const QString& word) { RunProgram(kProgramDictionary, QStringList { word }); });
@@ -1101,58 +1001,25 @@ void TFrm_main::BuildChrome()
     caption->canDrag = [] { return !TavioSet.FullScreen; };
     PB_caption = caption;
 
-    auto* bar = new TBottomBar(pnl_main, &m_barPicture);
-    bar->setObjectName(QStringLiteral("img_Bottombar"));
-    bar->onEnter = [this] { ShowBottombar(); };
-    bar->onLeave = [this] {
-        if (!BottombarLocked())
-            HideBottombar();
+    m_bottomBar = new TReaderBottomBar(this, pnl_main);
+    m_bottomBar->barLeft
+        = [this](int barWidth) { return BottomBarLeft(m_view->width(), barWidth, pb_leftEdge->width()); };
+    m_actions.Include(m_bottomBar->Actions());
+    connect(m_bottomBar, &TReaderBottomBar::pictureChanged, this, [this] { WindowLayout(); });
+    const auto onClick = [this](THotButton k, auto handler) {
+        connect(m_bottomBar->HotButton(k), &TCustomQvHotButton::clicked, this, handler);
     };
-    img_Bottombar = bar;
-
-    Pop_SetLockBottombar = new QMenu(this);
-    mu_LockBottombar = Pop_SetLockBottombar->addAction(QStringLiteral("锁定工具栏"));
-    connect(mu_LockBottombar, &QAction::triggered, this, [this] {
-        const bool lock = !BottombarLocked();
-        img_Lock->setVisible(lock);
-        img_unlock->setVisible(!lock);
-        UpdateLockMenu();
-    });
-    mu_ToolbarStyle = Pop_SetLockBottombar->addMenu(QStringLiteral("工具栏风格"));
-
-    for (int k = 0; k < kBottomBarButtons; ++k) {
-        auto* button = new TQvHotButton(img_Bottombar);
-        button->setObjectName(QString::fromLatin1(kHotButtonNames[k]));
-        button->SetCaption(QString::fromUtf8(kHotButtonCaptions[k]));
-        button->SetButtonGlyph(PaintBottombarGlyph(k));
-        button->SetFontColor(QColor(240, 240, 240));
-        button->resize(58, 54);
-        button->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(button, &QWidget::customContextMenuRequested, this,
-            [this, button](const QPoint& pos) { Pop_SetLockBottombar->popup(button->mapToGlobal(pos)); });
-        m_hotButtons[size_t(k)] = button;
-    }
-    connect(m_hotButtons[0], &TCustomQvHotButton::clicked, this, [] { OpenForumPage(); });
-    connect(m_hotButtons[1], &TCustomQvHotButton::clicked, this, [this] { Action("APembry")->trigger(); });
-    connect(m_hotButtons[4], &TCustomQvHotButton::clicked, this, [this] { ShowBookToolbar(); });
-    connect(m_hotButtons[3], &TCustomQvHotButton::clicked, this, [this] { m_contents->Toggle(); });
-    connect(m_hotButtons[5], &TCustomQvHotButton::clicked, this, [this] { m_bookmarks->ToggleList(); });
-    connect(m_hotButtons[2], &TCustomQvHotButton::clicked, this, [this] {
+    onClick(hbForum, [] { OpenForumPage(); });
+    onClick(hbBookshelf, [this] { Action("APembry")->trigger(); });
+    onClick(hbPage, [this] { ShowBookToolbar(); });
+    onClick(hbIndex, [this] { m_contents->Toggle(); });
+    onClick(hbBookmark, [this] { m_bookmarks->ToggleList(); });
+    onClick(hbSearch, [this] {
         if (Action("ASearch")->isEnabled())
             ASearch();
     });
-    connect(m_hotButtons[8], &TCustomQvHotButton::clicked, this,
-        [this] { ShowPopPage(m_hotButtons[8]->mapToGlobal(QPoint(0, 0))); });
-
-    img_Lock = new QLabel(img_Bottombar);
-    img_Lock->setPixmap(QPixmap::fromImage(LockPicture(true)));
-    img_Lock->move(240, 3);
-    img_Lock->hide();
-    img_unlock = new QLabel(img_Bottombar);
-    img_unlock->setPixmap(QPixmap::fromImage(LockPicture(false)));
-    img_unlock->move(240, 3);
-    img_unlock->hide();
-    UpdateLockMenu();
+    onClick(
+        hbSettings, [this] { ShowPopPage(m_bottomBar->HotButton(hbSettings)->mapToGlobal(QPoint(0, 0))); });
 
     Pop_page = new QMenu(this);
     QMenu* turns = Pop_page->addMenu(QStringLiteral("翻页"));
@@ -1236,14 +1103,13 @@ void TFrm_main::BuildMusic()
     m_music = new TMusicUi(&m_session, &TavioSet, this);
     m_actions.Include(m_music->Actions());
     Pop_page->insertAction(Action("ASysAutoPage"), m_music->Action("ADoMedia"));
-    m_hotButtons[7]->setToolTip(QStringLiteral("背景音乐"));
-    connect(m_hotButtons[7], &TCustomQvHotButton::clicked, this, [this] {
+    m_bottomBar->HotButton(hbMusic)->setToolTip(QStringLiteral("背景音乐"));
+    connect(m_bottomBar->HotButton(hbMusic), &TCustomQvHotButton::clicked, this, [this] {
         HideToolPanels();
         QWidget* panel = m_music->pnl_media();
         panel->adjustSize();
-        const int buttonLeft = img_Bottombar->x() + m_hotButtons[7]->x();
-        panel->move(BarPanelPlace(
-            width(), panel->size(), pnl_main->x(), pnl_main->y(), img_Bottombar->y(), buttonLeft));
+        panel->move(BarPanelPlace(width(), panel->size(), pnl_main->x(), pnl_main->y(),
+            m_bottomBar->img_Bottombar()->y(), m_bottomBar->HotButtonLeft(hbMusic)));
         panel->raise();
         panel->show();
     });
@@ -1262,19 +1128,20 @@ void TFrm_main::BuildSpeech()
     connect(m_view, &TPageView::speechStartRequested, this, [this] { m_speech->ASpeech(); });
     connect(m_speech.get(), &TSpeechController::nextPageRequested, this,
         [this] { m_view->navigator().TurnToNextPage(true); });
-    connect(m_speech.get(), &TSpeechController::autoPageStopRequested, this, [this] { StopAutoPage(); });
+    connect(m_speech.get(), &TSpeechController::autoPageStopRequested, this,
+        [this] { m_autoPage->StopAutoPage(); });
     connect(m_speechUi, &TSpeechUi::edgeHintsChanged, this, [this](bool on) {
         pb_leftEdge->hintsOn = on;
         pb_RightEdge->hintsOn = on;
     });
     connect(m_speechUi, &TSpeechUi::hotButtonEnabledChanged, this,
-        [this](bool enabled) { m_hotButtons[6]->setEnabled(enabled); });
-    connect(m_hotButtons[6], &TCustomQvHotButton::clicked, this, [this] {
+        [this](bool enabled) { m_bottomBar->HotButton(hbSpeech)->setEnabled(enabled); });
+    connect(m_bottomBar->HotButton(hbSpeech), &TCustomQvHotButton::clicked, this, [this] {
         HideToolPanels();
         QWidget* panel = m_speechUi->pnl_Speech();
         panel->adjustSize();
         m_speechUi->ShowPanel(BarPanelPlace(width(), panel->size(), pnl_main->x(), pnl_main->y(),
-            img_Bottombar->y(), img_Bottombar->x() + m_hotButtons[6]->x()));
+            m_bottomBar->img_Bottombar()->y(), m_bottomBar->HotButtonLeft(hbSpeech)));
     });
     // The speaking and pause pictures stand at the top right of the pages.
     for (QWidget* picture :
@@ -1321,76 +1188,6 @@ void TFrm_main::ReadSkinColours()
     TextColor = ColourFromRgbText(ini.readString("skinColor", "TextColor"), TextColor);
     HintTextColor = ColourFromRgbText(ini.readString("skinColor", "HinttextColor"), HintTextColor);
     HintColor = ColourFromRgbText(ini.readString("skinColor", "HintColor"), HintColor);
-}
-
-void TFrm_main::LoadBottombarMenu()
-{
-    if (m_toolbarStyles)
-        return; // filled once
-    m_toolbarStyles = new QActionGroup(this);
-    m_toolbarStyles->setExclusive(true);
-    const QString folder = QDir(GetAppFolder()).filePath(QStringLiteral("Toolb"));
-    const QList<TToolbarStyleItem> items
-        = ListBottombarPictures(folder, FromAnsi(TavioSet.skinToolbar_Bottom));
-    for (const TToolbarStyleItem& item : items) {
-        QAction* action = mu_ToolbarStyle->addAction(item.caption);
-        action->setCheckable(true);
-        action->setChecked(item.checked);
-        m_toolbarStyles->addAction(action);
-        const QString caption = item.caption;
-        connect(action, &QAction::triggered, this, [this, caption] {
-            TavioSet.skinToolbar_Bottom = ToAnsi(caption + QStringLiteral(".png"));
-            LoadBottombarPicture();
-        });
-    }
-}
-
-void TFrm_main::LoadBottombarPicture()
-{
-    const QString name = FromAnsi(TavioSet.skinToolbar_Bottom);
-    QImage picture;
-    if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".."))
-        picture.load(QDir(GetAppFolder()).filePath(QStringLiteral("Toolb/") + name));
-    if (picture.isNull() || picture.width() < 8 + 66 * kBottomBarButtons || picture.width() > 4096
-        || picture.height() > 512)
-        picture = BuiltInBottombar();
-    m_barPicture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    img_Bottombar->resize(m_barPicture.size());
-    WindowLayout();
-    img_Bottombar->update();
-}
-
-bool TFrm_main::BottombarLocked() const
-{
-    return img_Lock && !img_Lock->isHidden();
-}
-
-void TFrm_main::UpdateLockMenu()
-{
-    mu_LockBottombar->setText(
-        BottombarLocked() ? QStringLiteral("自动隐藏工具栏") : QStringLiteral("锁定工具栏"));
-}
-
-void TFrm_main::PlaceBottombar(int top, int left)
-{
-    img_Bottombar->move(left, top);
-    for (int k = 0; k < kBottomBarButtons; ++k)
-        m_hotButtons[size_t(k)]->move(BottomBarButtonPos(QPoint(0, 0), k));
-    img_Bottombar->raise();
-}
-
-void TFrm_main::HideBottombar()
-{
-    m_barHidden = true;
-    PlaceBottombar(BottomBarTop(pnl_main->height(), img_Bottombar->height(), true),
-        BottomBarLeft(m_view->width(), img_Bottombar->width(), pb_leftEdge->width()));
-}
-
-void TFrm_main::ShowBottombar()
-{
-    m_barHidden = false;
-    PlaceBottombar(BottomBarTop(pnl_main->height(), img_Bottombar->height(), false),
-        BottomBarLeft(m_view->width(), img_Bottombar->width(), pb_leftEdge->width()));
 }
 
 void TFrm_main::wheelEvent(QWheelEvent* event)

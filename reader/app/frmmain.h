@@ -21,21 +21,20 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <array>
 #include <memory>
 
 class HandOffServer;
+class TAutoPageTurn;
 class QAction;
-class QActionGroup;
-class QLabel;
 class QMenu;
 class QPushButton;
-class QSystemTrayIcon;
 class QTimer;
 class TBookToolbar;
 class TFrm_BookInfo;
 class TFrm_Clockprompt;
+class TReaderBottomBar;
 class TReaderClock;
+class TReaderTray;
 class Tfrm_mag;
 class TFrm_search;
 class TFrm_Set;
@@ -49,7 +48,6 @@ class TReaderContents;
 class TWebsiteBar;
 class TEdgeStrip;
 class TPageView;
-class TQvHotButton;
 class TWallpaperBox;
 
 class TFrm_main : public QWidget, public BookSessionUi
@@ -115,8 +113,6 @@ public:
     TReaderAnnotations* Annotations() const { return m_annotations; }
 
     // Commands.
-    void ASysShow();
-    void ASyshide();
     void ASysClose();
     void ASysFullScreen();
     // Shows the window full screen or normally, as the setting FullScreen says.
@@ -151,12 +147,6 @@ public:
     // The bookmark list and the table of contents put away.
     void HideBookPanels();
     void ASysNotShowWallpaper();
-    // Automatic page turning: a turn every autopagetime seconds until stopped or the last spread.
-    void ASysAutoPage();
-    void StartAutoPage();
-    void StopAutoPage();
-    void AutoPageTick();
-    bool AutoPageRunning() const;
     // The clock: face, alarm time and place from the settings; the alarm's reminder.
     void ApplyClockSettings();
     void ClockAlarm();
@@ -185,16 +175,6 @@ public:
     // edges and wallpaper read again and the page laid out and drawn anew.
     void ReloadBookLook();
 
-    // Bottom bar.
-    void LoadBottombarMenu();
-    void LoadBottombarPicture();
-    void HideBottombar();
-    void ShowBottombar();
-    void UpdateLockMenu();
-    bool BottombarLocked() const;
-    QWidget* BottomBar() const { return img_Bottombar; }
-    const std::array<TQvHotButton*, kBottomBarButtons>& HotButtons() const { return m_hotButtons; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -222,7 +202,6 @@ private:
     void BuildActions();
     void BuildChrome();
     void ReadSkinColours();
-    void PlaceBottombar(int top, int left);
     void BuildBookPanels();
     void BuildSpeech();
     void BuildMusic();
@@ -233,7 +212,6 @@ private:
     TFrameLayout CurrentFrameLayout() const;
     QSize BookSize() const;
     void ShowPopPage(const QPoint& globalPos);
-    void TrayActivated(int reason);
     void ReportOpened(const QString& path) const;
 
     QString m_startPath;
@@ -264,19 +242,13 @@ private:
     TPageRenderer& m_renderer; // the document's
     TReaderAnnotations* m_annotations = nullptr; // a child of the page view
     TPageView* m_view = nullptr; // the page box, a child of pnl_page
-    QImage m_barPicture;
 
     TActionCollection m_actions { this }; // the window's, the page view's and the panels' actions
     QMenu* Pop_page = nullptr;
-    QMenu* Pop_tray = nullptr;
-    QMenu* mu_ToolbarStyle = nullptr;
-    QActionGroup* m_toolbarStyles = nullptr;
-    QMenu* Pop_SetLockBottombar = nullptr;
-    QAction* mu_LockBottombar = nullptr;
-    QSystemTrayIcon* m_tray = nullptr;
+    TReaderTray* m_tray = nullptr; // the icon, Pop_tray, ASysShow and ASyshide
     HandOffServer* m_handOff = nullptr;
     QTimer* m_actionTimer = nullptr;
-    QTimer* Timer_autopage = nullptr;
+    TAutoPageTurn* m_autoPage = nullptr; // ASysAutoPage and Timer_autopage
     TReaderClock* RxClock1 = nullptr;
     TFrm_Clockprompt* m_clockPrompt = nullptr; // made at the first alarm, kept for the run
     QPointer<TFrm_BookInfo> m_bookInfo;
@@ -301,11 +273,7 @@ private:
     QMenu* pop_singlepage = nullptr;
     QMenu* Pop_bk = nullptr;
     QWidget* PB_caption = nullptr;
-    QWidget* img_Bottombar = nullptr;
-    QLabel* img_Lock = nullptr;
-    QLabel* img_unlock = nullptr;
-    std::array<TQvHotButton*, kBottomBarButtons> m_hotButtons {};
-    bool m_barHidden = true; // the bar rises when the pointer comes to it
+    TReaderBottomBar* m_bottomBar = nullptr; // img_Bottombar and its hot buttons
     QPoint m_dragOrigin;
     bool m_dragging = false;
     bool m_pageErrorPending = false;

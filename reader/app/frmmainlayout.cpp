@@ -16,6 +16,7 @@
 #include "pageview.h"
 #include "pageviewsettings.h"
 #include "readerbookmarks.h"
+#include "readerbottombar.h"
 #include "readerclock.h"
 #include "readercontents.h"
 #include "readerpanels.h"
@@ -38,7 +39,6 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSlider>
-#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -182,8 +182,7 @@ void TFrm_main::BuildBookPanels()
             pnl_ToolbarBook->hide();
         if (m_websites)
             m_websites->hidePanel();
-        if (!m_barHidden && !BottombarLocked() && !img_Bottombar->underMouse())
-            HideBottombar();
+        m_bottomBar->PointerOverPages();
     }));
     m_spineTop = PaintSpineTop();
 
@@ -203,9 +202,6 @@ void TFrm_main::BuildBookPanels()
     QAction* remind = new QAction(QStringLiteral("设置提醒"), RxClock1->Pop_Clock);
     RxClock1->Pop_Clock->insertAction(RxClock1->mu_clockstyle, remind);
     connect(remind, &QAction::triggered, this, [this] { ASysSet(true); });
-
-    Timer_autopage = new QTimer(this);
-    connect(Timer_autopage, &QTimer::timeout, this, [this] { AutoPageTick(); });
 }
 
 void TFrm_main::LayoutPageView(bool fullWindow)
@@ -340,7 +336,7 @@ void TFrm_main::BuildWallpaper()
 
 void TFrm_main::WindowLayout()
 {
-    if (!pnl_main || !img_Bottombar || !pb_leftEdge)
+    if (!pnl_main || !m_bottomBar || !pb_leftEdge)
         return;
     if (RxClock1) {
         RxClock1->move(width() - RxClock1->width(), height() - RxClock1->height());
@@ -356,10 +352,7 @@ void TFrm_main::WindowLayout()
     // Shown in full-window mode too: its double click is the way back.
     PB_caption->show();
     PB_caption->raise();
-    if (m_barHidden)
-        HideBottombar();
-    else
-        ShowBottombar();
+    m_bottomBar->Place();
 }
 
 void TFrm_main::APageModeTurn()
@@ -470,7 +463,7 @@ void TFrm_main::ShowBookToolbar()
 {
     HideToolPanels();
     pnl_ToolbarBook->adjustSize();
-    const int barTop = img_Bottombar->y();
+    const int barTop = m_bottomBar->img_Bottombar()->y();
     const QPoint at = BookToolbarPos(pb_leftEdge->width(), m_view->width(), pnl_ToolbarBook->size(), barTop);
     pnl_ToolbarBook->move(pnl_main->mapTo(this, at));
     pnl_ToolbarBook->SelectZoomItem(TavioSet.PagePercent);
@@ -523,57 +516,6 @@ void TFrm_main::ASelectWallpaper()
     BuildWallpaper();
     m_view->RefreshPage();
     pb_bk->update();
-}
-
-bool TFrm_main::AutoPageRunning() const
-{
-    return Timer_autopage && Timer_autopage->isActive();
-}
-
-void TFrm_main::ASysAutoPage()
-{
-    if (AutoPageRunning())
-        StopAutoPage();
-    else
-        StartAutoPage();
-}
-
-void TFrm_main::StartAutoPage()
-{
-    QAction* action = Action("ASysAutoPage");
-    action->setText(QStringLiteral("停止自动翻页"));
-    action->setToolTip(action->text());
-    // A setting of 0 or less would turn pages as fast as the loop runs.
-    if (m_mag)
-        m_mag->close();
-    Timer_autopage->setInterval(std::max(1, TavioSet.autopagetime) * 1000);
-    Timer_autopage->start();
-    QAction* next = Action("ANextPage");
-    if (next && next->isEnabled())
-        next->trigger();
-}
-
-void TFrm_main::StopAutoPage()
-{
-    if (!Timer_autopage)
-        return;
-    Timer_autopage->stop();
-    QAction* action = Action("ASysAutoPage");
-    action->setText(QStringLiteral("自动翻页"));
-    action->setToolTip(action->text());
-}
-
-void TFrm_main::AutoPageTick()
-{
-    if (!m_view->bookOpen()) {
-        StopAutoPage();
-        return;
-    }
-    if (m_view->busy())
-        return; // a turn is running: the next tick turns
-    QAction* next = Action("ANextPage");
-    if (next && next->isEnabled())
-        next->trigger();
 }
 
 void TFrm_main::ApplyClockSettings()

@@ -10,6 +10,7 @@
 #include "settings.h"
 #include "testsupport.h"
 #include "viewlayout.h"
+#include "windowtestsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,16 +69,24 @@ TEST_F(MainWindowTest, opensTheStartBookAndShowsTheCoverSpreadWithTheBottomBar)
     EXPECT_NEAR(qGreen(cover), 20, 12);
 
     window.show();
-    QWidget* bar = window.BottomBar();
+    QWidget* bar = FindNamed<QWidget>(&window, "img_Bottombar");
+    ASSERT_NE(bar, nullptr);
     EXPECT_GE(bar->width(), 8 + 66 * 9);
+    const char* const buttons[] = { "hotbtn_bbs", "hotbtn_folder", "hotbtn_Search", "hotbtn_Index",
+        "hotbtn_Page", "hotbtn_bkmark", "hotbtn_speech", "hotbtn_media", "hotbtn_set" };
     for (int k = 0; k < kBottomBarButtons; ++k)
-        EXPECT_EQ(window.HotButtons()[size_t(k)]->pos(), QPoint(8 + 66 * k, 17)) << k;
-    window.ShowBottombar();
-    const int raised = bar->y();
-    window.HideBottombar();
-    EXPECT_EQ(bar->y(), raised + 58);
-    window.ShowBottombar();
-    EXPECT_EQ(bar->y(), raised);
+        EXPECT_EQ(FindNamed<QWidget>(bar, buttons[k])->pos(), QPoint(8 + 66 * k, 17)) << k;
+    // The pointer raises the bar; over the pages again, it sinks by all but its top strip.
+    const int sunk = bar->y();
+    ASSERT_TRUE(RaiseBottomBar(window));
+    EXPECT_EQ(bar->y(), sunk - 58);
+    // The pointer leaves the bar for the pages.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(bar, &leave);
+    MovePointerOver(window.PageView(), QPointF(100, 100));
+    EXPECT_EQ(bar->y(), sunk);
+    ASSERT_TRUE(RaiseBottomBar(window));
+    EXPECT_EQ(bar->y(), sunk - 58);
 
     // EXE-only hiding does not apply to a plain book.
     window.ApplicationEvents1ActionUpdate();

@@ -227,10 +227,11 @@ TEST_F(MainWindowLayoutTest, navigationPanelTakesPageNumbersAndTheSlider)
     const auto window = Open(12, true);
     TPageView* view = window->PageView();
     TBookToolbar* toolbar = window->BookToolbar();
-    window->ShowBottombar();
+    ASSERT_TRUE(RaiseBottomBar(*window));
     window->ShowBookToolbar();
     ASSERT_TRUE(toolbar->isVisible());
-    const QRect bar(window->BottomBar()->mapTo(window.get(), QPoint(0, 0)), window->BottomBar()->size());
+    QWidget* raised = FindNamed<QWidget>(window.get(), "img_Bottombar");
+    const QRect bar(raised->mapTo(window.get(), QPoint(0, 0)), raised->size());
     EXPECT_EQ(toolbar->geometry().bottom() + 1, bar.top() + 16);
 
     toolbar->edt_page->setFocus(); // a click into the box: Enter is the box's, not the page mode's
@@ -260,17 +261,22 @@ TEST_F(MainWindowLayoutTest, automaticTurningTurnsAtOnceAndOnEachTickAndStopsAtT
 {
     const auto window = Open(5, true); // 6 pages: spreads at positions 1, 3, 5 and 7 (page 5 alone)
     TPageView* view = window->PageView();
+    // The timer's ticks, without waiting for its seconds.
+    auto* timer = FindNamed<QTimer>(window.get(), "Timer_autopage");
+    ASSERT_NE(timer, nullptr);
+    const auto tick = [timer] { QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection); };
     PressKey(*window, Qt::Key_A);
-    ASSERT_TRUE(window->AutoPageRunning());
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), std::max(1, TavioSet.autopagetime) * 1000);
     EXPECT_EQ(
         window->findChild<QAction*>(QStringLiteral("ASysAutoPage"))->text(), QStringLiteral("停止自动翻页"));
     EXPECT_EQ(view->navigator().position(), 3);
-    window->AutoPageTick();
+    tick();
     EXPECT_EQ(view->navigator().position(), 5);
-    window->AutoPageTick();
+    tick();
     EXPECT_EQ(view->navigator().position(), 7);
-    window->AutoPageTick(); // on the last spread the turn stops the timer
-    EXPECT_FALSE(window->AutoPageRunning());
+    tick(); // on the last spread the turn stops the timer
+    EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(
         window->findChild<QAction*>(QStringLiteral("ASysAutoPage"))->text(), QStringLiteral("自动翻页"));
 }

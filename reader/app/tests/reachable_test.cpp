@@ -75,9 +75,7 @@ protected:
     // The bar raised as the pointer raises it, then the hot button clicked where it is drawn.
     static bool ClickHotButton(TFrm_main& window, const char* name)
     {
-        window.ShowBottombar();
-        QApplication::processEvents();
-        return ClickControl(Find<QWidget>(window, name));
+        return RaiseBottomBar(window) && ClickControl(Find<QWidget>(window, name));
     }
     // The captions the open pop-up menu shows.
     static QStringList ShownItems()

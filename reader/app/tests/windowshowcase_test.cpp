@@ -84,7 +84,7 @@ TEST_F(WindowShowcase, pageMenuAndSubmenusOpenedWithTheMouse)
     ASSERT_TRUE(window.FormCreate());
     ActivateWindow(window);
     PressKey(window, Qt::Key_Right);
-    window.ShowBottombar();
+    ASSERT_TRUE(RaiseBottomBar(window));
     ASSERT_TRUE(ClickControl(window.findChild<QWidget*>(QStringLiteral("hotbtn_set"))));
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);

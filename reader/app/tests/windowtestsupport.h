@@ -10,8 +10,12 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -66,4 +70,32 @@ inline void PressKey(TFrm_main& window, Qt::Key key)
     QTest::keyClick(target, key);
     QApplication::processEvents();
     window.ApplicationEvents1ActionUpdate();
+}
+
+// The pointer coming onto the strip of the sunk bottom bar that shows at the foot of the pages,
+// as a reader raises it; false when the bar did not rise. The enter event goes to the bar itself:
+// routed through the window system, it would go to a menu or window an earlier test left open.
+inline bool RaiseBottomBar(TFrm_main& window)
+{
+    QWidget* bar = FindNamed<QWidget>(&window, "img_Bottombar");
+    if (!bar)
+        return false;
+    QWidget* panel = bar->parentWidget();
+    const int shown = panel->height() - bar->y(); // rows of the bar inside the panel
+    if (shown <= 0)
+        return false;
+    const QPointF local(bar->width() / 2, std::min(2, shown - 1));
+    QEnterEvent enter(local, bar->mapTo(&window, local), bar->mapToGlobal(local));
+    QApplication::sendEvent(bar, &enter);
+    QApplication::processEvents();
+    return bar->y() + bar->height() <= panel->height();
+}
+
+// The pointer moving over a control without a button held.
+inline void MovePointerOver(QWidget* control, QPointF local)
+{
+    QMouseEvent move(
+        QEvent::MouseMove, local, control->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &move);
+    QApplication::processEvents();
 }
