@@ -90,10 +90,11 @@ double ProcessCpuMs()
 void BM_WholeTurn(benchmark::State& state)
 {
     std::vector<double> frames, cpu;
+    // One animator for every turn, as the page view keeps one.
+    TPageTurnAnimator animator;
+    animator.setMinimumFrameTime(0);
     for (auto _ : state) {
         QImage shown = OldSpread().copy();
-        TPageTurnAnimator animator;
-        animator.setMinimumFrameTime(0);
         QElapsedTimer clock;
         clock.start();
         double cpuStart = ProcessCpuMs();

@@ -169,6 +169,7 @@ void BM_WallpaperCache(benchmark::State& state)
     TWallpaperCache cache;
     cache.Wallpaper(true, jpeg, QString(), screen, screen, true, QRect(40, 0, kWidth - 80, kHeight - 40), 0);
     int k = 0;
+    QImage shown; // the window's wallpaper box keeps what it was given last
     for (auto _ : state) {
         int width = kWidth - 80;
         if (state.range(0) == 0)
@@ -176,8 +177,8 @@ void BM_WallpaperCache(benchmark::State& state)
         else if (state.range(0) == 1)
             width = (k++ % 2) != 0 ? kWidth / 2 : kWidth - 80;
         const QRect panel((kWidth - width) / 2, 0, width, kHeight - 40);
-        const QImage& desk = cache.Wallpaper(true, jpeg, QString(), screen, screen, true, panel, 0);
-        benchmark::DoNotOptimize(desk.constBits());
+        shown = cache.Wallpaper(true, jpeg, QString(), screen, screen, true, panel, 0);
+        benchmark::DoNotOptimize(shown.constBits());
     }
 }
 BENCHMARK(BM_WallpaperCache)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <cstring>
 
 QLinearGradient BlendGradient(QPointF start, QPointF end, QColor from, QColor to,
     const std::array<qreal, 3>& factors, const std::array<qreal, 3>& positions)
@@ -421,13 +422,24 @@ const QImage& TWallpaperCache::Wallpaper(bool show, const QByteArray& defaultWal
         = drawShadow ? std::optional(std::pair(panel, lampMode)) : std::nullopt;
     if (m_resultValid && shadowKey == m_shadowKey)
         return m_result;
-    m_result = m_desk;
     if (drawShadow) {
         const Shadow& layer = ShadowFor(panel.size(), lampMode);
+        // The two buffers take turns: the window still holds the one it was given last, and a
+        // fresh screen-sized copy costs more in page faults than the copy itself.
+        m_spare = 1 - m_spare;
+        QImage& out = m_buffers[size_t(m_spare)];
+        if (out.size() == m_desk.size() && out.format() == m_desk.format() && out.isDetached()
+            && out.bytesPerLine() == m_desk.bytesPerLine())
+            std::memcpy(out.bits(), m_desk.constBits(), size_t(m_desk.sizeInBytes()));
+        else
+            out = m_desk.copy();
         if (!layer.layer.isNull()) {
-            QPainter painter(&m_result);
+            QPainter painter(&out);
             painter.drawImage(panel.topLeft() + layer.offset, layer.layer);
         }
+        m_result = out;
+    } else {
+        m_result = m_desk;
     }
     m_shadowKey = shadowKey;
     m_resultValid = true;

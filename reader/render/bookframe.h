@@ -121,6 +121,8 @@ private:
     std::optional<std::pair<QRect, int>> m_shadowKey; // panel and lamp mode of m_result, if shadowed
     bool m_resultValid = false;
     QImage m_result;
+    std::array<QImage, 2> m_buffers; // where shadowed results are drawn, in turns
+    int m_spare = 0;
     std::vector<Shadow> m_shadows; // the most recent first
 };
 

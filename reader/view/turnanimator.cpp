@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QThread>
 
+#include <cstring>
+
 TPageTurnAnimator::TPageTurnAnimator()
     : m_engine(std::random_device {}())
 {
@@ -27,12 +29,25 @@ static void CopyWhole(QImage& shown, const QImage& next)
     p.drawImage(0, 0, next);
 }
 
+// A copy of shown in keep, into the memory keep already has when it can: a fresh 8 MB copy at
+// 1920x1080 first faults in every page of it, which made the first frame of each turn the
+// longest by far.
+static const QImage& KeepCopy(QImage& keep, const QImage& shown)
+{
+    if (keep.size() == shown.size() && keep.format() == shown.format()
+        && keep.bytesPerLine() == shown.bytesPerLine())
+        std::memcpy(keep.bits(), shown.constBits(), size_t(shown.sizeInBytes()));
+    else
+        keep = shown.copy();
+    return keep;
+}
+
 void TPageTurnAnimator::AnimatePageTurn(
     QImage& shown, const QImage& next, int direction, int variant, const std::function<void()>& present)
 {
     m_frames = 0;
     m_variant = variant >= 0 ? variant % 3 : Random(3);
-    const QImage old = shown.copy(); // the clean copy every frame starts from
+    const QImage& old = KeepCopy(m_old, shown); // the clean copy every frame starts from
     const std::vector<int> schedule
         = TurnSchedule(m_settings.turnPageSpeed, shown.width(), m_settings.zoom, m_settings.turnpageAvgSpeed);
     const int half = (shown.width() + 1) / 2;
@@ -63,7 +78,7 @@ void TPageTurnAnimator::CrossFadeSpread(
     m_frames = 0;
     const int n = CrossFadeSteps(m_settings.turnPageSpeed);
     if (n > 0) {
-        const QImage old = shown.copy();
+        const QImage& old = KeepCopy(m_old, shown);
         QElapsedTimer clock;
         for (int k = 0; k < n; ++k) {
             clock.start();

@@ -59,6 +59,7 @@ private:
     std::function<void(int)> m_wait;
     std::mt19937 m_engine;
     TCurlPainter m_painter;
+    QImage m_old; // the spread a turn starts from, kept for the next turn's copy
     int m_frames = 0;
     int m_variant = 0;
 };

@@ -193,12 +193,17 @@ TEST(Wallpaper, WallpaperCache_drawsWhatTheFunctionsDrawAndRedrawsOnlyOnAChange)
     // Panels seen before come from the kept shadows, at any place; each must look as drawn anew.
     const Step steps[] = { { spread, 0 }, { cover, 0 }, { spread, 0 }, { spread.translated(7, 5), 0 },
         { cover, 1 }, { spread, 0 } };
+    std::vector<QImage> kept; // as the window's wallpaper box keeps what it was given
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << step.panel.x() << "," << step.panel.y() << " lamp " << step.lamp);
         const QImage& shown
             = cache.Wallpaper(true, picture, QString(), screen, screen, true, step.panel, step.lamp);
         EXPECT_EQ(shown, expected(picture, step.panel, step.lamp));
+        kept.push_back(shown);
     }
+    // The cache draws the next result in memory of its own, never over one still shown.
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i], expected(picture, steps[i].panel, steps[i].lamp)) << i;
 
     // Nothing changed: the very image again, not a copy drawn anew.
     const qint64 key = cache.Wallpaper(true, picture, QString(), screen, screen, true, spread, 0).cacheKey();

@@ -144,6 +144,32 @@ TEST(TurnAnimator, LastFrameIsTheNextSpread_andTheScheduleSetsTheFrames)
     EXPECT_EQ(shown, next);
 }
 
+TEST(TurnAnimator, ALaterTurnStartsFromTheSpreadShownThen)
+{
+    // The animator keeps its copy of the old spread between turns: each turn must take it anew.
+    for (const int effect : { 1, 0 }) {
+        SCOPED_TRACE(effect == 1 ? "curl" : "cross-fade");
+        TPageTurnAnimator animator;
+        animator.setMinimumFrameTime(0);
+        TTurnSettings settings;
+        settings.pageturnEffect = effect;
+        animator.setSettings(settings);
+        QImage shown = Spread(kOld, kOld);
+        const QImage next = Spread(kNextLeft, kNextRight);
+        animator.Turn(shown, next, 1, nullptr);
+        ASSERT_EQ(shown, next);
+
+        const QColor later(200, 200, 90);
+        shown = Spread(later, later);
+        QColor firstFrame;
+        animator.Turn(shown, Spread(kOld, kOld), 1, [&] {
+            if (!firstFrame.isValid())
+                firstFrame = shown.pixelColor(5, 5);
+        });
+        EXPECT_TRUE(Near(firstFrame, later)) << firstFrame.name().toStdString();
+    }
+}
+
 TEST(TurnAnimator, CrossFade_countsAndLinearMix)
 {
     QImage shown = Spread(Qt::black, Qt::black, QSize(40, 20));
