@@ -63,9 +63,13 @@ inline void ActivateWindow(TFrm_main& window)
     window.ApplicationEvents1ActionUpdate();
 }
 
-// A key press where the focus is, then the rules refreshed as the window's timer would.
+// A key press where the focus is, with the rules refreshed before and after as the window's
+// timer would: a person never presses a key within one timer tick of a mouse move, while a test
+// does, and a rule left from a state the mouse already ended (a corner in hand) would eat the key.
 inline void PressKey(TFrm_main& window, Qt::Key key)
 {
+    QApplication::processEvents();
+    window.ApplicationEvents1ActionUpdate();
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
     QTest::keyClick(target, key);
     QApplication::processEvents();
