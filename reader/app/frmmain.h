@@ -79,15 +79,6 @@ public:
     TBookSession& Session() { return m_session; }
     TBookDocument& Document() { return m_document; }
     const QImage& ShownSpread() const;
-    TPageView* PageView() const { return m_view; }
-    QWidget* BookPanel() const { return pnl_main; }
-    QWidget* SinglePagePanel() const { return pnl_s; }
-    TBookToolbar* BookToolbar() const { return pnl_ToolbarBook; }
-    TWallpaperBox* WallpaperBox() const { return pb_bk; }
-    TEdgeStrip* LeftEdge() const { return pb_leftEdge; }
-    TEdgeStrip* RightEdge() const { return pb_RightEdge; }
-    TReaderClock* Clock() const { return RxClock1; }
-    TFrm_Clockprompt* ClockPromptWindow() const { return m_clockPrompt; }
     double Zoom() const { return m_zoom; }
     bool DoublePage() const { return m_doublePage; }
     // The screen area the book is sized to: the available area of the window's screen.
@@ -151,11 +142,7 @@ public:
     void ApplyClockSettings();
     void ClockAlarm();
     // Reading aloud.
-    TSpeechController* Speech() const { return m_speech.get(); }
-    TSpeechUi* SpeechUi() const { return m_speechUi; }
     void CheckSpeechAgain(); // the settings dialog's "检测系统语音支持"
-    TMusicUi* Music() const { return m_music; }
-    TWebsiteBar* WebsiteBar() const { return m_websites; }
     // The settings dialog, on its first tab or on "阅读提醒".
     void ASysSet(bool reminderTab);
     // The settings dialog over this window's document, its changes applied to the window.

@@ -80,7 +80,7 @@ TEST_F(BookSearchTest, onePagePerResultForItsFirstLine_andTheDialogGoesThere)
     EXPECT_EQ(dialog->Panel1->text(), QString::fromUtf8("找到 2 个结果"));
     dialog->ListBox1->setCurrentRow(1);
     dialog->ListBox1DblClick();
-    EXPECT_EQ(window.PageView()->navigator().CurrentRowPageNumber(), 2);
+    EXPECT_EQ(FindNamed<TPageView>(&window, "PB")->navigator().CurrentRowPageNumber(), 2);
 
     dialog->cmb_search->setCurrentText(QStringLiteral("nothing"));
     dialog->Btn_findClick();

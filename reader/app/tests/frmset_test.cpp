@@ -71,7 +71,7 @@ TEST_F(SettingsDialogTest, fillsFromTheSettingsAndAppliesEachChange)
     dialog.Spn_hour->setValue(21);
     dialog.spn_min->setValue(45);
     EXPECT_EQ(TavioSet.ClockPrompttime, QTime(21, 45));
-    EXPECT_EQ(window.Clock()->alarm().time(), QTime(21, 45));
+    EXPECT_EQ(FindNamed<TReaderClock>(&window, "RxClock1")->alarm().time(), QTime(21, 45));
 }
 
 TEST_F(SettingsDialogTest, ruledLinesOfTheBookAreWrittenAtOnce)

@@ -48,7 +48,7 @@ TEST_F(HostileBookWindowTest, unreadableBooksAreRefusedWithTheMessageAndNoBookSt
         ScopedDialogAnswers answers;
         TFrm_main window(book, false);
         EXPECT_FALSE(window.FormCreate()) << "the open road quits the reader";
-        EXPECT_FALSE(window.PageView()->bookOpen());
+        EXPECT_FALSE(FindNamed<TPageView>(&window, "PB")->bookOpen());
         EXPECT_EQ(Texts(answers), QStringList { QStringLiteral("非Tavio书本格式。") });
     }
 }
@@ -59,7 +59,7 @@ TEST_F(HostileBookWindowTest, damagedPageGivesItsMessageAndTheReaderTurnsOn)
     ScopedDialogAnswers answers;
     TFrm_main window(book, false);
     ASSERT_TRUE(window.FormCreate());
-    TPageView* view = window.PageView();
+    TPageView* view = FindNamed<TPageView>(&window, "PB");
     ASSERT_TRUE(view->bookOpen());
     ActivateWindow(window);
     EXPECT_TRUE(answers.Messages().isEmpty());
@@ -82,7 +82,7 @@ TEST_F(HostileBookWindowTest, bookWithoutAnnotationsTableShowsItsPagesWithoutAnn
     ScopedDialogAnswers answers;
     TFrm_main window(book, false);
     ASSERT_TRUE(window.FormCreate());
-    TPageView* view = window.PageView();
+    TPageView* view = FindNamed<TPageView>(&window, "PB");
     ActivateWindow(window);
     for (int turn = 0; turn < 2; ++turn)
         PressKey(window, Qt::Key_Right);

@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, opensTheStartBookAndShowsTheCoverSpreadWithTheBottomBar)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tavio"));
     ASSERT_FALSE(window.ShownSpread().isNull());
     // The spread fills the page box at the zoom the screen allows (460 x 650 pages, gutter 40).
-    EXPECT_EQ(window.ShownSpread().size(), window.PageView()->size());
+    EXPECT_EQ(window.ShownSpread().size(), FindNamed<TPageView>(&window, "PB")->size());
     EXPECT_DOUBLE_EQ(window.Zoom(), CalcBookZoom(0, window.WorkArea().size(), QSize(2 * 460 + 40, 650)));
     // The cover stands alone on the right half.
     const QImage& spread = window.ShownSpread();
@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, opensTheStartBookAndShowsTheCoverSpreadWithTheBottomBar)
     // The pointer leaves the bar for the pages.
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(bar, &leave);
-    MovePointerOver(window.PageView(), QPointF(100, 100));
+    MovePointerOver(FindNamed<TPageView>(&window, "PB"), QPointF(100, 100));
     EXPECT_EQ(bar->y(), sunk);
     ASSERT_TRUE(RaiseBottomBar(window));
     EXPECT_EQ(bar->y(), sunk - 58);

@@ -79,7 +79,7 @@ TEST_F(MainWindowAnnotationsTest, ABooksAnnotationShowsOnThePage_andOneDrawnWith
         ASSERT_TRUE(window.FormCreate());
         ActivateWindow(window);
         PressKey(window, Qt::Key_Right);
-        TPageView* view = window.PageView();
+        TPageView* view = FindNamed<TPageView>(&window, "PB");
         ASSERT_EQ(view->navigator().position(), 3);
         const double z = view->zoom();
         const QPoint centre(int(620 * z), int(209 * z));
@@ -130,7 +130,7 @@ TEST_F(MainWindowAnnotationsTest, ABooksAnnotationShowsOnThePage_andOneDrawnWith
     ActivateWindow(again);
     PressKey(again, Qt::Key_Home); // it opens where it was left
     PressKey(again, Qt::Key_Right);
-    ASSERT_EQ(again.PageView()->navigator().position(), 3);
+    ASSERT_EQ(FindNamed<TPageView>(&again, "PB")->navigator().position(), 3);
     const TCommentControls& list = again.Annotations()->Page().Controls();
     ASSERT_EQ(list.Count(), 2);
     bool found = false;
@@ -139,9 +139,9 @@ TEST_F(MainWindowAnnotationsTest, ABooksAnnotationShowsOnThePage_andOneDrawnWith
     EXPECT_TRUE(found) << "the drawn highlight, where it was drawn";
 
     // Another zoom: the page drawn anew with its annotations at the new scale.
-    const double before = again.PageView()->zoom();
+    const double before = FindNamed<TPageView>(&again, "PB")->zoom();
     PressKey(again, Qt::Key_BracketLeft); // "[": AZoomOut
-    const double after = again.PageView()->zoom();
+    const double after = FindNamed<TPageView>(&again, "PB")->zoom();
     ASSERT_NE(after, before);
     found = false;
     for (const TCommentControl* c : again.Annotations()->Page().Controls().Snapshot())
@@ -173,7 +173,7 @@ TEST_F(MainWindowAnnotationsTest, AKeyTurnsCurl_showsTheIncomingPagesAnnotationI
     TFrm_main window(book, false);
     ASSERT_TRUE(window.FormCreate());
     ActivateWindow(window);
-    TPageView* view = window.PageView();
+    TPageView* view = FindNamed<TPageView>(&window, "PB");
     ASSERT_EQ(view->navigator().position(), 1);
     std::vector<QImage> frames;
     view->animator().setRandom([](int) { return 0; });
@@ -204,7 +204,7 @@ TEST_F(MainWindowAnnotationsTest, ADoubleClickBesideTheAnnotations_turnsByHalf_w
     TFrm_main window(book, false);
     ASSERT_TRUE(window.FormCreate());
     ActivateWindow(window);
-    TPageView* view = window.PageView();
+    TPageView* view = FindNamed<TPageView>(&window, "PB");
     PressKey(window, Qt::Key_Right);
     PressKey(window, Qt::Key_Right);
     ASSERT_EQ(view->navigator().position(), 5);
@@ -261,7 +261,7 @@ TEST_F(MainWindowAnnotationsTest, TheListsEditor_writesTheSelectedAnnotationsTex
         ASSERT_TRUE(window.FormCreate());
         ActivateWindow(window);
         PressKey(window, Qt::Key_Right);
-        TPageView* view = window.PageView();
+        TPageView* view = FindNamed<TPageView>(&window, "PB");
         const double z = view->zoom();
         const QPoint on(int(620 * z), int(230 * z));
         QTest::mouseMove(view, on);

@@ -61,30 +61,31 @@ TEST_F(MainWindowLayoutTest, fullWindowCoversTheWorkAreaWithTheBookCentredOnTheW
     const QRect work = window->WorkArea();
     EXPECT_EQ(window->geometry(), work);
     EXPECT_DOUBLE_EQ(window->Zoom(), CalcBookZoom(TavioSet.PagePercent, work.size(), kBook));
-    const QRect panel = window->BookPanel()->geometry();
+    const QRect panel = FindNamed<QWidget>(window.get(), "pnl_main")->geometry();
     EXPECT_EQ(panel.height(), PanelHeight(window->Zoom()));
     EXPECT_EQ(
         panel.topLeft(), QPoint((work.width() - panel.width()) / 2, (work.height() - panel.height()) / 2));
-    EXPECT_TRUE(window->WallpaperBox()->isVisible());
-    EXPECT_EQ(window->WallpaperBox()->geometry(), window->rect());
+    EXPECT_TRUE(FindNamed<TWallpaperBox>(window.get(), "pb_bk")->isVisible());
+    EXPECT_EQ(FindNamed<TWallpaperBox>(window.get(), "pb_bk")->geometry(), window->rect());
     EXPECT_EQ(
         window->findChild<QAction*>(QStringLiteral("ASysFullScreen"))->text(), QStringLiteral("简洁显示"));
-    EXPECT_EQ(window->PageView()->geometry(),
-        QRect(window->LeftEdge()->width(), 0, window->PageView()->width(), panel.height()));
+    EXPECT_EQ(FindNamed<TPageView>(window.get(), "PB")->geometry(),
+        QRect(FindNamed<TEdgeStrip>(window.get(), "pb_leftEdge")->width(), 0,
+            FindNamed<TPageView>(window.get(), "PB")->width(), panel.height()));
 
     // The wheel over the desk (ignored there, so it reaches the window) turns pages as over the pages.
     QWheelEvent wheel(QPointF(5, 5), window->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(window.get(), &wheel);
-    EXPECT_EQ(window->PageView()->navigator().position(), 3);
+    EXPECT_EQ(FindNamed<TPageView>(window.get(), "PB")->navigator().position(), 3);
 }
 
 TEST_F(MainWindowLayoutTest, windowedTheWindowIsTheBookAndF11GoesFullWindow)
 {
     const auto window = Open(4, false);
-    EXPECT_EQ(window->size(), window->BookPanel()->size());
-    EXPECT_EQ(window->BookPanel()->pos(), QPoint(0, 0));
-    EXPECT_FALSE(window->WallpaperBox()->isVisible());
+    EXPECT_EQ(window->size(), FindNamed<QWidget>(window.get(), "pnl_main")->size());
+    EXPECT_EQ(FindNamed<QWidget>(window.get(), "pnl_main")->pos(), QPoint(0, 0));
+    EXPECT_FALSE(FindNamed<TWallpaperBox>(window.get(), "pb_bk")->isVisible());
     EXPECT_EQ(
         window->findChild<QAction*>(QStringLiteral("ASysFullScreen"))->text(), QStringLiteral("全屏显示"));
     EXPECT_TRUE(window->WorkArea().contains(window->geometry().center()));
@@ -92,22 +93,22 @@ TEST_F(MainWindowLayoutTest, windowedTheWindowIsTheBookAndF11GoesFullWindow)
     window->findChild<QAction*>(QStringLiteral("ASysFullScreen"))->trigger();
     EXPECT_TRUE(TavioSet.FullScreen);
     EXPECT_EQ(window->geometry(), window->WorkArea());
-    EXPECT_TRUE(window->WallpaperBox()->isVisible());
+    EXPECT_TRUE(FindNamed<TWallpaperBox>(window.get(), "pb_bk")->isVisible());
 }
 
 TEST_F(MainWindowLayoutTest, zoomBoxAndKeysChangeTheZoomWithinItsRange)
 {
     const auto window = Open(4, true);
     const QSize work = window->WorkArea().size();
-    TBookToolbar* toolbar = window->BookToolbar();
+    TBookToolbar* toolbar = FindNamed<TBookToolbar>(window.get(), "pnl_ToolbarBook");
     ASSERT_EQ(toolbar->Cmb_Zoom->count(), 8);
 
     window->ZoomBoxChoice(ZoomItemOf(70));
     EXPECT_EQ(TavioSet.PagePercent, 70);
     EXPECT_EQ(toolbar->Cmb_Zoom->currentText(), QStringLiteral("70%"));
     EXPECT_DOUBLE_EQ(window->Zoom(), CalcBookZoom(70, work, kBook));
-    EXPECT_EQ(window->PageView()->height(), PanelHeight(window->Zoom()));
-    EXPECT_EQ(window->ShownSpread().size(), window->PageView()->size());
+    EXPECT_EQ(FindNamed<TPageView>(window.get(), "PB")->height(), PanelHeight(window->Zoom()));
+    EXPECT_EQ(window->ShownSpread().size(), FindNamed<TPageView>(window.get(), "PB")->size());
 
     window->AZoomOut(); // 70 is the smallest
     EXPECT_EQ(TavioSet.PagePercent, 70);
@@ -129,23 +130,23 @@ TEST_F(MainWindowLayoutTest, zoomBoxAndKeysChangeTheZoomWithinItsRange)
 TEST_F(MainWindowLayoutTest, enterShowsOnePageInTheRollViewAndEscBringsTheSpreadBack)
 {
     const auto window = Open(6, true);
-    TPageView* view = window->PageView();
+    TPageView* view = FindNamed<TPageView>(window.get(), "PB");
     PressKey(*window, Qt::Key_Right); // the spread after the cover
     const int spreadPosition = view->navigator().position();
     const double spreadZoom = window->Zoom();
 
     PressKey(*window, Qt::Key_Return);
     ASSERT_FALSE(window->DoublePage());
-    EXPECT_FALSE(window->BookPanel()->isVisible());
-    ASSERT_TRUE(window->SinglePagePanel()->isVisible());
+    EXPECT_FALSE(FindNamed<QWidget>(window.get(), "pnl_main")->isVisible());
+    ASSERT_TRUE(FindNamed<QWidget>(window.get(), "pnl_s")->isVisible());
     EXPECT_EQ(
         window->findChild<QAction*>(QStringLiteral("APageModeTurn"))->text(), QStringLiteral("双页模式"));
     const QSize picture = SinglePageSize(TavioSet.SinglePageFitMode, window->size(), 460 + 20, 650);
     EXPECT_EQ(view->RollView()->picture().size(), picture);
-    EXPECT_EQ(window->SinglePagePanel()->geometry(),
+    EXPECT_EQ(FindNamed<QWidget>(window.get(), "pnl_s")->geometry(),
         QRect((window->width() - picture.width()) / 2, 0, picture.width(), window->height()));
     EXPECT_DOUBLE_EQ(window->Zoom(), double(picture.height()) / 650);
-    EXPECT_EQ(view->RollView()->geometry(), window->SinglePagePanel()->rect());
+    EXPECT_EQ(view->RollView()->geometry(), FindNamed<QWidget>(window.get(), "pnl_s")->rect());
 
     // One page per key, never animated.
     const int single = view->navigator().position();
@@ -155,8 +156,8 @@ TEST_F(MainWindowLayoutTest, enterShowsOnePageInTheRollViewAndEscBringsTheSpread
     PressKey(*window, Qt::Key_Escape); // back to the spread, not closing
     EXPECT_TRUE(window->isVisible());
     ASSERT_TRUE(window->DoublePage());
-    EXPECT_TRUE(window->BookPanel()->isVisible());
-    EXPECT_FALSE(window->SinglePagePanel()->isVisible());
+    EXPECT_TRUE(FindNamed<QWidget>(window.get(), "pnl_main")->isVisible());
+    EXPECT_FALSE(FindNamed<QWidget>(window.get(), "pnl_s")->isVisible());
     EXPECT_DOUBLE_EQ(window->Zoom(), spreadZoom);
     EXPECT_EQ(view->navigator().position() % 2, 1);
     EXPECT_GE(view->navigator().position(), spreadPosition);
@@ -180,13 +181,14 @@ TEST_F(MainWindowLayoutTest, fitActionsRefitThePageAndRememberTheirMode)
 
     window->findChild<QAction*>(QStringLiteral("AFitWindowWidth"))->trigger();
     EXPECT_EQ(TavioSet.SinglePageFitMode, 2);
-    const QSize wide = window->PageView()->RollView()->picture().size();
+    const QSize wide = FindNamed<TPageView>(window.get(), "PB")->RollView()->picture().size();
     EXPECT_EQ(wide.width(), window->width());
     EXPECT_EQ(wide.height(), SinglePageSize(2, window->size(), 480, 650).height());
 
     window->findChild<QAction*>(QStringLiteral("AFitPage"))->trigger();
     EXPECT_EQ(TavioSet.SinglePageFitMode, 1);
-    EXPECT_EQ(window->PageView()->RollView()->picture().size(), SinglePageSize(1, window->size(), 480, 650));
+    EXPECT_EQ(FindNamed<TPageView>(window.get(), "PB")->RollView()->picture().size(),
+        SinglePageSize(1, window->size(), 480, 650));
 
     // Back in the spread the fit actions are gone.
     window->APageModeTurn();
@@ -198,24 +200,27 @@ TEST_F(MainWindowLayoutTest, pageEdgesGrowAsTheReaderAdvancesAndShapeTheBook)
 {
     // 13 pages in the list: edge levels (0, 2) at positions 3 to 5.
     const auto window = Open(12, true);
-    TPageView* view = window->PageView();
-    EXPECT_EQ(window->LeftEdge()->width(), 0);
-    EXPECT_EQ(window->RightEdge()->width(), 0);
-    EXPECT_TRUE(window->BookPanel()->mask().isEmpty()); // the closed book is a plain rectangle
+    TPageView* view = FindNamed<TPageView>(window.get(), "PB");
+    EXPECT_EQ(FindNamed<TEdgeStrip>(window.get(), "pb_leftEdge")->width(), 0);
+    EXPECT_EQ(FindNamed<TEdgeStrip>(window.get(), "pb_RightEdge")->width(), 0);
+    EXPECT_TRUE(FindNamed<QWidget>(window.get(), "pnl_main")
+                    ->mask()
+                    .isEmpty()); // the closed book is a plain rectangle
 
     PressKey(*window, Qt::Key_Right);
     ASSERT_EQ(view->navigator().position(), 3);
-    const int strip = window->RightEdge()->width();
+    const int strip = FindNamed<TEdgeStrip>(window.get(), "pb_RightEdge")->width();
     EXPECT_EQ(strip, 6 + 4 * 2); // level 2 with thick edges
-    EXPECT_EQ(window->BookPanel()->width(), view->width() + strip);
-    EXPECT_EQ(window->RightEdge()->geometry(), QRect(view->width(), 0, strip, view->height()));
-    const QRegion shape = window->BookPanel()->mask();
+    EXPECT_EQ(FindNamed<QWidget>(window.get(), "pnl_main")->width(), view->width() + strip);
+    EXPECT_EQ(FindNamed<TEdgeStrip>(window.get(), "pb_RightEdge")->geometry(),
+        QRect(view->width(), 0, strip, view->height()));
+    const QRegion shape = FindNamed<QWidget>(window.get(), "pnl_main")->mask();
     ASSERT_FALSE(shape.isEmpty());
     EXPECT_FALSE(shape.contains(QPoint(view->width() + strip - 1, 0))); // the outer top corner is cut
     EXPECT_TRUE(shape.contains(QPoint(view->width() / 4, view->height() / 2)));
 
     // Pointing at the far end of the forward edge names the last page; a click goes there.
-    TEdgeStrip* right = window->RightEdge();
+    TEdgeStrip* right = FindNamed<TEdgeStrip>(window.get(), "pb_RightEdge");
     QTest::mouseMove(right, QPoint(strip - 1, 100));
     QTest::mouseClick(right, Qt::LeftButton, Qt::NoModifier, QPoint(strip, 100));
     EXPECT_EQ(right->target(), 12);
@@ -225,8 +230,8 @@ TEST_F(MainWindowLayoutTest, pageEdgesGrowAsTheReaderAdvancesAndShapeTheBook)
 TEST_F(MainWindowLayoutTest, navigationPanelTakesPageNumbersAndTheSlider)
 {
     const auto window = Open(12, true);
-    TPageView* view = window->PageView();
-    TBookToolbar* toolbar = window->BookToolbar();
+    TPageView* view = FindNamed<TPageView>(window.get(), "PB");
+    TBookToolbar* toolbar = FindNamed<TBookToolbar>(window.get(), "pnl_ToolbarBook");
     ASSERT_TRUE(RaiseBottomBar(*window));
     window->ShowBookToolbar();
     ASSERT_TRUE(toolbar->isVisible());
@@ -260,7 +265,7 @@ TEST_F(MainWindowLayoutTest, navigationPanelTakesPageNumbersAndTheSlider)
 TEST_F(MainWindowLayoutTest, automaticTurningTurnsAtOnceAndOnEachTickAndStopsAtTheEnd)
 {
     const auto window = Open(5, true); // 6 pages: spreads at positions 1, 3, 5 and 7 (page 5 alone)
-    TPageView* view = window->PageView();
+    TPageView* view = FindNamed<TPageView>(window.get(), "PB");
     // The timer's ticks, without waiting for its seconds.
     auto* timer = FindNamed<QTimer>(window.get(), "Timer_autopage");
     ASSERT_NE(timer, nullptr);
@@ -295,19 +300,19 @@ TEST_F(MainWindowLayoutTest, wholeBookMagnifierShowsTheFramedPartEnlargedWhileDr
 
     const QPoint inside = mag->frame().center();
     QTest::mousePress(mag, Qt::LeftButton, Qt::NoModifier, inside);
-    ASSERT_TRUE(window->SinglePagePanel()->isVisible());
-    EXPECT_EQ(window->SinglePagePanel()->width(), window->width());
-    const QImage enlarged = window->PageView()->RollView()->picture();
-    EXPECT_EQ(enlarged.size(), window->SinglePagePanel()->size());
+    ASSERT_TRUE(FindNamed<QWidget>(window.get(), "pnl_s")->isVisible());
+    EXPECT_EQ(FindNamed<QWidget>(window.get(), "pnl_s")->width(), window->width());
+    const QImage enlarged = FindNamed<TPageView>(window.get(), "PB")->RollView()->picture();
+    EXPECT_EQ(enlarged.size(), FindNamed<QWidget>(window.get(), "pnl_s")->size());
     QTest::mouseRelease(mag, Qt::LeftButton, Qt::NoModifier, inside);
-    EXPECT_FALSE(window->SinglePagePanel()->isVisible());
+    EXPECT_FALSE(FindNamed<QWidget>(window.get(), "pnl_s")->isVisible());
 
     // Closing while dragging hides the enlarged view; a zoom choice frees the magnifier.
     QTest::mousePress(mag, Qt::LeftButton, Qt::NoModifier, inside);
     QApplication::setActiveWindow(mag); // the press made it the active window
     QTest::keyClick(mag, Qt::Key_Escape);
     EXPECT_TRUE(window->isVisible()); // Esc closes the magnifier, not the reader
-    EXPECT_FALSE(window->SinglePagePanel()->isVisible());
+    EXPECT_FALSE(FindNamed<QWidget>(window.get(), "pnl_s")->isVisible());
     EXPECT_FALSE(mag->isVisible());
     window->findChild<QAction*>(QStringLiteral("AMag2"))->trigger();
     window->ZoomBoxChoice(ZoomItemOf(80));
@@ -317,13 +322,13 @@ TEST_F(MainWindowLayoutTest, wholeBookMagnifierShowsTheFramedPartEnlargedWhileDr
 TEST_F(MainWindowLayoutTest, readingAloudIsOfferedInTheWindowAndLeavesTheSettingsOpenWhileSilent)
 {
     const auto window = Open(4, true);
-    TSpeechUi* speech = window->SpeechUi();
+    TSpeechUi* speech = FindNamed<TSpeechUi>(window.get());
     ASSERT_NE(speech, nullptr);
     QAction* read = window->findChild<QAction*>(QStringLiteral("ADoSpeech"));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->shortcut(), QKeySequence(Qt::Key_V));
     EXPECT_TRUE(window->actions().contains(read));
-    EXPECT_EQ(speech->img_speech()->parentWidget(), window->BookPanel());
+    EXPECT_EQ(speech->img_speech()->parentWidget(), FindNamed<QWidget>(window.get(), "pnl_main"));
     window->ApplicationEvents1ActionUpdate();
     EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("ASysSet"))->isEnabled()); // nothing is being read
 }

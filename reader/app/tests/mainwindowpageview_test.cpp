@@ -43,7 +43,7 @@ TEST_F(MainWindowPageViewTest, arrowKeysTurnThePagesOfTheViewInsideTheWindow)
     ScopedDialogAnswers answers;
     TFrm_main window(book, false);
     ASSERT_TRUE(window.FormCreate());
-    TPageView* view = window.PageView();
+    TPageView* view = FindNamed<TPageView>(&window, "PB");
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->bookOpen());
     EXPECT_EQ(view->parentWidget()->objectName(), QStringLiteral("pnl_main"));
@@ -75,7 +75,7 @@ TEST_F(MainWindowPageViewTest, keysStillTurnAfterTheViewTookTheFocus)
     TFrm_main window(book, false);
     ASSERT_TRUE(window.FormCreate());
     Activate(window);
-    TPageView* view = window.PageView();
+    TPageView* view = FindNamed<TPageView>(&window, "PB");
     view->setFocus(); // a click on the page
     QApplication::processEvents();
     window.ApplicationEvents1ActionUpdate();
@@ -114,13 +114,13 @@ TEST_F(MainWindowPageViewTest, aReopenedBookComesBackAtItsLastReadPage)
         ScopedDialogAnswers answers;
         TFrm_main window(book, false);
         ASSERT_TRUE(window.FormCreate());
-        ASSERT_TRUE(window.PageView()->ShowPage(3));
-        shown = window.PageView()->navigator().position();
+        ASSERT_TRUE(FindNamed<TPageView>(&window, "PB")->ShowPage(3));
+        shown = FindNamed<TPageView>(&window, "PB")->navigator().position();
         window.SaveLastRead();
     }
     ASSERT_GT(shown, 1);
     ScopedDialogAnswers answers;
     TFrm_main window(book, false);
     ASSERT_TRUE(window.FormCreate());
-    EXPECT_EQ(window.PageView()->navigator().position(), shown);
+    EXPECT_EQ(FindNamed<TPageView>(&window, "PB")->navigator().position(), shown);
 }

@@ -382,10 +382,10 @@ TEST_F(ReachableTest, nextAndPriorTuneFollowThePlayList)
     }
     ScopedDialogAnswers answers;
     const auto window = Open(book);
-    window->Music()->WaitForExtraction();
+    FindNamed<TMusicUi>(window.get())->WaitForExtraction();
     QApplication::processEvents();
     window->ApplicationEvents1ActionUpdate();
-    ASSERT_EQ(window->Music()->PlayList().size(), 2u);
+    ASSERT_EQ(FindNamed<TMusicUi>(window.get())->PlayList().size(), 2u);
     EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("ANextMedia"))->isEnabled());
     EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("APriorMedia"))->isEnabled());
 }

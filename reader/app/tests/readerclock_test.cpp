@@ -67,7 +67,7 @@ TEST_F(ReaderClockWindowTest, fullWindowShowsTheClockInTheCornerAndAClickSwitche
     TFrm_main window(BookWithTextPages(folder, "clock.pfq", 2), false);
     ASSERT_TRUE(window.FormCreate());
     ActivateWindow(window);
-    TReaderClock* clock = window.Clock();
+    TReaderClock* clock = FindNamed<TReaderClock>(&window, "RxClock1");
     ASSERT_TRUE(clock->isVisible());
     EXPECT_EQ(clock->size(), QSize(30, 30));
     EXPECT_EQ(clock->geometry().bottomRight(), window.rect().bottomRight());
@@ -93,24 +93,25 @@ TEST_F(ReaderClockWindowTest, alarmShowsOneReminderOnlyWhenAskedAndVisible)
     const QDate day = QDate::currentDate();
 
     TavioSet.IsClockPrompt = false;
-    window.Clock()->Tick(QDateTime(day, QTime(21, 0)));
-    EXPECT_EQ(window.ClockPromptWindow(), nullptr);
+    FindNamed<TReaderClock>(&window, "RxClock1")->Tick(QDateTime(day, QTime(21, 0)));
+    EXPECT_EQ(window.findChild<TFrm_Clockprompt*>(QStringLiteral("Frm_Clockprompt")), nullptr);
 
     TavioSet.IsClockPrompt = true;
-    window.Clock()->Tick(QDateTime(day.addDays(1), QTime(21, 0, 5)));
-    TFrm_Clockprompt* prompt = window.ClockPromptWindow();
+    FindNamed<TReaderClock>(&window, "RxClock1")->Tick(QDateTime(day.addDays(1), QTime(21, 0, 5)));
+    TFrm_Clockprompt* prompt = window.findChild<TFrm_Clockprompt*>(QStringLiteral("Frm_Clockprompt"));
     ASSERT_NE(prompt, nullptr);
     EXPECT_TRUE(prompt->isVisible());
     EXPECT_TRUE(prompt->Label1->text().endsWith(QString::fromUtf8("\r\n\r\n注意休息。")));
 
     prompt->Button1->click();
     EXPECT_FALSE(prompt->isVisible());
-    window.Clock()->Tick(QDateTime(day.addDays(2), QTime(21, 0)));
-    EXPECT_EQ(window.ClockPromptWindow(), prompt); // one window for every alarm
+    FindNamed<TReaderClock>(&window, "RxClock1")->Tick(QDateTime(day.addDays(2), QTime(21, 0)));
+    EXPECT_EQ(window.findChild<TFrm_Clockprompt*>(QStringLiteral("Frm_Clockprompt")),
+        prompt); // one window for every alarm
     EXPECT_TRUE(prompt->isVisible());
 
     prompt->close();
     window.hide(); // hidden in the tray: no reminder
-    window.Clock()->Tick(QDateTime(day.addDays(3), QTime(21, 0)));
+    FindNamed<TReaderClock>(&window, "RxClock1")->Tick(QDateTime(day.addDays(3), QTime(21, 0)));
     EXPECT_FALSE(prompt->isVisible());
 }
