@@ -84,37 +84,60 @@ double ProcessCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// A whole turn at speed 8 with no hold: the longest and the median frame, in milliseconds of the
-// clock and of CPU time of the process (Qt's raster engine spreads large fills over threads; on a
-// busy machine the clock also counts the time the process waited for a core).
+// A whole turn at speed 8 with no hold: the longest frame of a turn and the median frame, in
+// milliseconds of the clock and of CPU time of the process (Qt's raster engine spreads large fills over
+// threads; on a busy machine the clock also counts the time the process waited for a core).
 void BM_WholeTurn(benchmark::State& state)
 {
     std::vector<double> frames, cpu;
-    // One animator for every turn, as the page view keeps one.
+    // One animator for every turn, as the page view keeps one. Its first turn makes the buffers
+    // the later ones reuse: timed on its own (first_turn_longest_ms), once per window and size.
     TPageTurnAnimator animator;
     animator.setMinimumFrameTime(0);
+    double firstTurnLongest = 0;
+    {
+        QImage shown = OldSpread().copy();
+        QElapsedTimer clock;
+        clock.start();
+        animator.AnimatePageTurn(shown, NextSpread(), int(state.range(0)), 0, [&] {
+            firstTurnLongest = std::max(firstTurnLongest, clock.nsecsElapsed() / 1e6);
+            clock.restart();
+        });
+    }
+    std::vector<double> turnLongest, turnLongestCpu; // the longest frame of each turn
     for (auto _ : state) {
         QImage shown = OldSpread().copy();
         QElapsedTimer clock;
         clock.start();
         double cpuStart = ProcessCpuMs();
+        double longest = 0, longestCpu = 0;
         animator.AnimatePageTurn(shown, NextSpread(), int(state.range(0)), 0, [&] {
             frames.push_back(clock.nsecsElapsed() / 1e6);
             const double now = ProcessCpuMs();
             cpu.push_back(now - cpuStart);
+            longest = std::max(longest, frames.back());
+            longestCpu = std::max(longestCpu, cpu.back());
             cpuStart = now;
             clock.restart();
         });
+        turnLongest.push_back(longest);
+        turnLongestCpu.push_back(longestCpu);
     }
-    std::sort(frames.begin(), frames.end());
-    std::sort(cpu.begin(), cpu.end());
-    if (!frames.empty()) {
-        state.counters["longest_ms"] = frames.back();
-        state.counters["median_ms"] = frames[frames.size() / 2];
-        state.counters["longest_cpu_ms"] = cpu.back();
-        state.counters["median_cpu_ms"] = cpu[cpu.size() / 2];
-        state.counters["frames"] = double(frames.size()) / double(state.iterations());
-    }
+    if (frames.empty())
+        return;
+    for (auto* values : { &frames, &cpu, &turnLongest, &turnLongestCpu })
+        std::sort(values->begin(), values->end());
+    const auto median = [](const std::vector<double>& v) { return v[v.size() / 2]; };
+    // On a shared machine one preempted frame in hundreds decides the longest of all turns: the
+    // longest frame of a turn is given as the median and the least over the turns, and the worst.
+    state.counters["longest_ms"] = median(turnLongest);
+    state.counters["longest_min_ms"] = turnLongest.front();
+    state.counters["longest_max_ms"] = turnLongest.back();
+    state.counters["longest_cpu_ms"] = median(turnLongestCpu);
+    state.counters["median_ms"] = median(frames);
+    state.counters["median_cpu_ms"] = median(cpu);
+    state.counters["frames"] = double(frames.size()) / double(state.iterations());
+    state.counters["first_turn_longest_ms"] = firstTurnLongest;
 }
 BENCHMARK(BM_WholeTurn)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
