@@ -37,6 +37,8 @@ TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookSe
             PlaceToolBar();
     });
     connect(m_editor, &TAnnotationEditor::listRequested, this, &TReaderAnnotations::AComments);
+    connect(m_editor, &TAnnotationEditor::styleShown, this,
+        [this] { m_view->setAnnotationSelected(m_page.Selected() != nullptr); });
     // Hiding or showing the style boxes sizes the bar to its buttons: it stays at the right.
     connect(m_toolbar->TB_Ctrl, &QAction::triggered, this, [this] {
         if (m_toolbar->isVisible())

@@ -799,7 +799,7 @@ void TPageView::mouseMoveEvent(QMouseEvent* event)
     }
     const int zone = CornerZoneAt(point.x(), point.y(), width(), height(), m_panelHeight);
     if (m_corner == 0) {
-        if (zone == 0 || m_toolActive || textModeShown())
+        if (zone == 0 || m_toolActive || m_annotationSelected || textModeShown())
             return;
         const bool atCover = m_navigator.position() <= 1;
         if (!HoverAllowed(zone, m_rightTurn, m_navigator.atLastSpread(), atCover))

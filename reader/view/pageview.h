@@ -58,6 +58,8 @@ public:
     void setBookEdgePixels(int pixels) { m_bookEdge = pixels; }
     // An annotation tool, annotation edit or bookmark drag is active: no hover, no assist line.
     void setAnnotationToolActive(bool on) { m_toolActive = on; }
+    // An annotation is selected on the page: the corners are not turned until it is let go.
+    void setAnnotationSelected(bool on) { m_annotationSelected = on; }
     void setDoublePage(bool on);
     bool doublePage() const { return m_navigator.doublePage(); }
     // The single page's picture size in single-page mode (SinglePageSize).
@@ -213,6 +215,7 @@ private:
     int m_bookEdge = 0;
     bool m_playSound = true;
     bool m_toolActive = false;
+    bool m_annotationSelected = false;
     bool m_rightTurn = false;
 
     // The assist line.

@@ -294,3 +294,44 @@ TEST_F(MainWindowAnnotationsTest, TheListsEditor_writesTheSelectedAnnotationsTex
                   .asString(),
         QStringLiteral("一条批注，改过"));
 }
+
+TEST_F(MainWindowAnnotationsTest, WhileAnAnnotationIsSelected_theCornersDoNotTurn)
+{
+    const qint64 pageId = FirstSpreadPageId();
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+        TCommentRecord r;
+        r.pageId = pageId;
+        r.kind = ckHighlight;
+        r.left = 520;
+        r.top = 200;
+        r.width = 200;
+        r.height = 18;
+        WriteCommentRecord(db, r);
+    }
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    ActivateWindow(window);
+    PressKey(window, Qt::Key_Right);
+    TPageView* view = window.PageView();
+    ASSERT_EQ(view->navigator().position(), 3);
+    const double z = view->zoom();
+    const QPoint on(int(620 * z), int(209 * z));
+    const QPoint corner(view->width() - 4, view->height() - 4);
+    const QPoint empty(view->width() / 2 + 40, view->height() / 2 + 100);
+
+    QTest::mouseMove(view, on);
+    QTest::mouseClick(view, Qt::LeftButton, {}, on);
+    ASSERT_NE(window.Annotations()->Page().Selected(), nullptr);
+    QTest::mouseMove(view, corner);
+    EXPECT_FALSE(view->cornerBusy()) << "the selected annotation holds the page";
+
+    QTest::mouseMove(view, empty);
+    QTest::mouseClick(view, Qt::LeftButton, {}, empty);
+    ASSERT_EQ(window.Annotations()->Page().Selected(), nullptr);
+    QTest::mouseMove(view, corner);
+    EXPECT_TRUE(view->cornerBusy()) << "let go, the corner turns";
+    QTest::mouseMove(view, empty);
+}
