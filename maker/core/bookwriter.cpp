@@ -376,6 +376,17 @@ BookWriteResult WriteBookFile(
             "IndexFeatureLineNum, imagetype, PicShowStyle, PicShowTurn, image) values (:book, :type, "
             ":isindex, :title, :number, :numbertype, :line, :imagetype, :style, :turn, :image)");
         insertPage.bind("book", BookValue::fromInt(bookId));
+        // Looked up once: by name every bind of every page looked the name up anew.
+        const int typeAt = insertPage.parameterIndex("type");
+        const int isIndexAt = insertPage.parameterIndex("isindex");
+        const int titleAt = insertPage.parameterIndex("title");
+        const int numberAt = insertPage.parameterIndex("number");
+        const int numberTypeAt = insertPage.parameterIndex("numbertype");
+        const int lineAt = insertPage.parameterIndex("line");
+        const int imageTypeAt = insertPage.parameterIndex("imagetype");
+        const int styleAt = insertPage.parameterIndex("style");
+        const int turnAt = insertPage.parameterIndex("turn");
+        const int imageAt = insertPage.parameterIndex("image");
         // zlib at level 9 is most of a novel's making: the pages compress on every core while
         // this thread writes them in order.
         std::vector<std::optional<AnsiString>> texts(static_cast<size_t>(toWrite));
@@ -412,16 +423,16 @@ BookWriteResult WriteBookFile(
                 prompt.message(FormatNumber(kMsgPageError, r));
                 content.clear();
             }
-            insertPage.bind("type", BookValue::fromInt(page.pageType));
-            insertPage.bind("isindex", BookValue::fromBool(page.isIndex));
-            insertPage.bind("title", Text(page.indextitle, 255));
-            insertPage.bind("number", BookValue::fromInt(r - j));
-            insertPage.bind("numbertype", BookValue::fromInt(page.pagenumberType));
-            insertPage.bind("line", BookValue::fromInt(page.IndexFeatureLineNum));
-            insertPage.bind("imagetype", BookValue::fromInt(page.imagetype));
-            insertPage.bind("style", BookValue::fromInt(page.PicShowStyle));
-            insertPage.bind("turn", BookValue::fromInt(page.picShowTurn));
-            insertPage.bind("image", BookValue::fromBytes(content));
+            insertPage.bind(typeAt, BookValue::fromInt(page.pageType));
+            insertPage.bind(isIndexAt, BookValue::fromBool(page.isIndex));
+            insertPage.bind(titleAt, Text(page.indextitle, 255));
+            insertPage.bind(numberAt, BookValue::fromInt(r - j));
+            insertPage.bind(numberTypeAt, BookValue::fromInt(page.pagenumberType));
+            insertPage.bind(lineAt, BookValue::fromInt(page.IndexFeatureLineNum));
+            insertPage.bind(imageTypeAt, BookValue::fromInt(page.imagetype));
+            insertPage.bind(styleAt, BookValue::fromInt(page.PicShowStyle));
+            insertPage.bind(turnAt, BookValue::fromInt(page.picShowTurn));
+            insertPage.bind(imageAt, BookValue::fromBytes(content));
             insertPage.execute();
             ++result.rowsWritten;
             if (page.pageType == kPageBody)

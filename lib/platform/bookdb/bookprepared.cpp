@@ -45,11 +45,15 @@ int BookPreparedStatement::parameterCount() const
 
 void BookPreparedStatement::bind(const QByteArray& name, const BookValue& value)
 {
-    BookStatement& s = statement();
-    const int index = s.parameterIndex(name);
+    statement().bind(parameterIndex(name), value);
+}
+
+int BookPreparedStatement::parameterIndex(const QByteArray& name)
+{
+    const int index = statement().parameterIndex(name);
     if (index <= 0)
         throw BookDbError(BookDbError::Sql, "no such parameter: " + name.toStdString());
-    s.bind(index, value);
+    return index;
 }
 
 void BookPreparedStatement::bind(int index, const BookValue& value)

@@ -39,6 +39,8 @@ public:
     void bind(const QByteArray& name, const BookValue& value);
     void bind(const QByteArray& name, qint64 value) { bind(name, BookValue::fromInt(value)); }
     void bind(int index, const BookValue& value);
+    // The index of a name, looked up once for a loop that binds by index; throws as bind() does.
+    int parameterIndex(const QByteArray& name);
     void clearBindings();
 
     void execute();

@@ -76,6 +76,14 @@ TEST(BookPreparedStatement, Binding_refusesUnknownParameters_butExecuteWithParam
     EXPECT_THROW(insert.bind("captoin", BookValue::fromText("x")), BookDbError);
     EXPECT_THROW(insert.bind(0, BookValue::fromText("x")), BookDbError);
     EXPECT_THROW(insert.bind(3, BookValue::fromText("x")), BookDbError);
+    EXPECT_THROW(insert.parameterIndex("captoin"), BookDbError);
+    // Looked up by name once, bound by index as often as wanted: the same parameter.
+    const int url = insert.parameterIndex("url");
+    EXPECT_EQ(url, 2);
+    insert.bind(url, BookValue::fromText("by index"));
+    insert.bind("caption", BookValue::fromText("i"));
+    insert.execute();
+    EXPECT_EQ(db.scalar("select url from Medias where caption = 'i'").asBytes(), "by index");
 
     insert.bind("url", BookValue::fromText("kept?"));
     // As execute(sql, params): bindings start empty, unknown names are passed over.
