@@ -349,6 +349,8 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
             return result;
         }
         input.grid = MakerPagingGrid();
+        // The text pages on a worker while the covers are drawn here.
+        TPagingJob paging(path, input.grid, TavioSet.MakerParaRule);
         TPageList coverList;
         const FrontCoverTexts texts { input.title, input.writer, input.maker };
         if (!covers.MakeCoverPage(
@@ -367,9 +369,9 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
         options.autoIndex = TavioSet.MakerAutomakeindex;
         options.autoInnerCovers = autoInner && !pictures.insideFront.isEmpty();
         options.tocFromSettings = true;
-        const NovelImportResult imported
-            = ImportNovel(path, MakerWorkFolder(), input.grid, TavioSet.MakerParaRule, pictures, options,
-                list, [&prompt](const AnsiString& notice) { prompt.progress(notice); });
+        const NovelImportResult imported = ImportNovel(
+            path, MakerWorkFolder(), input.grid, TavioSet.MakerParaRule, pictures, options, list,
+            [&prompt](const AnsiString& notice) { prompt.progress(notice); }, &paging);
         if (imported.convertFailed) {
             prompt.message(A(kMsgConvertFailed));
             result.failure = QString::fromUtf8(kMsgConvertFailed);

@@ -533,6 +533,9 @@ bool TFrm_makermain::ReloadMaterial()
             prompt.message(problem);
             return false;
         }
+        m_grid = MakerPagingGrid();
+        // The text pages on a worker while the covers are drawn here.
+        TPagingJob paging(text, m_grid, m_stepMaterial->ParaRule());
         if (!m_covers.MakeCoverPage(
                 coverList, TavioSet.recentCovertemplateName, m_stepBook->CoverTexts(), summary, autoInner)
             && coverList.isEmpty())
@@ -548,10 +551,9 @@ bool TFrm_makermain::ReloadMaterial()
         options.autoIndex = m_stepMaterial->AutoMakeIndex();
         options.autoInnerCovers = !covers.insideFront.isEmpty();
         options.tocFromSettings = true;
-        m_grid = MakerPagingGrid();
-        const NovelImportResult imported
-            = ImportNovel(text, MakerWorkFolder(), m_grid, m_stepMaterial->ParaRule(), covers, options,
-                m_list, [&prompt](const AnsiString& notice) { prompt.progress(notice); });
+        const NovelImportResult imported = ImportNovel(
+            text, MakerWorkFolder(), m_grid, m_stepMaterial->ParaRule(), covers, options, m_list,
+            [&prompt](const AnsiString& notice) { prompt.progress(notice); }, &paging);
         prompt.closeProgress();
         SetEditorFont();
         if (imported.convertFailed)

@@ -384,9 +384,42 @@ void BuildPictureList(
     list.MoveInsideBackCoverLast();
 }
 
+TPagingJob::TPagingJob(const QString& materialPath, const PagingGrid& grid, bool paraRule)
+    : m_textPath(materialPath)
+    , m_grid(grid)
+    , m_paraRule(paraRule)
+{
+    if (MaterialKindOf(materialPath) != MaterialKind::Text)
+        return;
+    m_paged = std::async(std::launch::async, [path = m_textPath, grid, paraRule] {
+        Paged paged;
+        paged.count = PaginateText(path, paged.pages, grid, paraRule);
+        return paged;
+    });
+}
+
+TPagingJob::~TPagingJob()
+{
+    if (m_paged.valid())
+        m_paged.wait();
+}
+
+bool TPagingJob::serves(const QString& textPath, const PagingGrid& grid, bool paraRule) const
+{
+    return m_paged.valid() && textPath == m_textPath && grid.linesPerPage == m_grid.linesPerPage
+        && grid.charsPerLine == m_grid.charsPerLine && paraRule == m_paraRule;
+}
+
+int TPagingJob::take(QList<AnsiString>& pages)
+{
+    Paged paged = m_paged.get();
+    pages = std::move(paged.pages);
+    return paged.count;
+}
+
 NovelImportResult ImportNovel(const QString& materialPath, const QString& tempFolder, const PagingGrid& grid,
     bool paraRule, const CoverPictures& covers, const BuildOptions& options, TPageList& list,
-    const ImportProgress& progress)
+    const ImportProgress& progress, TPagingJob* paging)
 {
     NovelImportResult result;
     list.ClearPageList();
@@ -403,7 +436,10 @@ NovelImportResult ImportNovel(const QString& materialPath, const QString& tempFo
     if (progress && QFileInfo(result.textPath).size() > kPagingNoticeBytes)
         progress(A("《") + FileTitleOf(materialPath) + A("》，编排页面，稍候..."));
     QList<AnsiString> pages;
-    result.pages = PaginateText(result.textPath, pages, grid, paraRule);
+    if (paging && paging->serves(result.textPath, grid, paraRule))
+        result.pages = paging->take(pages);
+    else
+        result.pages = PaginateText(result.textPath, pages, grid, paraRule);
     if (result.pages > 0)
         result.tocHits = BuildPageList(list, pages, covers, options);
     return result;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 
 // Material import: text files, web pages and Word documents become one GBK text, the text is cut
 // into page texts on the page grid, and the page list of a novel or a comic is built.
@@ -113,9 +114,38 @@ struct NovelImportResult
     int pages = 0;
     int tocHits = 0;
 };
+// The paging of a text material on a worker thread, started before the covers are drawn so that
+// the two overlap. Only a ".txt" material starts one: a Word document or a web page converts
+// first, with its notices, on the caller's thread. Waits for the worker when it goes.
+class TPagingJob
+{
+public:
+    TPagingJob(const QString& materialPath, const PagingGrid& grid, bool paraRule);
+    ~TPagingJob();
+    TPagingJob(const TPagingJob&) = delete;
+    TPagingJob& operator=(const TPagingJob&) = delete;
+
+    // True when this job pages textPath on grid with paraRule and its pages were not taken yet.
+    bool serves(const QString& textPath, const PagingGrid& grid, bool paraRule) const;
+    // Waits for the paging; PaginateText's count and pages.
+    int take(QList<AnsiString>& pages);
+
+private:
+    struct Paged
+    {
+        int count = 0;
+        QList<AnsiString> pages;
+    };
+    QString m_textPath;
+    PagingGrid m_grid;
+    bool m_paraRule = false;
+    std::future<Paged> m_paged;
+};
+
 // progress, when given, gets the notices of the long steps: a Word or web-page conversion, and
-// the paging of a text above kPagingNoticeBytes.
+// the paging of a text above kPagingNoticeBytes. paging, when it serves the material's text, gives
+// the pages instead of a paging on this thread.
 using ImportProgress = std::function<void(const AnsiString& notice)>;
 NovelImportResult ImportNovel(const QString& materialPath, const QString& tempFolder, const PagingGrid& grid,
     bool paraRule, const CoverPictures& covers, const BuildOptions& options, TPageList& list,
-    const ImportProgress& progress = {});
+    const ImportProgress& progress = {}, TPagingJob* paging = nullptr);

@@ -347,3 +347,43 @@ TEST(MaterialImport, ANewerWordFileNamedDocNeedsLibreOfficeAndNeverGivesGarbage)
     EXPECT_EQ(QFileInfo(text).fileName(), QStringLiteral("docxnovel.txt"));
     EXPECT_TRUE(ReadTestFile(text).startsWith(Gbk("第一章 开端\r\n")));
 }
+
+// The paging started before the covers are drawn: it serves the import of its own text on its
+// own grid and rule with the pages a paging in the import would give, and nothing else.
+TEST(TPagingJob, ServesItsOwnTextAndGridWithTheSamePages)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("pagingjob"));
+    const QString novel = folder + QStringLiteral("/novel.txt");
+    ASSERT_TRUE(QFile::copy(kFixtures + QStringLiteral("/novel-gbk.txt"), novel));
+    const PagingGrid grid { 8, 26, 22 };
+    const CoverPictures covers;
+    BuildOptions options;
+    options.autoIndex = false;
+    for (bool paraRule : { true, false }) {
+        TPageList own;
+        const NovelImportResult paged = ImportNovel(novel, folder, grid, paraRule, covers, options, own);
+        ASSERT_GT(paged.pages, 5);
+
+        TPagingJob job(novel, grid, paraRule);
+        EXPECT_FALSE(job.serves(novel, PagingGrid { 9, 26, 22 }, paraRule));
+        EXPECT_FALSE(job.serves(novel, PagingGrid { 8, 24, 22 }, paraRule));
+        EXPECT_FALSE(job.serves(novel, grid, !paraRule));
+        EXPECT_FALSE(job.serves(folder + QStringLiteral("/other.txt"), grid, paraRule));
+        ASSERT_TRUE(job.serves(novel, grid, paraRule));
+        TPageList fromJob;
+        const NovelImportResult taken
+            = ImportNovel(novel, folder, grid, paraRule, covers, options, fromJob, {}, &job);
+        EXPECT_EQ(taken.pages, paged.pages);
+        EXPECT_EQ(fromJob.PageTexts, own.PageTexts);
+        EXPECT_FALSE(job.serves(novel, grid, paraRule)) << "its pages go once";
+
+        // A job for another grid is passed over: the import pages on the grid it was given.
+        TPagingJob other(novel, PagingGrid { 4, 26, 22 }, paraRule);
+        TPageList again;
+        ImportNovel(novel, folder, grid, paraRule, covers, options, again, {}, &other);
+        EXPECT_EQ(again.PageTexts, own.PageTexts);
+    }
+    // A Word document converts first, with its notices, on the caller's thread: no job.
+    const TPagingJob word(kFixtures + QStringLiteral("/novel.doc"), grid, true);
+    EXPECT_FALSE(word.serves(kFixtures + QStringLiteral("/novel.doc"), grid, true));
+}
