@@ -269,11 +269,15 @@ TEST_F(MainWindowAnnotationsTest, TheListsEditor_writesTheSelectedAnnotationsTex
         ASSERT_NE(window.Annotations()->Page().Selected(), nullptr);
         ASSERT_EQ(window.Annotations()->Page().Selected()->Id(), id);
 
+        // The list is modal: act in it once it is up.
         bool listed = false;
-        QTimer::singleShot(0, [&] {
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* list = qobject_cast<TFrm_cm*>(QApplication::activeModalWidget());
             if (!list)
                 return;
+            poll.stop();
             listed = list->TV_A->currentItem()
                 && list->TV_A->currentItem()->data(0, TFrm_cm::kIdRole).toLongLong() == id;
             QTest::keyClick(list->editor, Qt::Key_End, Qt::ControlModifier);
@@ -282,6 +286,7 @@ TEST_F(MainWindowAnnotationsTest, TheListsEditor_writesTheSelectedAnnotationsTex
             QApplication::sendEvent(list->editor, &typed);
             ClickControl(list->Button2);
         });
+        poll.start();
         PressKey(window, Qt::Key_C); // AComments
         EXPECT_TRUE(listed) << "the list came up on the selected annotation";
         EXPECT_EQ(FromAnsi(window.Annotations()->Page().Selected()->Comment().Context()),
@@ -315,7 +320,7 @@ TEST_F(MainWindowAnnotationsTest, WhileAnAnnotationIsSelected_theCornersDoNotTur
     ASSERT_TRUE(window.FormCreate());
     ActivateWindow(window);
     PressKey(window, Qt::Key_Right);
-    TPageView* view = window.PageView();
+    TPageView* view = FindNamed<TPageView>(&window, "PB");
     ASSERT_EQ(view->navigator().position(), 3);
     const double z = view->zoom();
     const QPoint on(int(620 * z), int(209 * z));
