@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QListWidget>
 
 namespace {
@@ -245,4 +247,85 @@ TEST_F(BookmarkWindowTest, theEdgeStripsMenuListsTheBookmarksAndGoesToOne)
     ASSERT_TRUE(RightClickControlAt(strip, QPoint(strip->width() / 2, strip->height() / 2)));
     ASSERT_TRUE(ClickMenuItem(QStringLiteral("第六页")));
     EXPECT_EQ(View(window)->navigator().CurrentRowPageNumber(), 6);
+}
+
+TEST_F(BookmarkWindowTest, theRibbonsMenuChangesItsStyleAndTransparency)
+{
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    ActivateWindow(window);
+    const double zoom = View(window)->zoom();
+    Show(window, 3);
+    AddBookmark(window, answers, QStringLiteral("样式"));
+    auto* ribbon = FindNamed<TBookmarkRibbon>(&window, "PB_Bkmark");
+    ASSERT_TRUE(ribbon && ribbon->isVisible());
+    EXPECT_NEAR(ribbon->width(), PaintBookmarkRibbon(2).width() * zoom, 1);
+    const QPoint grip(ribbon->width() / 2, ribbon->height() / 2);
+
+    ASSERT_TRUE(RightClickControlAt(ribbon, grip));
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("书签样式1")));
+    const QString first = QDir(GetAppFolder()).filePath(QStringLiteral("BkMark/Tavio1.bkm"));
+    EXPECT_EQ(FromAnsi(TavioSet.recentBookMarkfile).toStdString(), first.toStdString());
+    EXPECT_NEAR(ribbon->width(), PaintBookmarkRibbon(1).width() * zoom, 1);
+    // The page keeps its style: away and back, the same ribbon.
+    Show(window, 5);
+    Show(window, 3);
+    ASSERT_TRUE(ribbon->isVisible());
+    EXPECT_NEAR(ribbon->width(), PaintBookmarkRibbon(1).width() * zoom, 1);
+
+    ASSERT_FALSE(TavioSet.TransParentBkmark);
+    ASSERT_TRUE(RightClickControlAt(ribbon, grip));
+    ASSERT_TRUE(ClickMenuItem(QStringLiteral("半透明")));
+    EXPECT_TRUE(TavioSet.TransParentBkmark);
+    EXPECT_TRUE(ribbon->transparent);
+    // A double click on the ribbon toggles it back.
+    QTest::mouseDClick(ribbon, Qt::LeftButton, Qt::NoModifier, grip);
+    EXPECT_FALSE(TavioSet.TransParentBkmark);
+}
+
+TEST_F(BookmarkWindowTest, aStyleFromElsewhereIsCopiedIntoTheStyleFolderUnlessItsNameIsTaken)
+{
+    const QString outside = MakeTestFolder(QStringLiteral("styles"));
+    PaintBookmarkRibbon(1).save(outside + QStringLiteral("/Red.png"), "PNG");
+    PaintBookmarkRibbon(2).save(outside + QStringLiteral("/Tavio1.bkm"), "PNG"); // a name in use
+    const struct
+    {
+        const char* file;
+        const char* stored; // inside "BkMark/"; empty: refused
+        int width; // of the ribbon's style, at zoom 1
+    } cases[] = {
+        { "Red.png", "Red.png", PaintBookmarkRibbon(1).width() },
+        { "Tavio1.bkm", "", 0 },
+    };
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    ActivateWindow(window);
+    Show(window, 3);
+    AddBookmark(window, answers, QStringLiteral("别处"));
+    auto* ribbon = FindNamed<TBookmarkRibbon>(&window, "PB_Bkmark");
+    ASSERT_TRUE(ribbon && ribbon->isVisible());
+    const QString styles = QDir(GetAppFolder()).filePath(QStringLiteral("BkMark/"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString before = FromAnsi(TavioSet.recentBookMarkfile);
+        const int shownMessages = int(answers.MessageTexts().size());
+        answers.PresetFileName(outside + QLatin1Char('/') + QLatin1String(c.file));
+        ASSERT_TRUE(RightClickControlAt(ribbon, QPoint(ribbon->width() / 2, ribbon->height() / 2)));
+        ASSERT_TRUE(ClickMenuItem(QStringLiteral("更多书签样式...")));
+        EXPECT_EQ(answers.FileDialogs().last().caption, QStringLiteral("选择书签样式"));
+        if (*c.stored) {
+            EXPECT_EQ(FromAnsi(TavioSet.recentBookMarkfile).toStdString(),
+                QString(styles + QLatin1String(c.stored)).toStdString());
+            EXPECT_TRUE(QFileInfo(styles + QLatin1String(c.stored)).isFile());
+            EXPECT_NEAR(ribbon->width(), c.width * View(window)->zoom(), 1);
+        } else {
+            ASSERT_EQ(int(answers.MessageTexts().size()), shownMessages + 1);
+            EXPECT_EQ(answers.MessageTexts().last(), QStringLiteral("保存书签出错"));
+            EXPECT_EQ(FromAnsi(TavioSet.recentBookMarkfile), before);
+            // The style of that name in the folder is left as it was.
+            EXPECT_EQ(QImage(styles + QLatin1String(c.file)).size(), PaintBookmarkRibbon(1).size());
+        }
+    }
 }

@@ -9,11 +9,14 @@
 #include "pageview.h"
 #include "readerpanels.h"
 #include "settings.h"
+#include "textmodeeditor.h"
 #include "viewlayout.h"
 #include "windowtestsupport.h"
 
 #include <QAction>
 #include <QListWidget>
+#include <QTextCursor>
+#include <QTimer>
 
 TEST(IndexLayout, ItemHeightsNumbersAndColumns)
 {
@@ -158,4 +161,57 @@ TEST_F(IndexPanelTest, panelOverTheLeftPageAddsRenamesDeletesAndGoes)
     ASSERT_TRUE(again.FormCreate());
     EXPECT_EQ(
         Captions(again), (QStringList { QStringLiteral("[2页] 序'言"), QStringLiteral("[3页] 第三章 新") }));
+}
+
+TEST_F(IndexPanelTest, theTextViewsSelectionTitlesTheCurrentPageOrRenamesItsEntry)
+{
+    ClearPendingQuit(); // the text view's menu runs a loop of its own
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    ActivateWindow(window);
+    auto* view = FindNamed<TPageView>(&window, "PB");
+    view->ShowPage(1); // the spread (1, 2) stands on page 2, which has no entry yet
+    window.ApplicationEvents1ActionUpdate();
+    // The text view's menu runs its own loop: the item is clicked once the menu is up.
+    const auto titleFromSelection = [&](const QString& typed) {
+        PressKey(window, Qt::Key_T);
+        ASSERT_TRUE(view->textModeShown());
+        // The first two characters selected with the mouse.
+        TTextModeEditor* editor = view->TextEditor();
+        QTextCursor at(editor->document());
+        const QPoint from = editor->cursorRect(at).center();
+        at.setPosition(2);
+        const QPoint to = editor->cursorRect(at).center();
+        QTest::mousePress(editor->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(editor->viewport(), to);
+        QTest::mouseRelease(editor->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        ASSERT_EQ(editor->textCursor().selectedText(), QStringLiteral("正文"));
+        answers.PresetInput(typed);
+        bool clicked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+            QWidget* menu = QApplication::activePopupWidget();
+            if (!menu)
+                return;
+            poll.stop();
+            clicked = ClickMenuItem(QStringLiteral("设置为目录标题"));
+            if (QApplication::activePopupWidget() == menu)
+                menu->close(); // the item did nothing
+        });
+        poll.start(20);
+        QWidget* area = view->TextEditor()->viewport();
+        ASSERT_TRUE(RightClickControlAt(area, QPoint(20, 20)));
+        EXPECT_TRUE(clicked);
+        PressKey(window, Qt::Key_T);
+    };
+    titleFromSelection(QStringLiteral("序章"));
+    EXPECT_EQ(Captions(window),
+        (QStringList {
+            QStringLiteral("[2页] 序章"), QStringLiteral("[3页] 第三章"), QStringLiteral("[6页] 第六章") }));
+    titleFromSelection(QStringLiteral("序章 新"));
+    EXPECT_EQ(Captions(window),
+        (QStringList { QStringLiteral("[2页] 序章 新"), QStringLiteral("[3页] 第三章"),
+            QStringLiteral("[6页] 第六章") }));
+    EXPECT_EQ(answers.InputPrompts().size(), 2);
 }
