@@ -289,9 +289,8 @@ bool TFrm_main::FormCreate()
     if (m_exeBookRequested) {
         CleanStaleExtractFolders(ExtractFoldersParent());
         m_extractFolder = MakeExtractFolder(ExtractFoldersParent());
-        const QString extracted = m_extractFolder.isEmpty()
-            ? QString::fromLatin1(kExtractExeBookQuit)
-            : ExtractExeBook(QCoreApplication::applicationFilePath(), m_extractFolder);
+        const QString extracted = m_extractFolder.isEmpty() ? QString::fromLatin1(kExtractExeBookQuit)
+                                                            : ExtractExeBook(m_startPath, m_extractFolder);
         if (extracted == QLatin1String(kExtractExeBookQuit) || extracted.isEmpty()) {
             ::ShowMessage(QStringLiteral("Open error,quit."));
             QuitReader();

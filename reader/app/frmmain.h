@@ -54,8 +54,8 @@ class TFrm_main : public QWidget, public BookSessionUi
 {
     Q_OBJECT
 public:
-    // startPath: the book of the command line or the open dialog; exeBook: the running
-    // executable carries a book, which the window extracts and opens.
+    // startPath: the book of the command line or the open dialog; with exeBook, the executable
+    // that carries a book (the running one), which the window extracts and opens.
     TFrm_main(const QString& startPath, bool exeBook, QWidget* parent = nullptr);
     ~TFrm_main() override;
 

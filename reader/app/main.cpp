@@ -88,7 +88,8 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    TFrm_main window(result.startPath, result.start == ReaderStart::ExeBookWindow);
+    const bool exeBook = result.start == ReaderStart::ExeBookWindow;
+    TFrm_main window(exeBook ? QCoreApplication::applicationFilePath() : result.startPath, exeBook);
     if (!window.FormCreate())
         return window.ExitCode();
     std::unique_ptr<FirstPaintQuit> paintQuit;

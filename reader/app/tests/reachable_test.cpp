@@ -6,6 +6,7 @@
 #include "bookquery.h"
 #include "bookrenderinputs.h"
 #include "clicks.h"
+#include "exebook.h"
 #include "frmsearch.h"
 #include "frmset.h"
 #include "indexpanel.h"
@@ -361,6 +362,46 @@ TEST_F(ReachableTest, theContentsStyleMenuMarksTheBooksStyleAndKeepsTheChoice)
     BookDatabase db;
     ASSERT_EQ(db.open(book, BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok);
     EXPECT_EQ(db.scalar("select BookindexStyle from books").asInt64(), 1);
+}
+
+TEST_F(ReachableTest, theContentsStyleButtonIsOfferedForAPlainBookButNotInAnExeBook)
+{
+    // The EXE book carries the same book behind a stand-in runtime, as the maker writes it.
+    const QString runtime = folder + QStringLiteral("/runtime");
+    WriteTestFile(runtime, QByteArray("runtime"));
+    const QString exe = folder + QStringLiteral("/MyBook");
+    ExeBookTrailer trailer;
+    trailer.Tag = kExeBookTag;
+    trailer.ShowStart = 0;
+    ASSERT_TRUE(WriteExeBook(trailer, book, exe, true, runtime, nullptr));
+    struct Case
+    {
+        const char* name;
+        QString path;
+        bool exeBook;
+        bool styleShown;
+    };
+    const Case cases[] = {
+        { "plain book", book, false, true },
+        { "EXE book", exe, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedDialogAnswers answers;
+        TFrm_main window(c.path, c.exeBook);
+        ASSERT_TRUE(window.FormCreate());
+        ActivateWindow(window);
+        ASSERT_TRUE(window.BookOpen());
+        ASSERT_EQ(window.ExeBookMode(), c.exeBook);
+        auto* contents = Find<TIndexPanel>(window, "pnl_index");
+        ASSERT_NE(contents, nullptr);
+        ASSERT_TRUE(ClickHotButton(window, "hotbtn_Index"));
+        window.ApplicationEvents1ActionUpdate();
+        ASSERT_TRUE(contents->isVisible());
+        auto* style = Find<QWidget>(*contents, "spd_indexStyle");
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->isVisible(), c.styleShown);
+    }
 }
 
 TEST_F(ReachableTest, nextAndPriorTuneFollowThePlayList)
