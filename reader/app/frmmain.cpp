@@ -970,6 +970,9 @@ void TFrm_main::BuildChrome()
     connect(m_view, &TPageView::messageShown, this, [](const QString& text) { ::ShowMessage(text); });
     connect(m_view, &TPageView::autoPageStopRequested, this, [this] { m_autoPage->StopAutoPage(); });
     connect(m_view, &TPageView::pageCannotOpen, this, [this] { ReportPageCannotOpen(); });
+    // The page keys are off while a corner is in hand; a key pressed right after it is let go
+    // must not wait for the rules' next tick.
+    connect(m_view, &TPageView::cornerReleased, this, &TFrm_main::ApplicationEvents1ActionUpdate);
     connect(m_view, &TPageView::dictionaryLookupRequested, this,
         [](const QString& word) { RunProgram(kProgramDictionary, QStringList { word }); });
 

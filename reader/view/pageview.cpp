@@ -339,6 +339,8 @@ void TPageView::ClearCornerHover()
     unsetCursor();
     if (wasHovering && onCornerHover)
         onCornerHover(false);
+    if (wasHovering)
+        emit cornerReleased();
 }
 
 void TPageView::PlayTurnSound()

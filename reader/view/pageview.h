@@ -154,6 +154,8 @@ signals:
     void indexTitleRequested(const QString& title); // "设置为目录标题": bind as a parameter
     // Text mode opened over the spread or closed: what floats over the pages makes room for it.
     void textModeChanged(bool shown);
+    // A hovered or dragged corner let go: what was refused while it was in hand may run again.
+    void cornerReleased();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

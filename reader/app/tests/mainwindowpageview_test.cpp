@@ -68,6 +68,26 @@ TEST_F(MainWindowPageViewTest, arrowKeysTurnThePagesOfTheViewInsideTheWindow)
     shot.save(TestOutputFolder() + QStringLiteral("/reader-main-turned.png"));
 }
 
+TEST_F(MainWindowPageViewTest, aKeyRightAfterACornerHoverTurnsThePage)
+{
+    const QString book = Book("hover.pfq", 6);
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    Activate(window);
+    TPageView* view = FindNamed<TPageView>(&window, "PB");
+    QTest::mouseMove(view, QPoint(view->width() - 4, view->height() - 4));
+    ASSERT_TRUE(view->cornerBusy());
+    window.ApplicationEvents1ActionUpdate(); // the rules' tick while the corner is in hand
+    EXPECT_FALSE(FindNamed<QAction>(&window, "ANextPage")->isEnabled());
+    QTest::mouseMove(view, QPoint(view->width() / 2, view->height() / 2));
+    ASSERT_FALSE(view->cornerBusy());
+    // No tick between the move and the key, as when a person presses it at once.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_EQ(view->navigator().position(), 3);
+}
+
 TEST_F(MainWindowPageViewTest, keysStillTurnAfterTheViewTookTheFocus)
 {
     const QString book = Book("focus.pfq", 4);
