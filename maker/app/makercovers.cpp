@@ -5,10 +5,16 @@
 
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSaveFile>
+
+#include <csetjmp>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -27,18 +33,121 @@ QImage LoadPicture(const QString& path)
     return image;
 }
 
+// libjpeg reports a fault through error_exit, which must not return: it jumps back to the
+// encoder instead of ending the process.
+struct JpegFault
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+};
+
+[[noreturn]] void LeaveJpeg(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegFault*>(info->err)->back, 1);
+}
+
+void QuietJpeg(j_common_ptr, int) { }
+
+// Collects the encoded bytes in a QByteArray that the caller owns, so a fault leaves nothing to
+// free inside libjpeg's own buffers.
+struct JpegSink
+{
+    jpeg_destination_mgr manager;
+    QByteArray* bytes;
+    unsigned char buffer[16384];
+};
+
+void StartSink(j_compress_ptr info)
+{
+    auto* sink = reinterpret_cast<JpegSink*>(info->dest);
+    sink->manager.next_output_byte = sink->buffer;
+    sink->manager.free_in_buffer = sizeof sink->buffer;
+}
+
+boolean EmptySink(j_compress_ptr info)
+{
+    auto* sink = reinterpret_cast<JpegSink*>(info->dest);
+    sink->bytes->append(reinterpret_cast<const char*>(sink->buffer), qsizetype(sizeof sink->buffer));
+    StartSink(info);
+    return TRUE;
+}
+
+void EndSink(j_compress_ptr info)
+{
+    auto* sink = reinterpret_cast<JpegSink*>(info->dest);
+    sink->bytes->append(reinterpret_cast<const char*>(sink->buffer),
+        qsizetype(sizeof sink->buffer - sink->manager.free_in_buffer));
+}
+
+// Kept apart from EncodeJpeg so that nothing with a destructor lives across the jump.
+bool CompressRows(jpeg_compress_struct& info, JpegFault& fault, JpegSink& sink, const QImage& rgb,
+    int quality, std::vector<unsigned char>& row)
+{
+    info.err = jpeg_std_error(&fault.manager);
+    fault.manager.error_exit = LeaveJpeg;
+    fault.manager.emit_message = QuietJpeg;
+    if (setjmp(fault.back)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    sink.manager.init_destination = StartSink;
+    sink.manager.empty_output_buffer = EmptySink;
+    sink.manager.term_destination = EndSink;
+    info.dest = &sink.manager;
+    info.image_width = JDIMENSION(rgb.width());
+    info.image_height = JDIMENSION(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    // The picture's resolution in dots per inch, as image viewers and the reader take it.
+    info.density_unit = 1;
+    info.X_density = UINT16(qRound(rgb.dotsPerMeterX() * 2.54 / 100));
+    info.Y_density = UINT16(qRound(rgb.dotsPerMeterY() * 2.54 / 100));
+    jpeg_set_quality(&info, std::clamp(quality, 0, 100), TRUE);
+    jpeg_start_compress(&info, TRUE);
+    unsigned char* line = row.data();
+    while (info.next_scanline < info.image_height) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(rgb.constScanLine(int(info.next_scanline)));
+        for (int x = 0; x < rgb.width(); ++x) {
+            line[3 * x] = uchar(qRed(pixels[x]));
+            line[3 * x + 1] = uchar(qGreen(pixels[x]));
+            line[3 * x + 2] = uchar(qBlue(pixels[x]));
+        }
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+// The covers are written through libjpeg itself: Qt's image writer loads every image plugin
+// (and the libraries behind them) on its first write, which a batch making pays on each run.
+std::optional<QByteArray> EncodeJpeg(const QImage& image, int quality)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    std::vector<unsigned char> row(size_t(rgb.width()) * 3);
+    QByteArray bytes;
+    jpeg_compress_struct info {};
+    JpegFault fault {};
+    JpegSink sink {};
+    sink.bytes = &bytes;
+    if (!CompressRows(info, fault, sink, rgb, quality, row))
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace
 
 bool SaveJpeg(const QImage& image, const QString& path, int quality)
 {
-    if (image.isNull() || !QImageWriter::supportedImageFormats().contains("jpeg"))
+    if (image.isNull())
+        return false;
+    const std::optional<QByteArray> bytes = EncodeJpeg(image, quality);
+    if (!bytes)
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "jpeg");
-    writer.setQuality(quality);
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB32)))
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size())
         return false;
     return file.commit();
 }

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -207,4 +210,67 @@ TEST_F(MakerCoversTest, UnreadableInnerCoverPictureLeavesTheListAsItWas)
     WriteTestFile(m_app + QStringLiteral("/bad.jpg"), "not a picture");
     EXPECT_FALSE(covers.MakeInnerCovers(list, m_app + QStringLiteral("/bad.jpg"), AnsiString()));
     EXPECT_EQ(list.count(), 1);
+}
+
+// The covers are encoded without Qt's writer; what it writes must still read back as the picture
+// drawn, at its resolution, whatever the format the picture was drawn in.
+TEST_F(MakerCoversTest, SavedJpegReadsBackAsThePictureDrawn)
+{
+    struct Case
+    {
+        const char* name;
+        QImage::Format format;
+        QSize size;
+    };
+    const Case cases[] = {
+        { "rgb32", QImage::Format_RGB32, QSize(460, 650) },
+        { "argb premultiplied", QImage::Format_ARGB32_Premultiplied, QSize(33, 17) },
+        { "rgb888 odd width", QImage::Format_RGB888, QSize(101, 3) },
+        { "grayscale", QImage::Format_Grayscale8, QSize(64, 64) },
+        { "one pixel", QImage::Format_RGB32, QSize(1, 1) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(c.size, QImage::Format_RGB32);
+        // Broad colour fields, which JPEG keeps close at quality 95.
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, x < picture.width() / 2 ? qRgb(200, 40, 30) : qRgb(20, 90, 220));
+        picture.setDotsPerMeterX(3780);
+        picture.setDotsPerMeterY(5906);
+        QImage drawn = picture.convertToFormat(c.format);
+        const QString path = m_work + QStringLiteral("saved.jpg");
+        ASSERT_TRUE(SaveJpeg(drawn, path, 95));
+        QImage back;
+        ASSERT_TRUE(back.load(path, "JPEG"));
+        EXPECT_EQ(back.size(), c.size);
+        EXPECT_EQ(qRound(back.dotsPerMeterX() * 0.0254), 96);
+        EXPECT_EQ(qRound(back.dotsPerMeterY() * 0.0254), 150);
+        const QImage expected = drawn.convertToFormat(QImage::Format_RGB32);
+        int worst = 0;
+        // Inside each field, away from the edge between them where JPEG rings.
+        for (const int x : { c.size.width() / 4, c.size.width() * 3 / 4 })
+            for (int y = 0; y < c.size.height(); ++y) {
+                const QRgb a = expected.pixel(x, y), b = back.pixel(x, y);
+                worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                    std::abs(qBlue(a) - qBlue(b)) });
+            }
+        EXPECT_LE(worst, 12);
+    }
+}
+
+TEST_F(MakerCoversTest, SavedJpegFollowsTheQualityAndRefusesWhatItCannotWrite)
+{
+    QImage picture(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x * y) % 256));
+    const QString low = m_work + QStringLiteral("low.jpg"), high = m_work + QStringLiteral("high.jpg");
+    ASSERT_TRUE(SaveJpeg(picture, low, 40));
+    ASSERT_TRUE(SaveJpeg(picture, high, 95));
+    EXPECT_LT(QFileInfo(low).size(), QFileInfo(high).size());
+
+    EXPECT_FALSE(SaveJpeg(QImage(), m_work + QStringLiteral("null.jpg"), 90));
+    EXPECT_FALSE(QFileInfo::exists(m_work + QStringLiteral("null.jpg")));
+    EXPECT_FALSE(SaveJpeg(picture, m_work + QStringLiteral("no/such/folder/x.jpg"), 90));
 }
