@@ -955,6 +955,7 @@ void TFrm_main::BuildChrome()
     // The view reads the pages through the book's queries, which close with the book.
     connect(&m_document, &TBookDocument::bookClosed, m_view, [this] { m_view->closeBook(); });
     m_annotations = new TReaderAnnotations(this, m_view, m_session, m_exeBookRequested);
+    m_annotations->readingAloud = [this] { return m_speech && m_speech->state() != ssStopped; };
     m_actions.Include(m_annotations->Editor()->Actions());
     connect(m_view, &TPageView::pageCommentsRequested, this, [this] { m_annotations->LoadPageComments(); });
     connect(m_view, &TPageView::pageShown, this,

@@ -215,7 +215,8 @@ void TReaderAnnotations::ShowToolBarFor(QPoint p)
 {
     const int strip = m_toolbar->sizeHint().height();
     if (p.y() < strip) {
-        if (p.x() > m_view->width() * 2 / 3 && m_page.CanEdit() && m_view->doublePage())
+        if (p.x() > m_view->width() * 2 / 3 && m_page.CanEdit() && m_view->doublePage()
+            && !(readingAloud && readingAloud()))
             PlaceToolBar();
     } else if (m_toolbar->isVisible() && m_editor->CurrentTool() == ckNone) {
         m_toolbar->hide();

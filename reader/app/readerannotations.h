@@ -43,6 +43,8 @@ public:
 
     // Messages go here; by default a message box.
     std::function<void(const QString&)> showMessage;
+    // While the book is read aloud the tool bar does not come: the page belongs to the reading.
+    std::function<bool()> readingAloud;
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -237,6 +237,28 @@ TEST_F(MainWindowAnnotationsTest, ADoubleClickBesideTheAnnotations_turnsByHalf_w
     EXPECT_EQ(window.Annotations()->Page().Controls().Count(), 0) << "a click draws no highlight";
 }
 
+TEST_F(MainWindowAnnotationsTest, TheToolBarStaysAwayWhileTheBookIsReadAloud)
+{
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    ActivateWindow(window);
+    TPageView* view = FindNamed<TPageView>(&window, "PB");
+    PressKey(window, Qt::Key_Right);
+    ASSERT_EQ(view->navigator().position(), 3);
+    TAnnotationToolBar* toolbar = window.Annotations()->ToolBar();
+    const QPoint strip = view->mapTo(&window, QPoint(view->width() - 20, 5));
+    const QPoint below = view->mapTo(&window, QPoint(view->width() / 2, view->height() / 2));
+    bool reading = true;
+    window.Annotations()->readingAloud = [&reading] { return reading; };
+    QTest::mouseMove(&window, strip);
+    EXPECT_FALSE(toolbar->isVisible());
+    reading = false;
+    QTest::mouseMove(&window, below);
+    QTest::mouseMove(&window, strip);
+    EXPECT_TRUE(toolbar->isVisible());
+}
+
 TEST_F(MainWindowAnnotationsTest, TheListsEditor_writesTheSelectedAnnotationsText_whenItCloses)
 {
     const qint64 pageId = FirstSpreadPageId();
