@@ -3,6 +3,7 @@
 #include "covertemplate.h"
 #include "settings.h"
 
+#include <QColorSpace>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLinearGradient>
@@ -81,7 +82,7 @@ void EndSink(j_compress_ptr info)
 
 // Kept apart from EncodeJpeg so that nothing with a destructor lives across the jump.
 bool CompressRows(jpeg_compress_struct& info, JpegFault& fault, JpegSink& sink, const QImage& rgb,
-    int quality, std::vector<unsigned char>& row)
+    int quality, const QByteArray& iccProfile, std::vector<unsigned char>& row)
 {
     info.err = jpeg_std_error(&fault.manager);
     fault.manager.error_exit = LeaveJpeg;
@@ -106,6 +107,10 @@ bool CompressRows(jpeg_compress_struct& info, JpegFault& fault, JpegSink& sink, 
     info.Y_density = UINT16(qRound(rgb.dotsPerMeterY() * 2.54 / 100));
     jpeg_set_quality(&info, std::clamp(quality, 0, 100), TRUE);
     jpeg_start_compress(&info, TRUE);
+    // A picture in its own colour space keeps it, so its colours look as they did.
+    if (!iccProfile.isEmpty())
+        jpeg_write_icc_profile(
+            &info, reinterpret_cast<const JOCTET*>(iccProfile.constData()), unsigned(iccProfile.size()));
     unsigned char* line = row.data();
     while (info.next_scanline < info.image_height) {
         const auto* pixels = reinterpret_cast<const QRgb*>(rgb.constScanLine(int(info.next_scanline)));
@@ -132,7 +137,8 @@ std::optional<QByteArray> EncodeJpeg(const QImage& image, int quality)
     JpegFault fault {};
     JpegSink sink {};
     sink.bytes = &bytes;
-    if (!CompressRows(info, fault, sink, rgb, quality, row))
+    const QByteArray iccProfile = rgb.colorSpace().iccProfile();
+    if (!CompressRows(info, fault, sink, rgb, quality, iccProfile, row))
         return std::nullopt;
     return bytes;
 }

@@ -2,6 +2,7 @@
 #include "settings.h"
 #include "testsupport.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -257,6 +258,18 @@ TEST_F(MakerCoversTest, SavedJpegReadsBackAsThePictureDrawn)
             }
         EXPECT_LE(worst, 12);
     }
+}
+
+TEST_F(MakerCoversTest, SavedJpegKeepsThePicturesColourSpace)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 90));
+    const QString plain = m_work + QStringLiteral("plain.jpg"), wide = m_work + QStringLiteral("p3.jpg");
+    ASSERT_TRUE(SaveJpeg(picture, plain, 90));
+    picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    ASSERT_TRUE(SaveJpeg(picture, wide, 90));
+    EXPECT_FALSE(QImage(plain).colorSpace().isValid());
+    EXPECT_EQ(QImage(wide).colorSpace(), QColorSpace(QColorSpace::DisplayP3));
 }
 
 TEST_F(MakerCoversTest, SavedJpegFollowsTheQualityAndRefusesWhatItCannotWrite)
