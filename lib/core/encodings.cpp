@@ -53,18 +53,29 @@ void UnscramblePicture(QByteArray& picture)
     UnscrambleBuffer(ContentScrambleKey(), picture.data(), qMin(picture.size(), kPictureScrambleBytes));
 }
 
+namespace {
+
+// Room for the deflated bytes behind the stream's header, the source size in little-endian order.
+QByteArray StreamWithSizeHeader(qsizetype sourceSize, uLong bound)
+{
+    QByteArray out(qsizetype(4 + bound), Qt::Uninitialized);
+    const quint32 n = quint32(sourceSize);
+    out[0] = char(n & 0xFF);
+    out[1] = char((n >> 8) & 0xFF);
+    out[2] = char((n >> 16) & 0xFF);
+    out[3] = char((n >> 24) & 0xFF);
+    return out;
+}
+
+} // namespace
+
 bool CompressStream(const QByteArray& source, QByteArray& dest)
 {
     dest.clear();
     if (quint64(source.size()) > std::numeric_limits<quint32>::max())
         return false;
     const uLong bound = compressBound(uLong(source.size()));
-    QByteArray out(qsizetype(4 + bound), Qt::Uninitialized);
-    const quint32 n = quint32(source.size());
-    out[0] = char(n & 0xFF);
-    out[1] = char((n >> 8) & 0xFF);
-    out[2] = char((n >> 16) & 0xFF);
-    out[3] = char((n >> 24) & 0xFF);
+    QByteArray out = StreamWithSizeHeader(source.size(), bound);
     uLongf written = bound;
     const int rc = compress2(reinterpret_cast<Bytef*>(out.data() + 4), &written,
         reinterpret_cast<const Bytef*>(source.constData()), uLong(source.size()), 9);
@@ -97,12 +108,7 @@ bool TStreamCompressor::compress(const QByteArray& source, QByteArray& dest)
     const uLong bound = compressBound(uLong(source.size()));
     if (!m_ready || bound > std::numeric_limits<uInt>::max())
         return CompressStream(source, dest);
-    QByteArray out(qsizetype(4 + bound), Qt::Uninitialized);
-    const quint32 n = quint32(source.size());
-    out[0] = char(n & 0xFF);
-    out[1] = char((n >> 8) & 0xFF);
-    out[2] = char((n >> 16) & 0xFF);
-    out[3] = char((n >> 24) & 0xFF);
+    QByteArray out = StreamWithSizeHeader(source.size(), bound);
     m_stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.constData()));
     m_stream->avail_in = uInt(source.size());
     m_stream->next_out = reinterpret_cast<Bytef*>(out.data() + 4);

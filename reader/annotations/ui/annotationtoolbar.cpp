@@ -209,32 +209,35 @@ void TAnnotationToolBar::SetOptionsHidden(bool hidden)
 void TAnnotationToolBar::Refresh()
 {
     const int kind = m_editor.ShownKind();
-    const TCommentShowStyle& style = m_editor.ShownStyle();
-    const bool styled
-        = kind == ckLine || kind == ckHighlight || kind == ckPencil || kind == ckSingleText || kind == ckMemo;
-    for (QWidget* box : { static_cast<QWidget*>(ColorCmb), static_cast<QWidget*>(ColorCmb_Pen),
-             static_cast<QWidget*>(Cmb_LineSize), static_cast<QWidget*>(Cmb_LineStyle),
-             static_cast<QWidget*>(Cmb_cmAlpha) })
+    TStyleBoxes { ColorCmb, ColorCmb_Pen, Cmb_LineSize, Cmb_LineStyle, Cmb_cmAlpha }.Show(
+        kind, &m_editor.ShownStyle(), std::clamp(m_editor.Page().Presets().LineSize, 1, 5) - 1);
+}
+
+void TStyleBoxes::Show(int kind, const TCommentShowStyle* style, int lineSizeIndex) const
+{
+    const bool styled = style
+        && (kind == ckLine || kind == ckHighlight || kind == ckPencil || kind == ckSingleText
+            || kind == ckMemo);
+    for (QComboBox* box :
+        { static_cast<QComboBox*>(fill), static_cast<QComboBox*>(pen), lineSize, lineStyle, alpha })
         box->setEnabled(styled);
     if (!styled) {
-        ColorCmb->ShowNothing();
-        ColorCmb_Pen->ShowNothing();
-        Cmb_LineSize->setCurrentIndex(-1);
-        Cmb_LineStyle->setCurrentIndex(-1);
-        Cmb_cmAlpha->setCurrentIndex(-1);
+        for (QComboBox* box :
+            { static_cast<QComboBox*>(fill), static_cast<QComboBox*>(pen), lineSize, lineStyle, alpha })
+            box->setCurrentIndex(-1);
         return;
     }
-    Cmb_LineSize->setCurrentIndex(std::clamp(m_editor.Page().Presets().LineSize, 1, 5) - 1);
-    Cmb_LineStyle->setCurrentIndex(std::clamp(style.Pen().dashStyle, 0, 4));
-    Cmb_cmAlpha->setCurrentIndex(Cmb_cmAlpha->findText(QStringLiteral("%1%").arg(style.Alpha())));
-    ColorCmb->ShowColor(style.Color());
-    ColorCmb_Pen->ShowColor(style.Pen().color);
+    lineSize->setCurrentIndex(lineSizeIndex);
+    lineStyle->setCurrentIndex(std::clamp(style->Pen().dashStyle, 0, 4));
+    alpha->setCurrentIndex(alpha->findText(QStringLiteral("%1%").arg(style->Alpha())));
+    fill->ShowColor(style->Color());
+    pen->ShowColor(style->Pen().color);
     if (kind == ckLine || kind == ckPencil) {
-        ColorCmb->setEnabled(false);
-        ColorCmb->ShowNothing();
+        fill->setEnabled(false);
+        fill->ShowNothing();
     }
     if (kind == ckHighlight) {
-        for (QComboBox* box : { static_cast<QComboBox*>(ColorCmb_Pen), Cmb_LineSize, Cmb_LineStyle }) {
+        for (QComboBox* box : { static_cast<QComboBox*>(pen), lineSize, lineStyle }) {
             box->setEnabled(false);
             box->setCurrentIndex(-1);
         }

@@ -11,6 +11,7 @@
 
 class QMenu;
 class TAnnotationEditor;
+class TCommentShowStyle;
 struct TCommentPictures;
 
 // A colour picker: swatches without names and "自定义…", which asks the colour dialog.
@@ -31,6 +32,18 @@ private:
     void Chosen(int index);
     int AddSwatch(QRgb rgb);
     int m_customIndex = 0;
+};
+
+// The five style boxes showing the style of an annotation kind (a kind without one shows none);
+// lineSizeIndex is the row the line-size box shows.
+struct TStyleBoxes
+{
+    TColorCombo* fill;
+    TColorCombo* pen;
+    QComboBox* lineSize;
+    QComboBox* lineStyle;
+    QComboBox* alpha;
+    void Show(int kind, const TCommentShowStyle* style, int lineSizeIndex) const;
 };
 
 class TAnnotationToolBar : public QToolBar

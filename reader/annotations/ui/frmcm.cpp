@@ -312,38 +312,9 @@ void TFrm_cm::ShowDetails(QTreeWidgetItem* item)
 // As the tool bar shows a style, but the line size is the pen width rounded, less one.
 void TFrm_cm::ShowStyle(const TCommentControl* shown)
 {
-    const int kind = shown ? shown->Kind() : ckNone;
-    const bool styled
-        = kind == ckLine || kind == ckHighlight || kind == ckPencil || kind == ckSingleText || kind == ckMemo;
-    for (QWidget* box : { static_cast<QWidget*>(ColorCmb), static_cast<QWidget*>(ColorCmb_Pen),
-             static_cast<QWidget*>(Cmb_LineSize), static_cast<QWidget*>(Cmb_LineStyle),
-             static_cast<QWidget*>(Cmb_CmAlpha) })
-        box->setEnabled(styled);
-    if (!styled) {
-        ColorCmb->ShowNothing();
-        ColorCmb_Pen->ShowNothing();
-        for (QComboBox* box : { Cmb_LineSize, Cmb_LineStyle, Cmb_CmAlpha })
-            box->setCurrentIndex(-1);
-        return;
-    }
-    const TCommentShowStyle& style = shown->Style();
-    Cmb_LineSize->setCurrentIndex(std::clamp(RoundHalfEven(style.Pen().width) - 1, -1, 5));
-    Cmb_LineStyle->setCurrentIndex(std::clamp(style.Pen().dashStyle, 0, 4));
-    Cmb_CmAlpha->setCurrentIndex(Cmb_CmAlpha->findText(QStringLiteral("%1%").arg(style.Alpha())));
-    ColorCmb->ShowColor(style.Color());
-    ColorCmb_Pen->ShowColor(style.Pen().color);
-    if (kind == ckLine || kind == ckPencil) {
-        ColorCmb->setEnabled(false);
-        ColorCmb->ShowNothing();
-    }
-    if (kind == ckHighlight) {
-        ColorCmb_Pen->setEnabled(false);
-        ColorCmb_Pen->ShowNothing();
-        for (QComboBox* box : { Cmb_LineSize, Cmb_LineStyle }) {
-            box->setEnabled(false);
-            box->setCurrentIndex(-1);
-        }
-    }
+    TStyleBoxes { ColorCmb, ColorCmb_Pen, Cmb_LineSize, Cmb_LineStyle, Cmb_CmAlpha }.Show(
+        shown ? shown->Kind() : ckNone, shown ? &shown->Style() : nullptr,
+        shown ? std::clamp(RoundHalfEven(shown->Style().Pen().width) - 1, -1, 5) : -1);
 }
 
 void TFrm_cm::EditorChange()
