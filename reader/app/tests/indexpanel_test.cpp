@@ -180,9 +180,13 @@ TEST_F(IndexPanelTest, theTextViewsSelectionTitlesTheCurrentPageOrRenamesItsEntr
         // The first two characters selected with the mouse.
         TTextModeEditor* editor = view->TextEditor();
         QTextCursor at(editor->document());
+        QTextCursor second(editor->document());
+        second.setPosition(2);
+        // The document is laid out in idle time: until then every place has the same rectangle.
+        ASSERT_TRUE(RunEventsUntil(
+            [&] { return editor->cursorRect(at).center() != editor->cursorRect(second).center(); }));
         const QPoint from = editor->cursorRect(at).center();
-        at.setPosition(2);
-        const QPoint to = editor->cursorRect(at).center();
+        const QPoint to = editor->cursorRect(second).center();
         QTest::mousePress(editor->viewport(), Qt::LeftButton, Qt::NoModifier, from);
         QTest::mouseMove(editor->viewport(), to);
         QTest::mouseRelease(editor->viewport(), Qt::LeftButton, Qt::NoModifier, to);
