@@ -42,6 +42,23 @@ protected:
         PressKey(window, Qt::Key_Right);
         return window.Session().GetPageId();
     }
+    // An opaque highlight of that colour stored on the first body spread's page.
+    void StoreHighlight(QRect at, QRgb colour)
+    {
+        const qint64 pageId = FirstSpreadPageId();
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+        TCommentRecord r;
+        r.pageId = pageId;
+        r.kind = ckHighlight;
+        r.left = at.left();
+        r.top = at.top();
+        r.width = at.width();
+        r.height = at.height();
+        r.alpha = 100;
+        r.color = ColorRefOf(colour);
+        WriteCommentRecord(db, r);
+    }
     QString book;
 };
 
@@ -57,21 +74,7 @@ void DoubleClick(QWidget* widget, QPoint at)
 
 TEST_F(MainWindowAnnotationsTest, ABooksAnnotationShowsOnThePage_andOneDrawnWithTheMouseIsThereAfterReopening)
 {
-    const qint64 pageId = FirstSpreadPageId();
-    {
-        BookDatabase db;
-        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
-        TCommentRecord r;
-        r.pageId = pageId;
-        r.kind = ckHighlight;
-        r.left = 520;
-        r.top = 200;
-        r.width = 200;
-        r.height = 18;
-        r.alpha = 100;
-        r.color = ColorRefOf(qRgb(0, 0, 255));
-        WriteCommentRecord(db, r);
-    }
+    StoreHighlight(QRect(520, 200, 200, 18), qRgb(0, 0, 255));
 
     ScopedDialogAnswers answers;
     {
@@ -151,22 +154,8 @@ TEST_F(MainWindowAnnotationsTest, ABooksAnnotationShowsOnThePage_andOneDrawnWith
 
 TEST_F(MainWindowAnnotationsTest, AKeyTurnsCurl_showsTheIncomingPagesAnnotationInsideTheFold)
 {
-    const qint64 pageId = FirstSpreadPageId();
-    {
-        BookDatabase db;
-        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
-        // Near the bottom right of the right-hand page, where the fold uncovers it first.
-        TCommentRecord r;
-        r.pageId = pageId;
-        r.kind = ckHighlight;
-        r.left = 780;
-        r.top = 560;
-        r.width = 120;
-        r.height = 18;
-        r.alpha = 100;
-        r.color = ColorRefOf(qRgb(0, 255, 0));
-        WriteCommentRecord(db, r);
-    }
+    // Near the bottom right of the right-hand page, where the fold uncovers it first.
+    StoreHighlight(QRect(780, 560, 120, 18), qRgb(0, 255, 0));
     TavioSet.PageturnEffect = 1;
     TavioSet.playsound = false;
     ScopedDialogAnswers answers;
