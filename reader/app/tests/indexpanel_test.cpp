@@ -187,6 +187,9 @@ TEST_F(IndexPanelTest, theTextViewsSelectionTitlesTheCurrentPageOrRenamesItsEntr
             [&] { return editor->cursorRect(at).center() != editor->cursorRect(second).center(); }));
         const QPoint from = editor->cursorRect(at).center();
         const QPoint to = editor->cursorRect(second).center();
+        // A click first puts away a selection the view may keep from before, which a press inside it
+        // would start dragging instead of selecting anew.
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, to);
         QTest::mousePress(editor->viewport(), Qt::LeftButton, Qt::NoModifier, from);
         QTest::mouseMove(editor->viewport(), to);
         QTest::mouseRelease(editor->viewport(), Qt::LeftButton, Qt::NoModifier, to);
