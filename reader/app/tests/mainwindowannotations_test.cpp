@@ -92,9 +92,6 @@ TEST_F(MainWindowAnnotationsTest, ABooksAnnotationShowsOnThePage_andOneDrawnWith
         ASSERT_TRUE(view->cornerBusy());
         EXPECT_EQ(QColor(view->NextSpread().pixel(centre)), QColor(0, 0, 255)) << "in the page-turn picture";
         QTest::mouseMove(view, QPoint(view->width() / 2, view->height() / 2));
-        // The page keys, off while a corner is held, come back with the window's next update tick
-        // (which may or may not have come while the hover lasted).
-        window.ApplicationEvents1ActionUpdate();
         PressKey(window, Qt::Key_Right);
         ASSERT_EQ(view->navigator().position(), 3);
         EXPECT_EQ(QColor(view->ShownSpread().pixel(centre)), QColor(0, 0, 255)) << "the stored highlight";
