@@ -1,6 +1,7 @@
 #include "textfile.h"
 
 #include "gbkscan.h"
+#include "largebuffer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <vector>
@@ -137,10 +139,32 @@ AnsiString UnicodeToAnsi(QStringView text)
     return table.valid() ? table.convert(text) : ToAnsi(text);
 }
 
+// False when a sequence that is not UTF-8 starts within the first 64 KB.
+bool StartsAsUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    const qsizetype limit = std::min<qsizetype>(n, 64 * 1024);
+    char32_t code = 0;
+    for (qsizetype i = 0; i < limit;) {
+        const qsizetype length = p[i] < 0x80 ? 1 : DecodeUtf8At(p + i, n - i, &code);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 // Valid UTF-8 to GBK; ok=false (and an empty result) when the bytes are not UTF-8. The check
 // stops at the first fault, which in a GBK text comes within its first characters.
 AnsiString Utf8TextToAnsi(const QByteArray& bytes, bool& ok)
 {
+    // A GBK text is told apart within its first characters, without the table: building it
+    // costs more than reading most texts.
+    if (!StartsAsUtf8(bytes)) {
+        ok = false;
+        return {};
+    }
     const GbkTable& table = TheGbkTable();
     if (!table.valid())
         return Utf8ToAnsi(bytes, &ok);
@@ -191,6 +215,7 @@ TextFileResult ReadTextFile(const QString& fileName)
 
     // The size at open is the snapshot taken: bytes appended while reading are not read.
     QByteArray data(qsizetype(size), Qt::Uninitialized);
+    PrepareLargeBuffer(data.data(), size_t(data.size()));
     qint64 got = 0;
     while (got < size) {
         const qint64 n = file.read(data.data() + got, size - got);
