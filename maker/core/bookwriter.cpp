@@ -346,7 +346,7 @@ BookWriteResult WriteBookFile(
 
     try {
         BookDatabase db;
-        const BookOpenResult opened = db.open(workCopy, BookKey::Book, BookOpenMode::Exclusive);
+        const BookOpenResult opened = db.open(workCopy, BookKey::Book, BookOpenMode::BulkWrite);
         if (opened != BookOpenResult::Ok) {
             prompt.message(A("打开书籍模板出错：") + QByteArray(BookOpenResultText(opened)));
             return result;

@@ -4,6 +4,7 @@
 #include "bookquery.h"
 #include "bookschema.h"
 #include "bookstatement.h"
+#include "gatheredvfs.h"
 #include "jetsql.h"
 
 #include <QDir>
@@ -223,7 +224,8 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
         if (fd < 0)
             return BookOpenResult::IoError;
     }
-    const int lockKind = create || mode == BookOpenMode::Exclusive ? LOCK_EX : LOCK_SH;
+    const bool gathered = mode == BookOpenMode::BulkWrite && !create;
+    const int lockKind = create || gathered || mode == BookOpenMode::Exclusive ? LOCK_EX : LOCK_SH;
     if (::flock(fd, lockKind | LOCK_NB) != 0) {
         ::close(fd);
         return BookOpenResult::InUse;
@@ -258,7 +260,7 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
         = (mode == BookOpenMode::ReadOnly && !create ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
         | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(native.constData(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(native.constData(), &db, flags, gathered ? GatheredVfsName() : nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
         ::close(fd);
@@ -309,7 +311,8 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
     m_lockFd = fd;
     m_path = info.absoluteFilePath();
     m_key = key;
-    m_mode = create ? BookOpenMode::Exclusive : mode;
+    m_mode = create || gathered ? BookOpenMode::Exclusive : mode;
+    m_gathered = gathered;
     m_transactionDepth = 0;
     try {
         configureConnection();
@@ -359,6 +362,7 @@ void BookDatabase::close()
         m_lockFd = -1;
     }
     m_transactionDepth = 0;
+    m_gathered = false;
     m_path.clear();
 }
 
@@ -462,9 +466,13 @@ void BookDatabase::commit()
 {
     if (!m_db || m_transactionDepth == 0)
         throw BookDbError(BookDbError::State, "no transaction");
-    if (m_transactionDepth == 1)
+    if (m_transactionDepth == 1) {
         BookStatement(m_db, "COMMIT").run();
-    else
+        if (m_gathered && FlushGatheredWrites(m_db) != SQLITE_OK) {
+            --m_transactionDepth;
+            throw BookDbError(BookDbError::Io, "the book file could not be written");
+        }
+    } else
         BookStatement(m_db, "RELEASE tavio_sp" + QByteArray::number(m_transactionDepth - 1)).run();
     --m_transactionDepth;
 }

@@ -22,7 +22,10 @@ class BookQuery;
 // process or another, and a shared open fails while a maker holds its work copy exclusively.
 enum class BookOpenMode {
     Shared, // read and write, others may read too (reader, shell, reader tool)
-    Exclusive, // read and write, nobody else (maker's work copy, compaction, in-use test)
+    Exclusive, // read and write, nobody else (compaction, in-use test)
+    // Exclusive, with the file's writes gathered into large runs; a commit whose writes did not
+    // reach the file throws. Opened so, a connection reports mode() Exclusive (maker's work copy).
+    BulkWrite,
     ReadOnly, // shared, and SQLite never writes: summary reads leave a book untouched
 };
 
@@ -144,6 +147,7 @@ private:
     QString m_path;
     BookKey m_key = BookKey::Book;
     BookOpenMode m_mode = BookOpenMode::Shared;
+    bool m_gathered = false; // opened BulkWrite
     int m_transactionDepth = 0;
     int m_lastChanges = 0;
     std::vector<BookQuery*> m_queries;
