@@ -343,6 +343,18 @@ BookWriteResult WriteBookFile(
         cleanup.blankInsertedAt(at);
     }
     const int j = list.LeadingFrontCount();
+    int toWrite = list.count();
+    if (preview && list.count() >= j + 15)
+        toWrite = j + 15;
+    // zlib at level 9 is most of a novel's making: the pages compress on every core while this
+    // thread opens the work copy and then writes them in order.
+    std::vector<std::optional<AnsiString>> texts(static_cast<size_t>(toWrite));
+    for (int r = 0; r < toWrite; ++r) {
+        const Tlistreco& page = *list.GetPageRecord(r);
+        if (page.imagetype == kImageText)
+            texts[size_t(r)] = list.PageTextAt(page.textIndex);
+    }
+    TPageCompressor compressor(std::move(texts));
 
     try {
         BookDatabase db;
@@ -367,9 +379,6 @@ BookWriteResult WriteBookFile(
         if (input.hasMusic && (!preview || input.previewMedia))
             InsertMediaRows(db, input, prompt);
 
-        int toWrite = list.count();
-        if (preview && list.count() >= j + 15)
-            toWrite = j + 15;
         // Parsed once: preparing the insert anew for every page was a quarter of writing a novel.
         BookPreparedStatement insertPage(db,
             "insert into pages (book_id, PageType, isindex, indextitle, pagenumber, Pagenumbertype, "
@@ -387,15 +396,6 @@ BookWriteResult WriteBookFile(
         const int styleAt = insertPage.parameterIndex("style");
         const int turnAt = insertPage.parameterIndex("turn");
         const int imageAt = insertPage.parameterIndex("image");
-        // zlib at level 9 is most of a novel's making: the pages compress on every core while
-        // this thread writes them in order.
-        std::vector<std::optional<AnsiString>> texts(static_cast<size_t>(toWrite));
-        for (int r = 0; r < toWrite; ++r) {
-            const Tlistreco& page = *list.GetPageRecord(r);
-            if (page.imagetype == kImageText)
-                texts[size_t(r)] = list.PageTextAt(page.textIndex);
-        }
-        TPageCompressor compressor(std::move(texts));
         QElapsedTimer progressClock;
         progressClock.start();
         for (int r = 1; r <= toWrite; ++r) {
