@@ -1,6 +1,9 @@
 #include "largebuffer.h"
 
 #include <cstdint>
+#include <cstdlib>
+
+#include <malloc.h>
 
 #include <sys/mman.h>
 
@@ -41,4 +44,26 @@ void PrepareLargeBuffer(void* data, std::size_t size)
     const std::uintptr_t pageEnd = RoundDown(end, kPage);
     if (pageEnd > pageBegin)
         ::madvise(reinterpret_cast<void*>(pageBegin), pageEnd - pageBegin, MADV_POPULATE_WRITE);
+}
+
+void WarmHeap(std::size_t size)
+{
+    if (size < kSmallest)
+        return;
+    // Served from the heap rather than a mapping of its own, and kept there when freed: the
+    // default gives it back at once.
+    static const bool tuned = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+        return true;
+    }();
+    (void)tuned;
+    void* block = std::malloc(size);
+    PrepareLargeBuffer(block, size);
+    std::free(block);
+}
+
+void ReleaseFreeHeap()
+{
+    malloc_trim(0);
 }

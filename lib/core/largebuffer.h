@@ -8,3 +8,12 @@
 // hint: the buffer's contents are never changed, and a kernel that refuses changes nothing. Call
 // it before the first write, on buffers of a megabyte or more; smaller ones are left alone.
 void PrepareLargeBuffer(void* data, std::size_t size);
+
+// Makes the calling thread's heap hold at least size bytes of mapped memory that later small
+// allocations take instead of faulting it in page by page: for code that is about to allocate
+// that much in many small pieces (the pages of a novel). From the first call on, large blocks
+// come from the heaps too, and the heaps keep what is freed until ReleaseFreeHeap.
+void WarmHeap(std::size_t size);
+
+// Gives what is free in every heap back to the system.
+void ReleaseFreeHeap();

@@ -7,6 +7,7 @@
 #include "booksummary.h"
 #include "filenames.h"
 #include "gbkscan.h"
+#include "largebuffer.h"
 #include "mediarecords.h"
 #include "pagecompressor.h"
 #include "programtable.h"
@@ -349,12 +350,18 @@ BookWriteResult WriteBookFile(
     // zlib at level 9 is most of a novel's making: the pages compress on every core while this
     // thread opens the work copy and then writes them in order.
     std::vector<std::optional<AnsiString>> texts(static_cast<size_t>(toWrite));
+    size_t textBytes = 0;
     for (int r = 0; r < toWrite; ++r) {
         const Tlistreco& page = *list.GetPageRecord(r);
-        if (page.imagetype == kImageText)
+        if (page.imagetype == kImageText) {
             texts[size_t(r)] = list.PageTextAt(page.textIndex);
+            textBytes += size_t(texts[size_t(r)]->size());
+        }
     }
     TPageCompressor compressor(std::move(texts));
+    // The database cache holds every page of the book until the commit: about three quarters
+    // of the text, in pieces of a kilobyte.
+    WarmHeap(textBytes * 3 / 4);
 
     try {
         BookDatabase db;

@@ -2,6 +2,7 @@
 
 #include "filenames.h"
 #include "gbkscan.h"
+#include "largebuffer.h"
 #include "paging.h"
 #include "textfile.h"
 #include "textutils.h"
@@ -392,8 +393,11 @@ TPagingJob::TPagingJob(const QString& materialPath, const PagingGrid& grid, bool
     if (MaterialKindOf(materialPath) != MaterialKind::Text)
         return;
     m_paged = std::async(std::launch::async, [path = m_textPath, grid, paraRule] {
+        // The text read whole, then pages as large as the text in pieces of a kilobyte or two.
+        WarmHeap(size_t(QFileInfo(path).size()) * 9 / 4);
         Paged paged;
         paged.count = PaginateText(path, paged.pages, grid, paraRule);
+        ReleaseFreeHeap(); // the text read whole
         return paged;
     });
 }
