@@ -3,7 +3,13 @@
 #include "gbkscan.h"
 #include "settings.h"
 
+#include <QThread>
+
+#include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -329,29 +335,50 @@ int ScanTocLines(TPageList& list, const TocOptions& options)
         }
         return false;
     };
-    int hits = 0;
-    for (int i = 0; i < list.count(); ++i) {
-        Tlistreco& record = *list.GetPageRecord(i);
-        if (record.imagetype != kImageText)
-            continue;
-        const AnsiString text = list.PageTextAt(record.textIndex);
-        // A line holds a head only where its page does.
-        if (!mayMatch(text))
-            continue;
-        ForEachLine(text, [&](QByteArrayView view, int number) {
-            if (!mayMatch(view))
-                return;
-            const AnsiString line = view.toByteArray();
-            const TocLineMatch match = MatchTocLine(line, patterns, options, words);
-            if (match.hits == 0)
-                return;
-            hits += match.hits;
-            record.indextitle = line;
-            record.isIndex = true;
-            record.IndexFeatureLineNum = std::uint8_t(std::min(number, 255));
-        });
+    // Each page only changes its own entry.
+    const auto scanPages = [&](int first, int end) {
+        int hits = 0;
+        for (int i = first; i < end; ++i) {
+            Tlistreco& record = *list.GetPageRecord(i);
+            if (record.imagetype != kImageText)
+                continue;
+            const AnsiString text = list.PageTextAt(record.textIndex);
+            // A line holds a head only where its page does.
+            if (!mayMatch(text))
+                continue;
+            ForEachLine(text, [&](QByteArrayView view, int number) {
+                if (!mayMatch(view))
+                    return;
+                const AnsiString line = view.toByteArray();
+                const TocLineMatch match = MatchTocLine(line, patterns, options, words);
+                if (match.hits == 0)
+                    return;
+                hits += match.hits;
+                record.indextitle = line;
+                record.isIndex = true;
+                record.IndexFeatureLineNum = std::uint8_t(std::min(number, 255));
+            });
+        }
+        return hits;
+    };
+    // A novel's ten thousand pages took longer than the rest of its import: they are looked
+    // at on every core.
+    constexpr int kPagesPerWorker = 512;
+    const int count = list.count();
+    const int workers = std::clamp(count / kPagesPerWorker, 1, std::max(1, QThread::idealThreadCount()));
+    if (workers == 1)
+        return scanPages(0, count);
+    std::vector<int> hits(size_t(workers), 0);
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(workers));
+    for (int w = 0; w < workers; ++w) {
+        const int first = int(qint64(count) * w / workers);
+        const int end = int(qint64(count) * (w + 1) / workers);
+        threads.emplace_back([&, w, first, end] { hits[size_t(w)] = scanPages(first, end); });
     }
-    return hits;
+    for (std::thread& thread : threads)
+        thread.join();
+    return std::accumulate(hits.begin(), hits.end(), 0);
 }
 
 void ClearTocMarks(TPageList& list)

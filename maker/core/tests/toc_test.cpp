@@ -1,5 +1,6 @@
 #include "settings.h"
 #include "testsupport.h"
+#include "textutils.h"
 #include "toc.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,43 @@ TEST(TocScan, PicturePagesAreNotScanned)
     TPageList list;
     list.AddPageRecord(QStringLiteral("/第一章.jpg"), kPageBody);
     EXPECT_EQ(MakeAutoIndex(list, TocOptions()), 0);
+}
+
+// Thousands of pages are scanned in parts at once: every page still gets exactly its own marks,
+// and every hit is counted once, whichever part a page falls in.
+TEST(TocScan, ABookOfThousandsOfPagesGetsEachHeadingOnItsOwnPage)
+{
+    QList<AnsiString> texts;
+    for (int page = 0; page < 5000; ++page) {
+        const int line = page % 5;
+        AnsiString text;
+        for (int k = 0; k < 5; ++k) {
+            if (k > 0)
+                text += "\r\n";
+            text += page % 7 == 0 && k == line ? A("第") + NumberToChineseDigits(page) + A("章 标题")
+                                               : A("正文");
+        }
+        texts.append(text);
+    }
+    TPageList list = TextList(texts);
+    list.InsertPageRecord(2500, QStringLiteral("/第一章.jpg"), kPageBody);
+    EXPECT_EQ(MakeAutoIndex(list, TocOptions()), (5000 + 6) / 7);
+    int marked = 0;
+    for (int i = 1; i < list.count(); ++i) {
+        const Tlistreco& record = *list.GetPageRecord(i);
+        if (record.imagetype != kImageText) {
+            EXPECT_FALSE(record.isIndex) << i;
+            continue;
+        }
+        const int page = record.textIndex;
+        ASSERT_EQ(record.isIndex, page % 7 == 0) << page;
+        if (!record.isIndex)
+            continue;
+        ++marked;
+        EXPECT_EQ(record.indextitle, A("第") + NumberToChineseDigits(page) + A("章 标题")) << page;
+        EXPECT_EQ(record.IndexFeatureLineNum, page % 5) << page;
+    }
+    EXPECT_EQ(marked, (5000 + 6) / 7);
 }
 
 TEST(CommaText, ParsesBlanksCommasAndQuotes)
