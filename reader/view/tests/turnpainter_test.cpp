@@ -2,17 +2,21 @@
 #include "turngeometry.h"
 #include "turnpainter.h"
 
+#include "bookframe.h"
 #include "pagecursor.h"
 #include "pagegeometry.h"
 #include "pagerenderer.h"
 #include "renderfixtures.h"
+#include "rounding.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QPainter>
+#include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,6 +46,173 @@ QPointF LeafTip(double d, double theta, QPointF pivot, bool fromRight)
     const double r = 2 * theta * M_PI / 180;
     const double sign = fromRight ? 1 : -1;
     return pivot + QPointF(sign * d * std::cos(r), -d * std::sin(r));
+}
+
+// The curl frame as QPainter draws it, through clip paths and a smooth turned image of the leaf:
+// what the painter's own rows must look like.
+QImage QPainterCurlFrame(const QImage& old, const QImage& next, const TCurlFrame& frame)
+{
+    const auto band = [](QPainter& p, const QRectF& rect, bool topToBottom, int alpha, double f,
+                          const std::array<qreal, 3>& positions = { 0.0, 0.4, 1.0 }) {
+        if (rect.width() <= 0 || rect.height() <= 0)
+            return;
+        const QPointF start = topToBottom ? rect.topLeft() : rect.bottomLeft();
+        const QPointF end = topToBottom ? rect.bottomLeft() : rect.topLeft();
+        p.fillRect(rect,
+            BlendGradient(
+                start, end, QColor(0, 0, 0, alpha), QColor(0, 0, 0, 0), { 0.0, f, 1.0 }, positions));
+    };
+    const auto path = [](const QPolygonF& polygon, double dx) {
+        QPainterPath result;
+        result.addPolygon(polygon.translated(dx, 0));
+        result.closeSubpath();
+        return result;
+    };
+    const int W = old.width();
+    const int H = old.height();
+    const int half = RoundHalfEven(W / 2.0);
+    const double a = half + 2;
+    const double h = frame.cutTop ? H : H + 2;
+    const double d = frame.d;
+    const double theta = frame.theta;
+    const double length = d / SafeCos(theta);
+    const bool lamp = frame.lampMode == 1;
+    const bool fromRight = frame.direction != 2;
+    const TFoldRegion region = FoldRegion(d, theta, a, h, fromRight);
+    const TFoldRegion mirrored = FoldRegion(d, theta, a, h, !fromRight);
+    QTransform leafTransform;
+    QPointF leafAt;
+    if (fromRight) {
+        leafTransform.translate(W - d + 2, H);
+        leafTransform.rotate(180 - 2 * theta);
+        leafAt = QPointF(4 - d, -H);
+    } else {
+        leafTransform.translate(d - 2, H);
+        leafTransform.rotate(-(180 - 2 * theta));
+        leafAt = QPointF(d - half - 3, -H);
+    }
+    const QRect leafPart = mirrored.polygon.boundingRect()
+                               .toAlignedRect()
+                               .adjusted(-2, -2, 2, 2)
+                               .intersected(QRect(0, 0, half, H));
+    QImage out = old.copy();
+    QImage leaf(half, H, QImage::Format_ARGB32_Premultiplied);
+    leaf.fill(Qt::transparent);
+    QPainter p(&out);
+    p.save();
+    p.setClipPath(path(region.polygon, fromRight ? half : 0));
+    if (fromRight) {
+        p.drawImage(QPointF(half, 0), next, QRectF(half, 0, W - half, H));
+        p.translate(W - d, H);
+        p.rotate(-theta);
+        const double width = std::max(20.0, lamp ? d / 2 : d / 3);
+        band(p, QRectF(0, 0, length, width), true, lamp ? 150 : 100, lamp ? 0.7 : 0.8);
+        if (lamp)
+            band(p, QRectF(0, 0, length, 20), true, 100, 0.7);
+    } else {
+        p.drawImage(QPointF(0, 0), next, QRectF(0, 0, half, H));
+        p.translate(d, H);
+        p.rotate(theta);
+        const double width = std::max(20.0, lamp ? 30.0 : d / 3);
+        band(p, QRectF(-length, 0, length, width), true, lamp ? 150 : 100, lamp ? 0.7 : 0.8);
+    }
+    p.restore();
+    if (leafPart.isEmpty())
+        return out;
+    {
+        QPainter lp(&leaf);
+        lp.setClipPath(path(mirrored.polygon, 0));
+        lp.setCompositionMode(QPainter::CompositionMode_Source);
+        lp.drawImage(QPointF(fromRight ? 0 : -half, 0), next);
+        lp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (fromRight) {
+            lp.translate(d, H);
+            lp.rotate(theta + 180);
+            const double width = std::max(20.0, lamp ? d / 2 : 30.0);
+            band(lp, QRectF(0, 1 - width, length, width), false, lamp ? 120 : 80, 0.7);
+            if (lamp)
+                band(lp, QRectF(0, -19, length, 20), false, 100, 0.7, { 0.0, 0.5, 1.0 });
+        } else {
+            lp.translate(W / 2.0 - d, H);
+            lp.rotate(-theta);
+            const double width = std::max(20.0, lamp ? d / 3 : 30.0);
+            band(lp, QRectF(0, -1, length, width), true, 80, 0.7);
+            if (lamp)
+                band(lp, QRectF(0, -1, length, 20), true, 60, 0.7, { 0.0, 0.5, 1.0 });
+        }
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setTransform(leafTransform);
+    p.drawImage(leafAt + leafPart.topLeft(), leaf, leafPart);
+    return out;
+}
+
+// How far one frame is from another to the eye. A pixel off by more than a trace counts as an edge
+// pixel if its colour still lies between those the other frame has around it (within the trace):
+// an edge drawn a fraction of a pixel elsewhere. Anything else is a real difference.
+struct TFrameDifference
+{
+    qint64 edge = 0;
+    qint64 real = 0;
+    double mean = 0; // mean difference of a channel over all pixels
+};
+
+TFrameDifference CompareFrames(const QImage& frame, const QImage& reference, int trace = 8)
+{
+    // Both are RGB32: a row is read as QRgb at once, the slow pixel() is not needed.
+    const auto at = [](const QImage& image, int x, int y) {
+        return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+    };
+    const auto channel = [](QRgb c, int k) { return int(c >> (16 - 8 * k)) & 0xff; };
+    TFrameDifference result;
+    qint64 sum = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb p = at(frame, x, y);
+            const QRgb r = at(reference, x, y);
+            int worst = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int difference = std::abs(channel(p, k) - channel(r, k));
+                worst = std::max(worst, difference);
+                sum += difference;
+            }
+            if (worst <= trace)
+                continue;
+            bool between = true;
+            for (int k = 0; k < 3; ++k) {
+                int lo = 255, hi = 0;
+                for (int v = std::max(0, y - 1); v <= std::min(reference.height() - 1, y + 1); ++v) {
+                    for (int u = std::max(0, x - 1); u <= std::min(reference.width() - 1, x + 1); ++u) {
+                        lo = std::min(lo, channel(at(reference, u, v), k));
+                        hi = std::max(hi, channel(at(reference, u, v), k));
+                    }
+                }
+                between = between && channel(p, k) >= lo - trace && channel(p, k) <= hi + trace;
+            }
+            ++(between ? result.edge : result.real);
+        }
+    }
+    result.mean = double(sum) / (3.0 * frame.width() * frame.height());
+    return result;
+}
+
+// A spread of the generated novel as the reader shows it, position as the page view counts.
+QImage RenderedSpread(int position)
+{
+    static const TPageStyle style = GeneratedTextStyle(false);
+    TMemoryPageCursor cursor(GeneratedTextBookRows(style, 6));
+    TPageRenderer renderer;
+    renderer.setStyle(style);
+    TRenderView view;
+    view.position = position;
+    renderer.setView(view);
+    const TPageGrid grid = ComputePageGrid(style, 1.0);
+    const TFrameLayout layout = ComputeFrameLayout(style, 1.0, position, true);
+    QImage image = TPageRenderer::MakePageImage(QSize(layout.pbWidth, grid.pageHeight));
+    cursor.moveTo(position - 2);
+    EXPECT_TRUE(renderer.LoadPageContent(tdNone, cursor, image));
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -74,6 +245,71 @@ TEST(TurnPainter, MiddleFrame_newPageInsideTheFold_oldPageFarFromIt)
         const QPointF centre = (pivot + tip + top) / 3;
         EXPECT_TRUE(Near(QColor(out.pixel(centre.toPoint())), fromRight ? kNextLeft : kNextRight))
             << QColor(out.pixel(centre.toPoint())).name().toStdString();
+    }
+}
+
+TEST(TurnPainter, FramesLookAsQPainterDrawsThem_butForTheirEdges)
+{
+    // Real pages carry the fine strokes of text that a leaf sampled a fraction of a pixel off, or a
+    // shade a little too light, would change all over. The rendered spread is odd in width; the
+    // large one is the size of a full screen.
+    const QImage three = RenderedSpread(3);
+    const QImage five = RenderedSpread(5);
+    const QSize screen(1920, 1080);
+    const std::pair<QImage, QImage> spreads[] = { { three, five },
+        { three.scaled(screen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+            five.scaled(screen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) } };
+    for (const auto& [old, next] : spreads) {
+        const int W = old.width();
+        const int H = old.height();
+        const int half = RoundHalfEven(W / 2.0);
+        struct TCase
+        {
+            double d;
+            double theta;
+            bool cutTop;
+        };
+        // The large spread, slow to draw through QPainter, takes fewer folds.
+        const bool large = W > three.width();
+        std::vector<TCase> cases;
+        for (int variant : { 0, 1, 2 }) {
+            for (double d : { 6.0, 60.0, 0.45 * half, 0.75 * half, half - 8.0 }) {
+                if (!large || (variant == 0 && d == 0.45 * half) || (variant == 2 && d == half - 8.0))
+                    cases.push_back({ d, FoldAngle(variant, d, half), false });
+            }
+        }
+        // Hand drags: the corner pulled up the page and across it.
+        for (QPoint at : { QPoint(W - 40, H - H / 2), QPoint(W / 2 + 30, H - 60), QPoint(W - W / 4, 40) }) {
+            if (large && at.y() != 40)
+                continue;
+            const TDragFold fold = DragFold(1, at.x(), at.y(), W, H, W / 2.0);
+            cases.push_back({ fold.d, fold.theta, true });
+        }
+        for (const TCase& c : cases) {
+            for (int direction : { 1, 2 }) {
+                for (int lamp : { 0, 1 }) {
+                    const TCurlFrame frame { c.d, c.theta, direction, lamp, c.cutTop };
+                    SCOPED_TRACE(testing::Message() << W << "x" << H << " d " << c.d << " theta " << c.theta
+                                                    << " direction " << direction << " lamp " << lamp);
+                    QImage out = old.copy();
+                    TCurlPainter painter;
+                    painter.Paint(out, old, next, frame);
+                    const QImage reference = QPainterCurlFrame(old, next, frame);
+                    const TFrameDifference difference = CompareFrames(out, reference);
+                    // A pixel of a stroke the uncovered page's jagged edge takes or leaves.
+                    EXPECT_LE(difference.real, 2);
+                    // The fold line crosses every row once; its steps may fall a pixel apart.
+                    EXPECT_LE(difference.edge, H / 6);
+                    EXPECT_LT(difference.mean, 0.5);
+                    if (c.d == 0.45 * half && !large && lamp == direction - 1) {
+                        const QString name = QStringLiteral("curl-%1-%2.png").arg(direction);
+                        out.save(QDir(TestOutputFolder()).filePath(name.arg(QStringLiteral("rows"))));
+                        reference.save(
+                            QDir(TestOutputFolder()).filePath(name.arg(QStringLiteral("qpainter"))));
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -223,23 +459,8 @@ TEST(TurnAnimator, HoldsEveryFrameForTheMinimumTime)
 // Frames of a forward and a backward turn over real pages, for a look.
 TEST(TurnAnimator, DumpsFramesOfAForwardAndABackwardTurn)
 {
-    const TPageStyle style = GeneratedTextStyle(false);
-    TMemoryPageCursor cursor(GeneratedTextBookRows(style, 6));
-    TPageRenderer renderer;
-    renderer.setStyle(style);
-    auto render = [&](int position) {
-        TRenderView view;
-        view.position = position;
-        renderer.setView(view);
-        const TPageGrid grid = ComputePageGrid(style, 1.0);
-        const TFrameLayout layout = ComputeFrameLayout(style, 1.0, position, true);
-        QImage image = TPageRenderer::MakePageImage(QSize(layout.pbWidth, grid.pageHeight));
-        cursor.moveTo(position - 2);
-        EXPECT_TRUE(renderer.LoadPageContent(tdNone, cursor, image));
-        return image.convertToFormat(QImage::Format_RGB32);
-    };
-    const QImage three = render(3);
-    const QImage five = render(5);
+    const QImage three = RenderedSpread(3);
+    const QImage five = RenderedSpread(5);
     const QString folder = TestOutputFolder();
     for (int direction : { 1, 2 }) {
         QImage shown = direction == 1 ? three : five;
