@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QRect>
 
+#include <vector>
+
 struct TCurlFrame
 {
     double d = 0; // fold distance, pixels from the outer corner
@@ -19,7 +21,8 @@ struct TCurlFrame
 class TCurlPainter
 {
 public:
-    // Draws one frame into out (same size and format as old and next).
+    // Draws one frame into out (same size as old and next; fastest when all three are RGB32 or
+    // premultiplied ARGB32).
     void Paint(QImage& out, const QImage& old, const QImage& next, const TCurlFrame& frame);
 
     // Between the two, out is left alone by everyone but Paint and starts as a copy of old: each
@@ -28,7 +31,8 @@ public:
     void EndTurn() { m_inTurn = false; }
 
 private:
-    QImage m_leaf; // half-width image of the leaf's back, kept between frames of one turn
+    // Half-width image of the leaf's back (premultiplied), kept between frames of one turn.
+    std::vector<quint32> m_leaf;
     bool m_inTurn = false;
     QRect m_drawn; // what the last frame of the turn drew over old
 };
