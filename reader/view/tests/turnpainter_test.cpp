@@ -259,6 +259,7 @@ TEST(TurnPainter, FramesLookAsQPainterDrawsThem_butForTheirEdges)
     const std::pair<QImage, QImage> spreads[] = { { three, five },
         { three.scaled(screen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
             five.scaled(screen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) } };
+    bool looked[2] = {};
     for (const auto& [old, next] : spreads) {
         const int W = old.width();
         const int H = old.height();
@@ -301,7 +302,9 @@ TEST(TurnPainter, FramesLookAsQPainterDrawsThem_butForTheirEdges)
                     // The fold line crosses every row once; its steps may fall a pixel apart.
                     EXPECT_LE(difference.edge, H / 6);
                     EXPECT_LT(difference.mean, 0.5);
-                    if (c.d == 0.45 * half && !large && lamp == direction - 1) {
+                    // One frame each way, the one from the left in lamp mode, for a look.
+                    if (c.d == 0.45 * half && !large && lamp == direction - 1 && !looked[lamp]) {
+                        looked[lamp] = true;
                         const QString name = QStringLiteral("curl-%1-%2.png").arg(direction);
                         out.save(QDir(TestOutputFolder()).filePath(name.arg(QStringLiteral("rows"))));
                         reference.save(
