@@ -98,7 +98,8 @@ bool XExtent(const QPolygonF& polygon, double y0, double y1, double& left, doubl
     return left <= right;
 }
 
-// The pixels of row y whose centres lie in the convex polygon, as [first, end) within [lo, hi).
+// The pixels of row y whose centres lie in the convex polygon, as [first, end) within [lo, hi):
+// the pixels an aliased fill or clip of the polygon takes.
 void CentresInside(const QPolygonF& polygon, int y, int lo, int hi, int& first, int& end)
 {
     double left, right;
@@ -139,7 +140,7 @@ struct TShade
 {
     QPolygonF area;
     double gx = 0, gy = 0, g0 = 0; // the gradient position of a point: gx * x + gy * y + g0
-    std::array<quint8, 1024> alpha {};
+    std::array<quint8, 1024> alpha {}; // as fine as QPainter's gradient table
 };
 
 // rect in the frame of `at`; the gradient runs down it (topToBottom) or up, alpha at the fold
