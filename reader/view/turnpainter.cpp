@@ -456,6 +456,38 @@ const quint32* Row(const QImage& image, int y)
 
 } // namespace
 
+TCurlLayout CurlLayout(const TCurlFrame& frame, int width, int height)
+{
+    TCurlLayout layout;
+    const int W = layout.W = width;
+    const int H = layout.H = height;
+    const int half = layout.half = RoundHalfEven(W / 2.0);
+    const double a = half + 2;
+    const double h = frame.cutTop ? H : H + 2;
+    const double d = frame.d;
+    const double theta = frame.theta;
+    layout.length = d / SafeCos(theta);
+    layout.lamp = frame.lampMode == 1;
+    const bool fromRight = layout.fromRight = frame.direction != 2;
+    layout.region = FoldRegion(d, theta, a, h, fromRight);
+    layout.mirrored = FoldRegion(d, theta, a, h, !fromRight);
+    // Where the leaf lands: its back is drawn turned about the fold.
+    if (fromRight) {
+        layout.leafTransform.translate(W - d + 2, H);
+        layout.leafTransform.rotate(180 - 2 * theta);
+        layout.leafAt = QPointF(4 - d, -H);
+    } else {
+        layout.leafTransform.translate(d - 2, H);
+        layout.leafTransform.rotate(-(180 - 2 * theta));
+        layout.leafAt = QPointF(d - half - 3, -H);
+    }
+    layout.leafPart = layout.mirrored.polygon.boundingRect()
+                          .toAlignedRect()
+                          .adjusted(-2, -2, 2, 2)
+                          .intersected(QRect(0, 0, half, H));
+    return layout;
+}
+
 void TCurlPainter::Paint(QImage& out, const QImage& old, const QImage& next, const TCurlFrame& frame)
 {
     if (out.size() != old.size() || next.size() != old.size() || old.isNull())
@@ -474,38 +506,21 @@ void TCurlPainter::Paint(QImage& out, const QImage& old, const QImage& next, con
         return;
     }
 
-    const int W = old.width();
-    const int H = old.height();
-    const int half = RoundHalfEven(W / 2.0);
-    const double a = half + 2;
-    const double h = frame.cutTop ? H : H + 2;
+    const TCurlLayout layout = CurlLayout(frame, old.width(), old.height());
+    const int W = layout.W;
+    const int H = layout.H;
+    const int half = layout.half;
     const double d = frame.d;
     const double theta = frame.theta;
-    const double length = d / SafeCos(theta);
-    const bool lamp = frame.lampMode == 1;
-    const bool fromRight = frame.direction != 2;
-
-    const TFoldRegion region = FoldRegion(d, theta, a, h, fromRight);
-    const TFoldRegion mirrored = FoldRegion(d, theta, a, h, !fromRight);
-
-    // Where the leaf lands: its back is drawn turned about the fold.
-    QTransform leafTransform;
-    QPointF leafAt;
-    if (fromRight) {
-        leafTransform.translate(W - d + 2, H);
-        leafTransform.rotate(180 - 2 * theta);
-        leafAt = QPointF(4 - d, -H);
-    } else {
-        leafTransform.translate(d - 2, H);
-        leafTransform.rotate(-(180 - 2 * theta));
-        leafAt = QPointF(d - half - 3, -H);
-    }
-    // The part of the leaf image the mirrored region covers, and the spread's pixels this frame
-    // draws over (with a margin for the anti-aliased edges).
-    const QRect leafPart = mirrored.polygon.boundingRect()
-                               .toAlignedRect()
-                               .adjusted(-2, -2, 2, 2)
-                               .intersected(QRect(0, 0, half, H));
+    const double length = layout.length;
+    const bool lamp = layout.lamp;
+    const bool fromRight = layout.fromRight;
+    const TFoldRegion& region = layout.region;
+    const TFoldRegion& mirrored = layout.mirrored;
+    const QTransform& leafTransform = layout.leafTransform;
+    const QPointF leafAt = layout.leafAt;
+    const QRect leafPart = layout.leafPart;
+    // The spread's pixels this frame draws over (with a margin for the anti-aliased edges).
     const QRect spread(0, 0, W, H);
     const QRect drawn = (region.polygon.translated(fromRight ? half : 0, 0).boundingRect().toAlignedRect()
         | leafTransform.mapRect(QRectF(leafPart).translated(leafAt)).toAlignedRect())

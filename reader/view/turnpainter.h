@@ -4,8 +4,11 @@
 // mirrored over the fold, the shadows) and the cross-fade. Every frame starts from the clean
 // old spread, so nothing of an earlier leaf survives a change of angle.
 
+#include "turngeometry.h"
+
 #include <QImage>
 #include <QRect>
+#include <QTransform>
 
 #include <vector>
 
@@ -17,6 +20,22 @@ struct TCurlFrame
     int lampMode = 0; // 1: deeper shadows
     bool cutTop = false; // hand turns: the region is cut at y = 0 and as high as the box
 };
+
+// Where the parts of a curl frame of a spread W x H go: the uncovered region of the turning page
+// (in that page's half), the leaf's back (in the leaf image, which is half wide), and how the leaf
+// image lands on the spread.
+struct TCurlLayout
+{
+    int W = 0, H = 0, half = 0;
+    double length = 0; // of the fold line
+    bool lamp = false;
+    bool fromRight = true;
+    TFoldRegion region, mirrored;
+    QTransform leafTransform;
+    QPointF leafAt;
+    QRect leafPart; // the part of the leaf image the mirrored region covers
+};
+TCurlLayout CurlLayout(const TCurlFrame& frame, int width, int height);
 
 class TCurlPainter
 {

@@ -68,33 +68,19 @@ QImage QPainterCurlFrame(const QImage& old, const QImage& next, const TCurlFrame
         result.closeSubpath();
         return result;
     };
-    const int W = old.width();
-    const int H = old.height();
-    const int half = RoundHalfEven(W / 2.0);
-    const double a = half + 2;
-    const double h = frame.cutTop ? H : H + 2;
+    // The same layout: only the drawing is compared.
+    const TCurlLayout layout = CurlLayout(frame, old.width(), old.height());
+    const int W = layout.W;
+    const int H = layout.H;
+    const int half = layout.half;
     const double d = frame.d;
     const double theta = frame.theta;
-    const double length = d / SafeCos(theta);
-    const bool lamp = frame.lampMode == 1;
-    const bool fromRight = frame.direction != 2;
-    const TFoldRegion region = FoldRegion(d, theta, a, h, fromRight);
-    const TFoldRegion mirrored = FoldRegion(d, theta, a, h, !fromRight);
-    QTransform leafTransform;
-    QPointF leafAt;
-    if (fromRight) {
-        leafTransform.translate(W - d + 2, H);
-        leafTransform.rotate(180 - 2 * theta);
-        leafAt = QPointF(4 - d, -H);
-    } else {
-        leafTransform.translate(d - 2, H);
-        leafTransform.rotate(-(180 - 2 * theta));
-        leafAt = QPointF(d - half - 3, -H);
-    }
-    const QRect leafPart = mirrored.polygon.boundingRect()
-                               .toAlignedRect()
-                               .adjusted(-2, -2, 2, 2)
-                               .intersected(QRect(0, 0, half, H));
+    const double length = layout.length;
+    const bool lamp = layout.lamp;
+    const bool fromRight = layout.fromRight;
+    const TFoldRegion& region = layout.region;
+    const TFoldRegion& mirrored = layout.mirrored;
+    const QRect leafPart = layout.leafPart;
     QImage out = old.copy();
     QImage leaf(half, H, QImage::Format_ARGB32_Premultiplied);
     leaf.fill(Qt::transparent);
@@ -143,8 +129,8 @@ QImage QPainterCurlFrame(const QImage& old, const QImage& next, const TCurlFrame
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(leafTransform);
-    p.drawImage(leafAt + leafPart.topLeft(), leaf, leafPart);
+    p.setTransform(layout.leafTransform);
+    p.drawImage(layout.leafAt + leafPart.topLeft(), leaf, leafPart);
     return out;
 }
 
