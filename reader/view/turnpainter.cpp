@@ -143,24 +143,23 @@ struct TShade
     std::array<quint8, 1024> alpha {}; // as fine as QPainter's gradient table
 };
 
-// rect in the frame of `at`; the gradient runs down it (topToBottom) or up, alpha at the fold
-// side, fading out through the factors at the positions.
-void AddShade(std::vector<TShade>& shades, const QTransform& at, const QRectF& rect, bool topToBottom,
-    int alpha, double f, const std::array<qreal, 3>& positions = { 0.0, 0.4, 1.0 })
+// The band in the pixels it is drawn on, with its alpha as a table.
+void AddShade(std::vector<TShade>& shades, const TCurlBand& band)
 {
+    const QRectF& rect = band.rect;
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
     TShade shade;
-    shade.area = at.map(QPolygonF(rect));
-    const QPointF start = at.map(topToBottom ? rect.topLeft() : rect.bottomLeft());
-    const QPointF end = at.map(topToBottom ? rect.bottomLeft() : rect.topLeft());
+    shade.area = band.at.map(QPolygonF(rect));
+    const QPointF start = band.at.map(band.topToBottom ? rect.topLeft() : rect.bottomLeft());
+    const QPointF end = band.at.map(band.topToBottom ? rect.bottomLeft() : rect.topLeft());
     const QPointF along = end - start;
     const double length2 = QPointF::dotProduct(along, along);
     shade.gx = along.x() / length2;
     shade.gy = along.y() / length2;
     shade.g0 = -QPointF::dotProduct(start, along) / length2;
-    const QGradientStops stops = BlendGradient(
-        QPointF(), QPointF(), QColor(0, 0, 0, alpha), QColor(0, 0, 0, 0), { 0.0, f, 1.0 }, positions)
+    const QGradientStops stops = BlendGradient(QPointF(), QPointF(), QColor(0, 0, 0, band.alpha),
+        QColor(0, 0, 0, 0), { 0.0, band.f, 1.0 }, band.positions)
                                      .stops();
     for (int i = 0; i < int(shade.alpha.size()); ++i) {
         const double t = i / double(shade.alpha.size() - 1);
@@ -466,8 +465,8 @@ TCurlLayout CurlLayout(const TCurlFrame& frame, int width, int height)
     const double h = frame.cutTop ? H : H + 2;
     const double d = frame.d;
     const double theta = frame.theta;
-    layout.length = d / SafeCos(theta);
-    layout.lamp = frame.lampMode == 1;
+    const double length = d / SafeCos(theta);
+    const bool lamp = frame.lampMode == 1;
     const bool fromRight = layout.fromRight = frame.direction != 2;
     layout.region = FoldRegion(d, theta, a, h, fromRight);
     layout.mirrored = FoldRegion(d, theta, a, h, !fromRight);
@@ -485,6 +484,38 @@ TCurlLayout CurlLayout(const TCurlFrame& frame, int width, int height)
                           .toAlignedRect()
                           .adjusted(-2, -2, 2, 2)
                           .intersected(QRect(0, 0, half, H));
+
+    QTransform cast;
+    QTransform leaf;
+    if (fromRight) {
+        cast.translate(W - d, H);
+        cast.rotate(-theta);
+        const double castWidth = std::max(20.0, lamp ? d / 2 : d / 3);
+        layout.castBands.push_back(
+            { cast, QRectF(0, 0, length, castWidth), true, lamp ? 150 : 100, lamp ? 0.7 : 0.8 });
+        if (lamp)
+            layout.castBands.push_back({ cast, QRectF(0, 0, length, 20), true, 100, 0.7 });
+        leaf.translate(d, H);
+        leaf.rotate(theta + 180);
+        const double leafWidth = std::max(20.0, lamp ? d / 2 : 30.0);
+        layout.leafBands.push_back(
+            { leaf, QRectF(0, 1 - leafWidth, length, leafWidth), false, lamp ? 120 : 80, 0.7 });
+        if (lamp)
+            layout.leafBands.push_back(
+                { leaf, QRectF(0, -19, length, 20), false, 100, 0.7, { 0.0, 0.5, 1.0 } });
+    } else {
+        cast.translate(d, H);
+        cast.rotate(theta);
+        const double castWidth = std::max(20.0, lamp ? 30.0 : d / 3);
+        layout.castBands.push_back(
+            { cast, QRectF(-length, 0, length, castWidth), true, lamp ? 150 : 100, lamp ? 0.7 : 0.8 });
+        leaf.translate(W / 2.0 - d, H);
+        leaf.rotate(-theta);
+        const double leafWidth = std::max(20.0, lamp ? d / 3 : 30.0);
+        layout.leafBands.push_back({ leaf, QRectF(0, -1, length, leafWidth), true, 80, 0.7 });
+        if (lamp)
+            layout.leafBands.push_back({ leaf, QRectF(0, -1, length, 20), true, 60, 0.7, { 0.0, 0.5, 1.0 } });
+    }
     return layout;
 }
 
@@ -510,70 +541,32 @@ void TCurlPainter::Paint(QImage& out, const QImage& old, const QImage& next, con
     const int W = layout.W;
     const int H = layout.H;
     const int half = layout.half;
-    const double d = frame.d;
-    const double theta = frame.theta;
-    const double length = layout.length;
-    const bool lamp = layout.lamp;
     const bool fromRight = layout.fromRight;
-    const TFoldRegion& region = layout.region;
-    const TFoldRegion& mirrored = layout.mirrored;
-    const QTransform& leafTransform = layout.leafTransform;
-    const QPointF leafAt = layout.leafAt;
     const QRect leafPart = layout.leafPart;
     // The spread's pixels this frame draws over (with a margin for the anti-aliased edges).
     const QRect spread(0, 0, W, H);
-    const QRect drawn = (region.polygon.translated(fromRight ? half : 0, 0).boundingRect().toAlignedRect()
-        | leafTransform.mapRect(QRectF(leafPart).translated(leafAt)).toAlignedRect())
-                            .adjusted(-2, -2, 2, 2)
-                            .intersected(spread);
+    const QRect drawn
+        = (layout.region.polygon.translated(fromRight ? half : 0, 0).boundingRect().toAlignedRect()
+            | layout.leafTransform.mapRect(QRectF(leafPart).translated(layout.leafAt)).toAlignedRect())
+              .adjusted(-2, -2, 2, 2)
+              .intersected(spread);
     // Every frame starts from the clean old spread: within a turn only what the last frame drew
     // differs from it.
     const QRect restore = m_inTurn ? (m_drawn | drawn) : spread;
     m_drawn = drawn;
 
-    // The uncovered part of the new page, with the shadow the leaf casts on it.
+    // The uncovered part of the new page, with the shadow the leaf casts on it; the back of the
+    // leaf, the page that comes into view on the other side, opaque inside the mirrored region
+    // and transparent around it.
     const int pageLeft = fromRight ? half : 0;
     const int pageEnd = fromRight ? W : half;
-    const QPolygonF uncovered = region.polygon.translated(pageLeft, 0);
+    const QPolygonF uncovered = layout.region.polygon.translated(pageLeft, 0);
     std::vector<TShade> castShades;
-    {
-        QTransform at;
-        if (fromRight) {
-            at.translate(W - d, H);
-            at.rotate(-theta);
-            const double width = std::max(20.0, lamp ? d / 2 : d / 3);
-            AddShade(castShades, at, QRectF(0, 0, length, width), true, lamp ? 150 : 100, lamp ? 0.7 : 0.8);
-            if (lamp)
-                AddShade(castShades, at, QRectF(0, 0, length, 20), true, 100, 0.7);
-        } else {
-            at.translate(d, H);
-            at.rotate(theta);
-            const double width = std::max(20.0, lamp ? 30.0 : d / 3);
-            AddShade(
-                castShades, at, QRectF(-length, 0, length, width), true, lamp ? 150 : 100, lamp ? 0.7 : 0.8);
-        }
-    }
-    // The back of the leaf: the page that comes into view on the other side, opaque inside the
-    // mirrored region and transparent around it.
+    for (const TCurlBand& band : layout.castBands)
+        AddShade(castShades, band);
     std::vector<TShade> leafShades;
-    {
-        QTransform at;
-        if (fromRight) {
-            at.translate(d, H);
-            at.rotate(theta + 180);
-            const double width = std::max(20.0, lamp ? d / 2 : 30.0);
-            AddShade(leafShades, at, QRectF(0, 1 - width, length, width), false, lamp ? 120 : 80, 0.7);
-            if (lamp)
-                AddShade(leafShades, at, QRectF(0, -19, length, 20), false, 100, 0.7, { 0.0, 0.5, 1.0 });
-        } else {
-            at.translate(W / 2.0 - d, H);
-            at.rotate(-theta);
-            const double width = std::max(20.0, lamp ? d / 3 : 30.0);
-            AddShade(leafShades, at, QRectF(0, -1, length, width), true, 80, 0.7);
-            if (lamp)
-                AddShade(leafShades, at, QRectF(0, -1, length, 20), true, 60, 0.7, { 0.0, 0.5, 1.0 });
-        }
-    }
+    for (const TCurlBand& band : layout.leafBands)
+        AddShade(leafShades, band);
     if (m_leaf.size() != size_t(half) * size_t(H))
         m_leaf.assign(size_t(half) * size_t(H), 0);
     const int leafSource = fromRight ? 0 : half; // where the leaf's columns start in next
@@ -583,7 +576,7 @@ void TCurlPainter::Paint(QImage& out, const QImage& old, const QImage& next, con
             quint32* row = m_leaf.data() + size_t(y) * size_t(half);
             std::fill(row + leafPart.left(), row + leafPart.right() + 1, 0u);
             int from, to;
-            CentresInside(mirrored.polygon, y, leafPart.left(), leafPart.right() + 1, from, to);
+            CentresInside(layout.mirrored.polygon, y, leafPart.left(), leafPart.right() + 1, from, to);
             // An odd spread leaves the leaf's last column without a page under it: the shades
             // still darken it.
             const int copied = std::min(to, leafColumns);
@@ -596,7 +589,8 @@ void TCurlPainter::Paint(QImage& out, const QImage& old, const QImage& next, con
     // Then out, a few rows at a time: the old spread, the uncovered page and its shades, and the
     // leaf turned over them while the rows are still in the cache.
     const TLeafDraw leafDraw(m_leaf.data(), half, leafPart,
-        QTransform::fromTranslate(leafAt.x(), leafAt.y()) * leafTransform, mirrored.polygon, drawn);
+        QTransform::fromTranslate(layout.leafAt.x(), layout.leafAt.y()) * layout.leafTransform,
+        layout.mirrored.polygon, drawn);
     uchar* const outBits = out.bits();
     const qsizetype outStride = out.bytesPerLine();
     TRowJob::Run(restore.height(), qint64(restore.height()) * restore.width(), [&](int first, int last) {

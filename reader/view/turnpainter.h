@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QTransform>
 
+#include <array>
 #include <vector>
 
 struct TCurlFrame
@@ -21,19 +22,31 @@ struct TCurlFrame
     bool cutTop = false; // hand turns: the region is cut at y = 0 and as high as the box
 };
 
+// A shadow band along the fold: rect in the frame of `at`, black whose alpha runs down it
+// (topToBottom) or up, from alpha at the fold side through the factors { 0, f, 1 } at positions.
+struct TCurlBand
+{
+    QTransform at;
+    QRectF rect;
+    bool topToBottom = true;
+    int alpha = 0;
+    double f = 0;
+    std::array<qreal, 3> positions { 0.0, 0.4, 1.0 };
+};
+
 // Where the parts of a curl frame of a spread W x H go: the uncovered region of the turning page
-// (in that page's half), the leaf's back (in the leaf image, which is half wide), and how the leaf
-// image lands on the spread.
+// (in that page's half), the leaf's back (in the leaf image, which is half wide), how the leaf
+// image lands on the spread, and the shadow bands on each.
 struct TCurlLayout
 {
     int W = 0, H = 0, half = 0;
-    double length = 0; // of the fold line
-    bool lamp = false;
     bool fromRight = true;
     TFoldRegion region, mirrored;
     QTransform leafTransform;
     QPointF leafAt;
     QRect leafPart; // the part of the leaf image the mirrored region covers
+    std::vector<TCurlBand> castBands; // the leaf's shadow on the uncovered page, in the spread
+    std::vector<TCurlBand> leafBands; // on the leaf's back, in the leaf image
 };
 TCurlLayout CurlLayout(const TCurlFrame& frame, int width, int height);
 

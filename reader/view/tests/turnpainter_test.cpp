@@ -52,15 +52,16 @@ QPointF LeafTip(double d, double theta, QPointF pivot, bool fromRight)
 // what the painter's own rows must look like.
 QImage QPainterCurlFrame(const QImage& old, const QImage& next, const TCurlFrame& frame)
 {
-    const auto band = [](QPainter& p, const QRectF& rect, bool topToBottom, int alpha, double f,
-                          const std::array<qreal, 3>& positions = { 0.0, 0.4, 1.0 }) {
+    const auto fillBand = [](QPainter& p, const TCurlBand& band) {
+        const QRectF& rect = band.rect;
         if (rect.width() <= 0 || rect.height() <= 0)
             return;
-        const QPointF start = topToBottom ? rect.topLeft() : rect.bottomLeft();
-        const QPointF end = topToBottom ? rect.bottomLeft() : rect.topLeft();
+        const QPointF start = band.topToBottom ? rect.topLeft() : rect.bottomLeft();
+        const QPointF end = band.topToBottom ? rect.bottomLeft() : rect.topLeft();
+        p.setTransform(band.at);
         p.fillRect(rect,
-            BlendGradient(
-                start, end, QColor(0, 0, 0, alpha), QColor(0, 0, 0, 0), { 0.0, f, 1.0 }, positions));
+            BlendGradient(start, end, QColor(0, 0, 0, band.alpha), QColor(0, 0, 0, 0), { 0.0, band.f, 1.0 },
+                band.positions));
     };
     const auto path = [](const QPolygonF& polygon, double dx) {
         QPainterPath result;
@@ -68,69 +69,39 @@ QImage QPainterCurlFrame(const QImage& old, const QImage& next, const TCurlFrame
         result.closeSubpath();
         return result;
     };
-    // The same layout: only the drawing is compared.
+    // The same layout and shadows: only the drawing is compared.
     const TCurlLayout layout = CurlLayout(frame, old.width(), old.height());
     const int W = layout.W;
     const int H = layout.H;
     const int half = layout.half;
-    const double d = frame.d;
-    const double theta = frame.theta;
-    const double length = layout.length;
-    const bool lamp = layout.lamp;
-    const bool fromRight = layout.fromRight;
-    const TFoldRegion& region = layout.region;
-    const TFoldRegion& mirrored = layout.mirrored;
-    const QRect leafPart = layout.leafPart;
     QImage out = old.copy();
     QImage leaf(half, H, QImage::Format_ARGB32_Premultiplied);
     leaf.fill(Qt::transparent);
     QPainter p(&out);
     p.save();
-    p.setClipPath(path(region.polygon, fromRight ? half : 0));
-    if (fromRight) {
+    p.setClipPath(path(layout.region.polygon, layout.fromRight ? half : 0));
+    if (layout.fromRight)
         p.drawImage(QPointF(half, 0), next, QRectF(half, 0, W - half, H));
-        p.translate(W - d, H);
-        p.rotate(-theta);
-        const double width = std::max(20.0, lamp ? d / 2 : d / 3);
-        band(p, QRectF(0, 0, length, width), true, lamp ? 150 : 100, lamp ? 0.7 : 0.8);
-        if (lamp)
-            band(p, QRectF(0, 0, length, 20), true, 100, 0.7);
-    } else {
+    else
         p.drawImage(QPointF(0, 0), next, QRectF(0, 0, half, H));
-        p.translate(d, H);
-        p.rotate(theta);
-        const double width = std::max(20.0, lamp ? 30.0 : d / 3);
-        band(p, QRectF(-length, 0, length, width), true, lamp ? 150 : 100, lamp ? 0.7 : 0.8);
-    }
+    for (const TCurlBand& cast : layout.castBands)
+        fillBand(p, cast);
     p.restore();
-    if (leafPart.isEmpty())
+    if (layout.leafPart.isEmpty())
         return out;
     {
         QPainter lp(&leaf);
-        lp.setClipPath(path(mirrored.polygon, 0));
+        lp.setClipPath(path(layout.mirrored.polygon, 0));
         lp.setCompositionMode(QPainter::CompositionMode_Source);
-        lp.drawImage(QPointF(fromRight ? 0 : -half, 0), next);
+        lp.drawImage(QPointF(layout.fromRight ? 0 : -half, 0), next);
         lp.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        if (fromRight) {
-            lp.translate(d, H);
-            lp.rotate(theta + 180);
-            const double width = std::max(20.0, lamp ? d / 2 : 30.0);
-            band(lp, QRectF(0, 1 - width, length, width), false, lamp ? 120 : 80, 0.7);
-            if (lamp)
-                band(lp, QRectF(0, -19, length, 20), false, 100, 0.7, { 0.0, 0.5, 1.0 });
-        } else {
-            lp.translate(W / 2.0 - d, H);
-            lp.rotate(-theta);
-            const double width = std::max(20.0, lamp ? d / 3 : 30.0);
-            band(lp, QRectF(0, -1, length, width), true, 80, 0.7);
-            if (lamp)
-                band(lp, QRectF(0, -1, length, 20), true, 60, 0.7, { 0.0, 0.5, 1.0 });
-        }
+        for (const TCurlBand& onLeaf : layout.leafBands)
+            fillBand(lp, onLeaf);
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
     p.setTransform(layout.leafTransform);
-    p.drawImage(layout.leafAt + leafPart.topLeft(), leaf, leafPart);
+    p.drawImage(layout.leafAt + layout.leafPart.topLeft(), leaf, layout.leafPart);
     return out;
 }
 
