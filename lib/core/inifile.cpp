@@ -69,6 +69,13 @@ int HexDigit(char c)
     return -1;
 }
 
+// The form under which the indexes hold a section or key name: matching is case-blind for
+// single-byte letters only, as AnsiSameText compares.
+AnsiString Folded(const AnsiString& name)
+{
+    return AnsiLowerCase(name);
+}
+
 } // namespace
 
 IniFile::IniFile(const QString& fileName)
@@ -124,14 +131,12 @@ void IniFile::loadFromBytes(const QByteArray& input)
             const AnsiString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
             // Duplicate sections merge into the first: readers only ever see the first anyway.
             current = findSection(name);
-            if (!current) {
-                m_sections.push_back(Section { name, false, {} });
-                current = &m_sections.back();
-            }
+            if (!current)
+                current = &addSection(name);
             continue;
         }
         if (!current) {
-            m_sections.push_back(Section { {}, true, {} });
+            m_sections.push_back(Section { {}, true, {}, {} });
             current = &m_sections.back();
         }
         const qsizetype eq = line.indexOf('='); // '=' is never a GBK trail byte
@@ -139,7 +144,13 @@ void IniFile::loadFromBytes(const QByteArray& input)
             current->lines.push_back(Line { false, {}, raw });
             continue;
         }
-        current->lines.push_back(Line { true, line.left(eq).trimmed(), line.mid(eq + 1).trimmed() });
+        const AnsiString key = line.left(eq).trimmed();
+        const AnsiString folded = Folded(key);
+        // Only the first of a key is ever read; a later one would be saved again beside it.
+        if (current->entries.contains(folded))
+            continue;
+        current->entries.insert(folded, current->lines.size());
+        current->lines.push_back(Line { true, key, line.mid(eq + 1).trimmed() });
     }
 }
 
@@ -174,13 +185,19 @@ bool IniFile::save(const QString& fileName) const
     return file.commit();
 }
 
+void IniFile::Section::reindex()
+{
+    entries.clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEntry)
+            entries.insert(Folded(lines[i].key), i);
+    }
+}
+
 const IniFile::Section* IniFile::findSection(const AnsiString& name) const
 {
-    for (const Section& section : m_sections) {
-        if (!section.isPreamble && AnsiSameText(section.name, name))
-            return &section;
-    }
-    return nullptr;
+    const auto found = m_sectionIndex.constFind(Folded(name));
+    return found == m_sectionIndex.cend() ? nullptr : &m_sections[*found];
 }
 
 IniFile::Section* IniFile::findSection(const AnsiString& name)
@@ -188,16 +205,29 @@ IniFile::Section* IniFile::findSection(const AnsiString& name)
     return const_cast<Section*>(static_cast<const IniFile*>(this)->findSection(name));
 }
 
+IniFile::Section& IniFile::addSection(const AnsiString& name)
+{
+    m_sections.push_back(Section { name, false, {}, {} });
+    m_sectionIndex.insert(Folded(name), m_sections.size() - 1);
+    return m_sections.back();
+}
+
+void IniFile::reindexSections()
+{
+    m_sectionIndex.clear();
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        if (!m_sections[i].isPreamble)
+            m_sectionIndex.insert(Folded(m_sections[i].name), i);
+    }
+}
+
 const IniFile::Line* IniFile::findEntry(const AnsiString& section, const AnsiString& key) const
 {
     const Section* found = findSection(section);
     if (!found)
         return nullptr;
-    for (const Line& line : found->lines) {
-        if (line.isEntry && AnsiSameText(line.key, key))
-            return &line;
-    }
-    return nullptr;
+    const auto entry = found->entries.constFind(Folded(key));
+    return entry == found->entries.cend() ? nullptr : &found->lines[*entry];
 }
 
 bool IniFile::sectionExists(const AnsiString& section) const
@@ -225,12 +255,7 @@ QList<AnsiString> IniFile::keys(const AnsiString& section) const
     QList<AnsiString> names;
     if (const Section* found = findSection(section)) {
         for (const Line& line : found->lines) {
-            if (!line.isEntry)
-                continue;
-            bool seen = false;
-            for (const AnsiString& name : names)
-                seen = seen || AnsiSameText(name, line.key);
-            if (!seen)
+            if (line.isEntry)
                 names.append(line.key);
         }
     }
@@ -283,14 +308,12 @@ void IniFile::writeString(const AnsiString& section, const AnsiString& key, cons
             if (!last.empty() && !(last.back().isEntry == false && last.back().value.trimmed().isEmpty()))
                 last.push_back(Line { false, {}, {} });
         }
-        m_sections.push_back(Section { cleanSection, false, {} });
-        target = &m_sections.back();
+        target = &addSection(cleanSection);
     }
-    for (Line& line : target->lines) {
-        if (line.isEntry && AnsiSameText(line.key, cleanKey)) {
-            line.value = cleanValue;
-            return;
-        }
+    const AnsiString folded = Folded(cleanKey);
+    if (const auto entry = target->entries.constFind(folded); entry != target->entries.cend()) {
+        target->lines[*entry].value = cleanValue;
+        return;
     }
     // New keys go after the section's last entry, so blank separator lines stay at its end.
     auto insertAt = target->lines.end();
@@ -300,7 +323,13 @@ void IniFile::writeString(const AnsiString& section, const AnsiString& key, cons
             break;
         --insertAt;
     }
+    const size_t at = size_t(insertAt - target->lines.begin());
     target->lines.insert(insertAt, Line { true, cleanKey, cleanValue });
+    for (auto entry = target->entries.begin(); entry != target->entries.end(); ++entry) {
+        if (*entry >= at)
+            ++*entry;
+    }
+    target->entries.insert(folded, at);
 }
 
 void IniFile::writeInteger(const AnsiString& section, const AnsiString& key, qint32 value)
@@ -320,12 +349,11 @@ void IniFile::writeTime(const AnsiString& section, const AnsiString& key, const 
 
 void IniFile::eraseSection(const AnsiString& section)
 {
-    for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
-        if (!it->isPreamble && AnsiSameText(it->name, section)) {
-            m_sections.erase(it);
-            return;
-        }
-    }
+    const auto found = m_sectionIndex.constFind(Folded(section));
+    if (found == m_sectionIndex.cend())
+        return;
+    m_sections.erase(m_sections.begin() + std::ptrdiff_t(*found));
+    reindexSections();
 }
 
 void IniFile::deleteKey(const AnsiString& section, const AnsiString& key)
@@ -340,11 +368,13 @@ void IniFile::deleteKey(const AnsiString& section, const AnsiString& key)
         else
             ++it;
     }
+    found->reindex();
 }
 
 void IniFile::clear()
 {
     m_sections.clear();
+    m_sectionIndex.clear();
     m_loaded = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ansistring.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTime>
@@ -9,8 +10,11 @@
 #include <vector>
 
 // An INI file held in memory, as the system's programs write them: GBK text, CR LF lines,
-// sections and keys matched case-blind (ASCII letters only), the first of duplicate keys wins.
+// sections and keys matched case-blind (ASCII letters only). A section that appears twice is read
+// as one, and of a key that appears twice only the first is kept: both go when the file is saved.
 // Lines the class does not understand (comments, keys before any section) are kept as they stand.
+// Sections and keys are found through hash indexes, so a file of many sections loads in linear
+// time.
 // Readers fall back to the default whenever a key is missing or its value is malformed.
 //
 // INI files come from outside (skins, templates, other programs): files larger than kMaxFileSize
@@ -80,13 +84,18 @@ private:
         AnsiString name;
         bool isPreamble = false; // lines before the first section header
         std::vector<Line> lines;
+        QHash<AnsiString, size_t> entries; // folded key -> its line
+        void reindex();
     };
 
     const Section* findSection(const AnsiString& name) const;
     Section* findSection(const AnsiString& name);
+    Section& addSection(const AnsiString& name);
+    void reindexSections();
     const Line* findEntry(const AnsiString& section, const AnsiString& key) const;
 
     std::vector<Section> m_sections;
+    QHash<AnsiString, size_t> m_sectionIndex; // folded name -> its section (never the preamble)
     QString m_fileName;
     bool m_loaded = false;
 };

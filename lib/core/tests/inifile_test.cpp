@@ -52,6 +52,52 @@ TEST(IniFile, FirstOfDuplicateKeysWinsAndDuplicateSectionsMerge)
     EXPECT_EQ(ini.keys("a"), (QList<AnsiString> { "k", "j" }));
 }
 
+TEST(IniFile, MergedSectionIsSavedWithEachKeyOnce)
+{
+    IniFile ini = FromText("[inTavio]\r\nShowClock=1\r\nx=1\r\n[b]\r\ny=1\r\n; note\r\n"
+                           "[INTAVIO]\r\nshowclock=0\r\nz=2\r\nX=5\r\n");
+    ini.writeBool("inTavio", "ShowClock", false);
+    EXPECT_EQ(
+        ini.toBytes(), QByteArray("[inTavio]\r\nShowClock=0\r\nx=1\r\nz=2\r\n[b]\r\ny=1\r\n; note\r\n"));
+}
+
+TEST(IniFile, ManySectionsStayFoundThroughWritesAndErasures)
+{
+    QByteArray text;
+    for (int i = 0; i < 100000; ++i)
+        text += "[s" + QByteArray::number(i) + "]\r\nk=" + QByteArray::number(i) + "\r\n\r\n";
+    IniFile ini = FromText(text);
+    EXPECT_EQ(ini.sections().size(), 100000);
+    EXPECT_EQ(ini.readInteger("S99999", "K", -1), 99999);
+
+    // A new key goes before the section's blank line; the keys after it are still found.
+    ini.writeInteger("s5", "a", 1);
+    ini.writeInteger("s5", "b", 2);
+    ini.writeInteger("s5", "k", 50);
+    EXPECT_EQ(ini.keys("s5"), (QList<AnsiString> { "k", "a", "b" }));
+    EXPECT_EQ(ini.readInteger("s5", "b", -1), 2);
+    EXPECT_EQ(ini.readInteger("s5", "k", -1), 50);
+
+    ini.eraseSection("s4");
+    ini.deleteKey("s5", "a");
+    EXPECT_FALSE(ini.sectionExists("s4"));
+    EXPECT_EQ(ini.readInteger("s5", "b", -1), 2);
+    EXPECT_EQ(ini.readInteger("s6", "k", -1), 6);
+    EXPECT_EQ(ini.readInteger("s99999", "k", -1), 99999);
+    ini.writeInteger("s4", "k", 4);
+    EXPECT_EQ(ini.sections().last(), QByteArray("s4"));
+    EXPECT_TRUE(ini.toBytes().endsWith("[s99999]\r\nk=99999\r\n\r\n[s4]\r\nk=4\r\n"));
+}
+
+TEST(IniFile, SectionNamesMatchCaseBlindOnlyInSingleByteLetters)
+{
+    // 0x41 "A" as the trail byte of a GBK character is no letter: "\x81\x41" and "\x81\x61" differ.
+    const IniFile ini = FromText("[\x81\x41]\r\nk=1\r\n[\x81\x61]\r\nk=2\r\n");
+    EXPECT_EQ(ini.sections().size(), 2);
+    EXPECT_EQ(ini.readInteger("\x81\x41", "k", 0), 1);
+    EXPECT_EQ(ini.readInteger("\x81\x61", "k", 0), 2);
+}
+
 TEST(IniFile, ReadsLfAndCrLineEndsAndTrimsBlanks)
 {
     const IniFile ini = FromText("[a]\nk1 = one \rk2=\ttwo\r\n");
