@@ -89,7 +89,7 @@ struct TBookRecord
 inline constexpr qint32 kMaxBookPageSide = 8192;
 inline constexpr qsizetype kMaxBookSummaryBytes = 1024 * 1024;
 inline constexpr qsizetype kMaxPageCaptionBytes = 255;
-inline constexpr int kMaxBookPages = 100000; // rows past this are left out of the page list
+inline constexpr int kMaxBookPages = 2000000; // rows past this are left out of the page list
 inline constexpr qint64 kMaxBookPictureFileBytes = 64LL * 1024 * 1024; // paper and wallpaper files
 inline constexpr qsizetype kMaxPagePictureBytes = 64 * 1024 * 1024; // a page's picture
 

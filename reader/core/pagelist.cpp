@@ -20,6 +20,11 @@ Tpagereco* Tpages::CurrentPageRecord() const
     if (!m_query || !m_query->isOpen() || m_query->recordCount() == 0)
         return nullptr;
     const qint32 id = m_query->asInt("id");
+    // The list holds the query's rows in the query's order: the row's place finds its record at
+    // once, which a book of a million pages needs on every page change.
+    const int row = m_query->recNo();
+    if (row >= 0 && size_t(row) < m_items.size() && m_items[size_t(row)]->id == id)
+        return m_items[size_t(row)].get();
     for (const auto& item : m_items) {
         if (item->id == id)
             return item.get();
@@ -68,6 +73,8 @@ void TBookSession::LoadPageList(qint32 bookId)
     Query_point->detachMaster();
 
     query_page->setParam("id", qint64(bookId));
+    // The same rows as the list below, so that the page view takes its facts from the list.
+    query_page->setRowLimit(kMaxBookPages);
     query_page->open();
     m_indexList.clear();
     m_bookmarkList.clear();

@@ -131,7 +131,7 @@ void BookQuery::open()
         BookStatement keys(db, keySql);
         keys.bind(m_params);
         std::vector<qint64> rowIds;
-        while (keys.step())
+        while ((m_rowLimit < 0 || rowIds.size() < size_t(m_rowLimit)) && keys.step())
             rowIds.push_back(keys.value(0).asInt64());
         auto fetch = std::make_unique<BookStatement>(
             db, "SELECT " + shape.columns + " FROM " + QuoteSqlName(shape.table) + " WHERE rowid = ?1");
@@ -148,7 +148,7 @@ void BookQuery::open()
         statement.bind(m_params);
         readFieldNames(statement);
         const int columns = statement.columnCount();
-        while (statement.step()) {
+        while ((m_rowLimit < 0 || m_snapshot.size() < size_t(m_rowLimit)) && statement.step()) {
             std::vector<BookValue> row;
             row.reserve(m_fieldNames.size());
             std::vector<bool> over;

@@ -68,6 +68,9 @@ public:
     int recNo() const { return m_pos; } // 0-based; -1 when empty
     // True when the current row of a dynaset was deleted since the query opened.
     bool rowDeleted() const;
+    // At most maxRows rows from the next open() on: a book from anyone cannot make the row set
+    // as large as it likes. maxRows < 0 lifts it.
+    void setRowLimit(int maxRows) { m_rowLimit = maxRows; }
 
     int fieldCount() const { return int(m_fieldNames.size()); }
     QByteArray fieldName(int index) const { return m_fieldNames[size_t(index)]; }
@@ -151,6 +154,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
 
+    int m_rowLimit = -1;
     std::vector<std::pair<QByteArray, qint64>> m_limits;
     std::vector<qint64> m_fieldLimits; // per field, -1 for none
     bool m_limitedFetch = false; // m_fetch has a flag column per field after the fields

@@ -53,6 +53,27 @@ TEST_F(BookQueryTest, Dynaset_rowSetIsFixedAtOpen)
     EXPECT_EQ(pages.asInt("pagenumber"), 99);
 }
 
+TEST_F(BookQueryTest, RowLimit_cutsTheRowSetOfDynasetsAndSnapshots)
+{
+    BookQuery pages(db, "select * from pages where pages.book_id =1 order by pagenumber");
+    pages.setRowLimit(3);
+    pages.open();
+    ASSERT_EQ(pages.recordCount(), 3);
+    pages.last();
+    EXPECT_EQ(pages.asInt("pagenumber"), 1) << "the first three in the query's order";
+    pages.reopen();
+    EXPECT_EQ(pages.recordCount(), 3) << "the limit stays for later opens";
+    pages.setRowLimit(-1);
+    pages.reopen();
+    EXPECT_EQ(pages.recordCount(), 5);
+
+    BookQuery counted(db, "select pagenumber, count(*) as n from pages group by pagenumber");
+    counted.setRowLimit(2);
+    counted.open();
+    EXPECT_FALSE(counted.isDynaset());
+    EXPECT_EQ(counted.recordCount(), 2);
+}
+
 TEST_F(BookQueryTest, Navigation_followsDataSetRules)
 {
     BookQuery pages(db, "select id, pagenumber from pages order by pagenumber");
