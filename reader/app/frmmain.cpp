@@ -306,7 +306,7 @@ bool TFrm_main::FormCreate()
 
     // The book to open.
     if (IsBookFile(bookToOpen)) {
-        if (!OpenBookFile(bookToOpen)) {
+        if (RefuseUnreadableBook(bookToOpen) || !OpenBookFile(bookToOpen)) {
             QuitReader();
             return false;
         }
@@ -402,6 +402,15 @@ bool TFrm_main::OpenBookFile(QString path)
         return notOpened();
     }
     ReportOpened(path);
+    return true;
+}
+
+bool TFrm_main::RefuseUnreadableBook(const QString& path)
+{
+    const AnsiString problem = BookOpenProblem(path);
+    if (problem.isEmpty())
+        return false;
+    ShowError(problem);
     return true;
 }
 
@@ -522,6 +531,8 @@ void TFrm_main::WMCopyData(int code, const AnsiString& text)
             ::OpenWithMaker(path, false);
             break;
         case HandOffAction::OpenBook:
+            if (RefuseUnreadableBook(path))
+                break;
             if (!OpenBookFile(path)) {
                 QuitReader();
                 return;
@@ -649,6 +660,8 @@ void TFrm_main::AOpenbookfromDialog()
         ::ShowMessage(QStringLiteral("不能打开本书，因为不是Tavio书籍格式"));
         return;
     }
+    if (RefuseUnreadableBook(path))
+        return;
     if (!OpenBookFile(path)) {
         ::ShowMessage(QStringLiteral("不能打开本书!"));
         QuitReader();
