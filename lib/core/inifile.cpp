@@ -14,7 +14,7 @@ const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
 
 // Index of the first single-byte occurrence of c (not a trail byte of a double-byte
 // character: GBK trails include 0x5D "]"), or -1.
-qsizetype FindSingleByte(const AnsiString& text, char c, qsizetype from = 0)
+qsizetype FindSingleByte(QByteArrayView text, char c, qsizetype from = 0)
 {
     const char* p = text.constData();
     const qsizetype n = text.size();
@@ -69,6 +69,12 @@ int HexDigit(char c)
     return -1;
 }
 
+// A text of the object as a caller may keep it: the parts read from a file point into its bytes.
+AnsiString Owned(const AnsiString& text)
+{
+    return AnsiString(text.constData(), text.size());
+}
+
 // The form under which the indexes hold a section or key name: matching is case-blind for
 // single-byte letters only, as AnsiSameText compares.
 AnsiString Folded(const AnsiString& name)
@@ -84,17 +90,26 @@ IniFile::IniFile(const QString& fileName)
     m_fileName = fileName;
 }
 
+bool IniFile::readBytes(const QString& fileName, QByteArray& bytes, qsizetype maxSize)
+{
+    bytes.clear();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxSize)
+        return false;
+    bytes = file.read(maxSize + 1);
+    if (bytes.size() > maxSize || file.error() != QFileDevice::NoError) {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
 bool IniFile::load(const QString& fileName, qsizetype maxSize)
 {
     clear();
     m_fileName = fileName;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (file.size() > maxSize)
-        return false;
-    const QByteArray bytes = file.read(maxSize + 1);
-    if (bytes.size() > maxSize || file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!readBytes(fileName, bytes, maxSize))
         return false;
     loadFromBytes(bytes);
     return true;
@@ -112,27 +127,34 @@ void IniFile::loadFromBytes(const QByteArray& input)
         bytes = ok ? converted : bytes.mid(3);
     }
 
+    // The names, keys and values read stay in the file's own bytes, kept with the object: a file
+    // of many short lines would otherwise be mostly the cost of their copies. What leaves the
+    // object is copied (Owned).
+    m_source = bytes;
+    const auto kept = [](QByteArrayView part) { return AnsiString::fromRawData(part.data(), part.size()); };
     Section* current = nullptr;
-    const qsizetype n = bytes.size();
+    const QByteArrayView all(m_source);
+    m_sectionIndex.reserve(qsizetype(all.count(QByteArrayView("\n["))) + 1);
+    const qsizetype n = all.size();
     qsizetype start = 0;
     while (start < n) {
         qsizetype end = start;
-        while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
+        while (end < n && all[end] != '\r' && all[end] != '\n')
             ++end;
-        const AnsiString raw = bytes.mid(start, end - start);
-        if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
+        const QByteArrayView raw = all.sliced(start, end - start);
+        if (end < n && all[end] == '\r' && end + 1 < n && all[end + 1] == '\n')
             start = end + 2;
         else
             start = end + 1;
 
-        const AnsiString line = raw.trimmed();
+        const QByteArrayView line = raw.trimmed();
         if (line.startsWith('[')) {
             const qsizetype close = FindSingleByte(line, ']', 1);
-            const AnsiString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            const AnsiString name = kept(line.sliced(1, (close < 0 ? line.size() : close) - 1).trimmed());
+            const AnsiString folded = Folded(name);
             // Duplicate sections merge into the first: readers only ever see the first anyway.
-            current = findSection(name);
-            if (!current)
-                current = &addSection(name);
+            const auto found = m_sectionIndex.constFind(folded);
+            current = found != m_sectionIndex.cend() ? &m_sections[*found] : &addSection(name, folded);
             continue;
         }
         if (!current) {
@@ -140,17 +162,16 @@ void IniFile::loadFromBytes(const QByteArray& input)
             current = &m_sections.back();
         }
         const qsizetype eq = line.indexOf('='); // '=' is never a GBK trail byte
-        if (current->isPreamble || line.startsWith(';') || eq <= 0 || line.left(eq).trimmed().isEmpty()) {
-            current->lines.push_back(Line { false, {}, raw });
+        const QByteArrayView keyPart = eq > 0 ? line.first(eq).trimmed() : QByteArrayView();
+        if (current->isPreamble || line.startsWith(';') || keyPart.isEmpty()) {
+            current->insert(current->lines.size(), Line { false, {}, kept(raw) });
             continue;
         }
-        const AnsiString key = line.left(eq).trimmed();
-        const AnsiString folded = Folded(key);
+        const AnsiString key = kept(keyPart);
         // Only the first of a key is ever read; a later one would be saved again beside it.
-        if (current->entries.contains(folded))
+        if (current->find(key) >= 0)
             continue;
-        current->entries.insert(folded, current->lines.size());
-        current->lines.push_back(Line { true, key, line.mid(eq + 1).trimmed() });
+        current->insert(current->lines.size(), Line { true, key, kept(line.sliced(eq + 1).trimmed()) });
     }
 }
 
@@ -172,12 +193,16 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::save(const QString& fileName) const
 {
+    return saveBytes(fileName, toBytes());
+}
+
+bool IniFile::saveBytes(const QString& fileName, const QByteArray& bytes)
+{
     if (fileName.isEmpty())
         return false;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = toBytes();
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
@@ -185,12 +210,46 @@ bool IniFile::save(const QString& fileName) const
     return file.commit();
 }
 
+qsizetype IniFile::Section::find(const AnsiString& key) const
+{
+    if (lines.size() >= kIndexedLines) {
+        const auto found = index.constFind(Folded(key));
+        return found == index.cend() ? -1 : qsizetype(*found);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEntry && AnsiSameText(lines[i].key, key))
+            return qsizetype(i);
+    }
+    return -1;
+}
+
+void IniFile::Section::insert(size_t at, Line line)
+{
+    lines.insert(lines.begin() + std::ptrdiff_t(at), std::move(line));
+    if (lines.size() == kIndexedLines) {
+        reindex();
+        return;
+    }
+    if (lines.size() < kIndexedLines)
+        return;
+    if (at + 1 < lines.size()) {
+        for (auto it = index.begin(); it != index.end(); ++it) {
+            if (*it >= at)
+                ++*it;
+        }
+    }
+    if (lines[at].isEntry)
+        index.insert(Folded(lines[at].key), at);
+}
+
 void IniFile::Section::reindex()
 {
-    entries.clear();
+    index.clear();
+    if (lines.size() < kIndexedLines)
+        return;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].isEntry)
-            entries.insert(Folded(lines[i].key), i);
+            index.insert(Folded(lines[i].key), i);
     }
 }
 
@@ -205,10 +264,10 @@ IniFile::Section* IniFile::findSection(const AnsiString& name)
     return const_cast<Section*>(static_cast<const IniFile*>(this)->findSection(name));
 }
 
-IniFile::Section& IniFile::addSection(const AnsiString& name)
+IniFile::Section& IniFile::addSection(const AnsiString& name, const AnsiString& folded)
 {
     m_sections.push_back(Section { name, false, {}, {} });
-    m_sectionIndex.insert(Folded(name), m_sections.size() - 1);
+    m_sectionIndex.insert(folded, m_sections.size() - 1);
     return m_sections.back();
 }
 
@@ -226,8 +285,8 @@ const IniFile::Line* IniFile::findEntry(const AnsiString& section, const AnsiStr
     const Section* found = findSection(section);
     if (!found)
         return nullptr;
-    const auto entry = found->entries.constFind(Folded(key));
-    return entry == found->entries.cend() ? nullptr : &found->lines[*entry];
+    const qsizetype line = found->find(key);
+    return line < 0 ? nullptr : &found->lines[size_t(line)];
 }
 
 bool IniFile::sectionExists(const AnsiString& section) const
@@ -245,7 +304,7 @@ QList<AnsiString> IniFile::sections() const
     QList<AnsiString> names;
     for (const Section& section : m_sections) {
         if (!section.isPreamble)
-            names.append(section.name);
+            names.append(Owned(section.name));
     }
     return names;
 }
@@ -256,7 +315,7 @@ QList<AnsiString> IniFile::keys(const AnsiString& section) const
     if (const Section* found = findSection(section)) {
         for (const Line& line : found->lines) {
             if (line.isEntry)
-                names.append(line.key);
+                names.append(Owned(line.key));
         }
     }
     return names;
@@ -266,7 +325,7 @@ AnsiString IniFile::readString(
     const AnsiString& section, const AnsiString& key, const AnsiString& defaultValue) const
 {
     const Line* entry = findEntry(section, key);
-    return entry ? entry->value : defaultValue;
+    return entry ? Owned(entry->value) : defaultValue;
 }
 
 qint32 IniFile::readInteger(const AnsiString& section, const AnsiString& key, qint32 defaultValue) const
@@ -306,13 +365,12 @@ void IniFile::writeString(const AnsiString& section, const AnsiString& key, cons
         if (!m_sections.empty()) {
             std::vector<Line>& last = m_sections.back().lines;
             if (!last.empty() && !(last.back().isEntry == false && last.back().value.trimmed().isEmpty()))
-                last.push_back(Line { false, {}, {} });
+                m_sections.back().insert(last.size(), Line { false, {}, {} });
         }
-        target = &addSection(cleanSection);
+        target = &addSection(cleanSection, Folded(cleanSection));
     }
-    const AnsiString folded = Folded(cleanKey);
-    if (const auto entry = target->entries.constFind(folded); entry != target->entries.cend()) {
-        target->lines[*entry].value = cleanValue;
+    if (const qsizetype line = target->find(cleanKey); line >= 0) {
+        target->lines[size_t(line)].value = cleanValue;
         return;
     }
     // New keys go after the section's last entry, so blank separator lines stay at its end.
@@ -323,13 +381,7 @@ void IniFile::writeString(const AnsiString& section, const AnsiString& key, cons
             break;
         --insertAt;
     }
-    const size_t at = size_t(insertAt - target->lines.begin());
-    target->lines.insert(insertAt, Line { true, cleanKey, cleanValue });
-    for (auto entry = target->entries.begin(); entry != target->entries.end(); ++entry) {
-        if (*entry >= at)
-            ++*entry;
-    }
-    target->entries.insert(folded, at);
+    target->insert(size_t(insertAt - target->lines.begin()), Line { true, cleanKey, cleanValue });
 }
 
 void IniFile::writeInteger(const AnsiString& section, const AnsiString& key, qint32 value)
@@ -375,6 +427,7 @@ void IniFile::clear()
 {
     m_sections.clear();
     m_sectionIndex.clear();
+    m_source.clear();
     m_loaded = false;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTime>
 
+#include <deque>
 #include <vector>
 
 // An INI file held in memory, as the system's programs write them: GBK text, CR LF lines,
@@ -32,6 +33,8 @@ public:
     // maxSize bytes.
     bool load(const QString& fileName, qsizetype maxSize = kMaxFileSize);
     void loadFromBytes(const QByteArray& bytes);
+    // The whole file as load() reads it; false (bytes empty) on the same failures.
+    static bool readBytes(const QString& fileName, QByteArray& bytes, qsizetype maxSize = kMaxFileSize);
     bool loaded() const { return m_loaded; }
     QString fileName() const { return m_fileName; }
     void setFileName(const QString& fileName) { m_fileName = fileName; }
@@ -40,6 +43,8 @@ public:
     // Writes a temporary file beside the target and renames it over the target.
     bool save(const QString& fileName) const;
     bool save() const { return save(m_fileName); }
+    // Writes bytes as save() writes a file's.
+    static bool saveBytes(const QString& fileName, const QByteArray& bytes);
 
     bool sectionExists(const AnsiString& section) const;
     bool valueExists(const AnsiString& section, const AnsiString& key) const;
@@ -84,17 +89,26 @@ private:
         AnsiString name;
         bool isPreamble = false; // lines before the first section header
         std::vector<Line> lines;
-        QHash<AnsiString, size_t> entries; // folded key -> its line
+        // Folded key -> its line, kept only while the section has kIndexedLines lines or more:
+        // a small section (nearly all) is scanned faster than it is hashed, and a file of many
+        // sections then needs no table per section.
+        QHash<AnsiString, size_t> index;
+        static constexpr size_t kIndexedLines = 32;
+        // The line of the key's entry, or -1.
+        qsizetype find(const AnsiString& key) const;
+        void insert(size_t at, Line line);
         void reindex();
     };
 
     const Section* findSection(const AnsiString& name) const;
     Section* findSection(const AnsiString& name);
-    Section& addSection(const AnsiString& name);
+    Section& addSection(const AnsiString& name, const AnsiString& folded);
     void reindexSections();
     const Line* findEntry(const AnsiString& section, const AnsiString& key) const;
 
-    std::vector<Section> m_sections;
+    QByteArray m_source; // the bytes loaded: the parts read from them point into it
+    std::deque<Section> m_sections; // a deque: appending moves no section
+
     QHash<AnsiString, size_t> m_sectionIndex; // folded name -> its section (never the preamble)
     QString m_fileName;
     bool m_loaded = false;
