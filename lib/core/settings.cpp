@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QMutex>
 #include <QStandardPaths>
 
 #include <optional>
@@ -470,17 +471,58 @@ AnsiString SettingDefaultText(const SettingDescriptor& row)
     return DefaultText(row);
 }
 
+namespace {
+
+// The settings file as this process last read or wrote it: its bytes and what they parse to.
+// Every skinned window reads the file again and every save re-reads it; a file of many sections
+// is parsed again only when its bytes differ (a comparison, which no timestamp's coarseness can
+// fool).
+struct ParsedSettingsFile
+{
+    QString fileName;
+    QByteArray bytes;
+    IniFile ini;
+};
+
+QMutex g_parsedMutex;
+
+ParsedSettingsFile& Parsed()
+{
+    // Never destroyed: a large file's parse is not taken apart node by node as the program ends.
+    static auto* parsed = new ParsedSettingsFile;
+    return *parsed;
+}
+
+// Brings Parsed() to what the file holds now; false when it cannot be read. With g_parsedMutex.
+bool ParseSettingsFile(const QString& fileName)
+{
+    ParsedSettingsFile& parsed = Parsed();
+    QByteArray bytes;
+    if (!IniFile::readBytes(fileName, bytes)) {
+        parsed = {};
+        return false;
+    }
+    if (parsed.fileName != fileName || parsed.bytes != bytes) {
+        parsed.ini.loadFromBytes(bytes);
+        parsed.fileName = fileName;
+        parsed.bytes = bytes;
+    }
+    return true;
+}
+
+} // namespace
+
 bool LoadSettings(std::uint8_t mask)
 {
     const QString fileName = GetSettingsFileName();
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
         return false;
-    IniFile ini;
-    if (!ini.load(fileName))
+    QMutexLocker locked(&g_parsedMutex);
+    if (!ParseSettingsFile(fileName))
         return false;
     for (const SettingDescriptor& row : SettingsTable()) {
         if (Selected(mask, row.group))
-            ReadRow(ini, SettingsSectionName(row.group), row, TavioSet);
+            ReadRow(Parsed().ini, SettingsSectionName(row.group), row, TavioSet);
     }
     return true;
 }
@@ -494,14 +536,25 @@ void SaveSettings(std::uint8_t mask)
     lock.tryLock(kSaveLockWaitMs); // without the lock the save still happens, as before locks existed
 
     // Other programs own the other groups: start from what the file holds now.
+    QMutexLocker locked(&g_parsedMutex);
     IniFile ini;
-    if (!ini.load(fileName) && QFileInfo::exists(fileName))
+    QByteArray before;
+    const bool exists = ParseSettingsFile(fileName);
+    if (exists) {
+        before = Parsed().bytes;
+        ini = std::move(Parsed().ini);
+    } else if (QFileInfo::exists(fileName)) {
         return; // unreadable: writing now would wipe every other group
+    }
+    Parsed() = {};
     for (const SettingDescriptor& row : SettingsTable()) {
         if (row.written && Selected(mask, row.group))
             WriteRow(ini, SettingsSectionName(row.group), row, TavioSet);
     }
-    ini.save(fileName);
+    const QByteArray written = ini.toBytes();
+    // Nothing changed: the file stays as it is, without a write (a large one costs its sync).
+    if ((exists && written == before) || IniFile::saveBytes(fileName, written))
+        Parsed() = { fileName, written, std::move(ini) };
 }
 
 void SetDefaultSettings()

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Every test starts from no settings file, a fresh application folder and the reader's identity.
@@ -663,4 +665,49 @@ TEST_F(Settings, RelativeRecentBooksAreIgnored)
     EXPECT_EQ(TavioSet.Recentfile[0], QByteArray("/books/a.pfq"));
     EXPECT_TRUE(TavioSet.Recentfile[1].isEmpty());
     EXPECT_FALSE(QFileInfo::exists(SettingsFile()));
+}
+
+TEST_F(Settings, TheFileIsReadAgainWheneverItsBytesChange)
+{
+    // Two files of the same size written in place within one tick of the clock: a cache keyed
+    // by time and size would hand back the first.
+    WriteSettingsFile("[inTavio]\r\nFullScreen=0\r\n");
+    ASSERT_TRUE(LoadSettings(kGroupReader));
+    EXPECT_FALSE(TavioSet.FullScreen);
+    WriteSettingsFile("[inTavio]\r\nFullScreen=1\r\n");
+    ASSERT_TRUE(LoadSettings(kGroupReader));
+    EXPECT_TRUE(TavioSet.FullScreen);
+
+    // What this process saved is what it reads next; another program's save is read anew.
+    TavioSet.autopagetime = 77;
+    SaveSettings(kGroupReader);
+    TavioSet.autopagetime = 0;
+    ASSERT_TRUE(LoadSettings(kGroupReader));
+    EXPECT_EQ(TavioSet.autopagetime, 77);
+    IniFile other(SettingsFile());
+    other.writeInteger("inTavio", "autopagetime", 88);
+    ASSERT_TRUE(other.save());
+    ASSERT_TRUE(LoadSettings(kGroupReader));
+    EXPECT_EQ(TavioSet.autopagetime, 88);
+}
+
+TEST_F(Settings, ASaveThatChangesNothingLeavesTheFileAlone)
+{
+    SetDefaultSettings();
+    SaveSettings(kGroupAll);
+    const QByteArray bytes = ReadTestFile(SettingsFile());
+    const auto inode = [&] {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(SettingsFile()).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto first = inode();
+    SaveSettings(kGroupAll);
+    EXPECT_EQ(inode(), first) << "no new file was renamed into place";
+    EXPECT_EQ(ReadTestFile(SettingsFile()), bytes);
+    TavioSet.autopagetime = 33;
+    SaveSettings(kGroupReader);
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(IniFile(SettingsFile()).readInteger("inTavio", "autopagetime", 0), 33);
 }
