@@ -73,9 +73,9 @@ void TBookSession::LoadPageList(qint32 bookId)
     Query_point->detachMaster();
 
     query_page->setParam("id", qint64(bookId));
-    // The same rows as the list below, so that the page view takes its facts from the list.
+    // The query stands on the list's own rows, so that the page view takes its facts from the
+    // list, and a long book is walked once.
     query_page->setRowLimit(kMaxBookPages);
-    query_page->open();
     m_indexList.clear();
     m_bookmarkList.clear();
     m_frontPages = m_backPages = m_bodyPages = 0;
@@ -85,7 +85,7 @@ void TBookSession::LoadPageList(qint32 bookId)
     // read straight from the statement: the pages index "list" holds them all, so the rows with
     // the page contents, which are nearly the whole file, are not read. (A dynaset would fetch
     // each row from the table.)
-    QByteArray columns = "id, pagenumber, PageType, isindex, BkMarkCaption";
+    QByteArray columns = "rowid, id, pagenumber, PageType, isindex, BkMarkCaption";
     const bool hasImageType = db.columnExists("pages", "imagetype");
     const bool hasIndexTitle = db.columnExists("pages", "indextitle");
     if (hasImageType)
@@ -97,14 +97,16 @@ void TBookSession::LoadPageList(qint32 bookId)
             + QByteArray::number(kMaxBookPages));
     list.bind(1, BookValue::fromInt(bookId));
     std::vector<Tpagereco*> entries;
+    std::vector<qint64> rowIds;
     while (list.step()) {
+        rowIds.push_back(list.value(0).asInt64());
         auto record = std::make_unique<Tpagereco>();
-        record->id = list.value(0).asInt();
-        record->pagenumber = list.value(1).asInt();
-        record->pagetype = quint8(list.value(2).asInt());
-        record->isindex = list.value(3).asBool();
-        record->bkmarkcaption = AnsiCut(list.value(4).asText(), kMaxPageCaptionBytes);
-        int next = 5;
+        record->id = list.value(1).asInt();
+        record->pagenumber = list.value(2).asInt();
+        record->pagetype = quint8(list.value(3).asInt());
+        record->isindex = list.value(4).asBool();
+        record->bkmarkcaption = AnsiCut(list.value(5).asText(), kMaxPageCaptionBytes);
+        int next = 6;
         if (hasImageType)
             record->imagetype = quint8(list.value(next++).asInt());
         if (hasIndexTitle)
@@ -127,7 +129,7 @@ void TBookSession::LoadPageList(qint32 bookId)
             m_bookmarkList.push_back({ page->bkmarkcaption, page });
     }
 
-    query_page->first();
+    query_page->openOnRows(std::move(rowIds));
     try {
         query_cm->setMaster(query_page.get(), "id", "id");
         query_reply->setMaster(query_cm.get(), "id", "id");

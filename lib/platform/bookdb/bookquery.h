@@ -47,6 +47,10 @@ public:
     void clearParams();
 
     void open(); // throws BookDbError
+    // A dynaset opened on the rowids of rows the caller has just read itself, in the query's own
+    // order, so that a long table is not walked a second time for them. The row limit applies.
+    // Throws BookDbError, also when the SQL is no dynaset.
+    void openOnRows(std::vector<qint64> rowIds);
     void close();
     void reopen() { open(); } // the dynaset's row set is taken anew
     bool isOpen() const { return m_open; }
@@ -128,6 +132,7 @@ public:
     void databaseGone();
 
 private:
+    void openWith(std::vector<qint64>* given);
     int fieldIndex(const QByteArray& name) const;
     void requireCurrentRow() const;
     void fetchRow() const;
