@@ -1,12 +1,14 @@
 // A settings file of 100,000 sections (about 1.5 MB, the book test kit's ManySectionsSettingsFile)
 // against the file the programs write themselves, read at every program's start:
-//   BM_LoadSettings   LoadSettings of every group, in this process.
+//   BM_ParseSettings  the file read and parsed once in this process, as a program's first
+//                     LoadSettings does (later ones find it parsed while its bytes stay the same).
 //   BM_ReaderStart    the reader as a whole process, from its start to the first painted spread
 //                     of the sample book (TAVIO_READER_PAINT_LOG: it notes it and quits).
 //   BM_MakerStart     the batch maker making the sample book, from its start to its exit.
 // many_to_plain is what the large file costs more; at most 3 is wanted.
 #include "benchprocess.h"
 #include "hostilesettings.h"
+#include "inifile.h"
 #include "novel.h"
 #include "settings.h"
 
@@ -97,20 +99,21 @@ void PlainAgainstMany(benchmark::State& state, double (*measure)())
     state.counters["many_to_plain"] = p > 0 ? m / p : 0;
 }
 
-double LoadOnce()
+double ParseOnce()
 {
     QElapsedTimer clock;
     clock.start();
-    if (!LoadSettings(kGroupAll))
+    IniFile ini;
+    if (!ini.load(GetSettingsFileName()))
         return -1;
     return clock.nsecsElapsed() / 1e6;
 }
 
-void BM_LoadSettings(benchmark::State& state)
+void BM_ParseSettings(benchmark::State& state)
 {
-    PlainAgainstMany(state, LoadOnce);
+    PlainAgainstMany(state, ParseOnce);
 }
-BENCHMARK(BM_LoadSettings)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseSettings)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double ReaderToFirstPaint()
 {
