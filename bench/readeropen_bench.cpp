@@ -20,6 +20,7 @@
 #include "measuredbookmetrics.h"
 #include "novel.h"
 #include "pageview.h"
+#include "pairedruns.h"
 #include "programtable.h"
 #include "settings.h"
 
@@ -32,7 +33,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -210,21 +210,6 @@ double OpenInWindow(const QString& book)
     return watch.painted ? ms : -1;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-void Report(benchmark::State& state, const std::vector<double>& sample, const std::vector<double>& novel)
-{
-    const double s = Median(sample);
-    const double n = Median(novel);
-    state.counters["sample_ms"] = s;
-    state.counters["novel_ms"] = n;
-    state.counters["novel_to_sample"] = s > 0 ? n / s : 0;
-}
-
 // Opens the sample and the novel by turns with open (milliseconds, < 0 when it failed).
 void OpenBoth(benchmark::State& state, double (*open)(const QString& book))
 {
@@ -233,19 +218,9 @@ void OpenBoth(benchmark::State& state, double (*open)(const QString& book))
         state.SkipWithError("the batch maker made no book (build the application folder first)");
         return;
     }
-    std::vector<double> sample, novel;
-    for (auto _ : state) {
-        const double s = open(books.sample);
-        const double n = open(books.novel);
-        if (s < 0 || n < 0) {
-            state.SkipWithError("a book was not shown");
-            return;
-        }
-        sample.push_back(s);
-        novel.push_back(n);
-        state.SetIterationTime((s + n) / 1000);
-    }
-    Report(state, sample, novel);
+    RunPaired(
+        state, "sample", [&] { return open(books.sample); }, "novel", [&] { return open(books.novel); },
+        "a book was not shown");
 }
 
 void BM_OpenInWindow(benchmark::State& state)
@@ -262,23 +237,9 @@ void BM_OpenGenerated(benchmark::State& state)
         state.SkipWithError("no book was made (build the application folder first)");
         return;
     }
-    std::vector<double> small, large;
-    for (auto _ : state) {
-        const double s = OpenInWindow(sample);
-        const double n = OpenInWindow(generated);
-        if (s < 0 || n < 0) {
-            state.SkipWithError("a book was not shown");
-            return;
-        }
-        small.push_back(s);
-        large.push_back(n);
-        state.SetIterationTime((s + n) / 1000);
-    }
-    const double s = Median(small);
-    const double n = Median(large);
-    state.counters["sample_ms"] = s;
-    state.counters["pages_ms"] = n;
-    state.counters["pages_to_sample"] = s > 0 ? n / s : 0;
+    RunPaired(
+        state, "sample", [&] { return OpenInWindow(sample); }, "pages",
+        [&] { return OpenInWindow(generated); }, "a book was not shown");
 }
 BENCHMARK(BM_OpenGenerated)
     ->Arg(100000)

@@ -10,6 +10,7 @@
 #include "hostilesettings.h"
 #include "inifile.h"
 #include "novel.h"
+#include "pairedruns.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <vector>
 
 #include <sys/wait.h>
@@ -68,35 +68,16 @@ const QString& SampleBook()
     return path;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // Runs measure under the plain file and under the large one by turns (milliseconds, < 0 when
 // it failed) and reports both medians and their ratio.
 void PlainAgainstMany(benchmark::State& state, double (*measure)())
 {
     const QByteArray plain = PlainFile();
     const QByteArray many = ManySectionsSettingsFile();
-    std::vector<double> plainMs, manyMs;
-    for (auto _ : state) {
-        const double p = UseSettings(plain) ? measure() : -1;
-        const double m = UseSettings(many) ? measure() : -1;
-        if (p < 0 || m < 0) {
-            state.SkipWithError("a start failed (build the application folder first)");
-            return;
-        }
-        plainMs.push_back(p);
-        manyMs.push_back(m);
-        state.SetIterationTime((p + m) / 1000);
-    }
-    const double p = Median(plainMs);
-    const double m = Median(manyMs);
-    state.counters["plain_ms"] = p;
-    state.counters["many_ms"] = m;
-    state.counters["many_to_plain"] = p > 0 ? m / p : 0;
+    RunPaired(
+        state, "plain", [&] { return UseSettings(plain) ? measure() : -1; }, "many",
+        [&] { return UseSettings(many) ? measure() : -1; },
+        "a start failed (build the application folder first)");
 }
 
 double ParseOnce()
