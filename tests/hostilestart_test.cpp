@@ -92,7 +92,8 @@ protected:
     {
         folder = MakeTestFolder(QStringLiteral("hostile-start"));
         settingsFile = GetSettingsFileName();
-        QFile::remove(settingsFile);
+        // A reader with a sound output would first ask whether speech works.
+        WriteTestFile(settingsFile, "[inTavio]\r\nPromptCheckSpeech=0\r\n");
         book = folder + QStringLiteral("/样书.pfq");
         ASSERT_TRUE(WriteSampleBook(book));
     }

@@ -4,7 +4,9 @@
 
 QByteArray ManySectionsSettingsFile()
 {
-    const QByteArray own = "[inipub]\r\nskinname=Tavio\r\n[inTavio]\r\nShowClock=1\r\nautopagetime=30\r\n"
+    // PromptCheckSpeech=0: a reader with a sound output would first ask whether speech works.
+    const QByteArray own = "[inipub]\r\nskinname=Tavio\r\n[inTavio]\r\nPromptCheckSpeech=0\r\nShowClock="
+                           "1\r\nautopagetime=30\r\n"
                            "[inishell]\r\nshellFormWidth=800\r\n[inBindra]\r\nMakerPW=500\r\n";
     const QByteArray again = "[inTavio]\r\nShowClock=0\r\nautopagetime=40\r\n[inBindra]\r\nMakerPW=600\r\n";
     QByteArray bytes = own;

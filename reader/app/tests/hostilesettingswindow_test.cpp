@@ -21,6 +21,9 @@ TEST(HostileSettingsWindow, everyFileOfHostileValuesGivesAReaderThatOpensTurnsAn
         SCOPED_TRACE(variant);
         WriteTestFile(GetSettingsFileName(), HostileValuesSettingsFile(variant));
         ASSERT_TRUE(LoadSettings(kGroupAll));
+        // With the test's sound output a reader asks at its start whether speech works, in a
+        // window of its own that no one answers here.
+        TavioSet.PromptCheckSpeech = false;
         ScopedDialogAnswers answers;
         answers.PresetButton(kIdYes); // the question on closing, when the file asks for it
         {
