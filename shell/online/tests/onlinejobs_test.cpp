@@ -4,6 +4,10 @@
 #include "searchmodel.h"
 #include "testsupport.h"
 
+#include <QSet>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,6 +30,13 @@ AnsiString ResultPage(const QString& base, const QList<int>& ids)
         html += Gbk("<img width=\"63\" height=\"88\" alt=\"书") + QByteArray::number(id) + "\"><a href=\""
             + base.toLatin1() + "/book/index_" + QByteArray::number(id) + ".html\">x</a>\n";
     return html + "</body></html>";
+}
+
+// The address of a loopback port nothing listens on: a server that was there and went.
+QString ClosedPortAddress()
+{
+    HttpFixtureServer gone;
+    return gone.baseAddress();
 }
 
 struct SearchRun
@@ -95,17 +106,122 @@ TEST_F(OnlineJobs, Search_postsTheFormAndReadsPagesUntilOneHasNoLink)
     EXPECT_TRUE(run.statuses.contains(QStringLiteral("搜索完毕")));
 }
 
-TEST_F(OnlineJobs, Search_serviceIgnoringThePageNumber_stopsAtThePageWithNothingNew)
+TEST_F(OnlineJobs, Search_pagesRepeatingTheLastOnes_goOnToThePageLimitAndReportEachBookOnce)
 {
     const QString base = server.baseAddress();
-    server.setHandler([base](const Request&) { return Page(ResultPage(base, { 1, 2 })); });
-    TSearchBookthread search(Gbk("三国"), &engines, settings);
-    SearchRun run;
-    Watch(search, run);
-    search.Start();
-    ASSERT_TRUE(RunEventsUntil([&] { return run.ended; }));
-    EXPECT_EQ(server.requests().size(), 2);
-    EXPECT_EQ(run.books.size(), 2);
+    // A service that ignores the page number, and one whose later pages repeat earlier books.
+    const std::function<AnsiString(int page)> services[] = {
+        [base](int) {
+            return ResultPage(base, { 1, 2 });
+        },
+        [base](int page) {
+            return page == 3 ? ResultPage(base, { 3 }) : ResultPage(base, { 1, 2 });
+        },
+    };
+    for (const auto& service : services) {
+        server.clearRequests();
+        server.setHandler([service](const Request& r) {
+            return Page(service(HttpFixtureServer::formField(r, "cp").toInt()));
+        });
+        settings.MaxResultPages = 6;
+        TSearchBookthread search(Gbk("三国"), &engines, settings);
+        SearchRun run;
+        Watch(search, run);
+        search.Start();
+        ASSERT_TRUE(RunEventsUntil([&] { return run.ended; }));
+        EXPECT_EQ(server.requests().size(), 6) << "until the limit, not until a page brings nothing new";
+        QStringList urls;
+        for (const TFoundBook& book : run.books)
+            urls << FromAnsi(book.Url);
+        EXPECT_EQ(urls.size(), QSet<QString>(urls.begin(), urls.end()).size())
+            << "a book found before is not listed again";
+        EXPECT_FALSE(search.Failed());
+    }
+}
+
+TEST_F(OnlineJobs, Search_failures_sayWhatWentWrong)
+{
+    const QString base = server.baseAddress();
+    struct Case
+    {
+        const char* name;
+        std::function<Response()> answer;
+        QString error;
+    } cases[] = {
+        { "no answer in time",
+            [] {
+                Response r = Page(Gbk("<html></html>"));
+                r.delayMs = 2500;
+                return r;
+            },
+            QStringLiteral("网上书库在1秒内没有回应") },
+        { "an answer too large", [] { return Page(QByteArray(300, 'x').prepend("<html>")); },
+            QStringLiteral("回应太大（超过 200 字节）") },
+        { "garbage",
+            [] {
+                Response r = Page(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+                r.contentType = "application/octet-stream";
+                return r;
+            },
+            QStringLiteral("网上书库的回应不是网页") },
+        { "text that is no page", [] { return Page(Gbk("服务器忙，请稍后再试")); },
+            QStringLiteral("网上书库的回应不是网页") },
+    };
+    settings.TimeoutMs = 1000;
+    settings.MaxResponseBytes = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setHandler([&c](const Request&) { return c.answer(); });
+        TSearchBookthread search(Gbk("三国"), &engines, settings);
+        SearchRun run;
+        Watch(search, run);
+        search.Start();
+        ASSERT_TRUE(RunEventsUntil([&] { return run.ended; }, 15000));
+        EXPECT_TRUE(search.Failed());
+        EXPECT_EQ(search.ErrorText(), c.error);
+        EXPECT_TRUE(run.statuses.contains(c.error));
+    }
+    // The service answers with an error; no service listens.
+    server.setHandler([](const Request&) {
+        Response r = Page(Gbk("<html>出错了</html>"));
+        r.status = 503;
+        return r;
+    });
+    const struct
+    {
+        QString base;
+        QString error;
+    } services[] = { { server.baseAddress(), QStringLiteral("网上书库回答错误 503") },
+        { ClosedPortAddress(), QStringLiteral("网上书库拒绝连接") } };
+    for (const auto& service : services) {
+        settings.BaseAddress = service.base;
+        TSearchBookthread search(Gbk("三国"), &engines, settings);
+        SearchRun run;
+        Watch(search, run);
+        search.Start();
+        ASSERT_TRUE(RunEventsUntil([&] { return run.ended; }, 15000));
+        EXPECT_EQ(search.ErrorText(), service.error);
+    }
+}
+
+TEST(IsWebPage, ByTypeAndTags)
+{
+    struct Case
+    {
+        QByteArray body;
+        QByteArray type;
+        bool page;
+    } cases[] = {
+        { "<html><body>没有结果</body></html>", "text/html; charset=gbk", true },
+        { "<HTML>no results</HTML>", "", true },
+        { "<body>x</body>", "text/plain", true },
+        { "<html>x</html>", "image/png", false },
+        { "just words", "text/html", false },
+        { QByteArray("<html>\0</html>", 15), "text/html", false },
+        { "", "text/html", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsWebPage(c.body, c.type), c.page) << c.body.constData() << " / " << c.type.constData();
 }
 
 TEST_F(OnlineJobs, Search_endlessResults_stopAtThePageLimit)
