@@ -847,7 +847,7 @@ TEST_F(MakerWindowTest, ThePropertyTabMarksTitlePagesNumbersAndContentsInTheBook
     EXPECT_EQ(field(3, "Pagenumbertype").toInt(), 0) << "the other pages keep their numbers";
 }
 
-TEST_F(MakerWindowTest, EnterOnACoverOpensTheDialogItIsMadeWith)
+TEST_F(MakerWindowTest, EnterOnACoverOpensTheDialogItIsMadeWithAndAChosenPictureNone)
 {
     ScopedDialogAnswers answers;
     TFrm_makermain window;
@@ -868,18 +868,7 @@ TEST_F(MakerWindowTest, EnterOnACoverOpensTheDialogItIsMadeWith)
         list->setFocus();
         EXPECT_EQ(DialogOpenedBy([list] { QTest::keyClick(list, Qt::Key_Return); }), QLatin1String(c.dialog));
     }
-    answers.PresetButton(kIdYes);
-    window.close();
-}
-
-TEST_F(MakerWindowTest, ACoverChosenAsAPictureIsNotEditedByOurDialogs)
-{
-    ScopedDialogAnswers answers;
-    TFrm_makermain window;
-    window.resize(1000, 700);
-    window.show();
-    window.OpenMaterial(m_novel);
-    auto* list = FindNamed<TPageListView>(&window, "ListBox1");
+    // A chosen picture as the cover: no dialog of ours made it, so none edits it.
     const QString picture = MakeTestFolder(QStringLiteral("cover-picture")) + QStringLiteral("/front.jpg");
     QImage image(200, 300, QImage::Format_RGB32);
     image.fill(Qt::darkRed);

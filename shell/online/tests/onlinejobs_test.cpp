@@ -44,6 +44,8 @@ struct SearchRun
     QList<TFoundBook> books;
     QStringList statuses;
     bool ended = false;
+    bool failed = false;
+    QString error;
 };
 
 void Watch(TSearchBookthread& search, SearchRun& run)
@@ -55,6 +57,19 @@ void Watch(TSearchBookthread& search, SearchRun& run)
     QObject::connect(
         &search, &TSearchBookthread::status, &search, [&run](const QString& s) { run.statuses.append(s); });
     QObject::connect(&search, &TSearchBookthread::terminated, &search, [&run] { run.ended = true; });
+}
+
+// One search for "三国" to its end (false in ended when it did not end in time).
+SearchRun RunSearch(const TOnlineBookSettings& settings, const TSearchEngines& engines)
+{
+    TSearchBookthread search(Gbk("三国"), &engines, settings);
+    SearchRun run;
+    Watch(search, run);
+    search.Start();
+    RunEventsUntil([&] { return run.ended; }, 15000);
+    run.failed = search.Failed();
+    run.error = search.ErrorText();
+    return run;
 }
 
 class OnlineJobs : public ::testing::Test
@@ -124,29 +139,26 @@ TEST_F(OnlineJobs, Search_pagesRepeatingTheLastOnes_goOnToThePageLimitAndReportE
             return Page(service(HttpFixtureServer::formField(r, "cp").toInt()));
         });
         settings.MaxResultPages = 6;
-        TSearchBookthread search(Gbk("三国"), &engines, settings);
-        SearchRun run;
-        Watch(search, run);
-        search.Start();
-        ASSERT_TRUE(RunEventsUntil([&] { return run.ended; }));
+        const SearchRun run = RunSearch(settings, engines);
+        ASSERT_TRUE(run.ended);
         EXPECT_EQ(server.requests().size(), 6) << "until the limit, not until a page brings nothing new";
         QStringList urls;
         for (const TFoundBook& book : run.books)
             urls << FromAnsi(book.Url);
         EXPECT_EQ(urls.size(), QSet<QString>(urls.begin(), urls.end()).size())
             << "a book found before is not listed again";
-        EXPECT_FALSE(search.Failed());
+        EXPECT_FALSE(run.failed);
     }
 }
 
 TEST_F(OnlineJobs, Search_failures_sayWhatWentWrong)
 {
-    const QString base = server.baseAddress();
     struct Case
     {
         const char* name;
         std::function<Response()> answer;
         QString error;
+        QString base; // empty: the fixture's service
     } cases[] = {
         { "no answer in time",
             [] {
@@ -154,53 +166,39 @@ TEST_F(OnlineJobs, Search_failures_sayWhatWentWrong)
                 r.delayMs = 2500;
                 return r;
             },
-            QStringLiteral("网上书库在1秒内没有回应") },
+            QStringLiteral("网上书库在1秒内没有回应"), {} },
         { "an answer too large", [] { return Page(QByteArray(300, 'x').prepend("<html>")); },
-            QStringLiteral("回应太大（超过 200 字节）") },
+            QStringLiteral("回应太大（超过 200 字节）"), {} },
         { "garbage",
             [] {
                 Response r = Page(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
                 r.contentType = "application/octet-stream";
                 return r;
             },
-            QStringLiteral("网上书库的回应不是网页") },
+            QStringLiteral("网上书库的回应不是网页"), {} },
         { "text that is no page", [] { return Page(Gbk("服务器忙，请稍后再试")); },
-            QStringLiteral("网上书库的回应不是网页") },
+            QStringLiteral("网上书库的回应不是网页"), {} },
+        { "an error status",
+            [] {
+                Response r = Page(Gbk("<html>出错了</html>"));
+                r.status = 503;
+                return r;
+            },
+            QStringLiteral("网上书库回答错误 503"), {} },
+        { "no service listening", [] { return Page({}); }, QStringLiteral("网上书库拒绝连接"),
+            ClosedPortAddress() },
     };
     settings.TimeoutMs = 1000;
     settings.MaxResponseBytes = 200;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.setHandler([&c](const Request&) { return c.answer(); });
-        TSearchBookthread search(Gbk("三国"), &engines, settings);
-        SearchRun run;
-        Watch(search, run);
-        search.Start();
-        ASSERT_TRUE(RunEventsUntil([&] { return run.ended; }, 15000));
-        EXPECT_TRUE(search.Failed());
-        EXPECT_EQ(search.ErrorText(), c.error);
+        settings.BaseAddress = c.base.isEmpty() ? server.baseAddress() : c.base;
+        const SearchRun run = RunSearch(settings, engines);
+        ASSERT_TRUE(run.ended);
+        EXPECT_TRUE(run.failed);
+        EXPECT_EQ(run.error, c.error);
         EXPECT_TRUE(run.statuses.contains(c.error));
-    }
-    // The service answers with an error; no service listens.
-    server.setHandler([](const Request&) {
-        Response r = Page(Gbk("<html>出错了</html>"));
-        r.status = 503;
-        return r;
-    });
-    const struct
-    {
-        QString base;
-        QString error;
-    } services[] = { { server.baseAddress(), QStringLiteral("网上书库回答错误 503") },
-        { ClosedPortAddress(), QStringLiteral("网上书库拒绝连接") } };
-    for (const auto& service : services) {
-        settings.BaseAddress = service.base;
-        TSearchBookthread search(Gbk("三国"), &engines, settings);
-        SearchRun run;
-        Watch(search, run);
-        search.Start();
-        ASSERT_TRUE(RunEventsUntil([&] { return run.ended; }, 15000));
-        EXPECT_EQ(search.ErrorText(), service.error);
     }
 }
 
