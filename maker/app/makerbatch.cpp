@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -353,7 +354,10 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
         const NovelImportResult imported = ImportNovel(
             path, MakerWorkFolder(), input.grid, TavioSet.MakerParaRule, pictures, options, list,
             [&prompt](const AnsiString& notice) { prompt.progress(notice); }, &paging);
-        if (imported.convertFailed || imported.pages == 0) {
+        // A text of nothing but line ends pages into blank pages: no book to make of it.
+        const bool blank = std::all_of(list.PageTexts.cbegin(), list.PageTexts.cend(),
+            [](const AnsiString& page) { return page.trimmed().isEmpty(); });
+        if (imported.convertFailed || imported.pages == 0 || blank) {
             prompt.closeProgress();
             if (imported.convertFailed)
                 prompt.message(A(kMsgConvertFailed));

@@ -328,23 +328,24 @@ TEST(BindraBatch, ARefusalIsToldInAMessageBoxAndEndsWithAFailure)
         return [pattern](const QString& path) { return QString::fromUtf8(pattern).arg(path); };
     };
     const Case cases[] = {
-        { "material not there", [](MakerSandbox& s) { return s.root + QStringLiteral("/不在.txt"); },
+        { "material not there",
+            [](MakerSandbox& s) -> QString { return s.root + QStringLiteral("/不在.txt"); },
             with("文件%1不存在。") },
         { "a file of no material kind",
-            [](MakerSandbox& s) {
+            [](MakerSandbox& s) -> QString {
                 WriteTestFile(s.root + QStringLiteral("/notes.rtf"), "{\\rtf1 text}");
                 return s.root + QStringLiteral("/notes.rtf");
             },
             with(
                 "不能用%1做书：素材只能是文本(*.txt)、网页(*.html;*.htm)、Word文档(*.doc)或者图片文件夹。") },
-        { "a text without pages",
-            [](MakerSandbox& s) {
-                WriteTestFile(s.root + QStringLiteral("/空.txt"), QByteArray());
+        { "a text of nothing but line ends",
+            [](MakerSandbox& s) -> QString {
+                WriteTestFile(s.root + QStringLiteral("/空.txt"), QByteArray("\r\n  \r\n\n", 7));
                 return s.root + QStringLiteral("/空.txt");
             },
             with("%1中没有可以排成书页的文字。") },
         { "a text over the size limit",
-            [](MakerSandbox& s) {
+            [](MakerSandbox& s) -> QString {
                 // Sparse: no disk is spent on it.
                 QFile big(s.root + QStringLiteral("/大.txt"));
                 if (!big.open(QIODevice::WriteOnly) || !big.resize(qint64(257) * 1024 * 1024))
@@ -353,14 +354,14 @@ TEST(BindraBatch, ARefusalIsToldInAMessageBoxAndEndsWithAFailure)
             },
             with("文本文件%1太大（超过256MB），不能做成书。") },
         { "a folder without pictures",
-            [](MakerSandbox& s) {
+            [](MakerSandbox& s) -> QString {
                 QDir().mkpath(s.root + QStringLiteral("/画册"));
                 WriteTestFile(s.root + QStringLiteral("/画册/readme.txt"), "no pictures");
                 return s.root + QStringLiteral("/画册");
             },
             with("文件夹%1中没有图片(*.jpg;*.gif)。") },
         { "margins wider than the page",
-            [](MakerSandbox& s) {
+            [](MakerSandbox& s) -> QString {
                 QDir().mkpath(s.home + QStringLiteral("/.config/Tavio"));
                 WriteTestFile(s.home + QStringLiteral("/.config/Tavio/Tavio.ini"),
                     "[inBindra]\r\nMakerPW=460\r\nMakerPx=250\r\n");
@@ -368,7 +369,7 @@ TEST(BindraBatch, ARefusalIsToldInAMessageBoxAndEndsWithAFailure)
                 QFile::copy(FixturePath("novel-gbk.txt"), path);
                 return path;
             },
-            [](const QString&) {
+            [](const QString&) -> QString {
                 SetDefaultSettings();
                 TTavioSet impossible = TavioSet;
                 impossible.MakerPW = 460;

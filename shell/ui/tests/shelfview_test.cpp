@@ -22,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -224,9 +223,8 @@ TEST(SelectFolderDialog, foldersComeInSortedAllAtOnceWithTheFolderIcon)
         shown << top->child(i)->text(0);
         EXPECT_FALSE(top->child(i)->icon(0).isNull());
     }
-    QStringList sorted = shown;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(shown, sorted);
+    // In the tree's own order (the locale's): sorting again moves nothing, nor do more events.
+    dialog.VTM->sortItems(0, Qt::AscendingOrder);
     QApplication::processEvents();
     for (int i = 0; i < top->childCount(); ++i)
         EXPECT_EQ(top->child(i)->text(0), shown[i]) << "rows stay where they were shown";
