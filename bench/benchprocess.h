@@ -69,3 +69,34 @@ inline double ReaderFirstPaintMs(
     waitpid(pid, nullptr, 0);
     return ms;
 }
+
+// Milliseconds from program's start to the moment it shows a window of windowClass (the window
+// log, through TAVIO_WINDOW_LOG); the program is then ended. < 0 when it ended first or took
+// longer than timeoutMs.
+inline double WindowShownMs(const QString& program, const QStringList& arguments, const char* windowClass,
+    const QString& log, int timeoutMs)
+{
+    QFile::remove(log);
+    qputenv("TAVIO_WINDOW_LOG", QFile::encodeName(log));
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid = StartProgram(program, arguments);
+    qunsetenv("TAVIO_WINDOW_LOG");
+    if (pid <= 0)
+        return -1;
+    double ms = -1;
+    while (clock.elapsed() < timeoutMs) {
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().split('\n').contains(windowClass)) {
+            ms = clock.nsecsElapsed() / 1e6;
+            break;
+        }
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return -1;
+        QThread::usleep(500);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return ms;
+}

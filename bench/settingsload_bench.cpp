@@ -5,6 +5,7 @@
 //   BM_ReaderStart    the reader as a whole process, from its start to the first painted spread
 //                     of the sample book (TAVIO_READER_PAINT_LOG: it notes it and quits).
 //   BM_MakerStart     the batch maker making the sample book, from its start to its exit.
+//   BM_ShellStart     the shell, from its start to the showing of its main window.
 // many_to_plain is what the large file costs more; at most 3 is wanted.
 #include "benchprocess.h"
 #include "hostilesettings.h"
@@ -146,11 +147,24 @@ void BM_MakerStart(benchmark::State& state)
 }
 BENCHMARK(BM_MakerStart)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+double ShellToMainWindow()
+{
+    return WindowShownMs(kAppFolder + QStringLiteral("Pembry"), {}, "TFrm_Shellmain",
+        Home().filePath(QStringLiteral("windows.txt")), 1800000);
+}
+
+void BM_ShellStart(benchmark::State& state)
+{
+    PlainAgainstMany(state, ShellToMainWindow);
+}
+BENCHMARK(BM_ShellStart)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     UseHomeFolder(Home().path());
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); // the shell's web pages, when run as root
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
