@@ -255,6 +255,15 @@ TFrm_main::~TFrm_main()
 
 bool TFrm_main::FormCreate()
 {
+    // A start book the reader cannot read ends it before the tray, the sound output and the
+    // window parts are made for nothing (a sound connection torn down while it is still being
+    // made can abort the program as it ends).
+    const bool startBook = !m_exeBookRequested && IsBookFile(m_startPath);
+    if (startBook && RefuseUnreadableBook(m_startPath)) {
+        QuitReader();
+        return false;
+    }
+
     // Whether page-turn sounds and music have a device to play on.
     m_soundAvailable = !QMediaDevices::audioOutputs().isEmpty();
 
@@ -306,7 +315,7 @@ bool TFrm_main::FormCreate()
 
     // The book to open.
     if (IsBookFile(bookToOpen)) {
-        if (RefuseUnreadableBook(bookToOpen) || !OpenBookFile(bookToOpen)) {
+        if ((!startBook && RefuseUnreadableBook(bookToOpen)) || !OpenBookFile(bookToOpen)) {
             QuitReader();
             return false;
         }

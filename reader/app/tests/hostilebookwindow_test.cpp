@@ -48,7 +48,9 @@ TEST_F(HostileBookWindowTest, unreadableBooksAreRefusedWithTheMessageAndNoBookSt
         ScopedDialogAnswers answers;
         TFrm_main window(book, false);
         EXPECT_FALSE(window.FormCreate()) << "the open road quits the reader";
-        EXPECT_FALSE(FindNamed<TPageView>(&window, "PB")->bookOpen());
+        EXPECT_FALSE(window.BookOpen());
+        // Refused before the window is built: no sound output, tray or page view made for it.
+        EXPECT_EQ(window.findChild<TPageView*>(), nullptr);
         EXPECT_EQ(Texts(answers), QStringList { QStringLiteral("非Tavio书本格式。") });
     }
 }
