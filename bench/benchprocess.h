@@ -33,31 +33,53 @@ inline pid_t StartProgram(const QString& program, const QStringList& arguments)
     return pid;
 }
 
+// Starts program with arguments, logVariable naming log, and waits until seen(log) holds:
+// the milliseconds from the start, or < 0 when the program ended first (it is then reaped) or
+// took longer than timeoutMs. *child is the program's pid, still to be reaped when it ran on.
+template <class Seen>
+double MsUntilLogged(const QString& program, const QStringList& arguments, const char* logVariable,
+    const QString& log, int timeoutMs, Seen seen, pid_t* child)
+{
+    QFile::remove(log);
+    qputenv(logVariable, QFile::encodeName(log));
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid = StartProgram(program, arguments);
+    qunsetenv(logVariable);
+    *child = pid;
+    if (pid <= 0)
+        return -1;
+    while (clock.elapsed() < timeoutMs) {
+        if (seen(log))
+            return clock.nsecsElapsed() / 1e6;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            *child = 0;
+            return -1;
+        }
+        QThread::usleep(500);
+    }
+    return -1;
+}
+
+inline void EndProgram(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 // Milliseconds from the reader's start on book to the line its paint log (the file log, through
 // TAVIO_READER_PAINT_LOG) gets after the first paint of the page view, when it quits by itself;
 // < 0 when it ended without painting or took longer than timeoutMs.
 inline double ReaderFirstPaintMs(
     const QString& reader, const QString& book, const QString& log, int timeoutMs)
 {
-    QFile::remove(log);
-    qputenv("TAVIO_READER_PAINT_LOG", QFile::encodeName(log));
-    QElapsedTimer clock;
-    clock.start();
-    const pid_t pid = StartProgram(reader, { book });
-    qunsetenv("TAVIO_READER_PAINT_LOG");
+    pid_t pid = 0;
+    const double ms = MsUntilLogged(
+        reader, { book }, "TAVIO_READER_PAINT_LOG", log, timeoutMs,
+        [](const QString& file) { return QFileInfo(file).size() > 0; }, &pid);
     if (pid <= 0)
-        return -1;
-    double ms = -1;
-    while (clock.elapsed() < timeoutMs) {
-        if (QFileInfo(log).size() > 0) {
-            ms = clock.nsecsElapsed() / 1e6;
-            break;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return -1;
-        QThread::usleep(500);
-    }
+        return ms;
     // It quits by itself; one that does not is ended.
     for (int waited = 0; waited < 10000; waited += 5) {
         int status = 0;
@@ -65,8 +87,7 @@ inline double ReaderFirstPaintMs(
             return ms;
         QThread::usleep(5000);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    EndProgram(pid);
     return ms;
 }
 
@@ -76,27 +97,15 @@ inline double ReaderFirstPaintMs(
 inline double WindowShownMs(const QString& program, const QStringList& arguments, const char* windowClass,
     const QString& log, int timeoutMs)
 {
-    QFile::remove(log);
-    qputenv("TAVIO_WINDOW_LOG", QFile::encodeName(log));
-    QElapsedTimer clock;
-    clock.start();
-    const pid_t pid = StartProgram(program, arguments);
-    qunsetenv("TAVIO_WINDOW_LOG");
-    if (pid <= 0)
-        return -1;
-    double ms = -1;
-    while (clock.elapsed() < timeoutMs) {
-        QFile file(log);
-        if (file.open(QIODevice::ReadOnly) && file.readAll().split('\n').contains(windowClass)) {
-            ms = clock.nsecsElapsed() / 1e6;
-            break;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return -1;
-        QThread::usleep(500);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    pid_t pid = 0;
+    const double ms = MsUntilLogged(
+        program, arguments, "TAVIO_WINDOW_LOG", log, timeoutMs,
+        [windowClass](const QString& file) {
+            QFile shown(file);
+            return shown.open(QIODevice::ReadOnly) && shown.readAll().split('\n').contains(windowClass);
+        },
+        &pid);
+    if (pid > 0)
+        EndProgram(pid);
     return ms;
 }
