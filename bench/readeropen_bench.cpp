@@ -1,14 +1,26 @@
 // Opening a book in the reader. Both books are made by the batch maker of the application
 // folder: the sample book (道德经, some ten pages) and a novel of about 10,500 pages made from
-// the generated 10 MB text.
-//   BM_OpenInWindow   the real main window (offscreen), from its creation to the first painted
-//                     spread of each book; novel_to_sample is what the long book costs more.
-//   BM_OpenProcess    the reader as a whole process on each book, from its start to the first
-//                     painted spread (TAVIO_READER_PAINT_LOG: the reader notes it and quits).
+// the generated 10 MB text. The books of 100,000 and 1,000,000 pages are generated from the
+// sample book: its front and back pages (covers, title page) around that many short body pages.
+//   BM_OpenInWindow       the real main window (offscreen), from its creation to the first painted
+//                         spread of each book; novel_to_sample is what the long book costs more.
+//   BM_OpenProcess        the reader as a whole process on each book, from its start to the first
+//                         painted spread (TAVIO_READER_PAINT_LOG: the reader notes it and quits).
+//   BM_OpenGenerated/N    the main window on the sample and on the generated book of N pages;
+//                         pages_to_sample is what the long book costs more (at most 15 wanted).
+//   BM_PageListMemory/N   the heap the book's connection and page list take once loaded, as the
+//                         window's session loads them (at most 200 MB wanted for a million).
+#include "benchprocess.h"
+#include "bookdatabase.h"
+#include "bookformat.h"
+#include "booksession.h"
+#include "bookstatement.h"
 #include "frmmain.h"
 #include "guiinit.h"
+#include "measuredbookmetrics.h"
 #include "novel.h"
 #include "pageview.h"
+#include "pairedruns.h"
 #include "programtable.h"
 #include "settings.h"
 
@@ -18,15 +30,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <csignal>
 #include <memory>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,30 +50,14 @@ QTemporaryDir& Home()
     return dir;
 }
 
-pid_t Start(const QString& program, const QStringList& arguments)
-{
-    std::vector<QByteArray> store { QFile::encodeName(program) };
-    for (const QString& a : arguments)
-        store.push_back(QFile::encodeName(a));
-    std::vector<char*> argv;
-    for (QByteArray& a : store)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 // The book the batch maker makes of material, named through its open log.
 QString MakeBook(const QString& material)
 {
     const QString log = Home().filePath(QStringLiteral("made.txt"));
     QFile::remove(log);
     qputenv("TAVIO_MAKER_OPEN_LOG", QFile::encodeName(log));
-    const pid_t pid = Start(kAppFolder + QStringLiteral("Bindra"), { material, QStringLiteral("noshowapp") });
+    const pid_t pid
+        = StartProgram(kAppFolder + QStringLiteral("Bindra"), { material, QStringLiteral("noshowapp") });
     int status = 0;
     if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
@@ -90,6 +84,93 @@ const Books& TheBooks()
         return made;
     }();
     return books;
+}
+
+// The sample book with `pages` body pages: its front and back pages kept around short text pages
+// numbered from 1, each a few dozen bytes, so that a million of them make a file of some 150 MB.
+// Made once per run.
+QString GeneratedBook(int pages)
+{
+    const QString path = Home().filePath(QStringLiteral("generated-%1.pfq").arg(pages));
+    if (QFileInfo::exists(path))
+        return path;
+    const QString sample = TheBooks().sample;
+    const QString work = path + QStringLiteral(".part");
+    QFile::remove(work);
+    if (sample.isEmpty() || !QFile::copy(sample, work))
+        return {};
+    BookDatabase db;
+    if (db.open(work, BookKey::Book, BookOpenMode::Exclusive) != BookOpenResult::Ok)
+        return {};
+    {
+        const bool compressed = BookHasCompressedText(db);
+        BookTransaction transaction(db);
+        // One body row stands for them all: every column as it has it.
+        BookStatement model(
+            db.handle(), "select * from pages where PageType = 2 order by pagenumber limit 1");
+        if (!model.step())
+            return {};
+        QByteArray columns, places;
+        std::vector<BookValue> values;
+        int pageNumberAt = -1, imageAt = -1;
+        for (int c = 0, k = 0; c < model.columnCount(); ++c) {
+            const QByteArray name = model.columnName(c);
+            if (name.compare("id", Qt::CaseInsensitive) == 0)
+                continue;
+            const QByteArray lower = name.toLower();
+            if (lower == "pagenumber")
+                pageNumberAt = k;
+            else if (lower == "image")
+                imageAt = k;
+            BookValue value = model.value(c);
+            if (lower == "isindex")
+                value = BookValue::fromBool(false);
+            else if (lower == "indextitle" || lower == "bkmarkcaption" || lower == "bkmarkstylefile")
+                value = BookValue::fromText({});
+            columns += (k ? ", " : "") + name;
+            places += (k ? ", ?" : "?") + QByteArray::number(k + 1);
+            values.push_back(value);
+            ++k;
+        }
+        model.reset();
+        const int body = pages;
+        BookStatement(db.handle(), "delete from pages where PageType = 2").run();
+        BookStatement back(
+            db.handle(), "select id from pages where PageType in (4, 5) order by pagenumber, id");
+        std::vector<qint64> backIds;
+        while (back.step())
+            backIds.push_back(back.value(0).asInt64());
+        back.reset();
+        for (size_t i = 0; i < backIds.size(); ++i) {
+            BookStatement renumber(db.handle(), "update pages set pagenumber = ?1 where id = ?2");
+            renumber.bind(1, BookValue::fromInt(body + 1 + qint64(i)));
+            renumber.bind(2, BookValue::fromInt(backIds[i]));
+            renumber.run();
+        }
+        std::vector<QByteArray> contents;
+        for (int k = 0; k < 10; ++k)
+            contents.push_back(EncodeTextPage(
+                A("道可道，非常道。名可名，非常名。第") + QByteArray::number(k) + A("页。"), compressed));
+        BookStatement insert(db.handle(), "insert into pages (" + columns + ") values (" + places + ")");
+        for (int number = 1; number <= body; ++number) {
+            for (size_t k = 0; k < values.size(); ++k)
+                insert.bind(int(k) + 1, values[k]);
+            insert.bind(pageNumberAt + 1, BookValue::fromInt(number));
+            insert.bind(imageAt + 1, BookValue::fromBytes(contents[size_t(number) % contents.size()]));
+            insert.run();
+            insert.reset();
+        }
+        transaction.commit();
+    }
+    db.close();
+    return QFile::rename(work, path) ? path : QString();
+}
+
+// Bytes the heap holds now: its arenas in use and its large blocks.
+double HeapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
 }
 
 class PaintWatch : public QObject
@@ -120,28 +201,13 @@ double OpenInWindow(const QString& book)
         return -1;
     view->installEventFilter(&watch);
     window->ShowAsSet();
-    while (!watch.painted && clock.elapsed() < 60000)
+    while (!watch.painted && clock.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double ms = clock.nsecsElapsed() / 1e6;
     view->removeEventFilter(&watch);
     window.reset();
     QCoreApplication::processEvents();
     return watch.painted ? ms : -1;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-void Report(benchmark::State& state, const std::vector<double>& sample, const std::vector<double>& novel)
-{
-    const double s = Median(sample);
-    const double n = Median(novel);
-    state.counters["sample_ms"] = s;
-    state.counters["novel_ms"] = n;
-    state.counters["novel_to_sample"] = s > 0 ? n / s : 0;
 }
 
 // Opens the sample and the novel by turns with open (milliseconds, < 0 when it failed).
@@ -152,19 +218,9 @@ void OpenBoth(benchmark::State& state, double (*open)(const QString& book))
         state.SkipWithError("the batch maker made no book (build the application folder first)");
         return;
     }
-    std::vector<double> sample, novel;
-    for (auto _ : state) {
-        const double s = open(books.sample);
-        const double n = open(books.novel);
-        if (s < 0 || n < 0) {
-            state.SkipWithError("a book was not shown");
-            return;
-        }
-        sample.push_back(s);
-        novel.push_back(n);
-        state.SetIterationTime((s + n) / 1000);
-    }
-    Report(state, sample, novel);
+    RunPaired(
+        state, "sample", [&] { return open(books.sample); }, "novel", [&] { return open(books.novel); },
+        "a book was not shown");
 }
 
 void BM_OpenInWindow(benchmark::State& state)
@@ -173,40 +229,57 @@ void BM_OpenInWindow(benchmark::State& state)
 }
 BENCHMARK(BM_OpenInWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_OpenGenerated(benchmark::State& state)
+{
+    const QString sample = TheBooks().sample;
+    const QString generated = GeneratedBook(int(state.range(0)));
+    if (sample.isEmpty() || generated.isEmpty()) {
+        state.SkipWithError("no book was made (build the application folder first)");
+        return;
+    }
+    RunPaired(
+        state, "sample", [&] { return OpenInWindow(sample); }, "pages",
+        [&] { return OpenInWindow(generated); }, "a book was not shown");
+}
+BENCHMARK(BM_OpenGenerated)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PageListMemory(benchmark::State& state)
+{
+    const QString generated = GeneratedBook(int(state.range(0)));
+    if (generated.isEmpty()) {
+        state.SkipWithError("no book was made (build the application folder first)");
+        return;
+    }
+    MeasuredBookMetrics metrics;
+    double held = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const double before = HeapBytes();
+        auto session = std::make_unique<TBookSession>(metrics);
+        QString path = generated;
+        if (!session->OpenBook(path) || !session->OpenPageList(session->GetBookId())) {
+            state.SkipWithError("the generated book did not open");
+            return;
+        }
+        held = HeapBytes() - before;
+        session.reset();
+    }
+    state.counters["page_list_MB"] = held / (1024 * 1024);
+    state.counters["bytes_per_page"] = held / double(state.range(0));
+}
+BENCHMARK(BM_PageListMemory)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Milliseconds from the reader's start to the line its paint log writes after the first paint
 // of the page view, when it quits by itself.
 double OpenProcess(const QString& book)
 {
-    const QString log = Home().filePath(QStringLiteral("painted.txt"));
-    QFile::remove(log);
-    qputenv("TAVIO_READER_PAINT_LOG", QFile::encodeName(log));
-    QElapsedTimer clock;
-    clock.start();
-    const pid_t pid = Start(kAppFolder + ProgramName(0), { book });
-    qunsetenv("TAVIO_READER_PAINT_LOG");
-    if (pid <= 0)
-        return -1;
-    double ms = -1;
-    while (clock.elapsed() < 60000) {
-        if (QFileInfo(log).size() > 0) {
-            ms = clock.nsecsElapsed() / 1e6;
-            break;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return -1;
-        QThread::usleep(500);
-    }
-    // It quits by itself; one that does not is ended.
-    for (int waited = 0; waited < 10000; waited += 5) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return ms;
-        QThread::usleep(5000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return ms;
+    return ReaderFirstPaintMs(
+        kAppFolder + ProgramName(0), book, Home().filePath(QStringLiteral("painted.txt")), 60000);
 }
 
 void BM_OpenProcess(benchmark::State& state)

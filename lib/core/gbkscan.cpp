@@ -40,10 +40,24 @@ char FoldUpper(char c)
 
 template <typename Fold> AnsiString FoldSingles(const AnsiString& text, Fold fold)
 {
+    // A text that folds to itself is handed back shared: the INI indexes fold every name they
+    // meet, and nearly all are folded already.
+    const char* in = text.constData();
+    const qsizetype n = text.size();
+    qsizetype first = 0;
+    while (first < n) {
+        if (GbkScan::isLeadValue(static_cast<unsigned char>(in[first])))
+            first += 2;
+        else if (fold(in[first]) != in[first])
+            break;
+        else
+            ++first;
+    }
+    if (first >= n)
+        return text;
     AnsiString out = text;
     char* p = out.data();
-    const qsizetype n = out.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = first; i < n; ++i) {
         if (GbkScan::isLeadValue(static_cast<unsigned char>(p[i])))
             ++i;
         else

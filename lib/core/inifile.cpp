@@ -14,7 +14,7 @@ const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
 
 // Index of the first single-byte occurrence of c (not a trail byte of a double-byte
 // character: GBK trails include 0x5D "]"), or -1.
-qsizetype FindSingleByte(const AnsiString& text, char c, qsizetype from = 0)
+qsizetype FindSingleByte(QByteArrayView text, char c, qsizetype from = 0)
 {
     const char* p = text.constData();
     const qsizetype n = text.size();
@@ -69,6 +69,19 @@ int HexDigit(char c)
     return -1;
 }
 
+// A text of the object as a caller may keep it: the parts read from a file point into its bytes.
+AnsiString Owned(const AnsiString& text)
+{
+    return AnsiString(text.constData(), text.size());
+}
+
+// The form under which the indexes hold a section or key name: matching is case-blind for
+// single-byte letters only, as AnsiSameText compares.
+AnsiString Folded(const AnsiString& name)
+{
+    return AnsiLowerCase(name);
+}
+
 } // namespace
 
 IniFile::IniFile(const QString& fileName)
@@ -77,17 +90,26 @@ IniFile::IniFile(const QString& fileName)
     m_fileName = fileName;
 }
 
+bool IniFile::readBytes(const QString& fileName, QByteArray& bytes, qsizetype maxSize)
+{
+    bytes.clear();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxSize)
+        return false;
+    bytes = file.read(maxSize + 1);
+    if (bytes.size() > maxSize || file.error() != QFileDevice::NoError) {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
 bool IniFile::load(const QString& fileName, qsizetype maxSize)
 {
     clear();
     m_fileName = fileName;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (file.size() > maxSize)
-        return false;
-    const QByteArray bytes = file.read(maxSize + 1);
-    if (bytes.size() > maxSize || file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!readBytes(fileName, bytes, maxSize))
         return false;
     loadFromBytes(bytes);
     return true;
@@ -105,41 +127,51 @@ void IniFile::loadFromBytes(const QByteArray& input)
         bytes = ok ? converted : bytes.mid(3);
     }
 
+    // The names, keys and values read stay in the file's own bytes, kept with the object: a file
+    // of many short lines would otherwise be mostly the cost of their copies. What leaves the
+    // object is copied (Owned).
+    m_source = bytes;
+    const auto kept = [](QByteArrayView part) { return AnsiString::fromRawData(part.data(), part.size()); };
     Section* current = nullptr;
-    const qsizetype n = bytes.size();
+    const QByteArrayView all(m_source);
+    m_sectionIndex.reserve(qsizetype(all.count(QByteArrayView("\n["))) + 1);
+    const qsizetype n = all.size();
     qsizetype start = 0;
     while (start < n) {
         qsizetype end = start;
-        while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
+        while (end < n && all[end] != '\r' && all[end] != '\n')
             ++end;
-        const AnsiString raw = bytes.mid(start, end - start);
-        if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
+        const QByteArrayView raw = all.sliced(start, end - start);
+        if (end < n && all[end] == '\r' && end + 1 < n && all[end + 1] == '\n')
             start = end + 2;
         else
             start = end + 1;
 
-        const AnsiString line = raw.trimmed();
+        const QByteArrayView line = raw.trimmed();
         if (line.startsWith('[')) {
             const qsizetype close = FindSingleByte(line, ']', 1);
-            const AnsiString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            const AnsiString name = kept(line.sliced(1, (close < 0 ? line.size() : close) - 1).trimmed());
+            const AnsiString folded = Folded(name);
             // Duplicate sections merge into the first: readers only ever see the first anyway.
-            current = findSection(name);
-            if (!current) {
-                m_sections.push_back(Section { name, false, {} });
-                current = &m_sections.back();
-            }
+            const auto found = m_sectionIndex.constFind(folded);
+            current = found != m_sectionIndex.cend() ? &m_sections[*found] : &addSection(name, folded);
             continue;
         }
         if (!current) {
-            m_sections.push_back(Section { {}, true, {} });
+            m_sections.push_back(Section { {}, true, {}, {} });
             current = &m_sections.back();
         }
         const qsizetype eq = line.indexOf('='); // '=' is never a GBK trail byte
-        if (current->isPreamble || line.startsWith(';') || eq <= 0 || line.left(eq).trimmed().isEmpty()) {
-            current->lines.push_back(Line { false, {}, raw });
+        const QByteArrayView keyPart = eq > 0 ? line.first(eq).trimmed() : QByteArrayView();
+        if (current->isPreamble || line.startsWith(';') || keyPart.isEmpty()) {
+            current->insert(current->lines.size(), Line { false, {}, kept(raw) });
             continue;
         }
-        current->lines.push_back(Line { true, line.left(eq).trimmed(), line.mid(eq + 1).trimmed() });
+        const AnsiString key = kept(keyPart);
+        // Only the first of a key is ever read; a later one would be saved again beside it.
+        if (current->find(key) >= 0)
+            continue;
+        current->insert(current->lines.size(), Line { true, key, kept(line.sliced(eq + 1).trimmed()) });
     }
 }
 
@@ -161,12 +193,16 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::save(const QString& fileName) const
 {
+    return saveBytes(fileName, toBytes());
+}
+
+bool IniFile::saveBytes(const QString& fileName, const QByteArray& bytes)
+{
     if (fileName.isEmpty())
         return false;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = toBytes();
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
@@ -174,13 +210,53 @@ bool IniFile::save(const QString& fileName) const
     return file.commit();
 }
 
+qsizetype IniFile::Section::find(const AnsiString& key) const
+{
+    if (lines.size() >= kIndexedLines) {
+        const auto found = index.constFind(Folded(key));
+        return found == index.cend() ? -1 : qsizetype(*found);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEntry && AnsiSameText(lines[i].key, key))
+            return qsizetype(i);
+    }
+    return -1;
+}
+
+void IniFile::Section::insert(size_t at, Line line)
+{
+    lines.insert(lines.begin() + std::ptrdiff_t(at), std::move(line));
+    if (lines.size() == kIndexedLines) {
+        reindex();
+        return;
+    }
+    if (lines.size() < kIndexedLines)
+        return;
+    if (at + 1 < lines.size()) {
+        for (auto it = index.begin(); it != index.end(); ++it) {
+            if (*it >= at)
+                ++*it;
+        }
+    }
+    if (lines[at].isEntry)
+        index.insert(Folded(lines[at].key), at);
+}
+
+void IniFile::Section::reindex()
+{
+    index.clear();
+    if (lines.size() < kIndexedLines)
+        return;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEntry)
+            index.insert(Folded(lines[i].key), i);
+    }
+}
+
 const IniFile::Section* IniFile::findSection(const AnsiString& name) const
 {
-    for (const Section& section : m_sections) {
-        if (!section.isPreamble && AnsiSameText(section.name, name))
-            return &section;
-    }
-    return nullptr;
+    const auto found = m_sectionIndex.constFind(Folded(name));
+    return found == m_sectionIndex.cend() ? nullptr : &m_sections[*found];
 }
 
 IniFile::Section* IniFile::findSection(const AnsiString& name)
@@ -188,16 +264,29 @@ IniFile::Section* IniFile::findSection(const AnsiString& name)
     return const_cast<Section*>(static_cast<const IniFile*>(this)->findSection(name));
 }
 
+IniFile::Section& IniFile::addSection(const AnsiString& name, const AnsiString& folded)
+{
+    m_sections.push_back(Section { name, false, {}, {} });
+    m_sectionIndex.insert(folded, m_sections.size() - 1);
+    return m_sections.back();
+}
+
+void IniFile::reindexSections()
+{
+    m_sectionIndex.clear();
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        if (!m_sections[i].isPreamble)
+            m_sectionIndex.insert(Folded(m_sections[i].name), i);
+    }
+}
+
 const IniFile::Line* IniFile::findEntry(const AnsiString& section, const AnsiString& key) const
 {
     const Section* found = findSection(section);
     if (!found)
         return nullptr;
-    for (const Line& line : found->lines) {
-        if (line.isEntry && AnsiSameText(line.key, key))
-            return &line;
-    }
-    return nullptr;
+    const qsizetype line = found->find(key);
+    return line < 0 ? nullptr : &found->lines[size_t(line)];
 }
 
 bool IniFile::sectionExists(const AnsiString& section) const
@@ -215,7 +304,7 @@ QList<AnsiString> IniFile::sections() const
     QList<AnsiString> names;
     for (const Section& section : m_sections) {
         if (!section.isPreamble)
-            names.append(section.name);
+            names.append(Owned(section.name));
     }
     return names;
 }
@@ -225,13 +314,8 @@ QList<AnsiString> IniFile::keys(const AnsiString& section) const
     QList<AnsiString> names;
     if (const Section* found = findSection(section)) {
         for (const Line& line : found->lines) {
-            if (!line.isEntry)
-                continue;
-            bool seen = false;
-            for (const AnsiString& name : names)
-                seen = seen || AnsiSameText(name, line.key);
-            if (!seen)
-                names.append(line.key);
+            if (line.isEntry)
+                names.append(Owned(line.key));
         }
     }
     return names;
@@ -241,7 +325,7 @@ AnsiString IniFile::readString(
     const AnsiString& section, const AnsiString& key, const AnsiString& defaultValue) const
 {
     const Line* entry = findEntry(section, key);
-    return entry ? entry->value : defaultValue;
+    return entry ? Owned(entry->value) : defaultValue;
 }
 
 qint32 IniFile::readInteger(const AnsiString& section, const AnsiString& key, qint32 defaultValue) const
@@ -281,16 +365,13 @@ void IniFile::writeString(const AnsiString& section, const AnsiString& key, cons
         if (!m_sections.empty()) {
             std::vector<Line>& last = m_sections.back().lines;
             if (!last.empty() && !(last.back().isEntry == false && last.back().value.trimmed().isEmpty()))
-                last.push_back(Line { false, {}, {} });
+                m_sections.back().insert(last.size(), Line { false, {}, {} });
         }
-        m_sections.push_back(Section { cleanSection, false, {} });
-        target = &m_sections.back();
+        target = &addSection(cleanSection, Folded(cleanSection));
     }
-    for (Line& line : target->lines) {
-        if (line.isEntry && AnsiSameText(line.key, cleanKey)) {
-            line.value = cleanValue;
-            return;
-        }
+    if (const qsizetype line = target->find(cleanKey); line >= 0) {
+        target->lines[size_t(line)].value = cleanValue;
+        return;
     }
     // New keys go after the section's last entry, so blank separator lines stay at its end.
     auto insertAt = target->lines.end();
@@ -300,7 +381,7 @@ void IniFile::writeString(const AnsiString& section, const AnsiString& key, cons
             break;
         --insertAt;
     }
-    target->lines.insert(insertAt, Line { true, cleanKey, cleanValue });
+    target->insert(size_t(insertAt - target->lines.begin()), Line { true, cleanKey, cleanValue });
 }
 
 void IniFile::writeInteger(const AnsiString& section, const AnsiString& key, qint32 value)
@@ -320,12 +401,11 @@ void IniFile::writeTime(const AnsiString& section, const AnsiString& key, const 
 
 void IniFile::eraseSection(const AnsiString& section)
 {
-    for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
-        if (!it->isPreamble && AnsiSameText(it->name, section)) {
-            m_sections.erase(it);
-            return;
-        }
-    }
+    const auto found = m_sectionIndex.constFind(Folded(section));
+    if (found == m_sectionIndex.cend())
+        return;
+    m_sections.erase(m_sections.begin() + std::ptrdiff_t(*found));
+    reindexSections();
 }
 
 void IniFile::deleteKey(const AnsiString& section, const AnsiString& key)
@@ -340,11 +420,14 @@ void IniFile::deleteKey(const AnsiString& section, const AnsiString& key)
         else
             ++it;
     }
+    found->reindex();
 }
 
 void IniFile::clear()
 {
     m_sections.clear();
+    m_sectionIndex.clear();
+    m_source.clear();
     m_loaded = false;
 }
 

@@ -2,15 +2,20 @@
 
 #include "ansistring.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTime>
 
+#include <deque>
 #include <vector>
 
 // An INI file held in memory, as the system's programs write them: GBK text, CR LF lines,
-// sections and keys matched case-blind (ASCII letters only), the first of duplicate keys wins.
+// sections and keys matched case-blind (ASCII letters only). A section that appears twice is read
+// as one, and of a key that appears twice only the first is kept: both go when the file is saved.
 // Lines the class does not understand (comments, keys before any section) are kept as they stand.
+// Sections and keys are found through hash indexes, so a file of many sections loads in linear
+// time.
 // Readers fall back to the default whenever a key is missing or its value is malformed.
 //
 // INI files come from outside (skins, templates, other programs): files larger than kMaxFileSize
@@ -28,6 +33,8 @@ public:
     // maxSize bytes.
     bool load(const QString& fileName, qsizetype maxSize = kMaxFileSize);
     void loadFromBytes(const QByteArray& bytes);
+    // The whole file as load() reads it; false (bytes empty) on the same failures.
+    static bool readBytes(const QString& fileName, QByteArray& bytes, qsizetype maxSize = kMaxFileSize);
     bool loaded() const { return m_loaded; }
     QString fileName() const { return m_fileName; }
     void setFileName(const QString& fileName) { m_fileName = fileName; }
@@ -36,6 +43,8 @@ public:
     // Writes a temporary file beside the target and renames it over the target.
     bool save(const QString& fileName) const;
     bool save() const { return save(m_fileName); }
+    // Writes bytes as save() writes a file's.
+    static bool saveBytes(const QString& fileName, const QByteArray& bytes);
 
     bool sectionExists(const AnsiString& section) const;
     bool valueExists(const AnsiString& section, const AnsiString& key) const;
@@ -80,13 +89,27 @@ private:
         AnsiString name;
         bool isPreamble = false; // lines before the first section header
         std::vector<Line> lines;
+        // Folded key -> its line, kept only while the section has kIndexedLines lines or more:
+        // a small section (nearly all) is scanned faster than it is hashed, and a file of many
+        // sections then needs no table per section.
+        QHash<AnsiString, size_t> index;
+        static constexpr size_t kIndexedLines = 32;
+        // The line of the key's entry, or -1.
+        qsizetype find(const AnsiString& key) const;
+        void insert(size_t at, Line line);
+        void reindex();
     };
 
     const Section* findSection(const AnsiString& name) const;
     Section* findSection(const AnsiString& name);
+    Section& addSection(const AnsiString& name, const AnsiString& folded);
+    void reindexSections();
     const Line* findEntry(const AnsiString& section, const AnsiString& key) const;
 
-    std::vector<Section> m_sections;
+    QByteArray m_source; // the bytes loaded: the parts read from them point into it
+    std::deque<Section> m_sections; // a deque: appending moves no section
+
+    QHash<AnsiString, size_t> m_sectionIndex; // folded name -> its section (never the preamble)
     QString m_fileName;
     bool m_loaded = false;
 };

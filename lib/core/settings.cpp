@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QMutex>
 #include <QStandardPaths>
+
+#include <optional>
 
 TTavioSet TavioSet;
 TColor DarkBackgroundColor = RGBColor(48, 48, 48);
@@ -31,35 +34,66 @@ using FieldFn = SettingFieldRef (*)(TTavioSet&);
 // F(name) gives a row its key (the member's own spelling) and its field.
 #define F(member) #member, [](TTavioSet & s) -> SettingFieldRef { return &s.member; }
 
+using Accepts = bool (*)(qint32);
+
+template <qint32 Low, qint32 High> bool Within(qint32 value)
+{
+    return value >= Low && value <= High;
+}
+
+// Window and panel extents: beyond this no screen shows them, and sums of a few of them still fit
+// an int.
+constexpr qint32 kMaxExtent = 32767;
+
+// "默认" or one of the zoom box's percentages.
+bool ZoomPercent(qint32 value)
+{
+    return value == 0 || Within<70, 100>(value);
+}
+
+// The single-page fit modes the reader's fit actions set.
+bool FitMode(qint32 value)
+{
+    return value == 1 || value == 2 || value == 4;
+}
+
 SettingDescriptor Bool(std::uint8_t group, const char* key, FieldFn field, qint32 def)
 {
-    return { group, key, SettingKind::Boolean, 0, field, true, def, nullptr, SettingDefault::Fixed };
+    return { group, key, SettingKind::Boolean, 0, field, true, def, nullptr, SettingDefault::Fixed, nullptr,
+        SettingPath::None };
 }
-SettingDescriptor Byte(std::uint8_t group, const char* key, FieldFn field, qint32 def)
+SettingDescriptor Byte(std::uint8_t group, const char* key, FieldFn field, qint32 def, Accepts accepts)
 {
-    return { group, key, SettingKind::Byte, 0, field, true, def, nullptr, SettingDefault::Fixed };
+    return { group, key, SettingKind::Byte, 0, field, true, def, nullptr, SettingDefault::Fixed, accepts,
+        SettingPath::None };
 }
-SettingDescriptor Int(std::uint8_t group, const char* key, FieldFn field, qint32 def,
+SettingDescriptor Int(std::uint8_t group, const char* key, FieldFn field, qint32 def, Accepts accepts,
     SettingDefault source = SettingDefault::Fixed)
 {
-    return { group, key, SettingKind::Int, 0, field, true, def, nullptr, source };
+    return { group, key, SettingKind::Int, 0, field, true, def, nullptr, source, accepts, SettingPath::None };
 }
 SettingDescriptor Color(std::uint8_t group, const char* key, FieldFn field, TColor def)
 {
-    return { group, key, SettingKind::Color, 0, field, true, def, nullptr, SettingDefault::Fixed };
+    return { group, key, SettingKind::Color, 0, field, true, def, nullptr, SettingDefault::Fixed,
+        IsSettingColor, SettingPath::None };
 }
 SettingDescriptor Text(std::uint8_t group, const char* key, FieldFn field, int capacity, const char* def,
-    SettingDefault source = SettingDefault::Fixed)
+    SettingDefault source = SettingDefault::Fixed, SettingPath path = SettingPath::None)
 {
-    return { group, key, SettingKind::Text, capacity, field, true, 0, def, source };
+    return { group, key, SettingKind::Text, capacity, field, true, 0, def, source, nullptr, path };
 }
 SettingDescriptor Time(std::uint8_t group, const char* key, FieldFn field, const char* def)
 {
-    return { group, key, SettingKind::Time, 0, field, true, 0, def, SettingDefault::Fixed };
+    return { group, key, SettingKind::Time, 0, field, true, 0, def, SettingDefault::Fixed, nullptr,
+        SettingPath::None };
 }
 template <size_t N> SettingFieldRef RecentField(TTavioSet& s)
 {
     return &s.Recentfile[N];
+}
+SettingDescriptor Recent(const char* key, FieldFn field)
+{
+    return Text(kGroupCommon, key, field, 255, "", SettingDefault::Fixed, SettingPath::RecentBook);
 }
 SettingDescriptor ReadOnly(SettingDescriptor row)
 {
@@ -74,115 +108,117 @@ std::vector<SettingDescriptor> BuildTable()
     return {
         Bool(P, F(Runfirst), 1),
         Bool(P, F(autoCheckUpdate), 1),
-        Text(P, "Recentfile1", RecentField<0>, 255, ""),
-        Text(P, "Recentfile2", RecentField<1>, 255, ""),
-        Text(P, "Recentfile3", RecentField<2>, 255, ""),
-        Text(P, "Recentfile4", RecentField<3>, 255, ""),
-        Text(P, "Recentfile5", RecentField<4>, 255, ""),
-        Text(P, "Recentfile6", RecentField<5>, 255, ""),
-        Text(P, "Recentfile7", RecentField<6>, 255, ""),
-        Text(P, "Recentfile8", RecentField<7>, 255, ""),
+        Recent("Recentfile1", RecentField<0>),
+        Recent("Recentfile2", RecentField<1>),
+        Recent("Recentfile3", RecentField<2>),
+        Recent("Recentfile4", RecentField<3>),
+        Recent("Recentfile5", RecentField<4>),
+        Recent("Recentfile6", RecentField<5>),
+        Recent("Recentfile7", RecentField<6>),
+        Recent("Recentfile8", RecentField<7>),
         Text(P, F(skinname), 100, "Tavio"),
-        Text(P, F(MyBookFolder), 255, nullptr, SettingDefault::DefaultBookFolder),
-        Int(P, F(Previewpos), 2),
+        Text(P, F(MyBookFolder), 255, nullptr, SettingDefault::DefaultBookFolder, SettingPath::Folder),
+        Int(P, F(Previewpos), 2, Within<0, 2>),
 
         Bool(R, F(AutoCompact), 1),
-        Int(R, F(autopagetime), 60),
+        Int(R, F(autopagetime), 60, Within<6, 1000>),
         Text(R, F(ClockPrompt), 255, "时间到了！别看太久，注意休息。"),
         Time(R, F(ClockPrompttime), "23:00:00"),
         Bool(R, F(ShowClock), 0),
-        Int(R, F(Clockstyle), 1),
+        Int(R, F(Clockstyle), 1, Within<0, 1>),
         Bool(R, F(IsClockPrompt), 1),
         Bool(R, F(FullScreen), 1),
         ReadOnly(Bool(R, F(playsound), 1)),
         Bool(R, F(AutoplayMedia), 1),
-        Int(R, F(PageturnEffect), 1),
+        Int(R, F(PageturnEffect), 1, Within<0, 1>),
         Bool(R, F(PromptCompact), 1),
         Bool(R, F(ShowWallpaper), 1),
-        Byte(R, F(pageRollExpand), 1),
-        Byte(R, F(LampMode), 0),
-        Byte(R, F(TurnPageSpeed), 8),
+        Byte(R, F(pageRollExpand), 1, Within<0, 5>),
+        Byte(R, F(LampMode), 0, Within<0, 1>),
+        Byte(R, F(TurnPageSpeed), 8, Within<1, 10>),
         Bool(R, F(TransParentBkmark), 0),
         Bool(R, F(AnimateBkmark), 1),
         Bool(R, F(AllSameWallpaper), 0),
-        Int(R, F(PagePercent), 0),
-        Int(R, F(MediaVolume), 50, SettingDefault::MediaVolume),
-        Int(R, F(SpeechVolume), 50),
-        Int(R, F(speechRate), -1),
+        Int(R, F(PagePercent), 0, ZoomPercent),
+        Int(R, F(MediaVolume), 50, Within<0, 100>, SettingDefault::MediaVolume),
+        Int(R, F(SpeechVolume), 50, Within<0, 100>),
+        Int(R, F(speechRate), -1, Within<-10, 10>),
         Text(R, F(speecher), 0, ""),
         Bool(R, F(PromptCheckSpeech), 1),
-        Int(R, F(WebsiteAdHeight), 220),
-        Int(R, F(WebsiteAdwidth), 300),
+        Int(R, F(WebsiteAdHeight), 220, Within<0, kMaxExtent>),
+        Int(R, F(WebsiteAdwidth), 300, Within<0, kMaxExtent>),
         Bool(R, F(GotoLastRead), 1),
         Bool(R, F(QueryClose), 0),
         Bool(R, F(BossKey), 0),
-        Byte(R, F(SinglePageFitMode), 4),
+        Byte(R, F(SinglePageFitMode), 4, FitMode),
         Bool(R, F(SameBookedge), 0),
         Bool(R, F(ShowBooksolid), 1),
         Bool(R, F(ShowAssistLine), 1),
         Color(R, F(AssistLinecolor), clRed),
         Bool(R, F(AssistLineBold), 0),
-        Text(R, F(recentBookMarkfile), 255, "BkMark/Tavio2.bkm", SettingDefault::AppFolderFile),
+        Text(R, F(recentBookMarkfile), 255, "BkMark/Tavio2.bkm", SettingDefault::AppFolderFile,
+            SettingPath::File),
         Text(R, F(skinToolbar_Bottom), 100, "Tavio.png"),
         Bool(R, F(BookEdgeThickNess), 1),
         Bool(R, F(TurnpageAvgSpeed), 0),
         Bool(R, F(PageTurnGradually), 1),
 
         Bool(J, F(ShowThumbnail), 0),
-        Int(J, F(rownum), 4),
-        Int(J, F(colnum), 3),
+        Int(J, F(rownum), 4, Within<2, 12>),
+        Int(J, F(colnum), 3, Within<2, 12>),
 
-        Byte(S, F(shellFormState), 2),
-        Int(S, F(shellFormWidth), 990),
-        Int(S, F(shellFormHeight), 630),
+        Byte(S, F(shellFormState), 2, Within<0, 2>),
+        Int(S, F(shellFormWidth), 990, Within<0, kMaxExtent>),
+        Int(S, F(shellFormHeight), 630, Within<0, kMaxExtent>),
         Color(S, F(EditorColor), clWindow),
         Color(S, F(EditorFontColor), clWindowText),
         Text(S, F(EditorName), 0, "宋体"),
-        Int(S, F(EditorFontSize), 12),
-        Byte(S, F(EditorColorStyle), 0),
+        Int(S, F(EditorFontSize), 12, Within<6, 72>),
+        Byte(S, F(EditorColorStyle), 0, Within<0, 2>),
         Bool(S, F(StartGOBBs), 0),
-        Int(S, F(width_ColumnTitle), 200),
+        Int(S, F(width_ColumnTitle), 200, Within<0, kMaxExtent>),
 
         Text(M, F(recentCovertemplateName), 255, "Tavio"),
-        Byte(M, F(MakerFormState), 2),
-        Int(M, F(MakerFormWidth), 760),
-        Int(M, F(MakerFormHeight), 580),
+        Byte(M, F(MakerFormState), 2, Within<0, 2>),
+        Int(M, F(MakerFormWidth), 760, Within<0, kMaxExtent>),
+        Int(M, F(MakerFormHeight), 580, Within<0, kMaxExtent>),
         Text(M, F(MakerOtherEditor), 255, ""),
         Bool(M, F(MakerPreviewMedia), 1),
-        Int(M, F(MakerBookType), 0),
+        Int(M, F(MakerBookType), 0, Within<0, 1>),
         Bool(M, F(MakerAutomakeindex), 1),
         Bool(M, F(MakerParaRule), 1),
         Bool(M, F(MakerAutoMakeCover2), 1),
         Bool(M, F(MakerAutoParaReset), 0),
         Bool(M, F(MakerAutoClipPic), 1),
-        Int(M, F(MakerPicShowStyle), 1),
+        Int(M, F(MakerPicShowStyle), 1, Within<0, 2>),
         Bool(M, F(MakerPicTurn), 0),
         Text(M, F(MakerBookMaker), 50, nullptr, SettingDefault::UserName),
         Bool(M, F(MakerDefaultpaper), 1),
-        Text(M, F(MakerPaper), 255, "paper/TavioPaper.jpg", SettingDefault::AppFolderFile),
-        Text(M, F(MakerWallpaper), 255, "Wallpaper/TavioWallpaper.jpg", SettingDefault::AppFolderFile),
+        Text(M, F(MakerPaper), 255, "paper/TavioPaper.jpg", SettingDefault::AppFolderFile, SettingPath::File),
+        Text(M, F(MakerWallpaper), 255, "Wallpaper/TavioWallpaper.jpg", SettingDefault::AppFolderFile,
+            SettingPath::File),
         Bool(M, F(MakerNoUseWallpaper), 0),
-        Int(M, F(MakerPageHeaderShow), 1),
-        Int(M, F(MakerPageNumberShow), 1),
-        Int(M, F(MakerTextLineShow), 0),
+        Int(M, F(MakerPageHeaderShow), 1, Within<0, 1>),
+        Int(M, F(MakerPageNumberShow), 1, Within<0, 2>),
+        Int(M, F(MakerTextLineShow), 0, Within<0, 3>),
         Color(M, F(MakerTextLineColor), RGBColor(200, 200, 200)),
         Text(M, F(MakerFontname), 255, "宋体"),
-        Int(M, F(Makerfontsize), 13),
-        Byte(M, F(MakerLineju), 10),
-        Byte(M, F(MakerPx), 30),
-        Byte(M, F(MakerPy), 48),
-        Byte(M, F(MakerPr), 60),
-        Int(M, F(MakerPW), 460),
-        Int(M, F(MakerPH), 650),
+        Int(M, F(Makerfontsize), 13, Within<9, 24>),
+        Byte(M, F(MakerLineju), 10, Within<5, 50>),
+        Byte(M, F(MakerPx), 30, Within<20, 100>),
+        Byte(M, F(MakerPy), 48, Within<20, 100>),
+        Byte(M, F(MakerPr), 60, Within<10, 100>),
+        Int(M, F(MakerPW), 460, Within<300, 800>),
+        Int(M, F(MakerPH), 650, Within<430, 1130>),
         Color(M, F(Makerfontcolor), clBlack),
-        Int(M, F(MakerBookIndexStyle), 0),
+        Int(M, F(MakerBookIndexStyle), 0, Within<0, 255>),
         Bool(M, F(Makerfontbold), 1),
         Bool(M, F(MakerfontAntialias), 1),
         Bool(M, F(MakerVertAlign), 0),
         Bool(M, F(MakerRightTurn), 0),
         Bool(M, F(MakerPlayMediaAutoStart), 1),
-        Int(M, F(MakerPlayMediaMode), 1),
-        Text(M, F(MakerSaveBookPath), 255, nullptr, SettingDefault::DefaultBookFolder),
+        Int(M, F(MakerPlayMediaMode), 1, Within<0, 1>),
+        Text(M, F(MakerSaveBookPath), 255, nullptr, SettingDefault::DefaultBookFolder, SettingPath::Folder),
         Bool(M, F(MakerActualFontPreview), 0),
         Text(M, F(Mi_prefix), 80, "第"),
         Bool(M, F(Mi_LLNumber), 0),
@@ -191,7 +227,7 @@ std::vector<SettingDescriptor> BuildTable()
         Bool(M, F(Mi_useSuffix), 1),
         Bool(M, F(Mi_useSuffix2), 0),
         Text(M, F(Mi_Suffix), 100, "篇 编 部 卷 章 集 回 节 折"),
-        Int(M, F(Mi_Case), 0),
+        Int(M, F(Mi_Case), 0, Within<0, 1>),
         Bool(M, F(Mi_ClearOldIndex), 0),
     };
 }
@@ -249,7 +285,48 @@ void ApplyDefault(const SettingDescriptor& row, TTavioSet& set)
         IniFile::parseTime(row.text, **time);
 }
 
-// Every key absent from the file or malformed keeps the default just applied.
+bool Accepted(const SettingDescriptor& row, qint32 value)
+{
+    return !row.accepts || row.accepts(value);
+}
+
+// The stored path as its row may take it; nothing when it is refused (the row keeps its default).
+// A cut path would name another place, so a path over the row's capacity is refused whole.
+std::optional<AnsiString> ReadPath(const SettingDescriptor& row, const AnsiString& value)
+{
+    if (value.isEmpty())
+        return value;
+    QString path = FromAnsi(value);
+    if (!QDir::isAbsolutePath(path)) {
+        const QString documents
+            = row.path == SettingPath::Folder ? GetShellFolder(QStringLiteral("Personal")) : QString();
+        if (documents.isEmpty())
+            return std::nullopt;
+        path = AddTrailingBackslash(QDir::cleanPath(documents + path));
+    }
+    if (!HasAnsiForm(path))
+        return std::nullopt;
+    const AnsiString stored = ToAnsi(path);
+    if (row.capacity > 0 && stored.size() > row.capacity)
+        return std::nullopt;
+    return stored;
+}
+
+// Only a path the user chose or the programs made goes into the file: never one that depends on
+// the working folder, nor a file this program only assumed (an EXE book's reader takes its own
+// folder for the application folder).
+bool MaySave(const SettingDescriptor& row, const AnsiString& value)
+{
+    if (row.path == SettingPath::None || value.isEmpty())
+        return true;
+    const QString path = FromAnsi(value);
+    if (!QDir::isAbsolutePath(path))
+        return false;
+    return row.path != SettingPath::File || QFileInfo(path).isFile();
+}
+
+// Every key absent from the file, malformed or out of its row's range keeps the default just
+// applied.
 void ReadRow(const IniFile& ini, const AnsiString& section, const SettingDescriptor& row, TTavioSet& set)
 {
     ApplyDefault(row, set);
@@ -257,17 +334,27 @@ void ReadRow(const IniFile& ini, const AnsiString& section, const SettingDescrip
     if (!ini.valueExists(section, key))
         return;
     const SettingFieldRef ref = row.field(set);
-    if (auto* b = std::get_if<bool*>(&ref))
+    if (auto* b = std::get_if<bool*>(&ref)) {
         **b = ini.readBool(section, key, **b);
-    else if (auto* u8 = std::get_if<quint8*>(&ref))
-        **u8 = ini.readByte(section, key, **u8);
-    else if (auto* i = std::get_if<qint32*>(&ref))
-        **i = ini.readInteger(section, key, **i);
-    else if (auto* t = std::get_if<AnsiString*>(&ref)) {
+    } else if (auto* u8 = std::get_if<quint8*>(&ref)) {
+        const quint8 value = ini.readByte(section, key, **u8);
+        if (Accepted(row, value))
+            **u8 = value;
+    } else if (auto* i = std::get_if<qint32*>(&ref)) {
+        const qint32 value = ini.readInteger(section, key, **i);
+        if (Accepted(row, value))
+            **i = value;
+    } else if (auto* t = std::get_if<AnsiString*>(&ref)) {
         const AnsiString value = ini.readString(section, key);
-        **t = row.capacity > 0 ? AnsiCut(value, row.capacity) : value;
-    } else if (auto* time = std::get_if<QTime*>(&ref))
+        if (row.path != SettingPath::None) {
+            if (const std::optional<AnsiString> path = ReadPath(row, value))
+                **t = *path;
+        } else {
+            **t = row.capacity > 0 ? AnsiCut(value, row.capacity) : value;
+        }
+    } else if (auto* time = std::get_if<QTime*>(&ref)) {
         **time = ini.readTime(section, key, **time);
+    }
 }
 
 void WriteRow(IniFile& ini, const AnsiString& section, const SettingDescriptor& row, TTavioSet& set)
@@ -280,9 +367,10 @@ void WriteRow(IniFile& ini, const AnsiString& section, const SettingDescriptor& 
         ini.writeInteger(section, key, **u8);
     else if (auto* i = std::get_if<qint32*>(&ref))
         ini.writeInteger(section, key, **i);
-    else if (auto* t = std::get_if<AnsiString*>(&ref))
-        ini.writeString(section, key, **t);
-    else if (auto* time = std::get_if<QTime*>(&ref))
+    else if (auto* t = std::get_if<AnsiString*>(&ref)) {
+        if (MaySave(row, **t))
+            ini.writeString(section, key, **t);
+    } else if (auto* time = std::get_if<QTime*>(&ref))
         ini.writeTime(section, key, **time);
 }
 
@@ -341,6 +429,13 @@ QStringList SystemDeleteRoots()
 
 } // namespace
 
+bool IsSettingColor(TColor colour)
+{
+    // System colours are 0xFF000000 plus the index of one of the 31 system colours.
+    constexpr TColor kFirstSystem = TColor(0xFF000000u);
+    return (colour >= 0 && colour <= 0xFFFFFF) || (colour >= kFirstSystem && colour <= kFirstSystem + 30);
+}
+
 const std::vector<SettingDescriptor>& SettingsTable()
 {
     static const std::vector<SettingDescriptor> table = BuildTable();
@@ -376,17 +471,58 @@ AnsiString SettingDefaultText(const SettingDescriptor& row)
     return DefaultText(row);
 }
 
+namespace {
+
+// The settings file as this process last read or wrote it: its bytes and what they parse to.
+// Every skinned window reads the file again and every save re-reads it; a file of many sections
+// is parsed again only when its bytes differ (a comparison, which no timestamp's coarseness can
+// fool).
+struct ParsedSettingsFile
+{
+    QString fileName;
+    QByteArray bytes;
+    IniFile ini;
+};
+
+QMutex g_parsedMutex;
+
+ParsedSettingsFile& Parsed()
+{
+    // Never destroyed: a large file's parse is not taken apart node by node as the program ends.
+    static auto* parsed = new ParsedSettingsFile;
+    return *parsed;
+}
+
+// Brings Parsed() to what the file holds now; false when it cannot be read. With g_parsedMutex.
+bool ParseSettingsFile(const QString& fileName)
+{
+    ParsedSettingsFile& parsed = Parsed();
+    QByteArray bytes;
+    if (!IniFile::readBytes(fileName, bytes)) {
+        parsed = {};
+        return false;
+    }
+    if (parsed.fileName != fileName || parsed.bytes != bytes) {
+        parsed.ini.loadFromBytes(bytes);
+        parsed.fileName = fileName;
+        parsed.bytes = bytes;
+    }
+    return true;
+}
+
+} // namespace
+
 bool LoadSettings(std::uint8_t mask)
 {
     const QString fileName = GetSettingsFileName();
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
         return false;
-    IniFile ini;
-    if (!ini.load(fileName))
+    QMutexLocker locked(&g_parsedMutex);
+    if (!ParseSettingsFile(fileName))
         return false;
     for (const SettingDescriptor& row : SettingsTable()) {
         if (Selected(mask, row.group))
-            ReadRow(ini, SettingsSectionName(row.group), row, TavioSet);
+            ReadRow(Parsed().ini, SettingsSectionName(row.group), row, TavioSet);
     }
     return true;
 }
@@ -400,14 +536,25 @@ void SaveSettings(std::uint8_t mask)
     lock.tryLock(kSaveLockWaitMs); // without the lock the save still happens, as before locks existed
 
     // Other programs own the other groups: start from what the file holds now.
+    QMutexLocker locked(&g_parsedMutex);
     IniFile ini;
-    if (!ini.load(fileName) && QFileInfo::exists(fileName))
+    QByteArray before;
+    const bool exists = ParseSettingsFile(fileName);
+    if (exists) {
+        before = Parsed().bytes;
+        ini = std::move(Parsed().ini);
+    } else if (QFileInfo::exists(fileName)) {
         return; // unreadable: writing now would wipe every other group
+    }
+    Parsed() = {};
     for (const SettingDescriptor& row : SettingsTable()) {
         if (row.written && Selected(mask, row.group))
             WriteRow(ini, SettingsSectionName(row.group), row, TavioSet);
     }
-    ini.save(fileName);
+    const QByteArray written = ini.toBytes();
+    // Nothing changed: the file stays as it is, without a write (a large one costs its sync).
+    if ((exists && written == before) || IniFile::saveBytes(fileName, written))
+        Parsed() = { fileName, written, std::move(ini) };
 }
 
 void SetDefaultSettings()
@@ -443,6 +590,8 @@ void AddRecentFile(const AnsiString& path)
 {
     if (path.isEmpty() || path.size() > 255)
         return; // a path cut to fit would name another file
+    if (!QDir::isAbsolutePath(FromAnsi(path)))
+        return; // it would name another file for every program started elsewhere
     std::vector<AnsiString> list;
     list.push_back(path);
     for (const AnsiString& entry : TavioSet.Recentfile) {

@@ -178,6 +178,14 @@ enum class SettingDefault : std::uint8_t {
     UserName, // the login name of the user
     MediaVolume, // 20 in the reader, 50 in every other program
 };
+// What a text row names on disk. The file is outside input: a path is taken only in a form that
+// cannot depend on the folder a program happens to be started from.
+enum class SettingPath : std::uint8_t {
+    None,
+    Folder, // a relative folder is read against the documents folder; saved only when absolute
+    File, // a relative file takes the default; saved only when empty or an existing file
+    RecentBook, // a relative path is dropped; saved only when absolute
+};
 using SettingFieldRef = std::variant<bool*, quint8*, qint32*, AnsiString*, QTime*>;
 struct SettingDescriptor
 {
@@ -190,16 +198,24 @@ struct SettingDescriptor
     qint32 number; // fixed default of Boolean, byte, int and colour rows
     const char* text; // fixed default of text and time rows, or the AppFolderFile suffix
     SettingDefault source;
+    // Byte, int and colour rows: the values the programs can use (a byte after its low 8 bits
+    // are taken); any other value read from the file takes the default. nullptr: every value.
+    bool (*accepts)(qint32 value);
+    SettingPath path;
 };
+// A colour the programs can draw: 0x00BBGGRR, or one of the system colours.
+bool IsSettingColor(TColor colour);
 const std::vector<SettingDescriptor>& SettingsTable();
 // The INI section of one group bit ("" for an unknown bit).
 const char* SettingsSectionName(std::uint8_t groupBit);
 
-// Reads the selected groups from the settings file; keys absent from the file, or malformed,
-// take their defaults. False (nothing read) when the file does not exist or cannot be read.
+// Reads the selected groups from the settings file; keys absent from the file, malformed or out
+// of their row's range take their defaults, and paths are read as SettingPath says. False
+// (nothing read) when the file does not exist or cannot be read.
 bool LoadSettings(std::uint8_t mask);
 // Re-reads the file, replaces the keys of the selected groups and writes it atomically; every
-// other group and unknown key survives. Failures are swallowed.
+// other group and unknown key survives, and so does the stored value of a path row whose value
+// may not be saved (SettingPath). Failures are swallowed.
 void SaveSettings(std::uint8_t mask);
 // Every field to its default (the recent list empty), with autopagetime 10. Touches no file.
 void SetDefaultSettings();
@@ -211,7 +227,8 @@ AnsiString SettingDefaultText(const SettingDescriptor& row);
 // application folder.
 void CreateDataFolders();
 // Puts the path, exactly as given, at the top of the recent list (exact duplicates removed,
-// eight kept) and saves group inipub. Empty paths and paths longer than 255 GBK bytes are ignored.
+// eight kept) and saves group inipub. Empty and relative paths, and paths longer than 255 GBK
+// bytes, are ignored.
 void AddRecentFile(const AnsiString& path);
 void AddRecentFile(const QString& path);
 

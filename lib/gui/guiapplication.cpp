@@ -3,6 +3,8 @@
 #include "messagebox.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QWidget>
 
 #include <exception>
 
@@ -29,11 +31,18 @@ QString FailedActionText()
 
 TavioApplication::TavioApplication(int& argc, char** argv)
     : QApplication(argc, argv)
+    , m_windowLog(qEnvironmentVariable("TAVIO_WINDOW_LOG"))
 {
 }
 
 bool TavioApplication::notify(QObject* receiver, QEvent* event)
 {
+    if (!m_windowLog.isEmpty() && event->type() == QEvent::Show && receiver->isWidgetType()
+        && static_cast<QWidget*>(receiver)->isWindow()) {
+        QFile file(m_windowLog);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(QByteArray(receiver->metaObject()->className()) + '\n');
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {

@@ -50,6 +50,11 @@ QSize SkinnedClientSize(QSize window, const TskinSet& set);
 
 // Window states as stored in the settings (0 normal, 1 minimised, 2 maximised).
 enum TWindowState { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
+// The state a stored number names; normal for a number that names none.
+inline TWindowState ToWindowState(int stored)
+{
+    return stored == wsMinimized || stored == wsMaximized ? TWindowState(stored) : wsNormal;
+}
 
 // What closing records: a minimised window records normal and keeps the size recorded before.
 struct TFormCloseState

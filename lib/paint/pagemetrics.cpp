@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -57,12 +58,19 @@ private:
 };
 
 // (avail + step) div step, with a step that cannot divide by zero and a count that never
-// goes negative when the margins are larger than the page.
-int LinesThatFit(int avail, int step)
+// goes negative when the margins are larger than the page. Page sizes come from settings and
+// books: the sum is taken in 64 bits, so a page of INT_MAX pixels cannot overflow it.
+int LinesThatFit(qint64 avail, int step)
 {
     if (step <= 0)
         return 0;
-    return std::max(0, (avail + step) / step);
+    return int(std::clamp<qint64>((avail + step) / step, 0, std::numeric_limits<int>::max()));
+}
+
+// The text width of a page: its width less the outer margin and half the gutter, in 64 bits.
+qint64 TextWidth(const TPageFormatReco& pf)
+{
+    return qint64(pf.PageWidth) - pf.RightMargin / 2 - pf.LeftMargin;
 }
 
 // Lines of boxHeight pixels, one every step pixels, whose boxes all lie within avail pixels:
@@ -133,10 +141,9 @@ TLineMetrics CalcLinesPerPage(const TextMeasurer& measurer, const TPageFormatRec
             double(pf.PageHeight) - pf.TopMargin - bottomMargin, lineBox, result.lineStep);
         result.glyph = RoundHalfEven(double(h));
     } else {
-        const int avail = pf.PageWidth - pf.RightMargin / 2 - pf.LeftMargin;
         const float w = glyph.referenceWidth();
         result.lineStep = RoundHalfEven(double(w * 3.0f / 2.0f + float(pf.LineSpacing)));
-        result.lines = LinesThatFit(avail, result.lineStep);
+        result.lines = LinesThatFit(TextWidth(pf), result.lineStep);
         result.glyph = RoundHalfEven(double(w));
     }
     return result;
@@ -152,12 +159,11 @@ TCharMetrics CalcCharsPerLine(const TextMeasurer& measurer, const TPageFormatRec
     const ReferenceGlyph glyph(measurer, pf.FontName, pf.FontSize, pf.FontBold != 0);
     TCharMetrics result;
     if (pf.Vertical == 0) {
-        const int avail = pf.PageWidth - pf.RightMargin / 2 - pf.LeftMargin;
         result.unitWidth
             = glyph.chinese() ? glyph.width(QString::fromUtf8("真")) / 2.0f : glyph.referenceWidth();
-        result.count = BytesThatFit(float(avail), result.unitWidth);
+        result.count = BytesThatFit(float(TextWidth(pf)), result.unitWidth);
     } else {
-        const int avail = pf.PageHeight - 2 * pf.TopMargin;
+        const qint64 avail = qint64(pf.PageHeight) - 2 * pf.TopMargin;
         result.unitWidth = glyph.chinese() ? glyph.height(QString::fromUtf8("真")) / 2.0f
                                            : glyph.height(QStringLiteral("W"));
         // Two bytes fewer than fit, in vertical text only.

@@ -6,7 +6,9 @@
 #include "batchrun.h"
 #include "guiapplication.h"
 #include "guiinit.h"
+#include "handoff.h"
 #include "makerbatch.h"
+#include "messagebox.h"
 #include "mmain.h"
 #include "settings.h"
 #include "singleinstance.h"
@@ -31,6 +33,9 @@ int main(int argc, char** argv)
     case InstanceStart::HandedOff:
     case InstanceStart::Failed:
         return 0;
+    case InstanceStart::NoHandOff:
+        ShowMessage(NoHandOffText(true));
+        break;
     case InstanceStart::First:
         break;
     }

@@ -120,8 +120,8 @@ void TFrm_makermain::FormCreate()
     setMinimumSize(300, 520);
     SetSaveFormState(true);
     resize(std::max(300, int(TavioSet.MakerFormWidth)), std::max(520, int(TavioSet.MakerFormHeight)));
-    SetSavedFormState(TWindowState(std::clamp(int(TavioSet.MakerFormState), 0, 2)), TavioSet.MakerFormWidth,
-        TavioSet.MakerFormHeight);
+    SetSavedFormState(
+        ToWindowState(TavioSet.MakerFormState), TavioSet.MakerFormWidth, TavioSet.MakerFormHeight);
 
     m_model = new TPageListModel(m_list, this);
     buildActions();

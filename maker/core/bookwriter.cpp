@@ -313,6 +313,11 @@ BookWriteResult WriteBookFile(
         result.focus = BookWriteResult::BookTitle;
         return result;
     }
+    // A relative folder would lie wherever the maker happened to be started.
+    if (!input.saveFolder.isEmpty() && !QDir::isAbsolutePath(input.saveFolder)) {
+        prompt.message(Format1(kMsgRelativeSaveFolder, ToAnsi(input.saveFolder)));
+        return result;
+    }
     if (!QDir().mkpath(input.saveFolder)) {
         prompt.message(A(kMsgCannotCreateFolder));
         return result;

@@ -29,6 +29,7 @@ public:
 inline constexpr char kMsgNoMaterial[] = "没有制作的素材，请指定书籍素材!";
 inline constexpr char kMsgBadTitle[] = "书籍名称不正确，请指定正确的书籍名称!";
 inline constexpr char kMsgCannotCreateFolder[] = "不能创建保存书籍的文件夹!";
+inline constexpr char kMsgRelativeSaveFolder[] = "保存书籍的文件夹“%s”不是完整的路径，请选择一个文件夹。";
 inline constexpr char kMsgBookExists[] = "书籍 \"%s\" 已经存在，要替换它吗？";
 inline constexpr char kMsgChooseOtherTitle[] = "请给这本书另取一个书名。";
 inline constexpr char kMsgBookInUse[] = "检测到同名的书已经被打开(可能是正在使用Tavio阅读)"

@@ -255,6 +255,15 @@ TFrm_main::~TFrm_main()
 
 bool TFrm_main::FormCreate()
 {
+    // A start book the reader cannot read ends it before the tray, the sound output and the
+    // window parts are made for nothing (a sound connection torn down while it is still being
+    // made can abort the program as it ends).
+    const bool startBook = !m_exeBookRequested && IsBookFile(m_startPath);
+    if (startBook && RefuseUnreadableBook(m_startPath)) {
+        QuitReader();
+        return false;
+    }
+
     // Whether page-turn sounds and music have a device to play on.
     m_soundAvailable = !QMediaDevices::audioOutputs().isEmpty();
 
@@ -306,7 +315,7 @@ bool TFrm_main::FormCreate()
 
     // The book to open.
     if (IsBookFile(bookToOpen)) {
-        if (!OpenBookFile(bookToOpen)) {
+        if ((!startBook && RefuseUnreadableBook(bookToOpen)) || !OpenBookFile(bookToOpen)) {
             QuitReader();
             return false;
         }
@@ -402,6 +411,15 @@ bool TFrm_main::OpenBookFile(QString path)
         return notOpened();
     }
     ReportOpened(path);
+    return true;
+}
+
+bool TFrm_main::RefuseUnreadableBook(const QString& path)
+{
+    const AnsiString problem = BookOpenProblem(path);
+    if (problem.isEmpty())
+        return false;
+    ShowError(problem);
     return true;
 }
 
@@ -522,6 +540,8 @@ void TFrm_main::WMCopyData(int code, const AnsiString& text)
             ::OpenWithMaker(path, false);
             break;
         case HandOffAction::OpenBook:
+            if (RefuseUnreadableBook(path))
+                break;
             if (!OpenBookFile(path)) {
                 QuitReader();
                 return;
@@ -649,6 +669,8 @@ void TFrm_main::AOpenbookfromDialog()
         ::ShowMessage(QStringLiteral("不能打开本书，因为不是Tavio书籍格式"));
         return;
     }
+    if (RefuseUnreadableBook(path))
+        return;
     if (!OpenBookFile(path)) {
         ::ShowMessage(QStringLiteral("不能打开本书!"));
         QuitReader();

@@ -177,6 +177,9 @@ private:
     // The page shown left: its annotations and its ribbon's place saved with it.
     void SavePageState(bool freeAnnotations);
     bool OpenBookFile(QString path);
+    // True, after saying why, when the book at path cannot be opened; checked before the book
+    // shown is closed, so that a reader handed such a book keeps its own.
+    bool RefuseUnreadableBook(const QString& path);
     // "本页打不开。", after a page that could not be read or drawn.
     void ReportPageCannotOpen();
     void ShowFirstSpread();

@@ -4,6 +4,7 @@
 #include "frmmain.h"
 #include "guiapplication.h"
 #include "guiinit.h"
+#include "handoff.h"
 #include "messagebox.h"
 #include "pageview.h"
 #include "programtable.h"
@@ -79,6 +80,9 @@ int main(int argc, char** argv)
     switch (result.start) {
     case ReaderStart::ExeBookWindow:
     case ReaderStart::OwnWindow:
+        break;
+    case ReaderStart::Alone:
+        ShowMessage(NoHandOffText(true));
         break;
     case ReaderStart::Dropped:
         return 1;

@@ -28,7 +28,10 @@ ReaderStartResult RunReaderStart(const QStringList& arguments, ReaderStartEnviro
     }
     result.trailer = ExeBookTrailer();
 
-    result.startPath = arguments.isEmpty() ? QString() : arguments.first();
+    // Made absolute at once: the recent list, the shell and a running reader all live in other
+    // working folders.
+    if (!arguments.isEmpty() && !arguments.first().isEmpty())
+        result.startPath = QFileInfo(arguments.first()).absoluteFilePath();
     if (result.startPath.isEmpty())
         result.startPath = env.AskStartPath();
     if (result.startPath.isEmpty()) {
@@ -56,6 +59,9 @@ ReaderStartResult RunReaderStart(const QStringList& arguments, ReaderStartEnviro
         break;
     case InstanceStart::Failed:
         result.start = ReaderStart::Dropped;
+        break;
+    case InstanceStart::NoHandOff:
+        result.start = ReaderStart::Alone;
         break;
     }
     return result;

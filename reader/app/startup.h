@@ -40,6 +40,7 @@ public:
 enum class ReaderStart {
     ExeBookWindow, // create the main window on the embedded book; no lock is held
     OwnWindow, // the lock is ours: create the main window on the start path
+    Alone, // no private folder for the lock: say why, then the main window without the hand-off
     HandedOff, // a running reader took the path
     Dropped, // a running reader holds the lock but did not take the path
     HandedToMaker, // not a book: the maker was asked (it ignores what it cannot make)

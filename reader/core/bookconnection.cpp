@@ -34,6 +34,39 @@ AnsiString InUseText()
 
 } // namespace
 
+AnsiString BookOpenProblem(const QString& path)
+{
+    BookDatabase db;
+    BookKey key = BookKey::Book;
+    const BookOpenResult opened = OpenBookOrAlbum(db, path, BookOpenMode::Shared, &key);
+    if (opened == BookOpenResult::InUse)
+        return InUseText();
+    if (opened != BookOpenResult::Ok)
+        return NotABookText();
+    if (key != BookKey::Book)
+        return {};
+    try {
+        // What the open road reads before it shows a page: the book row, then the first page of
+        // its list, whole.
+        BookQuery book(db, "select * from books order by id");
+        book.setRowLimit(1);
+        book.open();
+        if (book.isEmpty())
+            return NotABookText();
+        BookQuery first(db, "select * from pages where pages.book_id =:id order by pagenumber");
+        first.setParam("id", qint64(book.asInt("id")));
+        first.setFieldLimit("image", kMaxPagePictureBytes);
+        first.setRowLimit(1);
+        first.open();
+        for (int field = 0; field < first.fieldCount() && !first.isEmpty(); ++field)
+            (void)first.value(first.fieldName(field));
+    } catch (const BookDbError& error) {
+        qWarning() << "book cannot be opened:" << error.what();
+        return NotABookText();
+    }
+    return {};
+}
+
 TBookSession::TBookSession(const BookMetrics& metrics)
     : m_metrics(metrics)
     , m_ui(&HeadlessBookSessionUi())
@@ -126,8 +159,10 @@ bool TBookSession::OpenBook(QString& path, std::optional<QPointF> ribbonPlace)
         m_bookOpen = true;
         return true;
     } catch (const BookDbError& error) {
+        // A damaged book ("database disk image is malformed") must not end the reader unexplained.
         qWarning() << "opening a book failed:" << error.what();
         CloseBook();
+        m_ui->ShowError(NotABookText());
         return false;
     }
 }

@@ -89,7 +89,7 @@ struct TBookRecord
 inline constexpr qint32 kMaxBookPageSide = 8192;
 inline constexpr qsizetype kMaxBookSummaryBytes = 1024 * 1024;
 inline constexpr qsizetype kMaxPageCaptionBytes = 255;
-inline constexpr int kMaxBookPages = 100000; // rows past this are left out of the page list
+inline constexpr int kMaxBookPages = 2000000; // rows past this are left out of the page list
 inline constexpr qint64 kMaxBookPictureFileBytes = 64LL * 1024 * 1024; // paper and wallpaper files
 inline constexpr qsizetype kMaxPagePictureBytes = 64 * 1024 * 1024; // a page's picture
 
@@ -146,6 +146,12 @@ AnsiString FormatIndexCaption(int pageNumber, const AnsiString& title, int pageC
 
 // The tray hint of an open book, with the reader's built-in version.
 AnsiString BookTrayHint(const AnsiString& title);
+
+// Why the book at path could not be opened, read through a connection of its own so that an
+// open book stays as it is: "非Tavio书本格式。" for a file that is no book or whose book row or
+// first page cannot be read, the in-use text for a book another program holds. Empty when it
+// looks readable (an old album book too: opening it asks before converting).
+AnsiString BookOpenProblem(const QString& path);
 
 class TBookSession
 {

@@ -20,6 +20,11 @@ Tpagereco* Tpages::CurrentPageRecord() const
     if (!m_query || !m_query->isOpen() || m_query->recordCount() == 0)
         return nullptr;
     const qint32 id = m_query->asInt("id");
+    // The list holds the query's rows in the query's order: the row's place finds its record at
+    // once, which a book of a million pages needs on every page change.
+    const int row = m_query->recNo();
+    if (row >= 0 && size_t(row) < m_items.size() && m_items[size_t(row)]->id == id)
+        return m_items[size_t(row)].get();
     for (const auto& item : m_items) {
         if (item->id == id)
             return item.get();
@@ -68,7 +73,9 @@ void TBookSession::LoadPageList(qint32 bookId)
     Query_point->detachMaster();
 
     query_page->setParam("id", qint64(bookId));
-    query_page->open();
+    // The query stands on the list's own rows, so that the page view takes its facts from the
+    // list, and a long book is walked once.
+    query_page->setRowLimit(kMaxBookPages);
     m_indexList.clear();
     m_bookmarkList.clear();
     m_frontPages = m_backPages = m_bodyPages = 0;
@@ -78,7 +85,7 @@ void TBookSession::LoadPageList(qint32 bookId)
     // read straight from the statement: the pages index "list" holds them all, so the rows with
     // the page contents, which are nearly the whole file, are not read. (A dynaset would fetch
     // each row from the table.)
-    QByteArray columns = "id, pagenumber, PageType, isindex, BkMarkCaption";
+    QByteArray columns = "rowid, id, pagenumber, PageType, isindex, BkMarkCaption";
     const bool hasImageType = db.columnExists("pages", "imagetype");
     const bool hasIndexTitle = db.columnExists("pages", "indextitle");
     if (hasImageType)
@@ -90,14 +97,16 @@ void TBookSession::LoadPageList(qint32 bookId)
             + QByteArray::number(kMaxBookPages));
     list.bind(1, BookValue::fromInt(bookId));
     std::vector<Tpagereco*> entries;
+    std::vector<qint64> rowIds;
     while (list.step()) {
+        rowIds.push_back(list.value(0).asInt64());
         auto record = std::make_unique<Tpagereco>();
-        record->id = list.value(0).asInt();
-        record->pagenumber = list.value(1).asInt();
-        record->pagetype = quint8(list.value(2).asInt());
-        record->isindex = list.value(3).asBool();
-        record->bkmarkcaption = AnsiCut(list.value(4).asText(), kMaxPageCaptionBytes);
-        int next = 5;
+        record->id = list.value(1).asInt();
+        record->pagenumber = list.value(2).asInt();
+        record->pagetype = quint8(list.value(3).asInt());
+        record->isindex = list.value(4).asBool();
+        record->bkmarkcaption = AnsiCut(list.value(5).asText(), kMaxPageCaptionBytes);
+        int next = 6;
         if (hasImageType)
             record->imagetype = quint8(list.value(next++).asInt());
         if (hasIndexTitle)
@@ -120,7 +129,7 @@ void TBookSession::LoadPageList(qint32 bookId)
             m_bookmarkList.push_back({ page->bkmarkcaption, page });
     }
 
-    query_page->first();
+    query_page->openOnRows(std::move(rowIds));
     try {
         query_cm->setMaster(query_page.get(), "id", "id");
         query_reply->setMaster(query_cm.get(), "id", "id");

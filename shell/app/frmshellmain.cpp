@@ -466,7 +466,7 @@ void TFrm_Shellmain::FormCreate()
     // 8. The window's state and size as the last session left them.
     SetSaveFormState(true);
     SetSavedFormState(
-        TWindowState(TavioSet.shellFormState), TavioSet.shellFormWidth, TavioSet.shellFormHeight);
+        ToWindowState(TavioSet.shellFormState), TavioSet.shellFormWidth, TavioSet.shellFormHeight);
     // A size saved on a larger screen is cut to this one, or the pages would lie partly outside
     // the window.
     int width = TavioSet.shellFormWidth > 0 ? TavioSet.shellFormWidth : 820;

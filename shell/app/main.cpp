@@ -5,6 +5,8 @@
 #include "frmshellmain.h"
 #include "guiapplication.h"
 #include "guiinit.h"
+#include "handoff.h"
+#include "messagebox.h"
 #include "programtable.h"
 #include "settings.h"
 #include "singleinstance.h"
@@ -68,6 +70,9 @@ int main(int argc, char** argv)
     case InstanceStart::HandedOff:
     case InstanceStart::Failed:
         return 0;
+    case InstanceStart::NoHandOff:
+        ShowMessage(NoHandOffText(true));
+        break;
     case InstanceStart::First:
         break;
     }

@@ -3,6 +3,8 @@
 
 #include "guiapplication.h"
 #include "guiinit.h"
+#include "handoff.h"
+#include "messagebox.h"
 #include "programtable.h"
 #include "settings.h"
 #include "singleinstance.h"
@@ -34,6 +36,9 @@ int main(int argc, char** argv)
         // The running tool did not take the path (not answering, or a path over 260 bytes).
         std::fprintf(stderr, "Glenta: the running Glenta did not take %s\n", qPrintable(path));
         return 0;
+    case InstanceStart::NoHandOff:
+        ShowMessage(NoHandOffText(true));
+        break;
     case InstanceStart::First:
         break;
     }

@@ -1,6 +1,8 @@
 // Renvo: installs the program files the shell downloaded. No window; messages only.
 #include "guiapplication.h"
 #include "guiinit.h"
+#include "handoff.h"
+#include "messagebox.h"
 #include "programtable.h"
 #include "settings.h"
 #include "updater.h"
@@ -17,6 +19,12 @@ int main(int argc, char** argv)
     arguments.removeFirst();
     LibInit(-1);
     GuiLibInit();
+    // Without the folder it can neither close the running programs nor see whether they run:
+    // replacing them now could restart one beside itself.
+    if (HandOffFolder().isEmpty()) {
+        ShowMessage(NoHandOffText(false));
+        return 1;
+    }
     ReplaceProgramFiles(arguments, GetAppFolder());
     return 0;
 }

@@ -40,6 +40,9 @@ int main(int argc, char** argv)
             ShowMessage(QStringLiteral("要查的词太长（最多 %1 字节），没有交给正在运行的词典。")
                             .arg(kHandOffTextMax));
         return 0;
+    case InstanceStart::NoHandOff:
+        ShowMessage(NoHandOffText(true));
+        break;
     case InstanceStart::First:
         break;
     }

@@ -52,6 +52,108 @@ TEST(IniFile, FirstOfDuplicateKeysWinsAndDuplicateSectionsMerge)
     EXPECT_EQ(ini.keys("a"), (QList<AnsiString> { "k", "j" }));
 }
 
+TEST(IniFile, MergedSectionIsSavedWithEachKeyOnce)
+{
+    IniFile ini = FromText("[inTavio]\r\nShowClock=1\r\nx=1\r\n[b]\r\ny=1\r\n; note\r\n"
+                           "[INTAVIO]\r\nshowclock=0\r\nz=2\r\nX=5\r\n");
+    ini.writeBool("inTavio", "ShowClock", false);
+    EXPECT_EQ(
+        ini.toBytes(), QByteArray("[inTavio]\r\nShowClock=0\r\nx=1\r\nz=2\r\n[b]\r\ny=1\r\n; note\r\n"));
+}
+
+TEST(IniFile, ManySectionsStayFoundThroughWritesAndErasures)
+{
+    QByteArray text;
+    for (int i = 0; i < 100000; ++i)
+        text += "[s" + QByteArray::number(i) + "]\r\nk=" + QByteArray::number(i) + "\r\n\r\n";
+    IniFile ini = FromText(text);
+    EXPECT_EQ(ini.sections().size(), 100000);
+    EXPECT_EQ(ini.readInteger("S99999", "K", -1), 99999);
+
+    // A new key goes before the section's blank line; the keys after it are still found.
+    ini.writeInteger("s5", "a", 1);
+    ini.writeInteger("s5", "b", 2);
+    ini.writeInteger("s5", "k", 50);
+    EXPECT_EQ(ini.keys("s5"), (QList<AnsiString> { "k", "a", "b" }));
+    EXPECT_EQ(ini.readInteger("s5", "b", -1), 2);
+    EXPECT_EQ(ini.readInteger("s5", "k", -1), 50);
+
+    ini.eraseSection("s4");
+    ini.deleteKey("s5", "a");
+    EXPECT_FALSE(ini.sectionExists("s4"));
+    EXPECT_EQ(ini.readInteger("s5", "b", -1), 2);
+    EXPECT_EQ(ini.readInteger("s6", "k", -1), 6);
+    EXPECT_EQ(ini.readInteger("s99999", "k", -1), 99999);
+    ini.writeInteger("s4", "k", 4);
+    EXPECT_EQ(ini.sections().last(), QByteArray("s4"));
+    EXPECT_TRUE(ini.toBytes().endsWith("[s99999]\r\nk=99999\r\n\r\n[s4]\r\nk=4\r\n"));
+}
+
+TEST(IniFile, LargeSectionFindsItsKeysThroughWritesDeletionsAndRepeats)
+{
+    // Past a few dozen lines a section finds its keys through its index: the same answers.
+    QByteArray text = "[big]\r\n";
+    for (int i = 0; i < 100; ++i)
+        text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    text += "KEY7=repeated\r\n; a note\r\n\r\n[after]\r\nkey7=other\r\n";
+    IniFile ini = FromText(text);
+    EXPECT_EQ(ini.readString("BIG", "key7"), QByteArray("7"));
+    EXPECT_EQ(ini.keys("big").size(), 100);
+    ini.writeInteger("big", "new", 1);
+    ini.writeInteger("big", "KEY99", 990);
+    ini.deleteKey("big", "key0");
+    EXPECT_EQ(ini.readInteger("big", "new", -1), 1);
+    EXPECT_EQ(ini.readInteger("big", "key99", -1), 990);
+    EXPECT_EQ(ini.readInteger("big", "key50", -1), 50);
+    EXPECT_FALSE(ini.valueExists("big", "key0"));
+    EXPECT_EQ(ini.readString("after", "key7"), QByteArray("other"));
+    const QByteArray bytes = ini.toBytes();
+    EXPECT_TRUE(bytes.contains("Key99=990\r\n; a note\r\nnew=1\r\n\r\n[after]"))
+        << bytes.right(80).toStdString();
+    EXPECT_FALSE(bytes.contains("repeated"));
+    EXPECT_FALSE(bytes.contains("Key0="));
+
+    // Down below the index's size again, by deletions: still found.
+    for (int i = 1; i < 90; ++i)
+        ini.deleteKey("big", "key" + QByteArray::number(i));
+    EXPECT_EQ(ini.readInteger("big", "Key95", -1), 95);
+    EXPECT_EQ(ini.readInteger("big", "new", -1), 1);
+}
+
+TEST(IniFile, WhatIsReadOutlivesTheObjectAndItsBytes)
+{
+    // The parts stay in the loaded bytes while the object holds them; what a caller gets is its
+    // own (the sanitizers see any read of freed bytes).
+    AnsiString value;
+    QList<AnsiString> keys, sections;
+    IniFile copy;
+    {
+        QByteArray bytes = "[Sec]\r\nkey=value\r\nother=2\r\n";
+        IniFile ini = FromText(bytes);
+        bytes.fill('x');
+        value = ini.readString("sec", "KEY");
+        keys = ini.keys("sec");
+        sections = ini.sections();
+        copy = ini;
+    }
+    EXPECT_EQ(value, QByteArray("value"));
+    EXPECT_EQ(keys, (QList<AnsiString> { "key", "other" }));
+    EXPECT_EQ(sections, QList<AnsiString> { "Sec" });
+    EXPECT_EQ(copy.readInteger("sec", "other", 0), 2);
+    copy.loadFromBytes("[new]\r\nk=1\r\n");
+    EXPECT_EQ(value, QByteArray("value"));
+    EXPECT_EQ(copy.readInteger("new", "k", 0), 1);
+}
+
+TEST(IniFile, SectionNamesMatchCaseBlindOnlyInSingleByteLetters)
+{
+    // 0x41 "A" as the trail byte of a GBK character is no letter: "\x81\x41" and "\x81\x61" differ.
+    const IniFile ini = FromText("[\x81\x41]\r\nk=1\r\n[\x81\x61]\r\nk=2\r\n");
+    EXPECT_EQ(ini.sections().size(), 2);
+    EXPECT_EQ(ini.readInteger("\x81\x41", "k", 0), 1);
+    EXPECT_EQ(ini.readInteger("\x81\x61", "k", 0), 2);
+}
+
 TEST(IniFile, ReadsLfAndCrLineEndsAndTrimsBlanks)
 {
     const IniFile ini = FromText("[a]\nk1 = one \rk2=\ttwo\r\n");

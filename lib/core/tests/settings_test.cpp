@@ -1,5 +1,6 @@
 #include "filenames.h"
 #include "gbkscan.h"
+#include "hostilesettings.h"
 #include "inifile.h"
 #include "settings.h"
 #include "testsupport.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,21 +52,64 @@ const SettingDescriptor& Row(const char* key)
     return SettingsTable().front();
 }
 
-// A value of the row's kind that differs from its default, derived from the row so that every
-// key of the table takes part.
+// A number near from that the row accepts and that differs from from.
+qint32 AcceptedNear(const SettingDescriptor& row, qint32 from)
+{
+    for (qint32 step = 1; step < 2000; ++step) {
+        for (const qint32 candidate : { from + step, from - step }) {
+            if (row.kind == SettingKind::Byte && (candidate < 0 || candidate > 255))
+                continue;
+            if (!row.accepts || row.accepts(candidate))
+                return candidate;
+        }
+    }
+    ADD_FAILURE() << row.key << " accepts no other value";
+    return from;
+}
+
+// A value of the row's kind that differs from its default and that the row accepts, derived from
+// the row so that every key of the table takes part. Paths are absolute, and files exist.
 void SetNonDefault(const SettingDescriptor& row, TTavioSet& set, int salt)
 {
     const SettingFieldRef ref = row.field(set);
+    const QString place = TestHomeFolder() + QStringLiteral("/值") + QString::number(salt);
     if (auto* b = std::get_if<bool*>(&ref))
         **b = !**b;
     else if (auto* u8 = std::get_if<quint8*>(&ref))
-        **u8 = quint8(**u8 + 1 + salt % 7);
+        **u8 = quint8(AcceptedNear(row, **u8));
     else if (auto* i = std::get_if<qint32*>(&ref))
-        **i = **i + 1000 + salt;
-    else if (auto* t = std::get_if<AnsiString*>(&ref))
-        **t = Gbk("值") + QByteArray::number(salt);
-    else if (auto* time = std::get_if<QTime*>(&ref))
+        **i = AcceptedNear(row, **i);
+    else if (auto* t = std::get_if<AnsiString*>(&ref)) {
+        switch (row.path) {
+        case SettingPath::None:
+            **t = Gbk("值") + QByteArray::number(salt);
+            break;
+        case SettingPath::Folder:
+            **t = ToAnsi(place + QLatin1Char('/'));
+            break;
+        case SettingPath::File:
+            WriteTestFile(place + QStringLiteral(".jpg"), "x");
+            **t = ToAnsi(place + QStringLiteral(".jpg"));
+            break;
+        case SettingPath::RecentBook:
+            **t = ToAnsi(place + QStringLiteral(".pfq"));
+            break;
+        }
+    } else if (auto* time = std::get_if<QTime*>(&ref))
         **time = QTime(6, salt % 60, 7);
+}
+
+// The field's value as a number (Booleans 0 or 1); 0 for texts and times.
+qint32 NumberOf(const SettingDescriptor& row, TTavioSet& set)
+{
+    const SettingFieldRef ref = row.field(set);
+    if (auto* b = std::get_if<bool*>(&ref))
+        return **b ? 1 : 0;
+    if (auto* u8 = std::get_if<quint8*>(&ref))
+        return **u8;
+    if (auto* i = std::get_if<qint32*>(&ref))
+        return **i;
+    return 0;
 }
 
 bool SameField(const SettingDescriptor& row, TTavioSet& a, TTavioSet& b)
@@ -160,19 +206,21 @@ TEST_F(Settings, StoredValuesAreReadByTheirKind)
         { "AssistLinecolor=-16777208", "AssistLinecolor", -16777208 },
         { "PagePercent=85", "PagePercent", 85 },
         { "speechRate=-3", "speechRate", -3 },
+        // Out of what the programs can use: the default.
+        { "TurnPageSpeed=11", "TurnPageSpeed", 8 },
+        { "PagePercent=69", "PagePercent", 0 },
+        { "SinglePageFitMode=3", "SinglePageFitMode", 4 },
+        { "speechRate=-11", "speechRate", -1 },
+        { "autopagetime=5", "autopagetime", 60 },
+        { "autopagetime=2147483647", "autopagetime", 60 },
+        { "AssistLinecolor=16777216", "AssistLinecolor", 255 },
+        { "AssistLinecolor=-16777185", "AssistLinecolor", 255 },
+        { "AssistLinecolor=-16777186", "AssistLinecolor", -16777186 },
     };
     for (const Case& c : cases) {
         WriteSettingsFile(QByteArray("[INTAVIO]\r\n") + c.line + "\r\n");
         ASSERT_TRUE(LoadSettings(kGroupReader));
-        const SettingFieldRef ref = Row(c.key).field(TavioSet);
-        qint32 got = 0;
-        if (auto* b = std::get_if<bool*>(&ref))
-            got = **b ? 1 : 0;
-        else if (auto* u8 = std::get_if<quint8*>(&ref))
-            got = **u8;
-        else if (auto* i = std::get_if<qint32*>(&ref))
-            got = **i;
-        EXPECT_EQ(got, c.expected) << c.line;
+        EXPECT_EQ(NumberOf(Row(c.key), TavioSet), c.expected) << c.line;
     }
 }
 
@@ -249,8 +297,17 @@ TEST_F(Settings, SavedFileIsGbkWithCrLfAndOneOrZeroBooleans)
     const IniFile ini = ReadSettingsFile();
     EXPECT_EQ(
         ini.sections(), (QList<AnsiString> { "inipub", "inTavio", "inMorzel", "inishell", "inBindra" }));
+    // The default files of a fresh application folder do not exist: nobody made or chose them.
     for (const SettingDescriptor& row : SettingsTable())
-        EXPECT_EQ(ini.valueExists(SettingsSectionName(row.group), row.key), row.written) << row.key;
+        EXPECT_EQ(ini.valueExists(SettingsSectionName(row.group), row.key),
+            row.written && row.path != SettingPath::File)
+            << row.key;
+    for (const char* file : { "BkMark/Tavio2.bkm", "paper/TavioPaper.jpg", "Wallpaper/TavioWallpaper.jpg" })
+        WriteTestFile(m_appFolder + u'/' + QString::fromLatin1(file), "x");
+    SaveSettings(kGroupAll);
+    const IniFile withFiles = ReadSettingsFile();
+    for (const SettingDescriptor& row : SettingsTable())
+        EXPECT_EQ(withFiles.valueExists(SettingsSectionName(row.group), row.key), row.written) << row.key;
 }
 
 TEST_F(Settings, LoadingTheMakerGroupLeavesTheOtherGroupsUntouched)
@@ -492,4 +549,165 @@ TEST_F(Settings, LibInitLimitsDeleteFolderToTheSystemsFolders)
         (QStringList { m_appFolder + QLatin1Char('/'), TestHomeFolder() + QStringLiteral("/.config/Tavio/"),
             TestHomeFolder() + QStringLiteral("/.local/share/Tavio/") }));
     EXPECT_EQ(TavioSet.MediaVolume, 50);
+}
+
+TEST_F(Settings, HostileValuesOfEveryKindLoadAsValuesTheProgramsCanUse)
+{
+    for (int variant = 0; variant < HostileSettingsVariantCount(); ++variant) {
+        SCOPED_TRACE(variant);
+        WriteSettingsFile(HostileValuesSettingsFile(variant));
+        TavioSet = TTavioSet {};
+        ASSERT_TRUE(LoadSettings(kGroupAll));
+        for (const SettingDescriptor& row : SettingsTable()) {
+            const SettingFieldRef ref = row.field(TavioSet);
+            EXPECT_TRUE(!row.accepts || row.accepts(NumberOf(row, TavioSet)))
+                << row.key << " = " << NumberOf(row, TavioSet);
+            if (auto* t = std::get_if<AnsiString*>(&ref)) {
+                EXPECT_TRUE(row.capacity == 0 || (*t)->size() <= row.capacity) << row.key;
+                EXPECT_TRUE(
+                    row.path == SettingPath::None || (*t)->isEmpty() || QDir::isAbsolutePath(FromAnsi(**t)))
+                    << row.key;
+            }
+            if (auto* time = std::get_if<QTime*>(&ref)) {
+                EXPECT_TRUE((*time)->isValid()) << row.key;
+            }
+        }
+        // What was loaded is what the next start loads again.
+        TTavioSet loaded = TavioSet;
+        SaveSettings(kGroupAll);
+        TavioSet = TTavioSet {};
+        ASSERT_TRUE(LoadSettings(kGroupAll));
+        for (const SettingDescriptor& row : SettingsTable())
+            EXPECT_TRUE(!row.written || SameField(row, TavioSet, loaded)) << row.key;
+    }
+}
+
+TEST_F(Settings, ProgramsSectionsAmongManyAreReadFirstAndSavedWithEachKeyOnce)
+{
+    WriteSettingsFile(ManySectionsSettingsFile());
+    ASSERT_TRUE(LoadSettings(kGroupAll));
+    EXPECT_TRUE(TavioSet.ShowClock);
+    EXPECT_EQ(TavioSet.autopagetime, 30);
+    EXPECT_EQ(TavioSet.MakerPW, 500);
+    EXPECT_EQ(TavioSet.shellFormWidth, 800);
+
+    TavioSet.autopagetime = 45;
+    SaveSettings(kGroupReader);
+    const QByteArray bytes = ReadTestFile(SettingsFile());
+    EXPECT_EQ(bytes.count("[inTavio]"), 1);
+    EXPECT_EQ(bytes.count("\nShowClock="), 1);
+    EXPECT_EQ(bytes.count("\nautopagetime=45\r\n"), 1);
+    EXPECT_EQ(bytes.count("autopagetime="), 1);
+    EXPECT_EQ(bytes.count("[inBindra]"), 1);
+    EXPECT_EQ(bytes.count("MakerPW="), 1) << "another program's group loses its repeated key too";
+    EXPECT_EQ(ReadSettingsFile().readString("n099999", "k"), QByteArray("99999"));
+}
+
+TEST_F(Settings, RelativePathsAreReadAgainstTheDocumentsFolderOrRefused)
+{
+    const QString documents = TestHomeFolder() + QStringLiteral("/Documents/");
+    const QString started = MakeTestFolder(QStringLiteral("started-here"));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(started));
+    WriteSettingsFile(RelativePathsSettingsFile());
+    ASSERT_TRUE(LoadSettings(kGroupAll));
+    QDir::setCurrent(previous);
+
+    EXPECT_EQ(FromAnsi(TavioSet.MyBookFolder), documents + QStringLiteral("relative-books/"));
+    EXPECT_EQ(FromAnsi(TavioSet.MakerSaveBookPath), documents + QStringLiteral("relative-books/"));
+    // A relative file could be anyone's: the default. A relative recent book is dropped.
+    EXPECT_EQ(FromAnsi(TavioSet.recentBookMarkfile), m_appFolder + QStringLiteral("/BkMark/Tavio2.bkm"));
+    EXPECT_EQ(FromAnsi(TavioSet.MakerPaper), m_appFolder + QStringLiteral("/paper/TavioPaper.jpg"));
+    EXPECT_EQ(
+        FromAnsi(TavioSet.MakerWallpaper), m_appFolder + QStringLiteral("/Wallpaper/TavioWallpaper.jpg"));
+    EXPECT_TRUE(TavioSet.Recentfile[0].isEmpty());
+
+    // A folder whose absolute form would not fit its 255 bytes is refused whole, not cut.
+    WriteSettingsFile("[inBindra]\r\nMakerSaveBookPath=" + QByteArray(250, 'd') + "\r\n");
+    ASSERT_TRUE(LoadSettings(kGroupMaker));
+    EXPECT_EQ(FromAnsi(TavioSet.MakerSaveBookPath), documents + QStringLiteral("Tavio Books/"));
+}
+
+TEST_F(Settings, OnlyPathsMadeOrChosenAreSaved)
+{
+    // An EXE book's reader takes the EXE's folder for the application folder: its default
+    // bookmark style there was never made, so it must not reach the shared file.
+    SetAppFolder(MakeTestFolder(QStringLiteral("exe-book-folder")));
+    SetDefaultSettings();
+    SaveSettings(kGroupReader | kGroupMorzel | kGroupCommon);
+    EXPECT_FALSE(ReadSettingsFile().valueExists("inTavio", "recentBookMarkfile"));
+
+    // A style the user chose stays when a program only assumed another.
+    const QString chosen = MakeTestFolder(QStringLiteral("styles")) + QStringLiteral("/mine.bkm");
+    WriteTestFile(chosen, "x");
+    TavioSet.recentBookMarkfile = ToAnsi(chosen);
+    SaveSettings(kGroupReader);
+    TavioSet.recentBookMarkfile = "/nowhere/BkMark/Tavio2.bkm";
+    SaveSettings(kGroupReader);
+    EXPECT_EQ(FromAnsi(ReadSettingsFile().readString("inTavio", "recentBookMarkfile")), chosen);
+
+    // Folders and recent books only in absolute form; an empty folder is no path and is saved.
+    TavioSet.MakerSaveBookPath = "relative-books/";
+    TavioSet.Recentfile[0] = "relative.pfq";
+    TavioSet.MyBookFolder.clear();
+    SaveSettings(kGroupMaker | kGroupCommon);
+    const IniFile ini = ReadSettingsFile();
+    EXPECT_FALSE(ini.valueExists("inBindra", "MakerSaveBookPath"));
+    EXPECT_TRUE(ini.readString("inipub", "Recentfile1").isEmpty()) << "as the reader saved it before";
+    EXPECT_TRUE(ini.valueExists("inipub", "MyBookFolder"));
+}
+
+TEST_F(Settings, RelativeRecentBooksAreIgnored)
+{
+    TavioSet.Recentfile[0] = "/books/a.pfq";
+    AddRecentFile(QStringLiteral("b.pfq"));
+    AddRecentFile(AnsiString("./c.pfq"));
+    EXPECT_EQ(TavioSet.Recentfile[0], QByteArray("/books/a.pfq"));
+    EXPECT_TRUE(TavioSet.Recentfile[1].isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(SettingsFile()));
+}
+
+TEST_F(Settings, TheFileIsReadAgainWheneverItsBytesChange)
+{
+    // Two files of the same size written in place within one tick of the clock: a cache keyed
+    // by time and size would hand back the first.
+    WriteSettingsFile("[inTavio]\r\nFullScreen=0\r\n");
+    ASSERT_TRUE(LoadSettings(kGroupReader));
+    EXPECT_FALSE(TavioSet.FullScreen);
+    WriteSettingsFile("[inTavio]\r\nFullScreen=1\r\n");
+    ASSERT_TRUE(LoadSettings(kGroupReader));
+    EXPECT_TRUE(TavioSet.FullScreen);
+
+    // What this process saved is what it reads next; another program's save is read anew.
+    TavioSet.autopagetime = 77;
+    SaveSettings(kGroupReader);
+    TavioSet.autopagetime = 0;
+    ASSERT_TRUE(LoadSettings(kGroupReader));
+    EXPECT_EQ(TavioSet.autopagetime, 77);
+    IniFile other(SettingsFile());
+    other.writeInteger("inTavio", "autopagetime", 88);
+    ASSERT_TRUE(other.save());
+    ASSERT_TRUE(LoadSettings(kGroupReader));
+    EXPECT_EQ(TavioSet.autopagetime, 88);
+}
+
+TEST_F(Settings, ASaveThatChangesNothingLeavesTheFileAlone)
+{
+    SetDefaultSettings();
+    SaveSettings(kGroupAll);
+    const QByteArray bytes = ReadTestFile(SettingsFile());
+    const auto inode = [&] {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(SettingsFile()).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto first = inode();
+    SaveSettings(kGroupAll);
+    EXPECT_EQ(inode(), first) << "no new file was renamed into place";
+    EXPECT_EQ(ReadTestFile(SettingsFile()), bytes);
+    TavioSet.autopagetime = 33;
+    SaveSettings(kGroupReader);
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(IniFile(SettingsFile()).readInteger("inTavio", "autopagetime", 0), 33);
 }

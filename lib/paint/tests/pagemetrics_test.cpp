@@ -215,6 +215,25 @@ TEST(PageMetrics, zeroStepAndOversizedMarginsGiveEmptyGrids)
     extreme.PageHeight = std::numeric_limits<qint32>::max();
     EXPECT_GT(CalcLinesPerPage(normal, extreme).lines, 70000000);
     EXPECT_EQ(CalcCharsPerLine(normal, tiny).count, 0);
+
+    // Nor widths, in either direction of text, nor the vertical text's height: each sum that
+    // takes a margin off or adds a step stays within its range (the sanitizers watch).
+    for (const qint32 edge : { std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max() }) {
+        for (const quint8 margin : { quint8(0), quint8(255) }) {
+            for (const quint8 vertical : { quint8(0), quint8(1) }) {
+                TPageFormatReco huge = MakerDefaults();
+                huge.PageWidth = edge;
+                huge.PageHeight = edge;
+                huge.LeftMargin = huge.TopMargin = huge.RightMargin = margin;
+                huge.Vertical = vertical;
+                const int lines = CalcLinesPerPage(normal, huge).lines;
+                const int chars = CalcCharsPerLine(normal, huge).count;
+                EXPECT_GE(lines, 0);
+                EXPECT_GE(chars, 0);
+                EXPECT_EQ(lines > 0, edge > 0) << int(margin) << ' ' << int(vertical);
+            }
+        }
+    }
 }
 
 struct FitCase

@@ -117,22 +117,41 @@ void BookQuery::clearParams()
 
 void BookQuery::open()
 {
+    openWith(nullptr);
+}
+
+void BookQuery::openOnRows(std::vector<qint64> rowIds)
+{
+    openWith(&rowIds);
+}
+
+void BookQuery::openWith(std::vector<qint64>* given)
+{
     close();
     if (!m_db || !m_db->isOpen())
         throw BookDbError(BookDbError::State, "no open database");
     const QByteArray translated = TranslatePlainJetSql(m_sql);
     sqlite3* db = m_db->handle();
     const DynasetShape shape = ParseDynaset(translated);
+    if (given && !shape.ok)
+        throw BookDbError(BookDbError::State, "rows handed to a query that is no dynaset");
     if (shape.ok) {
-        QByteArray keySql = "SELECT rowid FROM " + QuoteSqlName(shape.table);
-        if (!shape.where.isEmpty())
-            keySql += ' ' + shape.where;
-        keySql += shape.orderBy.isEmpty() ? QByteArray(" ORDER BY rowid") : ' ' + shape.orderBy + ", rowid";
-        BookStatement keys(db, keySql);
-        keys.bind(m_params);
         std::vector<qint64> rowIds;
-        while (keys.step())
-            rowIds.push_back(keys.value(0).asInt64());
+        if (given) {
+            rowIds = std::move(*given);
+            if (m_rowLimit >= 0 && rowIds.size() > size_t(m_rowLimit))
+                rowIds.resize(size_t(m_rowLimit));
+        } else {
+            QByteArray keySql = "SELECT rowid FROM " + QuoteSqlName(shape.table);
+            if (!shape.where.isEmpty())
+                keySql += ' ' + shape.where;
+            keySql
+                += shape.orderBy.isEmpty() ? QByteArray(" ORDER BY rowid") : ' ' + shape.orderBy + ", rowid";
+            BookStatement keys(db, keySql);
+            keys.bind(m_params);
+            while ((m_rowLimit < 0 || rowIds.size() < size_t(m_rowLimit)) && keys.step())
+                rowIds.push_back(keys.value(0).asInt64());
+        }
         auto fetch = std::make_unique<BookStatement>(
             db, "SELECT " + shape.columns + " FROM " + QuoteSqlName(shape.table) + " WHERE rowid = ?1");
         readFieldNames(*fetch);
@@ -148,7 +167,7 @@ void BookQuery::open()
         statement.bind(m_params);
         readFieldNames(statement);
         const int columns = statement.columnCount();
-        while (statement.step()) {
+        while ((m_rowLimit < 0 || m_snapshot.size() < size_t(m_rowLimit)) && statement.step()) {
             std::vector<BookValue> row;
             row.reserve(m_fieldNames.size());
             std::vector<bool> over;

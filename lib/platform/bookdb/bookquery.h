@@ -47,6 +47,10 @@ public:
     void clearParams();
 
     void open(); // throws BookDbError
+    // A dynaset opened on the rowids of rows the caller has just read itself, in the query's own
+    // order, so that a long table is not walked a second time for them. The row limit applies.
+    // Throws BookDbError, also when the SQL is no dynaset.
+    void openOnRows(std::vector<qint64> rowIds);
     void close();
     void reopen() { open(); } // the dynaset's row set is taken anew
     bool isOpen() const { return m_open; }
@@ -68,6 +72,9 @@ public:
     int recNo() const { return m_pos; } // 0-based; -1 when empty
     // True when the current row of a dynaset was deleted since the query opened.
     bool rowDeleted() const;
+    // At most maxRows rows from the next open() on: a book from anyone cannot make the row set
+    // as large as it likes. maxRows < 0 lifts it.
+    void setRowLimit(int maxRows) { m_rowLimit = maxRows; }
 
     int fieldCount() const { return int(m_fieldNames.size()); }
     QByteArray fieldName(int index) const { return m_fieldNames[size_t(index)]; }
@@ -125,6 +132,7 @@ public:
     void databaseGone();
 
 private:
+    void openWith(std::vector<qint64>* given);
     int fieldIndex(const QByteArray& name) const;
     void requireCurrentRow() const;
     void fetchRow() const;
@@ -151,6 +159,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
 
+    int m_rowLimit = -1;
     std::vector<std::pair<QByteArray, qint64>> m_limits;
     std::vector<qint64> m_fieldLimits; // per field, -1 for none
     bool m_limitedFetch = false; // m_fetch has a flag column per field after the fields

@@ -9,7 +9,11 @@
 #include <QLockFile>
 #include <QTimer>
 
+#include <vector>
+
 #include <cerrno>
+#include <cstring>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -72,6 +76,30 @@ QByteArray BuildFrame(HandOffKind kind, quint8 code, const AnsiString& text)
 }
 
 int g_copyDataPartner = kProgramShell;
+
+// Without a usable runtime folder the endpoints live in a folder of the user's own under the
+// temporary folder, named after the user's id.
+QString FallbackParent()
+{
+    const QString temp = QDir::tempPath();
+    return FitsSocketPath(temp + QStringLiteral("/tavio-4294967295")) ? temp : QStringLiteral("/tmp");
+}
+
+QString FallbackName()
+{
+    return QStringLiteral("tavio-") + QString::number(getuid());
+}
+
+// The login name of uid, or the number when it has none.
+QString UserName(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name) + QStringLiteral("，uid ") + QString::number(uid);
+    return QStringLiteral("uid ") + QString::number(uid);
+}
 } // namespace
 
 QString HandOffFolder()
@@ -85,10 +113,35 @@ QString HandOffFolder()
         if (!folder.isEmpty())
             return folder;
     }
-    QString temp = QDir::tempPath();
-    if (!FitsSocketPath(temp + QStringLiteral("/tavio-4294967295")))
-        temp = QStringLiteral("/tmp");
-    return MakePrivateFolder(temp, QStringLiteral("tavio-") + QString::number(uid));
+    return MakePrivateFolder(FallbackParent(), FallbackName());
+}
+
+QString HandOffFolderProblem()
+{
+    if (!HandOffFolder().isEmpty())
+        return {};
+    // The runtime folder was passed over (or refused its sub-folder): the fallback is what failed.
+    const QString folder = FallbackParent() + u'/' + FallbackName();
+    const QString quoted = QStringLiteral("程序间通信的文件夹“%1”").arg(folder);
+    struct stat st
+    {
+    };
+    if (lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return quoted + QStringLiteral("不能创建（%1）。").arg(QString::fromLocal8Bit(strerror(errno)));
+    if (S_ISLNK(st.st_mode))
+        return quoted + QStringLiteral("是一个符号链接，不能使用。");
+    if (!S_ISDIR(st.st_mode))
+        return quoted + QStringLiteral("不是文件夹，不能使用。");
+    if (st.st_uid != getuid())
+        return quoted + QStringLiteral("属于另一个用户（%1），不能使用。").arg(UserName(st.st_uid));
+    return quoted + QStringLiteral("对其他用户开放，又不能改为只有您能用。");
+}
+
+QString NoHandOffText(bool runsAlone)
+{
+    return HandOffFolderProblem() + QStringLiteral("\n\n")
+        + (runsAlone ? QStringLiteral("程序这次独自运行：其他程序不能把文件交给它，也不能关闭它。")
+                     : QStringLiteral("程序不能安全地运行，将退出。"));
 }
 
 QString HandOffEndpoint(const QString& name)

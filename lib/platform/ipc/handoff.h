@@ -37,6 +37,12 @@ enum class HandOffResult {
 // owned by this user and writable by no one else, else <temp>/tavio-<uid>. Created 0700; refused
 // (empty result) when it is a symbolic link, not ours, or open to others and cannot be closed.
 QString HandOffFolder();
+// Why HandOffFolder() gives nothing, for the user: the folder refused, what is wrong with it and
+// whose it is. Empty while there is a folder.
+QString HandOffFolderProblem();
+// The message of a program that starts without a folder: the problem, then that the program runs
+// alone (no hand-off, no single instance) or that it ends.
+QString NoHandOffText(bool runsAlone);
 
 // Socket path of program k (empty for an index outside the table or without a safe folder).
 QString HandOffEndpoint(int k);

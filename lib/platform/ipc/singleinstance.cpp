@@ -48,6 +48,8 @@ void SingleInstanceLock::unlock()
 InstanceStart StartSingleInstance(
     int k, SingleInstanceLock& lock, quint8 code, const AnsiString& text, int waitMs)
 {
+    if (lock.lockFilePath().isEmpty())
+        return InstanceStart::NoHandOff;
     if (lock.tryLock())
         return InstanceStart::First;
     const QDeadlineTimer deadline(waitMs);

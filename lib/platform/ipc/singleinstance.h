@@ -35,6 +35,7 @@ enum class InstanceStart {
     First, // the lock is ours: create the main window and listen
     HandedOff, // another instance runs and acknowledged the text: end without a window
     Failed, // another instance holds the lock but did not take the text (also: text over 260 bytes)
+    NoHandOff, // no private folder for the lock (HandOffFolderProblem says why): nothing was tried
 };
 
 // Steps 1 and 2 of every single-instance start: try the lock; when another instance holds it,

@@ -10,6 +10,7 @@
 
 enum class HostileBook {
     DamagedPage, // one bit flipped in the middle of a page's content
+    DamagedFirstPage, // the first page's record damaged under a valid checksum: "malformed"
     MissingPagesTable,
     MissingCommentsTable,
     MissingPageNumberColumn, // pages without pagenumber

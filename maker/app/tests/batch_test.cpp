@@ -5,7 +5,6 @@
 #include "bookdatabase.h"
 #include "bookformat.h"
 #include "bookquery.h"
-#include "makerbatch.h"
 #include "settings.h"
 #include "testsupport.h"
 
@@ -360,22 +359,6 @@ TEST(BindraBatch, ARefusalIsToldInAMessageBoxAndEndsWithAFailure)
                 return s.root + QStringLiteral("/画册");
             },
             with("文件夹%1中没有图片(*.jpg;*.gif)。") },
-        { "margins wider than the page",
-            [](MakerSandbox& s) -> QString {
-                QDir().mkpath(s.home + QStringLiteral("/.config/Tavio"));
-                WriteTestFile(s.home + QStringLiteral("/.config/Tavio/Tavio.ini"),
-                    "[inBindra]\r\nMakerPW=460\r\nMakerPx=250\r\n");
-                const QString path = s.root + QStringLiteral("/novel.txt");
-                QFile::copy(FixturePath("novel-gbk.txt"), path);
-                return path;
-            },
-            [](const QString&) -> QString {
-                SetDefaultSettings();
-                TTavioSet impossible = TavioSet;
-                impossible.MakerPW = 460;
-                impossible.MakerPx = 250;
-                return FromAnsi(MakerPageFormatProblem(impossible));
-            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,6 +372,22 @@ TEST(BindraBatch, ARefusalIsToldInAMessageBoxAndEndsWithAFailure)
         EXPECT_TRUE(sandbox.opened().isEmpty());
         EXPECT_EQ(sandbox.tempEntries(), QStringList());
     }
+}
+
+TEST(BindraBatch, AMarginTheSettingsCannotHoldTakesItsDefaultAndTheBookIsMade)
+{
+    // Margins wider than the page: no settings dialog sets 250, so the file's value is not taken.
+    MakerSandbox sandbox(QStringLiteral("wide-margins"));
+    ASSERT_TRUE(sandbox.ok);
+    sandbox.messageLog = sandbox.root + QStringLiteral("/messages.log");
+    QDir().mkpath(sandbox.home + QStringLiteral("/.config/Tavio"));
+    WriteTestFile(sandbox.home + QStringLiteral("/.config/Tavio/Tavio.ini"),
+        "[inBindra]\r\nMakerPW=460\r\nMakerPx=250\r\n");
+    const QString path = sandbox.root + QStringLiteral("/novel.txt");
+    ASSERT_TRUE(QFile::copy(FixturePath("novel-gbk.txt"), path));
+    EXPECT_EQ(sandbox.run({ path, QStringLiteral("noshowapp") }), 0);
+    EXPECT_EQ(sandbox.messages(), QStringList());
+    EXPECT_EQ(sandbox.opened(), QStringList { sandbox.bookFolder() + QStringLiteral("novel.pfq") });
 }
 
 TEST(BindraBatch, AnExistingBookIsKeptWhenNoOneAgreesToReplaceIt)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -97,6 +98,7 @@ TEST(MakerPageFormat, ImpossibleSettingsNameTheSettingThatIsWrong)
         { "垂直边距", [](TTavioSet& s) { s.MakerPH = 300, s.MakerPy = 160; } },
         { "文本中缝", [](TTavioSet& s) { s.MakerPW = 200, s.MakerPx = 99, s.MakerPr = 255; } },
         { "字号", [](TTavioSet& s) { s.Makerfontsize = 255, s.MakerPH = 430; } }, // no line fits
+        { "书本宽度", [](TTavioSet& s) { s.MakerPW = std::numeric_limits<qint32>::min(); } },
     };
     SetDefaultSettings();
     EXPECT_EQ(MakerPageFormatProblem(TavioSet), AnsiString()) << "the default format holds text";
@@ -105,6 +107,17 @@ TEST(MakerPageFormat, ImpossibleSettingsNameTheSettingThatIsWrong)
         c.change(settings);
         const QString problem = FromAnsi(MakerPageFormatProblem(settings));
         EXPECT_TRUE(problem.contains(QString::fromUtf8(c.setting))) << problem.toStdString();
+    }
+    // The largest sizes a hand-made settings file can give are checked without overflowing in
+    // the check itself, in either direction of text.
+    for (const bool vertical : { false, true }) {
+        for (const quint8 margin : { quint8(0), quint8(255) }) {
+            TTavioSet settings = TavioSet;
+            settings.MakerVertAlign = vertical;
+            settings.MakerPW = settings.MakerPH = std::numeric_limits<qint32>::max();
+            settings.MakerPx = settings.MakerPy = settings.MakerPr = margin;
+            EXPECT_NO_THROW((void)MakerPageFormatProblem(settings)) << vertical << ' ' << int(margin);
+        }
     }
 }
 

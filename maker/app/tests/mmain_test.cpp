@@ -3,6 +3,7 @@
 #include "findwindow.h"
 #include "fonttextdialog.h"
 #include "gbkscan.h"
+#include "hostilesettings.h"
 #include "icover2.h"
 #include "makerbatch.h"
 #include "messagebox.h"
@@ -321,6 +322,24 @@ TEST_F(MakerWindowTest, CloseRemovesOnlyThisMakersFiles)
     EXPECT_TRUE(QFileInfo(temp).isDir());
     EXPECT_TRUE(QFileInfo::exists(temp + QStringLiteral("Bindra-1/2_Taviocover.jpg")));
     EXPECT_TRUE(QFileInfo::exists(temp + QStringLiteral("combined.txt")));
+}
+
+TEST_F(MakerWindowTest, EveryFileOfHostileSettingsValuesGivesAMakerThatPagesAndCloses)
+{
+    // Every key of every kind at the 32-bit edges, beyond them, or no number at all: the page
+    // format check and the paging take only what was read in range, and the sanitizers watch.
+    for (int variant = 0; variant < HostileSettingsVariantCount(); ++variant) {
+        SCOPED_TRACE(variant);
+        WriteTestFile(GetSettingsFileName(), HostileValuesSettingsFile(variant));
+        ASSERT_TRUE(LoadSettings(kGroupAll));
+        EXPECT_EQ(MakerPageFormatProblem(TavioSet), AnsiString());
+        ScopedDialogAnswers answers;
+        TFrm_makermain window;
+        window.OpenMaterial(m_novel);
+        EXPECT_GT(window.PageList().count(), 3);
+        answers.PresetButton(kIdYes);
+        EXPECT_TRUE(window.close());
+    }
 }
 
 TEST_F(MakerWindowTest, BatchWindowClosesWithoutAsking)

@@ -309,6 +309,16 @@ TEST_F(BookWriterTest, ChecksStopBeforeAnyFileIsTouched)
     WriteTestFile(input.saveFolder, "x");
     EXPECT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Stopped);
     EXPECT_EQ(prompt.messages.last(), A("不能创建保存书籍的文件夹!"));
+
+    // A folder typed as a relative path would land wherever the maker was started.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    input.saveFolder = QStringLiteral("relative-books");
+    EXPECT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Stopped);
+    QDir::setCurrent(previous);
+    EXPECT_EQ(
+        prompt.messages.last(), A("保存书籍的文件夹“relative-books”不是完整的路径，请选择一个文件夹。"));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/relative-books")));
 }
 
 TEST_F(BookWriterTest, ReplacingAskedYesNoCancelOrYesNoInBatch)

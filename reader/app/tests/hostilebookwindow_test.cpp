@@ -40,17 +40,46 @@ protected:
 
 TEST_F(HostileBookWindowTest, unreadableBooksAreRefusedWithTheMessageAndNoBookStaysOpen)
 {
-    for (const HostileBook kind : { HostileBook::MissingPagesTable, HostileBook::MissingPageNumberColumn,
-             HostileBook::PagesView, HostileBook::Trigger, HostileBook::EndlessRecursiveView,
-             HostileBook::VirtualTable, HostileBook::OneByteFile }) {
+    for (const HostileBook kind : { HostileBook::DamagedFirstPage, HostileBook::MissingPagesTable,
+             HostileBook::MissingPageNumberColumn, HostileBook::PagesView, HostileBook::Trigger,
+             HostileBook::EndlessRecursiveView, HostileBook::VirtualTable, HostileBook::OneByteFile }) {
         const QString book = MakeHostileBook(folder, kind);
         SCOPED_TRACE(book.toStdString());
         ScopedDialogAnswers answers;
         TFrm_main window(book, false);
         EXPECT_FALSE(window.FormCreate()) << "the open road quits the reader";
-        EXPECT_FALSE(FindNamed<TPageView>(&window, "PB")->bookOpen());
+        EXPECT_FALSE(window.BookOpen());
+        // Refused before the window is built: no sound output, tray or page view made for it.
+        EXPECT_EQ(window.findChild<TPageView*>(), nullptr);
         EXPECT_EQ(Texts(answers), QStringList { QStringLiteral("非Tavio书本格式。") });
     }
+}
+
+TEST_F(HostileBookWindowTest, bookThatCannotBeOpenedLeavesTheShownBookInPlace)
+{
+    const QString good = MakeHostileBook(folder, HostileBook::MissingCommentsTable);
+    ScopedDialogAnswers answers;
+    TFrm_main window(good, false);
+    ASSERT_TRUE(window.FormCreate());
+    TPageView* view = FindNamed<TPageView>(&window, "PB");
+    ActivateWindow(window);
+    PressKey(window, Qt::Key_Right);
+    const int position = view->navigator().position();
+
+    for (const HostileBook kind :
+        { HostileBook::DamagedFirstPage, HostileBook::PagesView, HostileBook::OneByteFile }) {
+        const QString book = MakeHostileBook(folder, kind);
+        SCOPED_TRACE(book.toStdString());
+        answers.PresetFileName(book);
+        FindNamed<QAction>(&window, "AOpenbookfromDialog")->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(Texts(answers).last(), QStringLiteral("非Tavio书本格式。"));
+        EXPECT_FALSE(window.QuitRequested());
+        EXPECT_TRUE(view->bookOpen());
+        EXPECT_EQ(view->navigator().position(), position);
+    }
+    PressKey(window, Qt::Key_Right);
+    EXPECT_GT(view->navigator().position(), position) << "the kept book still turns";
 }
 
 TEST_F(HostileBookWindowTest, damagedPageGivesItsMessageAndTheReaderTurnsOn)

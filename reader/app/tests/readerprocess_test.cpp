@@ -123,6 +123,33 @@ TEST_F(ReaderProcessTest, secondReaderHandsItsBookToTheFirstAndEnds)
     EXPECT_EQ(first.exitCode(), 0);
 }
 
+TEST_F(ReaderProcessTest, runningReaderHandedADamagedBookKeepsItsOwnAndSaysSo)
+{
+    const QString book = Book("good.pfq");
+    const QString damaged = MakeHostileBook(folder, HostileBook::DamagedFirstPage);
+    const QString log = folder + QStringLiteral("/opened-kept.log");
+    const QString messages = folder + QStringLiteral("/kept.messages");
+    StartReader(first, QStringLiteral(TAVIO_READER_EXE), { book }, log, messages);
+    ASSERT_TRUE(WaitFor([&] { return LogLines(log) == QStringList { book }; }));
+    ASSERT_TRUE(WaitFor([] { return !FindProgramWindow(kProgramReader).isEmpty(); }));
+
+    StartReader(second, QStringLiteral(TAVIO_READER_EXE), { damaged }, log);
+    ASSERT_TRUE(second.waitForFinished(kStartMs));
+    EXPECT_EQ(second.exitCode(), 0) << "handed over";
+    ASSERT_TRUE(WaitFor([&] { return !LogLines(messages).isEmpty(); }));
+    EXPECT_EQ(LogLines(messages), QStringList { QStringLiteral("非Tavio书本格式。") });
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(LogLines(log), QStringList { book });
+
+    // Still there with its book: a second good book is taken as before.
+    const QString other = Book("other.pfq");
+    EXPECT_EQ(SendCopyDataTo(kProgramReader, 0, other), HandOffResult::Sent);
+    ASSERT_TRUE(WaitFor([&] { return LogLines(log).size() == 2; }));
+    EXPECT_EQ(SendCloseMessage(kProgramReader), HandOffResult::Sent);
+    ASSERT_TRUE(first.waitForFinished(kStartMs));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
 TEST_F(ReaderProcessTest, textFileGoesToTheMakerWithNoShowAppAndNoWindow)
 {
     // A private application folder: the reader and a maker that records its arguments.
@@ -190,6 +217,13 @@ TEST_F(ReaderProcessTest, exeBookOpensItsOwnCopyAndKeepsItsPlaceInEBookDat)
     EXPECT_EQ(ini.readString(guid, "title"), Gbk("测试书"));
     EXPECT_NE(ini.readInteger(guid, "LastReadPageNumber", kNeverReadPage), kNeverReadPage);
     EXPECT_TRUE(ParseIniDateTime(ini.readString(guid, "LastRead")).isValid());
+
+    // Its application folder is the EXE's, where no bookmark style was ever made: the shared
+    // settings take no path there.
+    const QByteArray settings = ReadTestFile(GetSettingsFileName());
+    EXPECT_TRUE(settings.contains("[inTavio]"));
+    EXPECT_FALSE(settings.contains(QFile::encodeName(QFileInfo(exe).absolutePath())))
+        << settings.toStdString();
 }
 
 TEST_F(ReaderProcessTest, hostileBooksGiveTheirMessageAndTheReaderNeverAborts)
@@ -205,6 +239,7 @@ TEST_F(ReaderProcessTest, hostileBooksGiveTheirMessageAndTheReaderNeverAborts)
         QStringList messages;
     } cases[] = {
         { HostileBook::DamagedPage, KeepsRunning, {} }, // the damaged page is not the first
+        { HostileBook::DamagedFirstPage, EndsWithMessage, { notABook } },
         { HostileBook::MissingPagesTable, EndsWithMessage, { notABook } },
         { HostileBook::MissingCommentsTable, KeepsRunning, {} }, // pages without annotations
         { HostileBook::MissingPageNumberColumn, EndsWithMessage, { notABook } },

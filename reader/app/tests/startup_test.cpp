@@ -118,6 +118,32 @@ TEST(ReaderStart, decisionTable)
     }
 }
 
+TEST(ReaderStart, relativeArgumentIsMadeAbsoluteBeforeAnyoneElseSeesIt)
+{
+    // The recent list, the shell and a running reader each live in another working folder.
+    const QString here = MakeTestFolder(QStringLiteral("started-here"));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(here));
+    RecordingStart env;
+    env.isBook = true;
+    const ReaderStartResult result = RunReaderStart({ QStringLiteral("books/a.pfq") }, env);
+    QDir::setCurrent(previous);
+    const QString absolute = QDir(here).absoluteFilePath(QStringLiteral("books/a.pfq"));
+    EXPECT_EQ(result.startPath, absolute);
+    EXPECT_EQ(env.calls,
+        (QStringList { QStringLiteral("recent ") + absolute, QStringLiteral("instance ") + absolute }));
+}
+
+TEST(ReaderStart, noHandOffFolderStartsAloneAfterTheRecord)
+{
+    RecordingStart env;
+    env.isBook = true;
+    env.instance = InstanceStart::NoHandOff;
+    const ReaderStartResult result = RunReaderStart({ QStringLiteral("/books/a.pfq") }, env);
+    EXPECT_EQ(result.start, ReaderStart::Alone);
+    EXPECT_EQ(result.startPath, QStringLiteral("/books/a.pfq"));
+}
+
 TEST(ReaderStart, exeBookKeepsItsTrailerAndNoStartPath)
 {
     RecordingStart env;

@@ -4,6 +4,7 @@
 #include "bookquery.h"
 #include "booksession.h"
 #include "booksessionprobe.h"
+#include "hostilebooks.h"
 #include "measuredbookmetrics.h"
 #include "readerfixtures.h"
 #include "settings.h"
@@ -287,6 +288,33 @@ TEST_F(BookConnectionTest, OpenBook_fileNeitherKeyOpens_showsOneErrorAndLeavesNo
         EXPECT_EQ(BookSessionProbe::Books(session), nullptr);
         EXPECT_EQ(ReadTestFile(bad), c.bytes);
     }
+}
+
+TEST_F(BookConnectionTest, BookOpenProblem_saysWhyABookWouldNotOpenAndLeavesTheOpenBookAlone)
+{
+    QString open = MakeBook(folder, QStringLiteral("open.pfq"));
+    AddPages(open, FrontBodyBackPages(2));
+    ASSERT_TRUE(session.OpenBook(open));
+    const QString notABook = QString::fromUtf8("非Tavio书本格式。");
+
+    EXPECT_TRUE(BookOpenProblem(open).isEmpty()) << "the book open here reads too";
+    EXPECT_EQ(FromAnsi(BookOpenProblem(MakeHostileBook(folder, HostileBook::DamagedFirstPage))), notABook);
+    EXPECT_EQ(FromAnsi(BookOpenProblem(MakeHostileBook(folder, HostileBook::MissingPagesTable))), notABook);
+    EXPECT_EQ(FromAnsi(BookOpenProblem(MakeHostileBook(folder, HostileBook::OneByteFile))), notABook);
+    EXPECT_TRUE(BookOpenProblem(MakeHostileBook(folder, HostileBook::DamagedPage)).isEmpty())
+        << "a later page's damage shows when that page does";
+    const QString album = MakeAlbum(folder, QStringLiteral("album.pfq"),
+        { AlbumSpec("专辑", 300, 400, { AlbumBookSpec("第一本", { PageSpec(2, 1) }) }) }, true);
+    EXPECT_TRUE(BookOpenProblem(album).isEmpty()) << "opening an album asks before converting it";
+
+    const QString held = MakeBook(folder, QStringLiteral("held.pfq"));
+    BookDatabase maker;
+    ASSERT_EQ(maker.open(held, BookKey::Book, BookOpenMode::Exclusive), BookOpenResult::Ok);
+    EXPECT_TRUE(FromAnsi(BookOpenProblem(held)).contains(QString::fromUtf8("正在被其他程序使用")));
+
+    EXPECT_TRUE(session.IsBookOpen());
+    EXPECT_EQ(session.BookPath(), open);
+    EXPECT_TRUE(ui.errors.isEmpty());
 }
 
 TEST_F(BookConnectionTest, OpenBook_missingPath_failsWithoutMessage)

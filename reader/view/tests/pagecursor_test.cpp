@@ -69,6 +69,38 @@ TEST_F(BookPageCursorTest, OverThePagesQuery_locatesStepsAndReadsWithoutMoving)
     EXPECT_EQ(cursor.currentRow().pagenumber, 3);
 }
 
+TEST(BookPageCursor, PageView_ofALongBookTakesThePageFactsFromTheListWithoutAQueryPerPage)
+{
+    SetUpAppFolder();
+    const QString path = MakeBook(MakeTestFolder(QStringLiteral("long")), QStringLiteral("long.pfq"));
+    AddPages(path, FrontBodyBackPages(3000));
+    MeasuredBookMetrics metrics;
+    RecordingUi ui;
+    TBookSession session { metrics };
+    session.setUi(&ui);
+    StatementTrace trace(session.db);
+    QString open = path;
+    ASSERT_TRUE(session.OpenBook(open));
+    session.LoadPageList(session.GetBookId());
+    TPageRenderer renderer;
+    renderer.setStyle(PageStyleOfSession(session));
+    TPageView view;
+    view.resize(921, 651);
+    trace.statements.clear();
+
+    view.setBook(&renderer, session);
+    ASSERT_TRUE(view.ShowPage(1));
+    view.navigator().AEndpage();
+
+    // Each shown page reads its row and its annotations; a walk of the list would read 3,005.
+    EXPECT_LE(trace.count("Comments"), 12) << trace.statements.size();
+    EXPECT_LE(trace.count("WHERE rowid"), 12);
+    EXPECT_GE(view.navigator().position(), 3004) << "the last spread";
+    // The record of the page shown is found from its row.
+    ASSERT_TRUE(session.PageRows()->moveTo(2000));
+    EXPECT_EQ(session.Pages()->CurrentPageRecord(), session.Pages()->at(2000));
+}
+
 TEST_F(BookPageCursorTest, PageView_walksTheBookSpreadBySpread)
 {
     TPageRenderer renderer;

@@ -3,7 +3,9 @@
 #include "chapterviewer.h"
 #include "downloadpage.h"
 #include "frmshellset.h"
+#include "hostilesettings.h"
 #include "httpfixture.h"
+#include "inifile.h"
 #include "messagebox.h"
 #include "qvcontrols.h"
 #include "qvhotbutton.h"
@@ -293,6 +295,42 @@ TEST_F(ShellMainWindow, Quit_whileChaptersDownload_asksAndNoKeepsTheShellRunning
     window->QuitShell();
     EXPECT_EQ(finished.size(), 1);
     EXPECT_FALSE(Find<TDownloadPage>()->Downloader()->Busy());
+}
+
+TEST_F(ShellMainWindow, EveryFileOfHostileSettingsValuesGivesAShellThatShowsAndQuits)
+{
+    // The window state read as 255, sizes at the 32-bit edges, texts of 64 KiB ...: the shell
+    // comes up, remembers its state and quits, and the sanitizers see no value used unchecked.
+    for (int variant = 0; variant < HostileSettingsVariantCount(); ++variant) {
+        SCOPED_TRACE(variant);
+        WriteTestFile(GetSettingsFileName(), HostileValuesSettingsFile(variant));
+        ASSERT_TRUE(LoadSettings(kGroupAll));
+        TavioSet.autoCheckUpdate = false; // nothing of the network in this test
+        Create();
+        QSignalSpy finished(window.get(), &QDialog::finished);
+        window->QuitShell();
+        EXPECT_EQ(finished.size(), 1);
+        window.reset();
+        IniFile saved(GetSettingsFileName());
+        const qint32 state = saved.readInteger("inishell", "shellFormState", -1);
+        EXPECT_TRUE(state >= 0 && state <= 2) << state;
+    }
+}
+
+TEST_F(ShellMainWindow, ManySectionsSettings_theShellSavesItsGroupsWithEachKeyOnce)
+{
+    WriteTestFile(GetSettingsFileName(), ManySectionsSettingsFile());
+    ASSERT_TRUE(LoadSettings(kGroupAll));
+    TavioSet.autoCheckUpdate = false;
+    Create();
+    window->QuitShell();
+    window.reset();
+    const QByteArray saved = ReadTestFile(GetSettingsFileName());
+    EXPECT_EQ(saved.count("[inishell]"), 1);
+    EXPECT_EQ(saved.count("shellFormWidth="), 1);
+    EXPECT_EQ(saved.count("[inipub]"), 1);
+    EXPECT_EQ(saved.count("skinname="), 1);
+    EXPECT_EQ(IniFile(GetSettingsFileName()).readString("n099999", "k"), QByteArray("99999"));
 }
 
 TEST_F(ShellMainWindow, SettingsDialog_movesTheBookFolderAndThePreview)

@@ -289,8 +289,8 @@ TEST_F(ShelfViewTest, HostileBooks_areLeftOffTheShelfAndReadableOnesPreviewWitho
     const ShelfModel* model = view->Model();
     const QModelIndex root = model->ShelfRootIndex();
     view->Model()->ReadBranch(root);
-    // The good book and the two whose damage lies past their summary and cover.
-    ASSERT_EQ(model->rowCount(root), 3);
+    // The good book and the three whose damage lies past their summary (one damages its cover).
+    ASSERT_EQ(model->rowCount(root), 4);
     auto* tree = FindNamed<QTreeView>(view.get(), "VT");
     tree->expand(root);
     QApplication::processEvents();

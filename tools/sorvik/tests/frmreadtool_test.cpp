@@ -323,8 +323,8 @@ TEST_F(ReadToolWindowTest, HostileBooks_showTheirPropertiesOrEndTheProgramQuietl
     // A book the summary cannot read is no book to the tool, as a text file is: the program ends.
     for (const HostileBookCase& c : HostileBookCases()) {
         const QString book = MakeHostileBook(m_root + S("/books"), c.kind);
-        const bool readable
-            = c.kind == HostileBook::DamagedPage || c.kind == HostileBook::MissingCommentsTable;
+        const bool readable = c.kind == HostileBook::DamagedPage || c.kind == HostileBook::DamagedFirstPage
+            || c.kind == HostileBook::MissingCommentsTable;
         for (const char* mode : { "v", "e" }) {
             ScopedDialogAnswers answers;
             std::unique_ptr<TFrm_ReadTool> window;

@@ -1,5 +1,7 @@
 #include "bookquery.h"
 
+#include "bookfixtures.h"
+#include "bookstatement.h"
 #include "booktestutil.h"
 #include "testsupport.h"
 
@@ -51,6 +53,53 @@ TEST_F(BookQueryTest, Dynaset_rowSetIsFixedAtOpen)
     EXPECT_EQ(pages.recordCount(), 6);
     pages.last();
     EXPECT_EQ(pages.asInt("pagenumber"), 99);
+}
+
+TEST_F(BookQueryTest, RowLimit_cutsTheRowSetOfDynasetsAndSnapshots)
+{
+    BookQuery pages(db, "select * from pages where pages.book_id =1 order by pagenumber");
+    pages.setRowLimit(3);
+    pages.open();
+    ASSERT_EQ(pages.recordCount(), 3);
+    pages.last();
+    EXPECT_EQ(pages.asInt("pagenumber"), 1) << "the first three in the query's order";
+    pages.reopen();
+    EXPECT_EQ(pages.recordCount(), 3) << "the limit stays for later opens";
+    pages.setRowLimit(-1);
+    pages.reopen();
+    EXPECT_EQ(pages.recordCount(), 5);
+
+    BookQuery counted(db, "select pagenumber, count(*) as n from pages group by pagenumber");
+    counted.setRowLimit(2);
+    counted.open();
+    EXPECT_FALSE(counted.isDynaset());
+    EXPECT_EQ(counted.recordCount(), 2);
+}
+
+TEST_F(BookQueryTest, OpenOnRows_standsOnTheRowsHandedInTheirOrderWithoutReadingKeys)
+{
+    std::vector<qint64> rows;
+    {
+        BookStatement ids(db.handle(), "select rowid from pages order by pagenumber desc");
+        while (ids.step())
+            rows.push_back(ids.value(0).asInt64());
+    }
+    ASSERT_EQ(rows.size(), 5u);
+    db.close();
+    StatementTrace trace(db); // from the next open
+    ASSERT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
+    BookQuery pages(db, "select * from pages where pages.book_id =1 order by pagenumber");
+    pages.setRowLimit(4);
+    pages.openOnRows(rows);
+    EXPECT_EQ(trace.count("SELECT rowid FROM"), 0) << "no walk of the table for its keys";
+    ASSERT_EQ(pages.recordCount(), 4) << "the limit holds for handed rows too";
+    EXPECT_TRUE(pages.bof());
+    EXPECT_EQ(pages.asInt64("id"), rows[0]);
+    pages.last();
+    EXPECT_EQ(pages.asInt64("id"), rows[3]);
+
+    BookQuery counted(db, "select pagenumber, count(*) as n from pages group by pagenumber");
+    EXPECT_THROW(counted.openOnRows(rows), BookDbError);
 }
 
 TEST_F(BookQueryTest, Navigation_followsDataSetRules)

@@ -36,6 +36,7 @@ TEST(HostileBook, Open_refusesCodeInTheSchemaAndReadsFailWithABookError)
         Outcome outcome;
     } cases[] = {
         { HostileBook::DamagedPage, ReadFails },
+        { HostileBook::DamagedFirstPage, ReadFails },
         { HostileBook::MissingPagesTable, ReadFails },
         { HostileBook::MissingCommentsTable, ReadFails },
         { HostileBook::MissingPageNumberColumn, ReadFails },
@@ -57,6 +58,30 @@ TEST(HostileBook, Open_refusesCodeInTheSchemaAndReadsFailWithABookError)
         ASSERT_EQ(opened, BookOpenResult::Ok) << path.toStdString();
         EXPECT_THROW(ReadPagesAndComments(db), BookDbError) << path.toStdString();
     }
+}
+
+TEST(HostileBook, DamagedFirstPage_listsItsPagesButItsFirstRowIsMalformed)
+{
+    const QString path
+        = MakeHostileBook(MakeTestFolder(QStringLiteral("first-page")), HostileBook::DamagedFirstPage);
+    BookDatabase db;
+    ASSERT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
+    // The page list reads from its index, which the damage left alone.
+    BookStatement list(db.handle(), "select id, pagenumber from pages order by pagenumber, id");
+    int rows = 0;
+    while (list.step())
+        ++rows;
+    EXPECT_EQ(rows, 5);
+    BookQuery pages(db, "select * from pages order by pagenumber");
+    pages.open();
+    try {
+        (void)pages.asBytes("image");
+        ADD_FAILURE() << "the first row must not read";
+    } catch (const BookDbError& error) {
+        EXPECT_STREQ(error.what(), "database disk image is malformed");
+    }
+    pages.next();
+    EXPECT_NO_THROW((void)pages.asBytes("image")) << "the other rows read";
 }
 
 TEST(HostileBook, EndlessQuery_isInterruptedByTheWorkBudgetAndTheConnectionGoesOn)
@@ -119,8 +144,9 @@ TEST(HostileBook, SummaryReaders_giveNothingForABookTheyCannotRead)
         EXPECT_NO_THROW(read = ReadBookInfo(reco)) << c.name;
         EXPECT_NO_THROW(ReadBookCover(path, nullptr)) << c.name;
         EXPECT_NO_THROW(GetBookPropertiesText(path)) << c.name;
-        const bool readable
-            = c.kind == HostileBook::DamagedPage || c.kind == HostileBook::MissingCommentsTable;
+        // The damaged first page leaves the books row whole: its summary reads, its cover not.
+        const bool readable = c.kind == HostileBook::DamagedPage || c.kind == HostileBook::DamagedFirstPage
+            || c.kind == HostileBook::MissingCommentsTable;
         EXPECT_EQ(read, readable) << c.name;
     }
 }

@@ -1,6 +1,7 @@
 #include "handoff.h"
 #include "peerprocess.h"
 #include "programtable.h"
+#include "singleinstance.h"
 
 #include "testsupport.h"
 
@@ -123,6 +124,53 @@ TEST(HandOff, Folder_opensToOthersIsClosedAndForeignRuntimeDirIsSkipped)
     const QString elsewhere = MakeTestFolder(S("elsewhere"));
     ASSERT_TRUE(QFile::link(elsewhere, runtime + S("/tavio")));
     EXPECT_EQ(HandOffFolder(), fallback);
+}
+
+TEST(HandOff, RefusedFolder_isExplainedAndNoInstanceIsTried)
+{
+    // Without a runtime folder the fallback <temp>/tavio-<uid> is the only place left.
+    ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray());
+    const QString temp = MakeTestFolder(S("refused-temp"));
+    ScopedEnv tmp("TMPDIR", QFile::encodeName(temp));
+    const QString fallback = temp + S("/tavio-") + QString::number(getuid());
+    const QString named = S("程序间通信的文件夹“") + fallback + S("”");
+    EXPECT_TRUE(HandOffFolderProblem().isEmpty());
+    QDir(fallback).removeRecursively();
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> plant;
+        const char* problem;
+    } cases[] = {
+        { "a file", [&] { WriteTestFile(fallback, "x"); }, "不是文件夹，不能使用。" },
+        { "a link", [&] { QFile::link(MakeTestFolder(S("elsewhere")), fallback); },
+            "是一个符号链接，不能使用。" },
+        { "another user's",
+            [&] {
+                QDir().mkpath(fallback);
+                if (chown(QFile::encodeName(fallback).constData(), 65534, 65534) != 0)
+                    ADD_FAILURE() << "chown";
+            },
+            "属于另一个用户（nobody，uid 65534），不能使用。" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QByteArray(c.name) == "another user's" && geteuid() != 0)
+            continue; // giving a folder away needs root
+        c.plant();
+        EXPECT_TRUE(HandOffFolder().isEmpty());
+        EXPECT_EQ(HandOffFolderProblem(), named + S(c.problem));
+        EXPECT_EQ(NoHandOffText(true),
+            named + S(c.problem) + S("\n\n程序这次独自运行：其他程序不能把文件交给它，也不能关闭它。"));
+        EXPECT_EQ(NoHandOffText(false), named + S(c.problem) + S("\n\n程序不能安全地运行，将退出。"));
+        SingleInstanceLock lock(kProgramTextTool);
+        EXPECT_EQ(
+            StartSingleInstance(kProgramTextTool, lock, 0, AnsiString("x"), 200), InstanceStart::NoHandOff);
+        EXPECT_FALSE(lock.isLocked());
+        QFile::remove(fallback);
+        QDir(fallback).removeRecursively();
+    }
 }
 
 TEST(HandOff, SecondInstance_handsItsCommandLineToTheFirstAndEnds)
