@@ -7,6 +7,7 @@
 #include "pageview.h"
 #include "qvhotbutton.h"
 #include "readerfixtures.h"
+#include "readerrules.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "viewlayout.h"
@@ -144,12 +145,12 @@ TEST_F(MainWindowTest, exportsThroughTheWindow)
     TFrm_main window(book, false);
     ASSERT_TRUE(window.FormCreate());
 
-    window.AExportWallpaper();
+    window.findChild<QAction*>(QStringLiteral("AExportWallpaper"))->trigger();
     EXPECT_TRUE(answers.MessageTexts().contains(QStringLiteral("本书没有桌布。")));
 
     const QString text = folder + QStringLiteral("/book");
     answers.PresetFileName(text);
-    window.AExportText();
+    window.findChild<QAction*>(QStringLiteral("AExportText"))->trigger();
     const QByteArray written = ReadTestFile(text + QStringLiteral(".txt"));
     // Natural paragraphs (the dialog's default) join the pages' lines; the file is GBK, CR LF.
     EXPECT_TRUE(written.contains(Gbk("第一页")));
@@ -157,12 +158,12 @@ TEST_F(MainWindowTest, exportsThroughTheWindow)
 
     const QString cover = folder + QStringLiteral("/cover.jpg");
     answers.PresetFileName(cover);
-    window.AExportCover();
+    window.findChild<QAction*>(QStringLiteral("AExportCover"))->trigger();
     EXPECT_EQ(QImage(cover).size(), QSize(230, 325));
 
     const QString paper = folder + QStringLiteral("/paper.jpg");
     answers.PresetFileName(paper);
-    window.AExportPaper();
+    window.findChild<QAction*>(QStringLiteral("AExportPaper"))->trigger();
     EXPECT_FALSE(QImage(paper).isNull());
 }
 
@@ -201,7 +202,7 @@ TEST_F(MainWindowTest, selectingACoverForAPictureBookStoresItAndClosesTheWindow)
         window.show();
         answers.PresetFileName(picture);
         answers.PresetButton(kIdYes);
-        window.ASelectCover();
+        window.findChild<QAction*>(QStringLiteral("ASelectCover"))->trigger();
         EXPECT_TRUE(answers.MessageTexts().contains(
             QStringLiteral("封面已经更换，需要先关闭这本书，然后您再打开。")));
         EXPECT_FALSE(window.isVisible()); // closed
