@@ -17,39 +17,46 @@ TBookDocument::~TBookDocument()
 
 bool TBookDocument::Open(const QString& path, std::optional<QPointF> ribbonPlace)
 {
+    if (m_open)
+        Release(ribbonPlace, true, false);
     QString opened = path;
-    m_open = m_session.OpenBook(opened, ribbonPlace) && m_session.OpenPageList(m_session.GetBookId());
+    m_open = m_session.OpenBook(opened) && m_session.OpenPageList(m_session.GetBookId());
     if (!m_open) {
         m_path.clear();
         return false;
     }
     m_path = opened;
+    m_session.PrepareWorkQuery();
     emit bookOpened(m_path);
     return true;
 }
 
-void TBookDocument::Discard()
+void TBookDocument::Release(std::optional<QPointF> ribbonPlace, bool savePage, bool saveLastRead)
 {
-    if (!m_open)
-        return;
     const QString path = m_path;
+    emit bookClosing(path);
+    if (savePage)
+        m_session.SavePageState(true, ribbonPlace);
+    if (saveLastRead)
+        SaveLastRead();
     m_session.CloseBook();
     m_open = false;
     m_path.clear();
     emit bookClosed(path);
+}
+
+void TBookDocument::Discard()
+{
+    if (m_open)
+        Release(std::nullopt, false, false);
 }
 
 void TBookDocument::Close(CompactUi* ui, std::optional<QPointF> ribbonPlace)
 {
     if (!m_open)
         return;
-    m_session.SavePageState(true, ribbonPlace);
-    SaveLastRead();
     const QString path = m_path;
-    m_session.CloseBook();
-    m_open = false;
-    m_path.clear();
-    emit bookClosed(path);
+    Release(ribbonPlace, true, true);
     if (ui && !m_exeBook)
         CompactReaderBook(path, *ui);
 }

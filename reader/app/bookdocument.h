@@ -3,8 +3,10 @@
 // The open book as a document, apart from every widget: it owns the session, the renderer and the
 // metrics the pages are measured with, opens the book and builds its page list, keeps the
 // last-read place, gives the book its look (page style, paper, frame and edges, wallpaper),
-// answers the exports and the cover replacement, and closes and compacts the book. The window and
-// its feature panels listen to its signals; tests drive it without a window.
+// answers the exports and the cover replacement, and closes and compacts the book. Its signals are
+// the one road by which the window's features hear of a book change, whatever opened the book:
+// each drops what it kept of the book that goes and takes up the one that comes. Tests drive it
+// without a window.
 
 #include "bookexports.h"
 #include "bookframe.h"
@@ -73,11 +75,20 @@ public:
     const TPageRenderer& Renderer() const { return m_renderer; }
 
 signals:
+    // The book is about to go (another one opens, or it closes): it is still open and its page
+    // still shown. What reads it stops, an editor commits; the page's state is saved next.
+    void bookClosing(const QString& path);
+    // The book is gone: what was kept of it is dropped.
+    void bookClosed(const QString& path);
+    // A book is open with its page list; nothing of it is shown yet.
     void bookOpened(const QString& path);
     void lookChanged();
-    void bookClosed(const QString& path);
 
 private:
+    // The open book saved as the settings of the road say and closed, between bookClosing and
+    // bookClosed.
+    void Release(std::optional<QPointF> ribbonPlace, bool savePage, bool saveLastRead);
+
     MeasuredBookMetrics m_metrics;
     TBookSession m_session;
     TPageRenderer m_renderer;

@@ -305,28 +305,16 @@ void TFrm_main::ReportOpened(const QString& path) const
 
 bool TFrm_main::OpenBookFile(QString path)
 {
-    // The extraction thread reads the book being left: it ends before the book closes.
-    if (m_music)
-        m_music->BookClosing();
     bool opened = false;
     {
         MainThreadBusyScope busy;
         opened = m_document.Open(path, m_bookmarks->PutAwayRibbon(true));
     }
-    const auto notOpened = [this] {
-        m_view->closeBook();
+    if (!opened) {
         update();
         return false;
-    };
-    if (!opened)
-        return notOpened();
+    }
     try {
-        m_speech->SetTextBook(m_session.BookRecord().BookType == 0);
-        m_websites->setRightToLeft(m_session.BookRecord().RightTurn);
-        m_music->BookOpened();
-        m_layout->BottomBar()->HotButton(hbMusic)->setEnabled(true);
-        m_session.PrepareWorkQuery();
-        m_tray->SetBookTitle(m_session.GetBookTitle());
         ShowFirstSpread();
     } catch (const BookDbError& error) {
         // The page list read, but the book's other tables do not: the same as a book that
@@ -334,10 +322,48 @@ bool TFrm_main::OpenBookFile(QString path)
         qWarning() << "book not opened:" << error.what();
         m_document.Discard();
         AppMessageBox(QStringLiteral("非Tavio书本格式。"), kMbIconError);
-        return notOpened();
+        update();
+        return false;
     }
     ReportOpened(path);
     return true;
+}
+
+void TFrm_main::FollowTheBook()
+{
+    // What reads the book stops before it goes; the view lets go of its pages, which close
+    // with it.
+    connect(&m_document, &TBookDocument::bookClosing, this, [this] {
+        m_music->BookClosing();
+        m_speech->StopIfSpeaking();
+        m_autoPage->StopAutoPage();
+        m_view->closeBook();
+    });
+    // The magnifier's spread and the search's results mean nothing in another book.
+    connect(&m_document, &TBookDocument::bookClosed, this, [this] {
+        FreeMagnifier();
+        delete m_search;
+        m_search = nullptr;
+        m_position = 1;
+    });
+    connect(&m_document, &TBookDocument::bookOpened, this, [this] {
+        const TBookRecord& record = m_session.BookRecord();
+        m_speech->SetTextBook(record.BookType == 0);
+        m_websites->setRightToLeft(record.RightTurn);
+        m_music->BookOpened();
+        m_layout->BottomBar()->HotButton(hbMusic)->setEnabled(true);
+        AnsiString title;
+        try {
+            title = m_session.GetBookTitle();
+        } catch (const BookDbError&) {
+        }
+        m_tray->SetBookTitle(title);
+    });
+    // The panels over the pages stay where the pages are.
+    connect(m_layout, &TReaderLayout::laidOut, this, [this] {
+        m_contents->Place();
+        m_bookmarks->PlaceList();
+    });
 }
 
 bool TFrm_main::PrepareView()
@@ -710,16 +736,7 @@ void TFrm_main::BuildChrome()
             m_mag->close();
     };
     m_actions.Include(m_autoPage->Actions());
-    // The view reads the pages through the book's queries, which close with the book.
-    connect(&m_document, &TBookDocument::bookClosed, m_view, [this] { m_view->closeBook(); });
-    // The magnifier's spread and the search's results mean nothing in another book.
-    for (auto signal : { &TBookDocument::bookOpened, &TBookDocument::bookClosed })
-        connect(&m_document, signal, this, [this] {
-            FreeMagnifier();
-            delete m_search;
-            m_search = nullptr;
-        });
-    m_annotations = new TReaderAnnotations(this, m_view, m_session, m_exeBookRequested);
+    m_annotations = new TReaderAnnotations(this, m_view, m_document);
     m_annotations->readingAloud = [this] { return m_speech && m_speech->state() != ssStopped; };
     m_actions.Include(m_annotations->Editor()->Actions());
     m_sessionUi = std::make_unique<TReaderSessionUi>(*m_layout, *m_annotations);
@@ -767,6 +784,7 @@ void TFrm_main::BuildChrome()
     BuildSpeech();
     BuildMusic();
     BuildWebsiteBar();
+    FollowTheBook();
 }
 
 void TFrm_main::BuildBottomBar()

@@ -115,6 +115,8 @@ private:
     // The page shown left: its annotations and its ribbon's place saved with it.
     void SavePageState(bool freeAnnotations);
     bool OpenBookFile(QString path);
+    // The window's own features hear of every book change from the document.
+    void FollowTheBook();
     // "本页打不开。", after a page that could not be read or drawn.
     void ReportPageCannotOpen();
     void ShowFirstSpread();

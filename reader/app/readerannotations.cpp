@@ -2,6 +2,7 @@
 
 #include "annotationeditor.h"
 #include "annotationtoolbar.h"
+#include "bookdocument.h"
 #include "booksession.h"
 #include "frmcm.h"
 #include "messagebox.h"
@@ -11,13 +12,12 @@
 #include <QEvent>
 #include <QMouseEvent>
 
-TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookSession& session, bool exeBook)
+TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookDocument& document)
     : QObject(view)
     , m_view(view)
-    , m_session(session)
+    , m_session(document.Session())
     , m_page(LoadCommentPictures(GetAppFolder()))
 {
-    m_page.SetExeBookMode(exeBook);
     m_editor = new TAnnotationEditor(view, m_page, window);
     // Beside the page box, over the strips that lie on its top edge.
     m_toolbar = new TAnnotationToolBar(
@@ -46,6 +46,18 @@ TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookSe
     });
     view->installEventFilter(this);
     view->nextSpreadPainter = [this](QImage& spread) { PaintNextSpread(spread); };
+
+    // The page set, the tool and the editor belong to the open book's page: what is typed is
+    // committed before the page is saved, and nothing of the book stays once it is closed.
+    connect(&document, &TBookDocument::bookClosing, this, [this] { CommitAnnotationEditor(); });
+    connect(&document, &TBookDocument::bookClosed, this, [this] {
+        m_page.Free(false);
+        m_editor->ResetTool();
+        m_editor->PageChanged();
+        m_toolbar->hide();
+    });
+    connect(&document, &TBookDocument::bookOpened, this,
+        [this, &document] { m_page.SetExeBookMode(document.ExeBookMode()); });
 }
 
 void TReaderAnnotations::PaintNextSpread(QImage& spread)

@@ -12,6 +12,7 @@
 
 class TAnnotationEditor;
 class TAnnotationToolBar;
+class TBookDocument;
 class TBookSession;
 class TPageView;
 class QWidget;
@@ -20,9 +21,9 @@ class TReaderAnnotations : public QObject
 {
     Q_OBJECT
 public:
-    // window: owns the actions (their keys work with the focus anywhere in it); exeBook: the book
-    // is a temporary copy, its annotations are shown but not changed.
-    TReaderAnnotations(QWidget* window, TPageView* view, TBookSession& session, bool exeBook);
+    // window: owns the actions (their keys work with the focus anywhere in it). In an EXE book
+    // (a temporary copy) the annotations are shown but not changed.
+    TReaderAnnotations(QWidget* window, TPageView* view, TBookDocument& document);
     ~TReaderAnnotations() override;
 
     TAnnotationPage& Page() { return m_page; }

@@ -287,10 +287,15 @@ QSize TReaderLayout::BookSize() const
     return BookSizeOf(style.PageWidth, style.PageHeight, style.PageRoll);
 }
 
+int TReaderLayout::CurrentPosition() const
+{
+    return m_view->bookOpen() ? std::max(1, m_view->navigator().position()) : 1;
+}
+
 TFrameLayout TReaderLayout::CurrentFrameLayout() const
 {
-    const int position = m_view->bookOpen() ? std::max(1, m_view->navigator().position()) : 1;
-    return ComputeFrameLayout(m_document.Renderer().style(), m_zoom, position, TavioSet.BookEdgeThickNess);
+    return ComputeFrameLayout(
+        m_document.Renderer().style(), m_zoom, CurrentPosition(), TavioSet.BookEdgeThickNess);
 }
 
 void TReaderLayout::ApplyBookLook()
@@ -328,19 +333,31 @@ void TReaderLayout::LayoutPageView(bool fullWindow, bool refresh)
     if (m_layingOut)
         return;
     const QScopedValueRollback<bool> guard(m_layingOut, true);
-    if (m_document.IsOpen() && savePageState)
+    const QRect work = WorkArea();
+    const bool book = m_view->bookOpen();
+    const double zoom = book ? CalcBookZoom(TavioSet.PagePercent, work.size(), BookSize()) : m_zoom;
+    const int h = book ? int(std::trunc(m_document.Renderer().style().PageHeight * zoom)) + 1 : 0;
+    const TFrameLayout frame = book ? ComputeFrameLayout(m_document.Renderer().style(), zoom,
+                                   CurrentPosition(), TavioSet.BookEdgeThickNess)
+                                    : TFrameLayout();
+    const QRect box(frame.leftStripWidth, 0, frame.pbWidth, h);
+    // A spread on screen at the same size stays as it is, with its annotations in hand; any other
+    // one is saved and drawn again at its new size.
+    const bool keep = !refresh && book && m_doublePage && m_view->spreadShown() && zoom == m_view->zoom()
+        && box == m_view->geometry();
+    if (!keep && m_document.IsOpen() && savePageState)
         savePageState(true);
+    refresh = refresh || (!keep && m_view->spreadShown());
     // The panels over the bottom bar stood where the bar was; it moves now.
     HideToolPanels();
     pnl_main->hide();
-    const QRect work = WorkArea();
     if (QAction* full = Action("ASysFullScreen")) {
         full->setText(fullWindow ? QStringLiteral("简洁显示") : QStringLiteral("全屏显示"));
         full->setToolTip(full->text());
     }
     pb_bk->setVisible(fullWindow);
 
-    if (!m_view->bookOpen()) {
+    if (!book) {
         const TBookWindowLayout layout
             = LayoutBookWindow(fullWindow, work, fullWindow ? work.size() : kNoBookWindow);
         m_window->clearMask();
@@ -351,12 +368,11 @@ void TReaderLayout::LayoutPageView(bool fullWindow, bool refresh)
         WindowLayout();
         pnl_main->show();
         BuildWallpaper();
+        emit laidOut();
         return;
     }
 
-    m_zoom = CalcBookZoom(TavioSet.PagePercent, work.size(), BookSize());
-    const TFrameLayout frame = CurrentFrameLayout();
-    const int h = int(std::trunc(m_document.Renderer().style().PageHeight * m_zoom)) + 1;
+    m_zoom = zoom;
     const TBookWindowLayout layout = LayoutBookWindow(fullWindow, work, QSize(frame.panelWidth, h));
     m_window->clearMask();
     m_window->setGeometry(layout.window);
@@ -365,7 +381,6 @@ void TReaderLayout::LayoutPageView(bool fullWindow, bool refresh)
     pnl_main->clearMask();
     m_frame = frame;
 
-    const QRect box(frame.leftStripWidth, 0, frame.pbWidth, h);
     m_view->setBoxGeometry(box, m_zoom, h);
     WindowLayout();
     if (m_doublePage) {
@@ -384,6 +399,7 @@ void TReaderLayout::LayoutPageView(bool fullWindow, bool refresh)
         SetSinglePageLayout(TavioSet.SinglePageFitMode);
     }
     BuildWallpaper();
+    emit laidOut();
 }
 
 void TReaderLayout::DrawBookFrame()

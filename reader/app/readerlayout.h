@@ -107,6 +107,8 @@ signals:
     // The spread is about to be laid out anew: what shows a copy of it (the whole-book
     // magnifier) goes.
     void pageLayoutChanging();
+    // The book and the window were laid out anew: the panels over the pages find their places.
+    void laidOut();
     // The bookmark list and the table of contents are to be put away.
     void bookPanelsHideRequested();
     // The pointer moved over the pages: the website panel goes.
@@ -124,6 +126,7 @@ private:
     void SetDoublePageLayout();
     void SetPageModeCaption(bool doublePage);
     void ApplyBookShape();
+    int CurrentPosition() const;
     TFrameLayout CurrentFrameLayout() const;
     QSize BookSize() const;
 

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -72,6 +73,8 @@ TPageView::TPageView(QWidget* parent)
     m_textEditor = new TTextModeEditor(this);
     m_textEditor->setContextMenuPolicy(Qt::CustomContextMenu);
     m_textEditor->hide();
+    // Esc puts the text view away as it puts the panels away; the next one closes the reader.
+    m_textEditor->installEventFilter(this);
     connect(m_textEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(m_textEditor);
         QAction* copy = menu.addAction(QString::fromUtf8("复制"));
@@ -156,6 +159,7 @@ void TPageView::setBook(
         setRightTurn(m_renderer->style().RightTurn);
     }
     m_assistIndex = -1;
+    m_spreadShown = false;
     EnsureImages();
 }
 
@@ -181,6 +185,8 @@ void TPageView::closeBook()
 {
     CloseTextMode();
     ClearCornerHover();
+    setToolMode(vtNone);
+    m_spreadShown = false;
     m_navigator.setBook(nullptr, 0, 0);
     m_cursor.reset();
     m_renderer = nullptr;
@@ -419,6 +425,11 @@ bool TPageView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_rollHost && m_rollHost != this && event->type() == QEvent::Resize)
         m_roll->setGeometry(m_rollHost->rect());
+    if (watched == m_textEditor && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        CloseTextMode();
+        return true;
+    }
     if (m_dropInput) {
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -449,6 +460,7 @@ void TPageView::CopyNextToShown()
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, m_next);
     m_toolCopy = QImage();
+    m_spreadShown = true;
 }
 
 void TPageView::RepaintPage()
@@ -574,6 +586,10 @@ bool TPageView::textModeShown() const
 void TPageView::CloseTextMode()
 {
     const bool wasShown = textModeShown();
+    // The page keys work again at once: the focus comes back to the pages, not to whatever
+    // control follows the text view.
+    if (m_textEditor->hasFocus())
+        setFocus();
     m_textEditor->hide();
     m_textFrame->hide();
     m_textEditor->clear();

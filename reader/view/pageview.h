@@ -42,8 +42,12 @@ public:
         TPageRenderer* renderer, std::unique_ptr<TPageCursor> cursor, int frontPageCount, int bodyPageCount);
     // The session's open book through its pages query.
     void setBook(TPageRenderer* renderer, TBookSession& session);
+    // Lets go of the book and of everything over its pages: text mode, the lens or the
+    // flashlight, a corner in hand.
     void closeBook();
     bool bookOpen() const { return m_renderer && m_cursor; }
+    // A spread of the book has been drawn since it was given.
+    bool spreadShown() const { return m_spreadShown; }
 
     // Settings of the turn (TurnPageSpeed, TurnpageAvgSpeed, pageturnEffect, PageTurnGradually,
     // lampmode), playsound, and the assist line (ShowAssistLine, AssistLinecolor, AssistLineBold).
@@ -250,4 +254,5 @@ private:
     QImage m_toolCopy; // the shown spread the lens or light paints on; remade after a page change
     TLensPainter m_lens;
     bool m_inBoxLayout = false;
+    bool m_spreadShown = false;
 };
