@@ -257,9 +257,10 @@ bool TFrm_main::FormCreate()
     if (QAction* wallpaper = Action("ANoWallpaper"))
         wallpaper->setChecked(!TavioSet.ShowWallpaper);
 
-    // The hand-off endpoint: other readers hand their books to this window.
+    // The hand-off endpoint: other readers hand their books to this window. A reader asked to
+    // close for an EXE book may still hold the name: it is taken once that one is gone.
     m_handOff = new HandOffServer(this);
-    m_handOff->listen(kProgramReader);
+    m_handOff->listenWhenFree(kProgramReader);
     connect(m_handOff, &HandOffServer::copyDataReceived, this,
         [this](int code, const AnsiString& text) { WMCopyData(code, text); });
     connect(m_handOff, &HandOffServer::closeRequested, this, [this] { close(); });
@@ -501,6 +502,9 @@ bool TFrm_main::FormCloseQuery()
     if (TavioSet.QueryClose
         && AppMessageBox(QStringLiteral("确信要退出吗?"), kMbYesNo | kMbIconQuestion) != kIdYes)
         return false;
+    // The name goes before the long work of closing: a reader started meanwhile takes it.
+    if (m_handOff)
+        m_handOff->close();
 
     if (m_actionTimer)
         m_actionTimer->stop();
