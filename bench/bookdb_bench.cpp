@@ -1,5 +1,7 @@
 // Book database benchmarks.
-//   BM_BookshelfScan        ReadBookInfo + ReadBookCover over 500 small books: books per second.
+//   BM_BookshelfScan        ReadBookInfo + ReadBookCover over 500 books: books per second. /0 books
+//                           the maker made (covers, paper and wallpaper in the books row), /1
+//                           small generated books.
 //   BM_PassphraseOpen       one open of a passphrase-keyed file (64,000 PBKDF2 rounds), for scale:
 //                           what every bookshelf entry would cost with key stretching.
 //   BM_WriteTenThousandPages a 10,000-page text book written in one transaction: pages per second.
@@ -13,11 +15,12 @@
 #include "bookquery.h"
 #include "bookschema.h"
 #include "booksummary.h"
+#include "makerbooks.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -74,7 +77,16 @@ void BM_BookshelfScan(benchmark::State& state)
 {
     QTemporaryDir folder;
     const QString first = folder.filePath(QStringLiteral("book0.pfq"));
-    if (!WriteSmallBook(first, CoverPng())) {
+    if (state.range(0) == 0) {
+        QString error;
+        const QString made = SetUpMakerAppFolder(folder.filePath(QStringLiteral("app")), &error)
+            ? MakeMakerBook(folder.path(), QStringLiteral("江南"), 3, &error)
+            : QString();
+        if (made.isEmpty() || !QFile::rename(made, first)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+    } else if (!WriteSmallBook(first, CoverPng())) {
         state.SkipWithError("cannot write a book");
         return;
     }
@@ -100,7 +112,7 @@ void BM_BookshelfScan(benchmark::State& state)
     state.counters["books/s"]
         = benchmark::Counter(double(state.iterations() * kShelfBooks), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BookshelfScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookshelfScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PassphraseOpen(benchmark::State& state)
 {
@@ -235,7 +247,10 @@ BENCHMARK(BM_InsertPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The maker draws the covers of its books with fonts: a GUI application, offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -47,11 +47,15 @@ function(tavio_add_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TAVIO_APP_DIR})
 endfunction()
 
-# tavio_add_test(NAME SOURCES ... LIBS ... [GUI | PAINT]): a GoogleTest program whose tests CTest lists
-# one by one. GUI runs them in a QApplication, PAINT in a QGuiApplication without the widget library.
-# Every test runs offscreen with HOME and the XDG folders in a temporary folder (see lib/testsupport).
+# tavio_add_test(NAME SOURCES ... LIBS ... [GUI | PAINT] [SOUND]): a GoogleTest program whose tests
+# CTest lists one by one. GUI runs them in a QApplication, PAINT in a QGuiApplication without the
+# widget library. Every test runs offscreen with HOME and the XDG folders in a temporary folder (see
+# lib/testsupport); SOUND gives each test process a private sound server with a null output.
 function(tavio_add_test name)
-  cmake_parse_arguments(ARG "GUI;PAINT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;PAINT;SOUND" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_SOUND)
+    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/lib/testsupport/soundtests.cpp)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   # The test libraries come before the test support, whose helpers they call.
   if(ARG_GUI)
@@ -67,10 +71,12 @@ function(tavio_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TAVIO_TEST_BIN_DIR})
   target_compile_definitions(${name} PRIVATE TAVIO_APP_DIR="${TAVIO_APP_DIR}"
                                              TAVIO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # The program's name is each test's label, so that one program's tests can be run again
+  # (ctest -L) under other conditions.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()
 
 # The widget layer a widget-free target must not reach.

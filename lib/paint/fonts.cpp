@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRawFont>
+#include <QtEndian>
 
 #include <mutex>
 
@@ -129,49 +130,128 @@ void InstallFontAliases()
 }
 
 namespace {
-QString ResolveUncached(const QString& name)
+// What one name resolves to, decided once per process.
+struct ResolvedFont
 {
-    if (!InstalledFamily(name)) {
-        const TFontAlias* alias = FindAlias(name);
-        if (alias == nullptr)
-            return QString();
-        for (const QString& family : alias->families)
-            if (InstalledFamily(family))
-                return family;
+    QString family; // the face's English family name; empty when nothing installed answers
+    bool chinese = false;
+};
+
+quint16 BigEndian16(const QByteArray& bytes, qsizetype at)
+{
+    return qFromBigEndian<quint16>(bytes.constData() + at);
+}
+
+// The face's family name (name id 1) in English, read from its own 'name' table. Qt's font
+// database names families in the process's language ("文泉驿微米黑" under zh_CN), so a name taken
+// from it would change with LANG, and with it every comparison and lookup made with that name.
+QString EnglishFamilyName(const QRawFont& raw)
+{
+    const QByteArray table = raw.fontTable("name");
+    if (table.size() < 6)
         return QString();
+    const int count = BigEndian16(table, 2);
+    const qsizetype storage = BigEndian16(table, 4);
+    enum { None, Unicode, Mac, WindowsEnglish, WindowsUs };
+    int best = None;
+    QString name;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype record = 6 + qsizetype(i) * 12;
+        if (record + 12 > table.size())
+            break;
+        const quint16 platform = BigEndian16(table, record);
+        const quint16 language = BigEndian16(table, record + 4);
+        const quint16 nameId = BigEndian16(table, record + 6);
+        const qsizetype length = BigEndian16(table, record + 8);
+        const qsizetype offset = storage + BigEndian16(table, record + 10);
+        if (nameId != 1 || length == 0 || offset + length > table.size())
+            continue;
+        int rank = None;
+        if (platform == 3 && language == 0x0409)
+            rank = WindowsUs;
+        else if (platform == 3 && (language & 0x3ff) == 0x09)
+            rank = WindowsEnglish;
+        else if (platform == 1 && language == 0)
+            rank = Mac;
+        else if (platform == 0)
+            rank = Unicode;
+        if (rank <= best)
+            continue;
+        const char* text = table.constData() + offset;
+        QString decoded;
+        if (platform == 1) {
+            decoded = QString::fromLatin1(text, length);
+        } else {
+            for (qsizetype at = 0; at + 1 < length; at += 2)
+                decoded += QChar(qFromBigEndian<quint16>(text + at));
+        }
+        decoded = decoded.trimmed();
+        if (!decoded.isEmpty()) {
+            best = rank;
+            name = decoded;
+        }
     }
-    // The family's canonical name, whatever language or case the caller used.
-    QFont font(name);
+    return name;
+}
+
+ResolvedFont ResolveUncached(const QString& name)
+{
+    QString candidate;
+    if (InstalledFamily(name)) {
+        candidate = name;
+    } else if (const TFontAlias* alias = FindAlias(name)) {
+        for (const QString& family : alias->families)
+            if (InstalledFamily(family)) {
+                candidate = family;
+                break;
+            }
+    }
+    if (candidate.isEmpty())
+        return {};
+    QFont font(candidate);
     font.setStyleStrategy(QFont::NoFontMerging);
-    const QString family = QRawFont::fromFont(font).familyName();
-    for (const QString& known : QFontDatabase::families())
-        if (known.compare(family, Qt::CaseInsensitive) == 0)
-            return known;
-    return family.isEmpty() ? name : family;
+    const QRawFont raw = QRawFont::fromFont(font);
+    // familyName() is the database's own name of the face, in the process's language: the one
+    // its writing systems are filed under.
+    const QString databaseName = raw.familyName();
+    ResolvedFont resolved;
+    resolved.family = EnglishFamilyName(raw);
+    if (resolved.family.isEmpty())
+        resolved.family = databaseName.isEmpty() ? candidate : databaseName;
+    const QList<QFontDatabase::WritingSystem> systems
+        = QFontDatabase::writingSystems(databaseName.isEmpty() ? candidate : databaseName);
+    resolved.chinese = systems.contains(QFontDatabase::SimplifiedChinese)
+        || systems.contains(QFontDatabase::TraditionalChinese);
+    return resolved;
 }
 
 // The font database is read once per process (fonts installed later are not seen), so the
 // answers are kept: page grids are computed on every page change.
-QString CachedResolve(const QString& name)
+ResolvedFont CachedResolve(const QString& name)
 {
     static QMutex mutex;
-    static QHash<QString, QString> cache;
+    static QHash<QString, ResolvedFont> cache;
     QMutexLocker lock(&mutex);
     const auto found = cache.constFind(name);
     if (found != cache.constEnd())
         return *found;
-    const QString resolved = ResolveUncached(name);
+    const ResolvedFont resolved = ResolveUncached(name);
     cache.insert(name, resolved);
     return resolved;
+}
+
+ResolvedFont Resolve(const QString& name)
+{
+    InstallFontAliases();
+    if (name.trimmed().isEmpty())
+        return {};
+    return CachedResolve(name);
 }
 } // namespace
 
 QString ResolveFontFamily(const QString& name)
 {
-    InstallFontAliases();
-    if (name.trimmed().isEmpty())
-        return QString();
-    return CachedResolve(name);
+    return Resolve(name).family;
 }
 
 bool FontExists(const QString& name)
@@ -201,12 +281,7 @@ AnsiString GetExistingFontName(const AnsiString& name)
 
 bool IsChineseFont(const QString& name)
 {
-    const QString family = ResolveFontFamily(name);
-    if (family.isEmpty())
-        return false;
-    const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
-    return systems.contains(QFontDatabase::SimplifiedChinese)
-        || systems.contains(QFontDatabase::TraditionalChinese);
+    return Resolve(name).chinese;
 }
 
 QFont MakePageFont(const QString& family, qreal pointSize, bool bold)

@@ -27,8 +27,9 @@ const std::vector<TFontAlias>& FontAliasTable();
 void InstallFontAliases();
 
 // The installed family a name stands for: the first installed stand-in of an alias, else the
-// installed family of that name in any of its languages ("文泉驿微米黑" gives "WenQuanYi Micro
-// Hei"). Empty when nothing installed answers to the name.
+// installed family of that name in any of its languages. The answer is the family's English
+// name whatever the process's locale ("文泉驿微米黑" gives "WenQuanYi Micro Hei" under zh_CN as
+// under C). Empty when nothing installed answers to the name.
 QString ResolveFontFamily(const QString& name);
 
 // The name is an installed family (in any of its languages, case-blind) or an alias with an

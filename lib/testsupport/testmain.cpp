@@ -1,3 +1,4 @@
+#include "soundserver.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
 
 #ifdef TAVIO_TEST_GUI
 #include "guiapplication.h"
@@ -50,13 +54,27 @@ int main(int argc, char** argv)
         return 2;
     g_home = &home;
     PointUserFoldersAt(home.path());
+    // Listing the tests (CTest does so before it runs them) plays nothing.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    QString soundError;
+    if (!listing && !StartRequestedSoundServer(home.path() + QStringLiteral("/runtime"), &soundError)) {
+        fprintf(stderr, "These tests play sound and need a sound server: %s\n", qPrintable(soundError));
+        return 2;
+    }
     // CTest lists the tests by running the program without the tests' environment.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    TestApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    int result = 0;
+    {
+        TestApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    // After the application object: the sounds it owns let go of the server as it goes.
+    StopTestSoundServer();
     g_home = nullptr;
     return result;
 }

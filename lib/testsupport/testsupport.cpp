@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+
+#include <cmath>
 
 QString MakeTestFolder(const QString& name)
 {
@@ -91,4 +94,38 @@ QString WaitForArguments(const QString& program, int timeoutMs)
     const QString args = program + QStringLiteral(".args");
     RunEventsUntil([&] { return QFileInfo::exists(args); }, timeoutMs);
     return QString::fromUtf8(ReadTestFile(args)).trimmed();
+}
+
+QByteArray WaveFile(double seconds, double toneHz)
+{
+    const int rate = 22050;
+    const int samples = int(rate * seconds);
+    QByteArray data(qsizetype(samples) * 2, '\0');
+    for (int i = 0; toneHz > 0 && i < samples; ++i)
+        qToLittleEndian(qint16(800 * std::sin(2 * M_PI * toneHz * i / rate)), data.data() + 2 * i);
+    QByteArray wave;
+    const auto u32 = [&wave](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wave.append(b, 4);
+    };
+    const auto u16 = [&wave](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wave.append(b, 2);
+    };
+    wave.append("RIFF");
+    u32(36 + quint32(data.size()));
+    wave.append("WAVEfmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wave.append("data");
+    u32(quint32(data.size()));
+    wave.append(data);
+    return wave;
 }

@@ -20,6 +20,9 @@ QString TestOutputFolder();
 void WriteTestFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadTestFile(const QString& path);
 
+// A WAVE file of 16-bit mono PCM at 22,050 Hz: `seconds` of a sine tone of toneHz (0: silence).
+QByteArray WaveFile(double seconds, double toneHz = 0);
+
 // GBK bytes of a UTF-8 literal, for fixtures written in source as Chinese text.
 QByteArray Gbk(const char* utf8);
 

@@ -272,6 +272,31 @@ void InsertMediaRows(BookDatabase& db, const BookWriteInput& in, TMakerPrompt& p
     }
 }
 
+// A test's hold on a making: with TAVIO_MAKER_HOLD set to a page number, "committed" or
+// "synced", the maker stops at that point of writing its work copy (after that page's row, after
+// the commit, after the work copy reached the disk), writes the file TAVIO_MAKER_HOLD_FILE names
+// and waits there until it is killed. A test kills it while the work copy is written, on any
+// build, however fast.
+const QByteArray& TestHold()
+{
+    static const QByteArray hold = qgetenv("TAVIO_MAKER_HOLD");
+    return hold;
+}
+
+void HoldHereForTest(const QByteArray& point)
+{
+    if (TestHold().isEmpty() || TestHold() != point)
+        return;
+    const QString marker = qEnvironmentVariable("TAVIO_MAKER_HOLD_FILE");
+    if (!marker.isEmpty()) {
+        QFile file(marker);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(point);
+    }
+    for (;;)
+        pause();
+}
+
 } // namespace
 
 BookWriteResult WriteBookFile(
@@ -442,6 +467,8 @@ BookWriteResult WriteBookFile(
             insertPage.bind(imageAt, BookValue::fromBytes(content));
             insertPage.execute();
             ++result.rowsWritten;
+            if (!TestHold().isEmpty())
+                HoldHereForTest(QByteArray::number(r));
             if (page.pageType == kPageBody)
                 ++result.bodyPages;
             // The pop-up repaints and runs pending events: a few times a second is enough for
@@ -453,6 +480,7 @@ BookWriteResult WriteBookFile(
         }
         transaction.commit();
         db.close();
+        HoldHereForTest("committed");
     } catch (const BookDbError& error) {
         prompt.closeProgress();
         prompt.message(A("制作书籍出错：") + QByteArray(error.what()));
@@ -464,6 +492,7 @@ BookWriteResult WriteBookFile(
         prompt.message(A(kMsgRenameFailed));
         return result;
     }
+    HoldHereForTest("synced");
     // rename(2) replaces the old book in one step: it is never gone before the new one is there.
     if (std::rename(QFile::encodeName(workCopy).constData(), QFile::encodeName(target).constData()) != 0) {
         prompt.closeProgress();

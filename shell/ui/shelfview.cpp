@@ -649,12 +649,19 @@ void TShelfView::ShowStatus(const QString& text)
 
 void TShelfView::Pump()
 {
+    // A shelf reads a thousand books a second: letting events run after each one repainted the
+    // status bar a thousand times a second. A few times a second keeps the window alive, and
+    // the status bar shows the entry being read at that moment.
+    if (m_sincePump.isValid() && m_sincePump.elapsed() < kPumpIntervalMs)
+        return;
     PumpBusyEvents();
+    m_sincePump.start();
 }
 
 void TShelfView::BranchReadStarted()
 {
     m_busyScope = std::make_unique<MainThreadBusyScope>();
+    m_sincePump.invalidate();
 }
 
 void TShelfView::BranchRead()

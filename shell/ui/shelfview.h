@@ -3,6 +3,7 @@
 #include "actioncollection.h"
 #include "shelfmodel.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
 #include <QList>
@@ -159,6 +160,9 @@ private:
     std::function<void(const QString&)> m_status;
     std::function<bool(const QString&)> m_folderOpener;
     std::unique_ptr<MainThreadBusyScope> m_busyScope;
+    // While a branch is read: since the last time events ran.
+    static constexpr qint64 kPumpIntervalMs = 40;
+    QElapsedTimer m_sincePump;
     QList<QPair<QAction*, QList<QKeySequence>>> m_takenShortcuts;
     bool m_pageVisible = true;
     bool m_editing = false;

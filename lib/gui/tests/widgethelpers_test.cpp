@@ -16,43 +16,12 @@
 
 namespace {
 
-// A small valid WAVE file: 16-bit mono PCM silence.
-QByteArray SilentWave(int samples)
-{
-    QByteArray data(samples * 2, '\0');
-    QByteArray wave;
-    const auto u32 = [&wave](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        wave.append(b, 4);
-    };
-    const auto u16 = [&wave](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        wave.append(b, 2);
-    };
-    wave.append("RIFF");
-    u32(36 + quint32(data.size()));
-    wave.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(22050);
-    u32(44100);
-    u16(2);
-    u16(16);
-    wave.append("data");
-    u32(quint32(data.size()));
-    wave.append(data);
-    return wave;
-}
-
 TEST(FindWaveResource, namesMatchCaseBlindWithOrWithoutTheExtension)
 {
     const QString folder = MakeTestFolder(QStringLiteral("waves"));
-    WriteTestFile(folder + QStringLiteral("/Wav_page1.wav"), SilentWave(100));
-    WriteTestFile(folder + QStringLiteral("/WAV_PAGE2.WAV"), SilentWave(100));
-    WriteTestFile(folder + QStringLiteral("/click"), SilentWave(100));
+    WriteTestFile(folder + QStringLiteral("/Wav_page1.wav"), WaveFile(0.005));
+    WriteTestFile(folder + QStringLiteral("/WAV_PAGE2.WAV"), WaveFile(0.005));
+    WriteTestFile(folder + QStringLiteral("/click"), WaveFile(0.005));
     WriteTestFile(folder + QStringLiteral("/notes.txt"), "x");
     const std::pair<const char*, const char*> cases[] = {
         { "wav_page1", "Wav_page1.wav" },
@@ -77,21 +46,23 @@ TEST(FindWaveResource, namesMatchCaseBlindWithOrWithoutTheExtension)
 TEST(PlayWaveResource, missingSoundsAreSilentAndPresentOnesPlayWithoutWaiting)
 {
     const QString folder = MakeTestFolder(QStringLiteral("waves-play"));
-    WriteTestFile(folder + QStringLiteral("/Wav_page1.wav"), SilentWave(2205));
+    WriteTestFile(folder + QStringLiteral("/Wav_page1.wav"), WaveFile(0.1));
     EXPECT_EQ(PlayWaveResource(QStringLiteral("Wav_page9")), nullptr);
     EXPECT_EQ(PlayWaveFrom(folder, QStringLiteral("nothing")), nullptr);
-    // Twice: the second call reuses the loaded sound. Without an audio device nothing sounds.
+    // Twice: the second call reuses the loaded sound. The test's sound server plays it.
+    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty());
     QSoundEffect* first = PlayWaveFrom(folder, QStringLiteral("wav_page1"));
     QSoundEffect* second = PlayWaveFrom(folder, QStringLiteral("WAV_PAGE1"));
-    if (QMediaDevices::audioOutputs().isEmpty()) {
-        EXPECT_EQ(first, nullptr);
-        EXPECT_EQ(second, nullptr);
-    } else {
-        ASSERT_NE(first, nullptr);
-        EXPECT_EQ(second, first);
-        EXPECT_EQ(first->parent(), QCoreApplication::instance());
-        EXPECT_TRUE(first->source().isLocalFile());
-    }
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->parent(), QCoreApplication::instance());
+    EXPECT_TRUE(first->source().isLocalFile());
+    EXPECT_TRUE(RunEventsUntil([&] { return first->status() == QSoundEffect::Ready; }));
+    bool played = first->isPlaying();
+    QObject listening; // the effect outlives this test: the application owns it
+    QObject::connect(
+        first, &QSoundEffect::playingChanged, &listening, [&] { played = played || first->isPlaying(); });
+    EXPECT_TRUE(RunEventsUntil([&] { return played; })) << "the sound plays on the output";
     Pump();
 }
 

@@ -9,6 +9,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 QString U(const char* utf8)
@@ -181,29 +185,94 @@ TEST(RealFontGolden, referencePageLineMetrics)
     }
 }
 
-TEST(RealFontGolden, sameGridsUnderAnotherScaleFactorAndScreenDpi)
+// Runs this test program again with the environment changed and the given tests; the output.
+QByteArray RunChild(const std::vector<std::pair<const char*, const char*>>& variables, const QString& filter,
+    bool alsoDisabled = false)
 {
-    struct Setting
-    {
-        const char* scaleFactor;
-        const char* fontDpi;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto& [name, value] : variables)
+        environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    QStringList arguments { QStringLiteral("--gtest_filter=") + filter };
+    if (alsoDisabled)
+        arguments << QStringLiteral("--gtest_also_run_disabled_tests");
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(120000))
+        return "child did not finish";
+    const QByteArray output = child.readAllStandardOutput();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return "child failed:\n" + output + child.readAllStandardError();
+    return output;
+}
+
+// The grids must not move with the screen, its dpi, the scale factor or the desktop's language:
+// under zh_CN fontconfig names the families in Chinese.
+TEST(RealFontGolden, sameGridsUnderAnotherScaleFactorScreenDpiOrLocale)
+{
+    const std::vector<std::vector<std::pair<const char*, const char*>>> settings = {
+        { { "QT_SCALE_FACTOR", "2" }, { "QT_FONT_DPI", "144" } },
+        { { "QT_SCALE_FACTOR", "1.25" }, { "QT_FONT_DPI", "75" } },
+        { { "LANG", "zh_CN.UTF-8" }, { "LC_ALL", "zh_CN.UTF-8" } },
+        { { "LANG", "C.UTF-8" }, { "LC_ALL", "C.UTF-8" } },
+        { { "LANG", "zh_TW.UTF-8" }, { "LC_ALL", "" }, { "LANGUAGE", "zh_TW" } },
     };
-    for (const Setting& setting : { Setting { "2", "144" }, Setting { "1.25", "75" } }) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(setting.scaleFactor));
-        environment.insert(QStringLiteral("QT_FONT_DPI"), QString::fromLatin1(setting.fontDpi));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--gtest_filter=RealFontGolden.makerDefault*:RealFontGolden.reference*") });
-        ASSERT_TRUE(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.toStdString();
+    for (const auto& setting : settings) {
+        const QByteArray output
+            = RunChild(setting, QStringLiteral("RealFontGolden.makerDefault*:RealFontGolden.reference*"));
+        EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests"))
+            << setting.front().first << "=" << setting.front().second << "\n"
+            << output.toStdString();
     }
+}
+
+// What every name resolves to, one line a name, for comparing processes.
+TEST(RealFontGolden, DISABLED_reportResolution)
+{
+    QStringList names;
+    for (const TFontAlias& alias : FontAliasTable())
+        names << alias.name;
+    // Installed families by their English and their Chinese names, and one that is missing.
+    for (const char* name :
+        { "AR PL UMing CN", "AR PL UKai CN", "WenQuanYi Micro Hei", "WenQuanYi Micro Hei Mono",
+            "文泉驿微米黑", "文泉驿等宽微米黑", "DejaVu Sans", "dejavu serif", "No Such Font 123" })
+        names << U(name);
+    for (const QString& name : names) {
+        TPageFormatReco pf = MakerDefaultsIn("", false);
+        pf.FontName = ToAnsi(name);
+        const TCharMetrics chars = CalcCharsPerLine(pf);
+        const TLineMetrics lines = CalcLinesPerPage(pf);
+        printf("font|%s|%s|%d|%d %d %d %d %.6f\n", qPrintable(name), qPrintable(ResolveFontFamily(name)),
+            int(IsChineseFont(name)), lines.lines, lines.lineStep, lines.glyph, chars.count,
+            double(chars.unitWidth));
+    }
+}
+
+QByteArrayList ResolutionLines(const QByteArray& output)
+{
+    QByteArrayList lines;
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith("font|"))
+            lines << line;
+    return lines;
+}
+
+TEST(RealFontGolden, everyNameResolvesToTheSameFontAndBranchInEveryLocale)
+{
+    const QString filter = QStringLiteral("RealFontGolden.DISABLED_reportResolution");
+    const QByteArrayList chinese
+        = ResolutionLines(RunChild({ { "LANG", "zh_CN.UTF-8" }, { "LC_ALL", "zh_CN.UTF-8" } }, filter, true));
+    const QByteArrayList plain
+        = ResolutionLines(RunChild({ { "LANG", "C.UTF-8" }, { "LC_ALL", "C.UTF-8" } }, filter, true));
+    ASSERT_GT(plain.size(), 30);
+    ASSERT_EQ(chinese.size(), plain.size());
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        EXPECT_EQ(chinese[i].toStdString(), plain[i].toStdString());
+    const QByteArray hei = QByteArray("font|") + U("黑体").toUtf8() + "|WenQuanYi Micro Hei|1|";
+    EXPECT_TRUE(std::any_of(
+        plain.begin(), plain.end(), [&](const QByteArray& line) { return line.startsWith(hei); }));
 }
 
 // Prints the grids the golden table pins (run with --gtest_also_run_disabled_tests).

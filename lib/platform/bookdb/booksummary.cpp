@@ -81,19 +81,22 @@ bool ReadBookInfo(TDBReco& reco)
     if (db.open(reco.Path, BookKey::Book, BookOpenMode::ReadOnly) != BookOpenResult::Ok)
         return false;
     try {
+        // Only the columns the summary shows: a maker's books row also holds its paper and
+        // wallpaper pictures, hundreds of kilobytes that would be decrypted for nothing.
         // "order by id": a file with two books rows is the book of the lowest id.
-        BookQuery books(db, "select * from books order by id");
+        BookQuery books(db,
+            "select id, BookType, KeyWord, category, Maker, MakeTime, LastReadTime, title, Writer, Writer2, "
+            "Publisher, PublishDate, Drawer, CoverDrawer, Summary from books order by id");
         books.open();
         if (books.isEmpty())
             return false;
         const qint64 bookId = books.asInt64("id");
-        BookQuery pages(db, "select pagenumber from pages where book_id=:id order by pagenumber");
+        BookQuery pages(db, "select max(pagenumber) as highest from pages where book_id=:id");
         pages.setParam("id", bookId);
         pages.open();
-        if (pages.isEmpty())
+        if (pages.isEmpty() || pages.isNull("highest"))
             return false;
-        pages.last();
-        reco.PageCount = pages.asInt("pagenumber");
+        reco.PageCount = pages.asInt("highest");
 
         reco.BookType = quint8(books.asInt("BookType"));
         reco.KeyWord = Cut(books.asText("KeyWord"), 50);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -78,9 +79,13 @@ public:
         return env;
     }
 
-    void start(QProcess& process, const QStringList& arguments) const
+    void start(QProcess& process, const QStringList& arguments,
+        const QList<std::pair<QString, QString>>& extra = {}) const
     {
-        process.setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        for (const auto& [name, value] : extra)
+            env.insert(name, value);
+        process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(app + QStringLiteral("/Bindra"), arguments);
     }
@@ -430,12 +435,48 @@ TEST(BindraBatch, AMakerKilledAnywhereLeavesTheBooksWholeAndTheNextStartCleansUp
     const int fullRows = ReadBook(sandbox.bookFolder() + QStringLiteral("reference.pfq")).rows;
     ASSERT_GT(fullRows, 0);
 
-    // The moments a kill lands: the states of the run, each waited for, then a random extra
-    // wait inside the state; a run that ends first is a complete run.
+    const auto checkAfterKill = [&] {
+        EXPECT_EQ(ReadTestFile(oldBook), oldBytes) << "the existing book, byte for byte";
+        if (QFileInfo::exists(book)) {
+            EXPECT_EQ(ReadBook(book).rows, fullRows) << "a book that is there is complete";
+        }
+        // The next start, of any mode, removes what the killed maker left.
+        EXPECT_NE(
+            sandbox.run({ sandbox.root + QStringLiteral("/none.txt"), QStringLiteral("noshowapp") }), 0);
+        EXPECT_EQ(sandbox.tempEntries(), QStringList());
+        for (const QString& name : QDir(sandbox.bookFolder()).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(name.endsWith(QStringLiteral(".pfq"))) << name.toStdString();
+    };
+
+    // Kills at fixed points of writing the work copy: the maker holds there (a test's hold) until
+    // it is killed, so they land there on any build, however fast it makes the book.
+    const QString marker = sandbox.root + QStringLiteral("/held");
+    const QString holds[] = { QStringLiteral("1"), QString::number(fullRows / 2), QString::number(fullRows),
+        QStringLiteral("committed"), QStringLiteral("synced") };
+    for (const QString& hold : holds) {
+        SCOPED_TRACE(hold.toStdString());
+        QFile::remove(book);
+        QFile::remove(marker);
+        QProcess maker;
+        sandbox.start(maker, { material, QStringLiteral("noshowapp") },
+            { { QStringLiteral("TAVIO_MAKER_HOLD"), hold },
+                { QStringLiteral("TAVIO_MAKER_HOLD_FILE"), marker } });
+        ASSERT_TRUE(maker.waitForStarted(60000));
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(marker) || maker.waitForFinished(0); }, 120000));
+        ASSERT_TRUE(QFileInfo::exists(marker)) << "the maker ended before it reached its hold";
+        EXPECT_GE(LargestWorkCopy(sandbox.bookFolder()), 0) << "the work copy is there while it is written";
+        maker.kill();
+        ASSERT_TRUE(maker.waitForFinished(60000));
+        EXPECT_FALSE(QFileInfo::exists(book)) << "a book killed before its rename is not there";
+        checkAfterKill();
+    }
+
+    // And at moments of the run that the machine's speed decides: the states of the run, each
+    // waited for, then a random extra wait inside the state; a run that ends first is a complete
+    // run. Whatever the moment, the same must hold.
     enum Moment { WorkFolderMade, WorkCopyMade, WorkCopyGrowing, AnyTime };
     QRandomGenerator random(20251215);
-    int killedWhileWriting = 0;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         QFile::remove(book);
         QProcess maker;
@@ -448,6 +489,7 @@ TEST(BindraBatch, AMakerKilledAnywhereLeavesTheBooksWholeAndTheNextStartCleansUp
         bool reached = true;
         switch (moment) {
         case WorkFolderMade:
+        case AnyTime:
             reached = WaitUntil([&] { return QFileInfo::exists(alive) || ended(); }, 120000);
             break;
         case WorkCopyMade:
@@ -460,30 +502,71 @@ TEST(BindraBatch, AMakerKilledAnywhereLeavesTheBooksWholeAndTheNextStartCleansUp
                 = WaitUntil([&] { return LargestWorkCopy(sandbox.bookFolder()) > grown || ended(); }, 120000);
             break;
         }
-        case AnyTime:
-            reached = WaitUntil([&] { return QFileInfo::exists(alive) || ended(); }, 120000);
-            break;
         }
         ASSERT_TRUE(reached);
         QThread::msleep(random.bounded(moment == AnyTime ? 400 : 30));
         if (maker.state() != QProcess::NotRunning) {
-            if (LargestWorkCopy(sandbox.bookFolder()) >= 0)
-                ++killedWhileWriting;
             maker.kill();
             ASSERT_TRUE(maker.waitForFinished(60000));
         }
-
-        EXPECT_EQ(ReadTestFile(oldBook), oldBytes) << "the existing book, byte for byte";
-        if (QFileInfo::exists(book)) {
-            EXPECT_EQ(ReadBook(book).rows, fullRows) << "a book that is there is complete";
-        }
-
-        // The next start, of any mode, removes what the killed maker left.
-        EXPECT_NE(
-            sandbox.run({ sandbox.root + QStringLiteral("/none.txt"), QStringLiteral("noshowapp") }), 0);
-        EXPECT_EQ(sandbox.tempEntries(), QStringList());
-        for (const QString& name : QDir(sandbox.bookFolder()).entryList(QDir::Files | QDir::Hidden))
-            EXPECT_TRUE(name.endsWith(QStringLiteral(".pfq"))) << name.toStdString();
+        checkAfterKill();
     }
-    EXPECT_GT(killedWhileWriting, 0) << "some kills must land while a work copy is being written";
+}
+
+namespace {
+
+// Every pages row of a book as it stands in the file: what the reader pages through.
+QList<QByteArray> PageRows(const QString& path)
+{
+    QList<QByteArray> rows;
+    BookDatabase db;
+    if (db.open(path, BookKey::Book, BookOpenMode::ReadOnly) != BookOpenResult::Ok)
+        return rows;
+    BookQuery pages(db, "select * from pages order by id");
+    pages.open();
+    for (int i = 0; i < pages.recordCount(); ++i) {
+        pages.moveTo(i);
+        rows << QByteArray::number(pages.asInt("PageType")) + ' '
+                + QByteArray::number(pages.asInt("pagenumber")) + ' ' + pages.asText("indextitle") + ' '
+                + pages.asBytes("image").toHex();
+    }
+    return rows;
+}
+
+} // namespace
+
+// A Chinese desktop names its fonts in Chinese; the maker must page the same text onto the same
+// grid there as anywhere, or its lines run past the margin of every page.
+TEST(BindraBatch, TheSameTextGivesTheSamePagesInEveryLocale)
+{
+    const char* const locales[] = { "zh_CN.UTF-8", "C.UTF-8" };
+    int made = 0;
+    for (const char* font : { "黑体", "宋体", "楷体" }) {
+        SCOPED_TRACE(font);
+        QList<QByteArray> first;
+        for (const char* locale : locales) {
+            MakerSandbox sandbox(QStringLiteral("locale-%1").arg(++made));
+            ASSERT_TRUE(sandbox.ok);
+            const QString settings = sandbox.home + QStringLiteral("/.config/Tavio/Tavio.ini");
+            QDir().mkpath(QFileInfo(settings).absolutePath());
+            WriteTestFile(settings, "[inBindra]\r\nMakerFontname=" + Gbk(font) + "\r\n");
+            const QString material = sandbox.root + QStringLiteral("/novel.txt");
+            ASSERT_TRUE(QFile::copy(FixturePath("novel-gbk.txt"), material));
+            QProcess maker;
+            sandbox.start(maker, { material, QStringLiteral("noshowapp") },
+                { { QStringLiteral("LANG"), QString::fromLatin1(locale) },
+                    { QStringLiteral("LC_ALL"), QString::fromLatin1(locale) } });
+            ASSERT_TRUE(maker.waitForFinished(120000));
+            ASSERT_EQ(maker.exitCode(), 0) << locale;
+            const QList<QByteArray> rows = PageRows(sandbox.bookFolder() + QStringLiteral("novel.pfq"));
+            ASSERT_GT(rows.size(), 3) << locale;
+            if (first.isEmpty()) {
+                first = rows;
+                continue;
+            }
+            ASSERT_EQ(rows.size(), first.size()) << locale;
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                EXPECT_TRUE(rows[i] == first[i]) << locale << ": page row " << i << " differs";
+        }
+    }
 }

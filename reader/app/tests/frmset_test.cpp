@@ -27,6 +27,7 @@ protected:
     {
         SetDefaultSettings();
         TavioSet.QueryClose = false;
+        TavioSet.PromptCheckSpeech = false; // the tests have a sound output: no speech check at start
         TavioSet.FullScreen = true;
         SetUpAppFolder();
         folder = MakeTestFolder(QStringLiteral("books"));

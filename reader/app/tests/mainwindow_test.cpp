@@ -33,6 +33,7 @@ protected:
     {
         SetDefaultSettings();
         TavioSet.QueryClose = false;
+        TavioSet.PromptCheckSpeech = false; // the tests have a sound output: no speech check at start
         SetUpAppFolder();
         folder = MakeTestFolder(QStringLiteral("books"));
     }

@@ -406,8 +406,8 @@ TEST_F(ReachableTest, theContentsStyleButtonIsOfferedForAPlainBookButNotInAnExeB
 
 TEST_F(ReachableTest, nextAndPriorTuneFollowThePlayList)
 {
-    if (QMediaDevices::audioOutputs().isEmpty())
-        GTEST_SKIP() << "no sound output: the reader builds no play list";
+    // The tests' own sound server gives the reader its output.
+    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty());
     {
         BookDatabase db;
         ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);

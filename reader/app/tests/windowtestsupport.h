@@ -20,13 +20,15 @@
 
 #include <gtest/gtest.h>
 
-// The settings a window test starts from: the defaults, no question on closing, and no page-turn
-// animation, so that a key shows its page at once.
+// The settings a window test starts from: the defaults, no question on closing, no page-turn
+// animation, so that a key shows its page at once, and no speech check at start (the tests have a
+// sound output, and a reader with one asks once whether speech works).
 inline void SetQuietReaderSettings()
 {
     SetDefaultSettings();
     TavioSet.QueryClose = false;
     TavioSet.PageturnEffect = 0;
+    TavioSet.PromptCheckSpeech = false;
 }
 
 // A window an earlier test closed asked the application to quit, which would end every dialog a

@@ -91,7 +91,9 @@ TEST(EspeakEngine, EmptyDataFolder_reportsNoSpeechSupport)
     EXPECT_EQ(speech.BuildVoiceMenu(), kSpeechUnsupported);
 }
 
-TEST(EspeakEngine, Speaking_endsOrFailsAndNeverHangs)
+// The tests run with a private sound server and its null output: the page is really spoken, to
+// its end.
+TEST(EspeakEngine, Speaking_reachesTheEndOfThePageOnTheSoundOutput)
 {
     if (MandarinVoiceId().isEmpty())
         GTEST_SKIP() << "espeak-ng has no Mandarin data on this machine";
@@ -116,12 +118,10 @@ TEST(EspeakEngine, Speaking_endsOrFailsAndNeverHangs)
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     speech.ASpeech();
     loop.exec();
-    EXPECT_TRUE(ended || failed);
+    ASSERT_TRUE(HasSoundOutput());
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(failed);
     EXPECT_EQ(speech.state(), ssStopped);
-    if (!HasSoundOutput()) {
-        EXPECT_TRUE(failed);
-        EXPECT_FALSE(speech.goOn());
-    }
 }
 
 TEST(EspeakEngine, PurgeBeforeTheEnd_bringsNoEvent)

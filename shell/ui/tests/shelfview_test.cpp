@@ -4,6 +4,7 @@
 #include "clicks.h"
 #include "frmselectfolder.h"
 #include "hostilebooks.h"
+#include "makerbooks.h"
 #include "messagebox.h"
 #include "settings.h"
 #include "testsupport.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -253,3 +255,65 @@ TEST_F(ShelfViewTest, HostileBooks_areLeftOffTheShelfAndReadableOnesPreviewWitho
     }
     EXPECT_TRUE(answers.MessageTexts().isEmpty()) << answers.MessageTexts().join(u' ').toStdString();
 }
+
+namespace {
+
+// Books as the maker makes them carry their paper and wallpaper pictures and drawn covers: the
+// shelf must show their facts and covers as it does for small books.
+TEST(ShelfViewMakerBooks, expandedByKeyTheyShowTheirFactsAndClickedTheirCover)
+{
+    ASSERT_TRUE(SetUpMakerAppFolder(MakeTestFolder(QStringLiteral("maker-app"))));
+    const QString shelf = MakeTestFolder(QStringLiteral("maker-shelf"));
+    ASSERT_FALSE(MakeMakerBook(shelf, U("江南")).isEmpty());
+    ASSERT_FALSE(MakeMakerBook(shelf, U("春江"), 6).isEmpty());
+    const QString pictures = MakeTestFolder(QStringLiteral("画册"));
+    for (int i = 1; i <= 3; ++i) {
+        QImage picture(300, 400, QImage::Format_RGB32);
+        picture.fill(QColor(40 * i, 90, 150));
+        ASSERT_TRUE(picture.save(pictures + QStringLiteral("/%1.jpg").arg(i), "JPEG"));
+    }
+    ASSERT_FALSE(MakeMakerBookFrom(shelf, pictures).isEmpty());
+
+    SetDefaultSettings();
+    TavioSet.MyBookFolder = ToAnsi(shelf + u'/');
+    ScopedDialogAnswers answers;
+    TShelfView view;
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const ShelfModel* model = view.Model();
+    const QModelIndex root = model->ShelfRootIndex();
+    ASSERT_TRUE(ClickItem(view.VT, root));
+    QTest::keyClick(view.VT, Qt::Key_Right);
+    ASSERT_TRUE(RunEventsUntil([&] { return model->rowCount(root) == 3; }));
+
+    struct Expected
+    {
+        const char* title;
+        bool picture;
+    };
+    for (const Expected& expected :
+        { Expected { "江南", false }, Expected { "春江", false }, Expected { "画册", true } }) {
+        SCOPED_TRACE(expected.title);
+        QModelIndex book;
+        for (int r = 0; r < model->rowCount(root); ++r)
+            if (model->data(model->index(r, ShelfModel::ColTitle, root)).toString() == U(expected.title))
+                book = model->index(r, 0, root);
+        ASSERT_TRUE(book.isValid());
+        const ShelfNode* node = model->Node(book);
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(node->reco.IsBook);
+        EXPECT_EQ(node->reco.BookType, expected.picture ? 1 : 0);
+        EXPECT_GT(node->reco.PageCount, expected.picture ? 2 : 3);
+        EXPECT_GT(model->data(model->index(book.row(), ShelfModel::ColPages, root)).toInt(), 0);
+        ASSERT_TRUE(ClickItem(view.VT, book));
+        QApplication::processEvents();
+        auto* cover = FindNamed<TCoverBox>(&view, "PB_Book");
+        ASSERT_NE(cover, nullptr);
+        EXPECT_TRUE(cover->isVisible());
+        EXPECT_FALSE(cover->Picture().isNull()) << "the cover the maker drew";
+    }
+    EXPECT_TRUE(answers.MessageTexts().isEmpty()) << answers.MessageTexts().join(u' ').toStdString();
+}
+
+} // namespace

@@ -4,7 +4,7 @@
 #include "booksummary.h"
 #include "exebook.h"
 #include "filetypes.h"
-#include "samplebook.h"
+#include "makerbooks.h"
 #include "settings.h"
 
 #include "testsupport.h"
@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -24,14 +25,33 @@ QString S(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
+// A book as the maker makes it, at path: a novel (bookType 0) or a picture book (1), with its
+// covers, paper and wallpaper. Made once per process each, then copied.
 QString MakeBook(const QString& path, int bookType = 0)
 {
-    EXPECT_TRUE(WriteSampleBook(path));
-    if (bookType != 0) {
-        BookDatabase db;
-        EXPECT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
-        db.execute("update books set BookType = " + QByteArray::number(bookType) + " where id = 1");
+    static QString made[2];
+    QString& book = made[bookType != 0 ? 1 : 0];
+    if (book.isEmpty()) {
+        const QString previousApp = GetAppFolder();
+        EXPECT_TRUE(SetUpMakerAppFolder(MakeTestFolder(S("maker-app"))));
+        const QString folder = MakeTestFolder(S("maker-books-%1").arg(bookType));
+        QString error;
+        if (bookType == 0) {
+            book = MakeMakerBook(folder, S("春江花月夜"), 3, &error);
+        } else {
+            const QString pictures = MakeTestFolder(S("画册"));
+            for (int i = 1; i <= 3; ++i) {
+                QImage picture(240, 320, QImage::Format_RGB32);
+                picture.fill(QColor(60 * i, 80, 120));
+                EXPECT_TRUE(picture.save(pictures + S("/%1.jpg").arg(i), "JPEG"));
+            }
+            book = MakeMakerBookFrom(folder, pictures, &error);
+        }
+        SetAppFolder(previousApp);
+        EXPECT_FALSE(book.isEmpty()) << error.toStdString();
     }
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(book, path)) << path.toStdString();
     return path;
 }
 } // namespace
