@@ -11,6 +11,7 @@
 #include "frmsearch.h"
 #include "handoff.h"
 #include "indexpanel.h"
+#include "makerbooks.h"
 #include "messagebox.h"
 #include "musicui.h"
 #include "pageview.h"
@@ -30,6 +31,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -100,17 +102,16 @@ const char* RoadName(Road road)
     return "";
 }
 
-// One of the two books: every text it holds carries its mark, 甲 or 乙.
+// One of the two books, made by the maker: every text it holds carries its mark, 甲 or 乙.
 struct TestBook
 {
     QString mark;
     int lastRead; // the body page it was left at
-    QList<int> tocPages;
     int bookmarkPage;
 };
 
-const TestBook kFirst { QStringLiteral("甲"), 1, { 1, 4 }, 2 };
-const TestBook kSecond { QStringLiteral("乙"), 3, { 2, 5 }, 4 };
+const TestBook kFirst { QStringLiteral("甲"), 2, 3 };
+const TestBook kSecond { QStringLiteral("乙"), 3, 5 };
 
 // The stored highlight of each book, on its last-read spread, in book units.
 const QRect kHighlight(260, 100, 100, 18);
@@ -120,27 +121,38 @@ QByteArray G(const QString& text)
     return ToAnsi(text);
 }
 
-// Pages 200 x 300 with a 20 px gutter: small enough for a zoom of 150% on the test screen.
+// Pages 200 x 300 with a 20 px gutter, small enough for a zoom of 150% on the test screen.
+void SmallPages(TTavioSet& settings)
+{
+    settings.MakerPW = 200;
+    settings.MakerPH = 300;
+    settings.MakerPr = 20;
+    settings.MakerPx = 16;
+    settings.MakerPy = 20;
+    settings.Makerfontsize = 10;
+}
+
+// Three chapters "第N章　甲之N" of the book's own sentences, made into a book by the maker, with a
+// bookmark, a song and the page it was left at.
 QString MakeTestBook(const QString& folder, const TestBook& spec)
 {
-    const QString path = MakeBook(folder, spec.mark + QStringLiteral("书.pfq"));
-    static std::vector<QByteArray> titles; // PageSpec keeps the pointers
-    std::vector<PageSpec> pages { PageSpec(
-        0, 0, false, "", "", 1, EncodePicturePage(Jpeg({ 200, 300 }, QColor(20, 20, 140)))) };
-    for (int k = 1; k <= 6; ++k) {
-        const bool toc = spec.tocPages.contains(k);
-        titles.push_back((spec.mark + QStringLiteral("目录%1").arg(k)).toUtf8());
-        const char* title = toc ? titles.back().constData() : "";
-        titles.push_back((spec.mark + QStringLiteral("书签")).toUtf8());
-        const char* mark = k == spec.bookmarkPage ? titles.back().constData() : "";
-        pages.push_back(PageSpec(2, k, toc, title, mark, 2,
-            EncodeTextPage(G(spec.mark + QStringLiteral("文第%1页").arg(k)), true)));
+    const QString material = folder + u'/' + spec.mark + QStringLiteral("书.txt");
+    QString text = spec.mark + QStringLiteral("书\r\n\r\n");
+    for (int chapter = 1; chapter <= 3; ++chapter) {
+        text += QStringLiteral("第%1章　%2之%1\r\n").arg(chapter).arg(spec.mark);
+        for (int paragraph = 0; paragraph < 6; ++paragraph)
+            text += QStringLiteral("　　%1说：山高水长，%1见之，%1乐之。春来江水绿如蓝。\r\n").arg(spec.mark);
     }
-    AddPages(path, pages);
+    WriteTestFile(material, text.toUtf8());
+    QString error;
+    const QString path = MakeMakerBookFrom(folder, material, &error, SmallPages);
+    EXPECT_FALSE(path.isEmpty()) << error.toStdString();
     BookDatabase db;
     EXPECT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
-    db.execute("update books set Pagew = 200, Pageh = 300, PageRoll = 20, LastReadPage = "
-        + QByteArray::number(spec.lastRead));
+    db.execute("update books set LastReadPage = " + QByteArray::number(spec.lastRead));
+    db.execute(
+        "update pages set BkMarkCaption = :c where pagenumber = " + QByteArray::number(spec.bookmarkPage),
+        { { "c", BookValue::fromText(G(spec.mark + QStringLiteral("书签"))) } });
     BookQuery medias(db, "select * from Medias");
     medias.open();
     medias.append();
@@ -162,6 +174,7 @@ void StoreHighlight(const QString& path, const TestBook& spec)
         pageId = window.Session().GetPageId();
         window.close();
     }
+    ClearPendingQuit();
     BookDatabase db;
     ASSERT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
     db.execute("update books set LastReadPage = " + QByteArray::number(spec.lastRead));
@@ -192,12 +205,31 @@ bool Mentions(const QString& text, const TestBook& book)
     return text.contains(book.mark);
 }
 
+// The titles of the table of contents' entries, as their pages hold them.
+QStringList EntryTitles(const TIndexPanel& panel)
+{
+    QStringList titles;
+    for (int row = 0; row < panel.lst_index->count(); ++row)
+        if (const Tpagereco* page = panel.pageAt(row))
+            titles << FromAnsi(page->indextitle);
+    return titles;
+}
+
 QString ListTexts(const QListWidget* list)
 {
     QStringList texts;
     for (int k = 0; k < list->count(); ++k)
         texts << list->item(k)->text();
     return texts.join(u'|');
+}
+
+// The pages the search dialog finds the word on, searched for with its button.
+int Find(TFrm_search& search, const QString& word)
+{
+    search.cmb_search->setEditText(word);
+    ClickControl(search.Btn_find);
+    RunEventsUntil([&] { return !search.searching(); });
+    return int(search.results().size());
 }
 
 // A modal dialog that the key opens: inspect runs inside its event loop, then Esc closes it.
@@ -230,18 +262,35 @@ template <class Dialog> void WithModal(TFrm_main& window, Qt::Key key, std::func
 class BookChangeTest : public testing::TestWithParam<std::tuple<Panel, Road>>
 {
 protected:
+    // The two books are made once; each case reads copies of them.
+    static void SetUpTestSuite()
+    {
+        s_app = MakeTestFolder(QStringLiteral("maker-app"));
+        ASSERT_TRUE(SetUpMakerAppFolder(s_app));
+        // The shell starts the reader of the application folder; the ribbons come from its styles.
+        QFile::link(QStringLiteral(TAVIO_READER_EXE), s_app + QStringLiteral("/Tavio"));
+        QDir().mkpath(s_app + QStringLiteral("/BkMark"));
+        const QDir styles(QFileInfo(QStringLiteral(TAVIO_READER_EXE)).path() + QStringLiteral("/BkMark"));
+        for (const QString& name : styles.entryList(QDir::Files))
+            QFile::copy(styles.filePath(name), s_app + QStringLiteral("/BkMark/") + name);
+        const QString folder = MakeTestFolder(QStringLiteral("made-books"));
+        SetQuietReaderSettings();
+        s_first = MakeTestBook(folder, kFirst);
+        s_second = MakeTestBook(folder, kSecond);
+        StoreHighlight(s_first, kFirst);
+        StoreHighlight(s_second, kSecond);
+    }
+
     void SetUp() override
     {
+        ASSERT_FALSE(s_second.isEmpty());
+        SetAppFolder(s_app);
         SetQuietReaderSettings();
-        app = SetUpAppFolder();
-        // The shell starts the reader of the application folder.
-        QFile::link(QStringLiteral(TAVIO_READER_EXE), app + QStringLiteral("/Tavio"));
         const QString folder = MakeTestFolder(QStringLiteral("books"));
-        first = MakeTestBook(folder, kFirst);
-        second = MakeTestBook(folder, kSecond);
-        StoreHighlight(first, kFirst);
-        StoreHighlight(second, kSecond);
-        SetQuietReaderSettings();
+        first = folder + u'/' + QFileInfo(s_first).fileName();
+        second = folder + u'/' + QFileInfo(s_second).fileName();
+        ASSERT_TRUE(QFile::copy(s_first, first));
+        ASSERT_TRUE(QFile::copy(s_second, second));
         ClearPendingQuit();
     }
     void TearDown() override
@@ -266,9 +315,10 @@ protected:
         switch (panel) {
         case Panel::Contents: {
             PressKey(w, Qt::Key_P);
-            auto* index = FindNamed<QListWidget>(&w, "lst_index");
+            auto* index = static_cast<TIndexPanel*>(FindNamed<QWidget>(&w, "pnl_index"));
             ASSERT_TRUE(index->isVisible());
-            EXPECT_EQ(index->count(), 2);
+            EXPECT_EQ(EntryTitles(*index).filter(book.mark).size(), 3)
+                << EntryTitles(*index).join(u' ').toStdString();
             break;
         }
         case Panel::Bookmarks: {
@@ -279,12 +329,8 @@ protected:
             break;
         }
         case Panel::Search:
-            WithModal<TFrm_search>(w, Qt::Key_F, [&](TFrm_search& search) {
-                search.cmb_search->setEditText(QStringLiteral("文"));
-                ClickControl(search.Btn_find);
-                RunEventsUntil([&] { return !search.searching(); });
-                EXPECT_EQ(search.results().size(), 6);
-            });
+            WithModal<TFrm_search>(
+                w, Qt::Key_F, [&](TFrm_search& search) { EXPECT_GT(Find(search, book.mark), 0); });
             break;
         case Panel::AnnotationTool: {
             TPageView* view = View();
@@ -421,16 +467,25 @@ protected:
         ClickControlAt(View(), QPoint(View()->width() * 3 / 4, View()->height() / 2));
     }
 
+    QSize BookSize()
+    {
+        const TBookRecord& record = window->Session().BookRecord();
+        return BookSizeOf(record.PageWidth, record.PageHeight, record.PageRoll);
+    }
+
+    // The table of contents lists the second book's chapters, and nothing of the first book.
+    void ExpectSecondBooksEntries(const TIndexPanel& panel)
+    {
+        const QStringList titles = EntryTitles(panel);
+        EXPECT_EQ(titles.filter(kSecond.mark).size(), 3) << titles.join(u' ').toStdString();
+        EXPECT_TRUE(titles.filter(kFirst.mark).isEmpty()) << titles.join(u' ').toStdString();
+    }
+
     // A list panel left open shows the second book's entries.
     void ExpectOpenListFollowed()
     {
         if (auto* index = FindNamed<QWidget>(window.get(), "pnl_index"); index->isVisible()) {
-            const auto* panel = static_cast<TIndexPanel*>(index);
-            ASSERT_EQ(panel->lst_index->count(), 2);
-            for (int row = 0; row < 2; ++row) {
-                EXPECT_EQ(FromAnsi(panel->pageAt(row)->indextitle),
-                    kSecond.mark + QStringLiteral("目录%1").arg(kSecond.tocPages[row]));
-            }
+            ExpectSecondBooksEntries(*static_cast<TIndexPanel*>(index));
         }
         if (auto* list = FindNamed<QListWidget>(window.get(), "lst_bkmark"); list->isVisible()) {
             EXPECT_EQ(ListTexts(list), QStringLiteral("乙书签"));
@@ -448,12 +503,12 @@ protected:
             if (!panelWidget->isVisible())
                 PressKey(w, Qt::Key_P);
             ASSERT_TRUE(panelWidget->isVisible());
-            ASSERT_EQ(panelWidget->lst_index->count(), 2);
-            for (int row = 0; row < 2; ++row)
-                EXPECT_EQ(FromAnsi(panelWidget->pageAt(row)->indextitle),
-                    kSecond.mark + QStringLiteral("目录%1").arg(kSecond.tocPages[row]));
-            ASSERT_TRUE(DoubleClickRow(panelWidget->lst_index, 1));
-            EXPECT_TRUE(FromAnsi(view->ShownText()).contains(QStringLiteral("乙文第5页")));
+            ExpectSecondBooksEntries(*panelWidget);
+            // The last chapter's entry goes to its heading.
+            const int last = panelWidget->lst_index->count() - 1;
+            const QString heading = FromAnsi(panelWidget->pageAt(last)->indextitle);
+            ASSERT_TRUE(DoubleClickRow(panelWidget->lst_index, last));
+            EXPECT_TRUE(FromAnsi(view->ShownText()).contains(heading)) << heading.toStdString();
             break;
         }
         case Panel::Bookmarks: {
@@ -463,18 +518,15 @@ protected:
             ASSERT_TRUE(list->isVisible());
             EXPECT_EQ(ListTexts(list), QStringLiteral("乙书签"));
             ASSERT_TRUE(DoubleClickRow(list, 0));
-            EXPECT_TRUE(FromAnsi(view->ShownText()).contains(QStringLiteral("乙文第4页")));
+            EXPECT_TRUE(FindNamed<QWidget>(&w, "PB_Bkmark")->isVisible())
+                << "the bookmarked page with its ribbon";
             break;
         }
         case Panel::Search:
             WithModal<TFrm_search>(w, Qt::Key_F, [&](TFrm_search& search) {
                 EXPECT_EQ(search.ListBox1->count(), 0) << "no results of the first book";
-                search.cmb_search->setEditText(QStringLiteral("文"));
-                ClickControl(search.Btn_find);
-                RunEventsUntil([&] { return !search.searching(); });
-                EXPECT_EQ(search.results().size(), 6);
-                EXPECT_FALSE(Mentions(ListTexts(search.ListBox1), kFirst))
-                    << ListTexts(search.ListBox1).toStdString();
+                EXPECT_EQ(Find(search, kFirst.mark), 0);
+                EXPECT_GT(Find(search, kSecond.mark), 0);
             });
             break;
         case Panel::AnnotationTool:
@@ -504,8 +556,7 @@ protected:
         case Panel::SinglePage:
             break;
         case Panel::Zoom:
-            EXPECT_DOUBLE_EQ(
-                w.Zoom(), CalcBookZoom(TavioSet.PagePercent, w.WorkArea().size(), BookSizeOf(200, 300, 20)));
+            EXPECT_DOUBLE_EQ(w.Zoom(), CalcBookZoom(TavioSet.PagePercent, w.WorkArea().size(), BookSize()));
             EXPECT_NEAR(w.Zoom(), 1.5, 0.1);
             break;
         }
@@ -522,12 +573,18 @@ protected:
         EXPECT_FALSE(window->BookOpen());
     }
 
-    QString app;
+    static QString s_app;
+    static QString s_first;
+    static QString s_second;
     QString first;
     QString second;
     std::unique_ptr<ScopedDialogAnswers> answers = std::make_unique<ScopedDialogAnswers>();
     std::unique_ptr<TFrm_main> window;
 };
+
+QString BookChangeTest::s_app;
+QString BookChangeTest::s_first;
+QString BookChangeTest::s_second;
 
 } // namespace
 
@@ -535,7 +592,7 @@ TEST_P(BookChangeTest, theOtherBooksEntriesAndAnnotationsShowAndAnswerTheMouse)
 {
     const auto [panel, road] = GetParam();
     StartWindow(first);
-    ASSERT_TRUE(FromAnsi(View()->ShownText()).contains(QStringLiteral("甲文")));
+    ASSERT_TRUE(Mentions(FromAnsi(View()->ShownText()), kFirst));
     OpenPanel(panel, kFirst);
     TakeRoad(road);
     ASSERT_EQ(window->BookPath(), second);
@@ -546,7 +603,8 @@ TEST_P(BookChangeTest, theOtherBooksEntriesAndAnnotationsShowAndAnswerTheMouse)
     if (View()->textModeShown())
         PressKey(*window, Qt::Key_T);
     const QString shown = FromAnsi(View()->ShownText());
-    EXPECT_TRUE(shown.contains(QStringLiteral("乙文第3页"))) << shown.toStdString();
+    EXPECT_EQ(View()->navigator().CurrentRowPageNumber(), kSecond.lastRead);
+    EXPECT_TRUE(Mentions(shown, kSecond)) << shown.toStdString();
     EXPECT_FALSE(Mentions(shown, kFirst));
     ExpectOpenListFollowed();
     {
