@@ -431,3 +431,49 @@ TEST(AnnotationToolBar, ToolButtonsShowTheirIcons_withTheHintAsTooltip_andTheSwi
     EXPECT_EQ(desk.toolbar->TB_Ctrl->toolTip(), QStringLiteral("显示批注选项"));
     desk.toolbar->grab().save(TestOutputFolder() + QStringLiteral("/annotation-toolbar.png"));
 }
+
+TEST(AnnotationToolBar, TexturePatternsShowAs70PixelStrips_andAClickChoosesThePatternAndTheTool)
+{
+    Desk desk("texturemenu");
+    auto* button
+        = qobject_cast<QToolButton*>(desk.toolbar->widgetForAction(desk.editor->Action("ACmTextureLine")));
+    ASSERT_TRUE(button);
+    QMenu* menu = desk.toolbar->Pop_TextureLine;
+    // The button runs its menu in a loop of its own: the menu is looked at and clicked from inside.
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, menu, [&] {
+        if (seen || !menu->isVisible())
+            return;
+        seen = true;
+        poll.stop();
+        ASSERT_EQ(menu->actions().size(), 18);
+        for (int n = 0; n < 18; ++n) {
+            SCOPED_TRACE(n);
+            auto* strip = menu->findChild<QWidget*>(QStringLiteral("Texture%1Strip").arg(n));
+            ASSERT_TRUE(strip);
+            EXPECT_TRUE(strip->isVisible());
+            EXPECT_GE(strip->width(), 70);
+            // The pattern repeats across the strip: its far end shows the tile as its start does.
+            const QImage shown = strip->grab().toImage();
+            int drawn = 0;
+            for (int x = 60; x < 70; ++x)
+                for (int y = 0; y < shown.height(); ++y)
+                    drawn += QColor(shown.pixel(3 + x, y)) != QColor(Qt::white) ? 1 : 0;
+            EXPECT_GT(drawn, 0) << "the strip is drawn to its end";
+        }
+        menu->grab().save(TestOutputFolder() + QStringLiteral("/texture-menu.png"));
+        ClickControl(menu->findChild<QWidget*>(QStringLiteral("Texture5Strip")));
+        if (menu->isVisible())
+            menu->close();
+    });
+    poll.start();
+    // The arrow at the right of the button drops the menu.
+    ASSERT_TRUE(ClickControlAt(button, QPoint(button->width() - 3, button->height() / 2)));
+    poll.stop();
+    ASSERT_TRUE(seen) << "the menu came";
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(desk.page.Presets().TextureIndex, 5);
+    EXPECT_EQ(desk.editor->CurrentTool(), ckTextureLine);
+}
