@@ -85,8 +85,11 @@ void StopTestSoundServer()
 {
     if (g_server <= 0)
         return;
-    kill(g_server, SIGTERM);
-    int status = 0;
-    waitpid(g_server, &status, 0);
+    // A test that gave up root may no longer signal the server it started as root: the server
+    // then ends with this process, on its death signal, and is not waited for.
+    if (kill(g_server, SIGTERM) == 0) {
+        int status = 0;
+        waitpid(g_server, &status, 0);
+    }
     g_server = -1;
 }

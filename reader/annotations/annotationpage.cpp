@@ -68,7 +68,7 @@ bool TAnnotationPage::SaveComment(BookDatabase& db, TCommentControl& control)
 {
     if (!control.Modified() || control.Kind() == ckNone || m_position < 2)
         return true;
-    if (m_exeBook)
+    if (!Keeps())
         return false;
     TCommentRecord record = CommentToRecord(control, m_zoom);
     record.pageId = m_pageId;
@@ -246,7 +246,7 @@ bool TAnnotationPage::Delete(BookDatabase& db, TCommentControl* control)
 {
     if (m_controls.IndexOf(control) < 0)
         return true;
-    if (m_exeBook)
+    if (!Keeps())
         return false;
     if (control->Id() > 0) {
         try {
@@ -264,7 +264,7 @@ bool TAnnotationPage::Delete(BookDatabase& db, TCommentControl* control)
 
 bool TAnnotationPage::DeleteAll(BookDatabase& db)
 {
-    if (m_exeBook)
+    if (!Keeps())
         return m_controls.IsEmpty();
     if (m_pageId > 0) {
         try {

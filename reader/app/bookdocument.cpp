@@ -4,6 +4,8 @@
 #include "bookrenderinputs.h"
 #include "ebookreadinfo.h"
 
+#include <QFileInfo>
+
 TBookDocument::TBookDocument(QObject* parent)
     : QObject(parent)
     , m_session(m_metrics)
@@ -26,6 +28,9 @@ bool TBookDocument::Open(const QString& path, std::optional<QPointF> ribbonPlace
         return false;
     }
     m_path = opened;
+    // A change is written beside the book before it goes in (the journal), so the folder counts.
+    const QFileInfo file(m_path);
+    m_writable = file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
     m_session.PrepareWorkQuery();
     emit bookOpened(m_path);
     return true;
@@ -73,6 +78,9 @@ void TBookDocument::SaveLastRead()
         WriteEBookReadInfo(EBookReadInfoFile(), m_session.GetBookGuid(), info);
         return;
     }
+    // A book the reader cannot write keeps no place: asking it to would only fail with a message.
+    if (!m_writable)
+        return;
     m_session.WriteBookValue("LastReadtime", QDateTime::currentDateTime(), bvkDateTime);
     m_session.WriteBookValue("LastReadPage", m_session.GetPageNumber(), bvkInteger);
 }

@@ -42,6 +42,8 @@ public:
     bool Open(const QString& path, std::optional<QPointF> ribbonPlace = std::nullopt);
     bool IsOpen() const { return m_open; }
     QString Path() const { return m_path; }
+    // The open book's file and its folder can be written: what the reader changes can be kept.
+    bool Writable() const { return m_writable; }
     // Saves the page shown (with ribbonPlace, as TBookSession::SavePageState takes it) and the
     // last-read place, closes the book and, with ui, compacts it as the settings say.
     void Close(CompactUi* ui = nullptr, std::optional<QPointF> ribbonPlace = std::nullopt);
@@ -94,6 +96,7 @@ private:
     TPageRenderer m_renderer;
     bool m_exeBook = false;
     bool m_open = false;
+    bool m_writable = false;
     QString m_path;
     TBookEdges m_edges;
     QByteArray m_wallpaperBlob;

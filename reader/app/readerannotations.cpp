@@ -56,8 +56,12 @@ TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookDo
         m_editor->PageChanged();
         m_toolbar->hide();
     });
-    connect(&document, &TBookDocument::bookOpened, this,
-        [this, &document] { m_page.SetExeBookMode(document.ExeBookMode()); });
+    connect(&document, &TBookDocument::bookOpened, this, [this, &document] {
+        m_page.SetExeBookMode(document.ExeBookMode());
+        // A book that cannot keep annotations offers no tool: nothing is drawn to be lost.
+        m_page.SetReadOnly(!document.Writable());
+        m_readOnlySaid = false;
+    });
 }
 
 void TReaderAnnotations::PaintNextSpread(QImage& spread)
@@ -205,6 +209,11 @@ void TReaderAnnotations::PlaceToolBar()
     m_toolbar->raise();
 }
 
+QString TReaderAnnotations::ReadOnlyText()
+{
+    return QStringLiteral("这本书是只读的，不能保存批注。");
+}
+
 void TReaderAnnotations::WatchStrip(QWidget* strip)
 {
     strip->setMouseTracking(true);
@@ -227,9 +236,15 @@ void TReaderAnnotations::ShowToolBarFor(QPoint p)
 {
     const int strip = m_toolbar->sizeHint().height();
     if (p.y() < strip) {
-        if (p.x() > m_view->width() * 2 / 3 && m_page.CanEdit() && m_view->doublePage()
-            && !(readingAloud && readingAloud()))
+        if (p.x() <= m_view->width() * 2 / 3 || !m_view->doublePage() || (readingAloud && readingAloud()))
+            return;
+        if (m_page.CanEdit()) {
             PlaceToolBar();
+        } else if (m_page.ReadOnly() && !m_readOnlySaid && m_view->bookOpen()
+            && m_view->navigator().position() >= 2) {
+            m_readOnlySaid = true;
+            Message(ReadOnlyText());
+        }
     } else if (m_toolbar->isVisible() && m_editor->CurrentTool() == ckNone) {
         m_toolbar->hide();
     }

@@ -39,6 +39,9 @@ public:
     // AComments: the page saved (and kept), the list, then the chosen page.
     void AComments();
 
+    // "这本书是只读的，不能保存批注。": said once per book, when the tools are first reached for.
+    static QString ReadOnlyText();
+
     // A widget over the top of the page box whose mouse moves count as the page's (the caption strip).
     void WatchStrip(QWidget* strip);
 
@@ -60,4 +63,5 @@ private:
     TAnnotationEditor* m_editor;
     TAnnotationToolBar* m_toolbar;
     int m_shownPageNumber = 0;
+    bool m_readOnlySaid = false;
 };

@@ -4,6 +4,7 @@
 #include "annotationtoolbar.h"
 #include "clicks.h"
 #include "commentstore.h"
+#include "filepermissions.h"
 #include "frmcm.h"
 #include "messagebox.h"
 #include "pageview.h"
@@ -13,6 +14,8 @@
 #include "windowtestsupport.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QPushButton>
 #include <QTextEdit>
@@ -347,4 +350,46 @@ TEST_F(MainWindowAnnotationsTest, WhileAnAnnotationIsSelected_theCornersDoNotTur
     QTest::mouseMove(view, corner);
     EXPECT_TRUE(view->cornerBusy()) << "let go, the corner turns";
     QTest::mouseMove(view, empty);
+}
+
+// A book the reader cannot write keeps no annotations: the reader says so once when the tools are
+// reached for, offers none, and closes without losing anything.
+TEST_F(MainWindowAnnotationsTest, aReadOnlyBookOrFolderSaysOnceThatItKeepsNoAnnotationsAndOffersNoTool)
+{
+    if (!TestRunsWithoutRoot())
+        return;
+    StoreHighlight(QRect(520, 200, 200, 18), qRgb(0, 0, 255));
+    const QString folder = QFileInfo(book).absolutePath();
+    for (const bool lockFolder : { false, true }) {
+        SCOPED_TRACE(lockFolder ? "read-only folder" : "read-only file");
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadUser;
+        ASSERT_TRUE(lockFolder ? QFile::setPermissions(folder, readable | QFile::ExeOwner | QFile::ExeUser)
+                               : QFile::setPermissions(book, readable));
+        {
+            ScopedDialogAnswers answers;
+            TFrm_main window(book, false);
+            ASSERT_TRUE(window.FormCreate());
+            ActivateWindow(window);
+            PressKey(window, Qt::Key_Home);
+            PressKey(window, Qt::Key_Right);
+            TPageView* view = FindNamed<TPageView>(&window, "PB");
+            ASSERT_EQ(view->navigator().position(), 3);
+            EXPECT_EQ(window.Annotations()->Page().Controls().Count(), 1) << "its annotations still show";
+            for (int reach = 0; reach < 2; ++reach) {
+                QTest::mouseMove(view, QPoint(view->width() / 2, view->height() / 2));
+                QTest::mouseMove(&window, view->mapTo(&window, QPoint(view->width() - 20 - reach, 5)));
+            }
+            EXPECT_FALSE(window.Annotations()->ToolBar()->isVisible()) << "no tool is offered";
+            EXPECT_EQ(answers.MessageTexts(), QStringList { TReaderAnnotations::ReadOnlyText() });
+            window.Annotations()->Editor()->Action("ACmHighlight")->trigger();
+            EXPECT_EQ(window.Annotations()->Editor()->CurrentTool(), ckNone);
+            PressKey(window, Qt::Key_Right);
+            window.close();
+            EXPECT_EQ(answers.MessageTexts(), QStringList { TReaderAnnotations::ReadOnlyText() })
+                << "nothing was lost on the way out";
+        }
+        ClearPendingQuit();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    }
 }
