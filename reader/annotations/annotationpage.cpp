@@ -25,6 +25,11 @@ AnsiString TAnnotationPage::SaveErrorText()
     return AnsiString("SaveCommentsError.");
 }
 
+QString TAnnotationPage::LostCharactersText()
+{
+    return QStringLiteral("批注里有不能保存的字符，已换成“?”。");
+}
+
 void TAnnotationPage::Reset(qint64 pageId, int position, double zoom, QImage* bitmap, bool bookMode)
 {
     m_controls.ClearAll(false);

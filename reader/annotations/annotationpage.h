@@ -61,6 +61,8 @@ public:
     // "LoadCommentsError." and "SaveCommentsError.".
     static AnsiString LoadErrorText();
     static AnsiString SaveErrorText();
+    // An annotation's text had characters GBK cannot hold: the book keeps "?" in their place.
+    static QString LostCharactersText();
 
     // Builds the page's annotations from the book and paints them into bitmap (freshly rendered,
     // so nothing is erased first). Catches every book error.

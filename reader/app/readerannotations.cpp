@@ -190,6 +190,8 @@ void TReaderAnnotations::AComments()
         edited->Paint();
         if (!m_page.SaveComment(db, *edited))
             Message(FromAnsi(TAnnotationPage::SaveErrorText()));
+        else if (dialog.EditedTextLostCharacters())
+            Message(TAnnotationPage::LostCharactersText());
         m_view->update();
     }
     if (page < 0)

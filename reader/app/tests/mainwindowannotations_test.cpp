@@ -1,6 +1,7 @@
 // Annotations in the reader window: a book's annotations show on the page, and one drawn with the
 // mouse is in the book when it opens again.
 #include "annotationeditor.h"
+#include "annotationpage.h"
 #include "annotationtoolbar.h"
 #include "clicks.h"
 #include "commentstore.h"
@@ -265,50 +266,71 @@ TEST_F(MainWindowAnnotationsTest, TheListsEditor_writesTheSelectedAnnotationsTex
         r.context = Gbk("一条批注");
         id = WriteCommentRecord(db, r);
     }
-    ClearPendingQuit(); // the list is a modal dialog
-    ScopedDialogAnswers answers;
+    // A face GBK has no code for is kept as "?", and the reader says so.
+    const struct
     {
-        TFrm_main window(book, false);
-        ASSERT_TRUE(window.FormCreate());
-        ActivateWindow(window);
-        PressKey(window, Qt::Key_Right);
-        TPageView* view = FindNamed<TPageView>(&window, "PB");
-        const double z = view->zoom();
-        const QPoint on(int(620 * z), int(230 * z));
-        QTest::mouseMove(view, on);
-        QTest::mouseClick(view, Qt::LeftButton, {}, on);
-        ASSERT_NE(window.Annotations()->Page().Selected(), nullptr);
-        ASSERT_EQ(window.Annotations()->Page().Selected()->Id(), id);
+        QString typed;
+        QString kept;
+        QStringList messages;
+    } cases[] = {
+        { QStringLiteral("，改过"), QStringLiteral("一条批注，改过"), {} },
+        { QString::fromUtf8("，改过\xF0\x9F\x98\x80"), QStringLiteral("一条批注，改过?"),
+            { TAnnotationPage::LostCharactersText() } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept.toStdString());
+        {
+            BookDatabase db;
+            ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+            db.execute("update Comments set Context = :t", { { "t", BookValue::fromText(Gbk("一条批注")) } });
+        }
+        ClearPendingQuit(); // the list is a modal dialog
+        ScopedDialogAnswers answers;
+        {
+            TFrm_main window(book, false);
+            ASSERT_TRUE(window.FormCreate());
+            ActivateWindow(window);
+            PressKey(window, Qt::Key_Home);
+            PressKey(window, Qt::Key_Right);
+            TPageView* view = FindNamed<TPageView>(&window, "PB");
+            const double z = view->zoom();
+            const QPoint on(int(620 * z), int(230 * z));
+            QTest::mouseMove(view, on);
+            QTest::mouseClick(view, Qt::LeftButton, {}, on);
+            ASSERT_NE(window.Annotations()->Page().Selected(), nullptr);
+            ASSERT_EQ(window.Annotations()->Page().Selected()->Id(), id);
 
-        // The list is modal: act in it once it is up.
-        bool listed = false;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* list = qobject_cast<TFrm_cm*>(QApplication::activeModalWidget());
-            if (!list)
-                return;
-            poll.stop();
-            listed = list->TV_A->currentItem()
-                && list->TV_A->currentItem()->data(0, TFrm_cm::kIdRole).toLongLong() == id;
-            QTest::keyClick(list->editor, Qt::Key_End, Qt::ControlModifier);
-            QInputMethodEvent typed;
-            typed.setCommitString(QStringLiteral("，改过"));
-            QApplication::sendEvent(list->editor, &typed);
-            ClickControl(list->Button2);
-        });
-        poll.start();
-        PressKey(window, Qt::Key_C); // AComments
-        EXPECT_TRUE(listed) << "the list came up on the selected annotation";
-        EXPECT_EQ(FromAnsi(window.Annotations()->Page().Selected()->Comment().Context()),
-            QStringLiteral("一条批注，改过"));
-        window.close();
+            // The list is modal: act in it once it is up.
+            bool listed = false;
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* list = qobject_cast<TFrm_cm*>(QApplication::activeModalWidget());
+                if (!list)
+                    return;
+                poll.stop();
+                listed = list->TV_A->currentItem()
+                    && list->TV_A->currentItem()->data(0, TFrm_cm::kIdRole).toLongLong() == id;
+                QTest::keyClick(list->editor, Qt::Key_End, Qt::ControlModifier);
+                QInputMethodEvent typed;
+                typed.setCommitString(c.typed);
+                QApplication::sendEvent(list->editor, &typed);
+                ClickControl(list->Button2);
+            });
+            poll.start();
+            PressKey(window, Qt::Key_C); // AComments
+            EXPECT_TRUE(listed) << "the list came up on the selected annotation";
+            EXPECT_EQ(FromAnsi(window.Annotations()->Page().Selected()->Comment().Context()), c.kept);
+            EXPECT_EQ(answers.MessageTexts(), c.messages);
+            window.close();
+        }
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+        EXPECT_EQ(
+            db.scalar("select Context from Comments where id = :id", { { "id", BookValue::fromInt(id) } })
+                .asString(),
+            c.kept);
     }
-    BookDatabase db;
-    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
-    EXPECT_EQ(db.scalar("select Context from Comments where id = :id", { { "id", BookValue::fromInt(id) } })
-                  .asString(),
-        QStringLiteral("一条批注，改过"));
 }
 
 TEST_F(MainWindowAnnotationsTest, WhileAnAnnotationIsSelected_theCornersDoNotTurn)

@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -476,4 +478,70 @@ TEST(AnnotationToolBar, TexturePatternsShowAs70PixelStrips_andAClickChoosesThePa
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(desk.page.Presets().TextureIndex, 5);
     EXPECT_EQ(desk.editor->CurrentTool(), ckTextureLine);
+}
+
+// What an input method commits, as it commits Chinese text.
+void Commit(QWidget* editor, const QString& text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(editor, &event);
+}
+
+TEST(AnnotationEditor, CharactersGbkCannotHold_areNamedWhenTheTextIsCommitted_typedPastedOrInTheCallout)
+{
+    const QString emoji = QString::fromUtf8("好\xF0\x9F\x98\x80"); // 好 and a face GBK has no code for
+    const struct
+    {
+        const char* way;
+        QString text;
+        bool lost;
+    } cases[] = {
+        { "typed", emoji, true },
+        { "pasted", QStringLiteral("한글"), true },
+        { "typed in GBK", QStringLiteral("好书"), false },
+        { "callout", emoji, true },
+        { "callout in GBK", QStringLiteral("好书"), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        Desk desk("AnnotationEditorLost");
+        const bool callout = QString::fromLatin1(c.way).startsWith(QLatin1String("callout"));
+        QTimer poll;
+        poll.setInterval(20);
+        if (callout) {
+            desk.editor->inputCalloutText = nullptr; // the real dialog
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* dialog = qobject_cast<Tfrm_inputText*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                poll.stop();
+                Commit(dialog->mem_cmText, c.text);
+                if (!ClickControl(dialog->btn_ok))
+                    dialog->reject();
+            });
+            poll.start();
+            ASSERT_TRUE(desk.ChooseTool("ACmSingleText"));
+            desk.Drag({ 60, 150 }, {}, { 300, 150 });
+        } else {
+            ASSERT_TRUE(desk.ChooseTool("ACmMemo"));
+            desk.Drag({ 60, 100 }, { { 150, 150 } }, { 240, 200 });
+            ASSERT_TRUE(desk.editor->MemoShown());
+            TCommentMemo* memo = desk.editor->Memo();
+            if (QString::fromLatin1(c.way) == QLatin1String("pasted")) {
+                QApplication::clipboard()->setText(c.text);
+                QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                Commit(memo, c.text);
+            }
+            EXPECT_TRUE(desk.messages.isEmpty()) << "nothing is said while typing";
+            ASSERT_TRUE(desk.ChooseTool("ACmNone"));
+            desk.Click({ 400, 290 }); // the page outside: the text is committed
+            EXPECT_FALSE(desk.editor->MemoShown());
+        }
+        ASSERT_EQ(desk.page.Controls().Count(), 1);
+        EXPECT_EQ(desk.page.Controls().At(0)->Comment().Context(), ToAnsi(c.text));
+        EXPECT_EQ(
+            desk.messages, c.lost ? QStringList { TAnnotationPage::LostCharactersText() } : QStringList());
+    }
 }
