@@ -6,13 +6,16 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTreeView>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -41,28 +44,172 @@ bool LiesInside(const QString& path, const QString& root)
     return path == root || path.startsWith(root + QLatin1Char('/'));
 }
 
-// Folders that may not be listed or entered are shown but never opened, so the model never reads
-// them and the tree shows no expander for them.
-class UsableFolderModel : public QFileSystemModel
+} // namespace
+
+// The folder tree of the dialog. A folder's sub-folders are read when it is first opened, all at
+// once and in name order, so that a row that is shown stays where it is: a tree that filled
+// itself in the background would move its rows under the mouse. Folders that may not be listed or
+// entered are shown but never opened (no expander). Rows are named after the links that lead to
+// them; broken links are not folders and are not listed.
+class TBrowseFolderModel : public QAbstractItemModel
 {
 public:
-    using QFileSystemModel::QFileSystemModel;
-
-    bool hasChildren(const QModelIndex& parent) const override
+    // The tree under root; "/" itself stands as the one top row.
+    TBrowseFolderModel(const QString& root, QObject* parent)
+        : QAbstractItemModel(parent)
+        , m_folderIcon(QApplication::style()->standardIcon(QStyle::SP_DirIcon))
     {
-        if (parent.isValid() && !TBrowseFolder::IsUsableFolder(filePath(parent)))
+        m_top.read = true;
+        if (root == QLatin1String("/")) {
+            auto slash = std::make_unique<Node>();
+            slash->path = root;
+            slash->name = root;
+            slash->parent = &m_top;
+            m_top.children.push_back(std::move(slash));
+        } else {
+            m_top.path = root;
+            m_top.read = false;
+            m_topIsRoot = true;
+        }
+    }
+
+    QString filePath(const QModelIndex& index) const
+    {
+        const Node* node = nodeOf(index);
+        return node ? node->path : QString();
+    }
+
+    // The row of a folder inside the root, its parents opened on the way; invalid when it is not
+    // in the tree (and for the root folder itself, which has no row unless it is "/").
+    QModelIndex indexOf(const QString& cleanPath)
+    {
+        Node* node = m_topIsRoot ? &m_top : m_top.children.front().get();
+        if (node->path == cleanPath)
+            return m_topIsRoot ? QModelIndex() : indexOfNode(node);
+        const QString base = node->path == QLatin1String("/") ? QString() : node->path;
+        const QStringList parts = cleanPath.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (const QString& part : parts) {
+            read(node);
+            Node* next = nullptr;
+            for (const auto& child : node->children)
+                if (child->name == part)
+                    next = child.get();
+            if (!next)
+                return {};
+            node = next;
+        }
+        return indexOfNode(node);
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        const Node* node = parent.isValid() ? nodeOf(parent) : &m_top;
+        if (!node || column != 0 || row < 0 || row >= int(node->children.size()))
+            return {};
+        return createIndex(row, 0, node->children[size_t(row)].get());
+    }
+    QModelIndex parent(const QModelIndex& child) const override
+    {
+        const Node* node = nodeOf(child);
+        return node && node->parent != &m_top ? indexOfNode(node->parent) : QModelIndex();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        const Node* node = parent.isValid() ? nodeOf(parent) : &m_top;
+        return node && parent.column() <= 0 ? int(node->children.size()) : 0;
+    }
+    int columnCount(const QModelIndex& = {}) const override { return 1; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const Node* node = nodeOf(index);
+        if (!node)
+            return {};
+        if (role == Qt::DisplayRole)
+            return node->name;
+        if (role == Qt::DecorationRole)
+            return m_folderIcon;
+        return {};
+    }
+    bool hasChildren(const QModelIndex& parent = {}) const override
+    {
+        const Node* node = parent.isValid() ? nodeOf(parent) : &m_top;
+        if (!node)
             return false;
-        return QFileSystemModel::hasChildren(parent);
+        return node->read ? !node->children.empty() : TBrowseFolder::IsUsableFolder(node->path);
     }
     bool canFetchMore(const QModelIndex& parent) const override
     {
-        if (parent.isValid() && !TBrowseFolder::IsUsableFolder(filePath(parent)))
-            return false;
-        return QFileSystemModel::canFetchMore(parent);
+        const Node* node = parent.isValid() ? nodeOf(parent) : &m_top;
+        return node && !node->read && TBrowseFolder::IsUsableFolder(node->path);
     }
-};
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (Node* node = parent.isValid() ? nodeOf(parent) : &m_top)
+            read(node);
+    }
 
-} // namespace
+private:
+    struct Node
+    {
+        QString path; // as the links on the way name it
+        QString name;
+        Node* parent = nullptr;
+        std::vector<std::unique_ptr<Node>> children;
+        bool read = false;
+    };
+
+    Node* nodeOf(const QModelIndex& index) const
+    {
+        return index.isValid() && index.model() == this ? static_cast<Node*>(index.internalPointer())
+                                                        : nullptr;
+    }
+    QModelIndex indexOfNode(const Node* node) const
+    {
+        if (!node || node == &m_top)
+            return {};
+        const auto& siblings = node->parent->children;
+        for (size_t row = 0; row < siblings.size(); ++row)
+            if (siblings[row].get() == node)
+                return createIndex(int(row), 0, const_cast<Node*>(node));
+        return {};
+    }
+
+    void read(Node* node)
+    {
+        if (node->read)
+            return;
+        node->read = true;
+        const QModelIndex parentIndex = indexOfNode(node);
+        if (!TBrowseFolder::IsUsableFolder(node->path)) {
+            emit dataChanged(parentIndex, parentIndex);
+            return;
+        }
+        const QFileInfoList entries = QDir(node->path)
+                                          .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                              QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+        std::vector<std::unique_ptr<Node>> children;
+        const QString base = node->path == QLatin1String("/") ? QString() : node->path;
+        for (const QFileInfo& entry : entries) {
+            auto child = std::make_unique<Node>();
+            child->name = entry.fileName();
+            child->path = base + QLatin1Char('/') + child->name;
+            child->parent = node;
+            children.push_back(std::move(child));
+        }
+        if (children.empty()) {
+            // The expander goes.
+            emit dataChanged(parentIndex, parentIndex);
+            return;
+        }
+        beginInsertRows(parentIndex, 0, int(children.size()) - 1);
+        node->children = std::move(children);
+        endInsertRows();
+    }
+
+    Node m_top; // the root folder itself, or above "/"
+    bool m_topIsRoot = false;
+    QIcon m_folderIcon;
+};
 
 QString RootFolderPath(TSHFolders root)
 {
@@ -216,21 +363,15 @@ void TBrowseFolder::buildDialog(QWidget* owner)
     m_status->setGeometry(12, 40, kDialogWidth - 24, 16);
     m_status->setVisible(statusLine);
 
-    m_model = new UsableFolderModel(m_dialog);
-    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_model->setReadOnly(true);
     m_rootPath = RootFolderPath(RootFolder);
-    m_model->setRootPath(m_rootPath);
+    m_model = new TBrowseFolderModel(m_rootPath, m_dialog);
 
     m_tree = new QTreeView(m_dialog);
     m_tree->setObjectName(QStringLiteral("FolderTree"));
     m_tree->setModel(m_model);
-    for (int column = 1; column < m_model->columnCount(); ++column)
-        m_tree->hideColumn(column);
+    m_model->fetchMore(QModelIndex());
     m_tree->header()->hide();
     m_tree->setUniformRowHeights(true);
-    if (m_rootPath != QLatin1String("/"))
-        m_tree->setRootIndex(m_model->index(m_rootPath));
     const int treeTop = statusLine ? 60 : 42;
     m_tree->setGeometry(12, treeTop, kDialogWidth - 24, kCustomButtonTop - 8 - treeTop);
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -294,7 +435,7 @@ bool TBrowseFolder::SelectPath(const QString& path)
         selectionChanged(QModelIndex());
         return true;
     }
-    const QModelIndex index = m_model->index(clean);
+    const QModelIndex index = m_model->indexOf(clean);
     if (!index.isValid())
         return false;
     m_tree->setCurrentIndex(index);

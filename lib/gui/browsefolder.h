@@ -8,12 +8,12 @@
 #include <functional>
 
 class QDialog;
-class QFileSystemModel;
 class QLabel;
 class QModelIndex;
 class QPushButton;
 class QTreeView;
 class QWidget;
+class TBrowseFolderModel;
 
 // Roots of the folder tree. Folders with a place on this system map to it (desktop and documents
 // by the XDG user folders, the computer to "/"); those without one (control panel, printers,
@@ -64,8 +64,9 @@ QString ShortenBrowsePath(const QString& path, int limit = 35, QChar separator =
 
 // Asks the user for a folder in a dialog of its own: a title, a tree of folders, an optional status
 // line with the current path, OK (enabled only on a folder that can be used) and Cancel, and an
-// optional extra button. Unreadable folders are shown but never opened; symbolic links to folders
-// are shown and chosen by the path that names them; broken links are not listed.
+// optional extra button. A folder's sub-folders are read as it opens, all at once and sorted, so
+// rows never move once shown. Unreadable folders are shown but never opened; symbolic links to
+// folders are shown and chosen by the path that names them; broken links are not listed.
 class TBrowseFolder : public QObject
 {
     Q_OBJECT
@@ -134,7 +135,7 @@ private:
     QString m_rootPath;
 
     QDialog* m_dialog = nullptr;
-    QFileSystemModel* m_model = nullptr;
+    TBrowseFolderModel* m_model = nullptr;
     QTreeView* m_tree = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_status = nullptr;

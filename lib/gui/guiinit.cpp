@@ -1,11 +1,15 @@
 #include "guiinit.h"
 
 #include "fonts.h"
+#include "logopictures.h"
 #include "messagebox.h"
 #include "programstart.h"
+#include "programtable.h"
+#include "settings.h"
 
 #include <QApplication>
 #include <QHash>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
@@ -291,11 +295,26 @@ void InstallQtTranslations()
     }
 }
 
+QIcon ProgramIcon(int programIndex)
+{
+    QIcon icon;
+    if (programIndex == kProgramMaker) {
+        icon.addPixmap(QPixmap::fromImage(MakerIcon()));
+        return icon;
+    }
+    for (const int side : { 16, 22, 32, 48, 64 })
+        icon.addPixmap(QPixmap::fromImage(PaintBookIcon(side)));
+    return icon;
+}
+
 void GuiLibInit()
 {
     InstallQtTranslations();
     InstallFontAliases();
     RegisterScreenCursors();
+    // The windows, the notification area and the task bar show it.
+    if (QGuiApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(ProgramIcon(CurrentProgramIndex()));
     SetUserMessageHook([](const QString& text) { AppMessageBox(text, kMbOk | kMbIconWarning); });
     SetUrlOpener([](const QUrl& url) { return OpenInBrowser(url); });
 }

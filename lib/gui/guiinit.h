@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QIcon>
 #include <QLocale>
 
 class QWidget;
@@ -10,6 +11,9 @@ class QWidget;
 // messages and addresses of the non-widget libraries (RunProgram's "未找到", OpenHomePage) to a message box
 // and the default browser (http and https only), and installs the Chinese interface below.
 void GuiLibInit();
+// The icon of program k of the program table (the application icon GuiLibInit sets): the maker's
+// own, the book on a blue tile for the others.
+QIcon ProgramIcon(int programIndex);
 
 // The locale of the interface: Simplified Chinese, whatever the environment says.
 QLocale InterfaceLocale();

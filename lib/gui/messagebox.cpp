@@ -111,12 +111,27 @@ int MessageBoxCloseResult(int flags)
     return kIdOk;
 }
 
+namespace {
+
+QString MessageLog()
+{
+    return qEnvironmentVariable("TAVIO_MESSAGE_LOG");
+}
+
+} // namespace
+
+bool MessageBoxesAnswered()
+{
+    return ScopedDialogAnswers::Current() || !MessageLog().isEmpty()
+        || QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
 int AppMessageBox(const QString& text, int flags)
 {
     if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current())
         return answers->answerMessage(Caption(), text, flags);
     // Process tests read what a program would have shown, answered as a closed box.
-    const QString log = qEnvironmentVariable("TAVIO_MESSAGE_LOG");
+    const QString log = MessageLog();
     if (!log.isEmpty()) {
         QFile file(log);
         if (file.open(QIODevice::WriteOnly | QIODevice::Append))

@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <functional>
+
 namespace {
 
 // Larger pictures from the folder are refused rather than allocated.
@@ -120,25 +122,46 @@ QImage PaintAboutPicture()
     return picture;
 }
 
-QImage PaintMakerIcon()
+namespace {
+
+// A program icon: the book on a rounded tile shaded from top to bottom, in a square of side
+// pixels; painter draws in units of a 32-pixel icon.
+QImage PaintIconTile(int side, const QColor& top, const QColor& bottom, const QColor& border,
+    const std::function<void(QPainter&)>& over = {})
 {
-    QImage icon(32, 32, QImage::Format_ARGB32_Premultiplied);
+    QImage icon(side, side, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);
     QPainter painter(&icon);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side / 32.0, side / 32.0);
     QPainterPath tile;
     tile.addRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
     QLinearGradient fill(0, 0, 0, 32);
-    fill.setColorAt(0, QColor(250, 170, 60));
-    fill.setColorAt(1, QColor(200, 90, 20));
+    fill.setColorAt(0, top);
+    fill.setColorAt(1, bottom);
     painter.fillPath(tile, fill);
-    painter.strokePath(tile, QPen(QColor(120, 50, 10), 1));
+    painter.strokePath(tile, QPen(border, 1));
     PaintBookEmblem(painter, QRectF(4, 6, 24, 22));
-    // A pen over the book: the maker writes books.
-    painter.setPen(QPen(QColor(40, 40, 40), 2.2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(21, 8), QPointF(28, 3));
+    if (over)
+        over(painter);
     painter.end();
     return icon;
+}
+
+} // namespace
+
+QImage PaintMakerIcon()
+{
+    return PaintIconTile(32, QColor(250, 170, 60), QColor(200, 90, 20), QColor(120, 50, 10), [](QPainter& p) {
+        // A pen over the book: the maker writes books.
+        p.setPen(QPen(QColor(40, 40, 40), 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(21, 8), QPointF(28, 3));
+    });
+}
+
+QImage PaintBookIcon(int side)
+{
+    return PaintIconTile(side, QColor(110, 155, 208), QColor(36, 72, 120), QColor(20, 40, 70));
 }
 
 QImage AboutPicture()

@@ -16,6 +16,8 @@ QImage PaintAboutPicture();
 inline constexpr QSize kAboutPictureMinSize(180, 140);
 // The maker's 32 x 32 program icon.
 QImage PaintMakerIcon();
+// The icon of the other programs (the book on a blue tile), side x side pixels.
+QImage PaintBookIcon(int side);
 // The picture from the application folder when it is readable and large enough, else painted.
 QImage AboutPicture();
 QImage MakerIcon();

@@ -85,11 +85,20 @@ void StopTestSoundServer()
 {
     if (g_server <= 0)
         return;
-    // A test that gave up root may no longer signal the server it started as root: the server
-    // then ends with this process, on its death signal, and is not waited for.
-    if (kill(g_server, SIGTERM) == 0) {
-        int status = 0;
-        waitpid(g_server, &status, 0);
-    }
+    const pid_t server = g_server;
     g_server = -1;
+    // A test that gave up root may no longer signal the server it started as root: the server
+    // then ends with this process, through its parent-death signal.
+    if (kill(server, SIGTERM) != 0)
+        return;
+    QDeadlineTimer deadline(5000);
+    int status = 0;
+    while (waitpid(server, &status, WNOHANG) == 0) {
+        if (deadline.hasExpired()) {
+            kill(server, SIGKILL);
+            waitpid(server, &status, 0);
+            return;
+        }
+        QThread::msleep(5);
+    }
 }

@@ -17,6 +17,10 @@ TBatchPrompt::TBatchPrompt()
 void TBatchPrompt::message(const AnsiString& text)
 {
     std::fprintf(stderr, "Bindra: %s\n", FromAnsi(text).toUtf8().constData());
+    if (!MessageBoxesAnswered())
+        return;
+    closeProgress();
+    ShowMessage(FromAnsi(text));
 }
 
 TMakerPrompt::Answer TBatchPrompt::askYesNoCancel(const AnsiString& text)
@@ -26,8 +30,8 @@ TMakerPrompt::Answer TBatchPrompt::askYesNoCancel(const AnsiString& text)
 
 TMakerPrompt::Answer TBatchPrompt::askYesNo(const AnsiString& text)
 {
-    message(text);
-    if (!m_onScreen && !ScopedDialogAnswers::Current()) {
+    std::fprintf(stderr, "Bindra: %s\n", FromAnsi(text).toUtf8().constData());
+    if (!MessageBoxesAnswered()) {
         std::fprintf(stderr, "Bindra: no one can answer on this display: no\n");
         return No;
     }
@@ -37,8 +41,8 @@ TMakerPrompt::Answer TBatchPrompt::askYesNo(const AnsiString& text)
 
 TMakerPrompt::Answer TBatchPrompt::warnOkCancel(const AnsiString& text)
 {
-    message(text);
-    if (!m_onScreen && !ScopedDialogAnswers::Current())
+    std::fprintf(stderr, "Bindra: %s\n", FromAnsi(text).toUtf8().constData());
+    if (!MessageBoxesAnswered())
         return Cancel;
     closeProgress();
     return AppMessageBox(FromAnsi(text), kMbOkCancel | kMbIconWarning) == kIdOk ? Ok : Cancel;
@@ -61,19 +65,15 @@ void TBatchPrompt::closeProgress()
 int RunBatch(const QString& materialPath, const BookOpener& opener)
 {
     RemoveWhatDeadMakersLeft();
+    TBatchPrompt prompt;
     if (!CreateMakerWorkFolder()) {
-        std::fprintf(stderr, "Bindra: cannot make the work folder %s\n", qPrintable(MakerWorkFolder()));
+        prompt.message(MaterialMessage(kMsgNoWorkFolder, MakerWorkFolder()));
         return 1;
     }
     CreateDataFolders();
-    TBatchPrompt prompt;
     const BatchResult result = MakeBookInBatch(materialPath, prompt, opener);
     prompt.closeProgress();
     RemoveMakerWorkFolder();
     SaveSettings(kGroupMaker);
-    if (!result.ok) {
-        std::fprintf(stderr, "Bindra: %s\n", qPrintable(result.failure));
-        return 1;
-    }
-    return 0;
+    return result.ok ? 0 : 1;
 }

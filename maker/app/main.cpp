@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     const QString material = args.size() > 1 ? args[1] : QString();
 
     if (args.size() > 2 && args[2] == QStringLiteral("noshowapp"))
-        return RunBatch(material, OpenBookThroughAssociation);
+        return RunBatch(material, OpenMadeBook);
 
     SingleInstanceLock lock(2);
     switch (StartSingleInstance(2, lock, 1, ToAnsi(material))) {

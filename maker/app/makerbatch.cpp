@@ -7,20 +7,17 @@
 #include "programstart.h"
 #include "programtable.h"
 #include "settings.h"
+#include "textfile.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -122,22 +119,6 @@ bool RecordOpen(const QString& log, const QString& bookPath)
         return false;
     file.write(bookPath.toUtf8() + '\n');
     return true;
-}
-
-bool BookTypeHasDefaultApplication()
-{
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (xdgMime.isEmpty())
-        return false;
-    QProcess query;
-    query.start(xdgMime,
-        { QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/x-tavio-book") });
-    if (!query.waitForFinished(3000)) {
-        query.kill();
-        query.waitForFinished(1000);
-        return false;
-    }
-    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
 }
 
 } // namespace
@@ -247,20 +228,13 @@ PagingGrid MakerPagingGrid()
     return PagingGrid { lines.lines, chars.count, lines.lineStep };
 }
 
-bool OpenBookThroughAssociation(const QString& bookPath)
+bool OpenMadeBook(const QString& bookPath)
 {
     const QString log = qEnvironmentVariable("TAVIO_MAKER_OPEN_LOG");
     if (!log.isEmpty())
         return RecordOpen(log, bookPath);
-    if (BookTypeHasDefaultApplication()) {
-        const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-        if (!xdgOpen.isEmpty() && QProcess::startDetached(xdgOpen, { bookPath }))
-            return true;
-    }
-    const QString reader = GetAppFolder() + ProgramName(0);
-    if (QFileInfo(reader).isExecutable())
-        return QProcess::startDetached(reader, { bookPath });
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(bookPath));
+    // Never the desktop's opener: where no book type is known to it, it takes the book for bytes.
+    return RunProgram(kProgramReader, QStringList { bookPath }) >= kRunProgramStarted;
 }
 
 HandOffAction DecideHandOff(int code, const QString& path, bool pathExists, const HandOffContext& context)
@@ -293,13 +267,19 @@ AnsiString BatchBookTitle(const QString& materialPath)
     return AnsiCut(ToAnsi(name), 80);
 }
 
+AnsiString MaterialMessage(const char* pattern, const QString& path)
+{
+    return A(pattern).replace("%s", ToAnsi(QDir::toNativeSeparators(path)));
+}
+
 BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, const BookOpener& opener)
 {
     BatchResult result;
     const QString path = QFileInfo(materialPath).absoluteFilePath();
     const MaterialKind kind = MaterialKindOf(path);
     if (kind == MaterialKind::Missing || kind == MaterialKind::Unknown) {
-        result.failure = QStringLiteral("no usable material: ") + materialPath;
+        prompt.message(
+            MaterialMessage(kind == MaterialKind::Missing ? kMsgMaterialMissing : kMsgMaterialUnknown, path));
         return result;
     }
 
@@ -327,7 +307,8 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
         input.bookKind = BookKind::Comic;
         const QStringList pictures = PictureFolderFiles(path);
         if (pictures.isEmpty()) {
-            result.failure = QStringLiteral("no pictures in ") + path;
+            prompt.closeProgress();
+            prompt.message(MaterialMessage(kMsgNoPictures, path));
             return result;
         }
         covers.SetCoverPicture(pictures.first());
@@ -344,8 +325,8 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
         input.bookKind = BookKind::Novel;
         const AnsiString problem = MakerPageFormatProblem(TavioSet);
         if (!problem.isEmpty()) {
+            prompt.closeProgress();
             prompt.message(problem);
-            result.failure = FromAnsi(problem);
             return result;
         }
         input.grid = MakerPagingGrid();
@@ -356,7 +337,8 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
         if (!covers.MakeCoverPage(
                 coverList, TavioSet.recentCovertemplateName, texts, input.summary, autoInner)
             && coverList.isEmpty()) {
-            result.failure = QString::fromUtf8(kMsgCoverError);
+            prompt.closeProgress();
+            prompt.message(A(kMsgCoverError));
             return result;
         }
         CoverPictures pictures;
@@ -372,28 +354,30 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
         const NovelImportResult imported = ImportNovel(
             path, MakerWorkFolder(), input.grid, TavioSet.MakerParaRule, pictures, options, list,
             [&prompt](const AnsiString& notice) { prompt.progress(notice); }, &paging);
-        if (imported.convertFailed) {
-            prompt.message(A(kMsgConvertFailed));
-            result.failure = QString::fromUtf8(kMsgConvertFailed);
-            return result;
-        }
-        if (imported.pages == 0) {
-            result.failure = QStringLiteral("the material gives no pages: ") + path;
+        // A text of nothing but line ends pages into blank pages: no book to make of it.
+        const bool blank = std::all_of(list.PageTexts.cbegin(), list.PageTexts.cend(),
+            [](const AnsiString& page) { return page.trimmed().isEmpty(); });
+        if (imported.convertFailed || imported.pages == 0 || blank) {
+            prompt.closeProgress();
+            if (imported.convertFailed)
+                prompt.message(A(kMsgConvertFailed));
+            else if (QFileInfo(imported.textPath).size() > kMaxTextFileSize)
+                prompt.message(MaterialMessage(kMsgTextTooLarge, imported.textPath));
+            else
+                prompt.message(MaterialMessage(kMsgNoPages, path));
             return result;
         }
     }
 
+    // The writer tells every refusal and failure itself.
     const BookWriteResult written = WriteBookFile(list, input, false, prompt);
     prompt.closeProgress();
-    if (written.status != BookWriteResult::Written) {
-        result.failure = written.status == BookWriteResult::Stopped
-            ? QStringLiteral("the book was not written; an existing book of that name is kept")
-            : QStringLiteral("the book was not written");
+    if (written.status != BookWriteResult::Written)
         return result;
-    }
     result.bookPath = written.targetPath;
     result.ok = true;
-    if (opener && !opener(written.targetPath))
-        std::fprintf(stderr, "Bindra: could not open %s\n", qPrintable(written.targetPath));
+    // A reader that cannot be started has said so itself.
+    if (opener)
+        opener(written.targetPath);
     return result;
 }

@@ -38,11 +38,11 @@ PagingGrid MakerPagingGrid();
 // file may hold any value: a page width of 0, margins wider than the page).
 AnsiString MakerPageFormatProblem(const TTavioSet& settings);
 
-// Opens a made book as a double click would. The default hands it to xdg-open when our book type
-// has a default application, else starts the reader with it. When the environment variable
-// TAVIO_MAKER_OPEN_LOG names a file, the path is appended to that file instead (tests).
+// Opens a made book: starts the reader of the program table with it, whatever the desktop's
+// file associations say. When the environment variable TAVIO_MAKER_OPEN_LOG names a file, the
+// path is appended to that file instead (tests).
 using BookOpener = std::function<bool(const QString& bookPath)>;
-bool OpenBookThroughAssociation(const QString& bookPath);
+bool OpenMadeBook(const QString& bookPath);
 
 // What a hand-off to the maker's window leads to (the window is raised in every case).
 enum class HandOffAction {
@@ -67,14 +67,25 @@ inline constexpr char kMsgReloadQuestion[] = "文本已改变，要重新装入�
 // with the characters a book name may not hold (\ / : * ? " < > |) replaced by "_".
 AnsiString BatchBookTitle(const QString& materialPath);
 
+// Why a batch run makes no book; %s is the material's path.
+inline constexpr char kMsgMaterialMissing[] = "文件%s不存在。";
+inline constexpr char kMsgMaterialUnknown[]
+    = "不能用%s做书：素材只能是文本(*.txt)、网页(*.html;*.htm)、Word文档(*.doc)或者图片文件夹。";
+inline constexpr char kMsgNoPictures[] = "文件夹%s中没有图片(*.jpg;*.gif)。";
+inline constexpr char kMsgNoPages[] = "%s中没有可以排成书页的文字。";
+inline constexpr char kMsgTextTooLarge[] = "文本文件%s太大（超过256MB），不能做成书。";
+inline constexpr char kMsgNoWorkFolder[] = "不能创建临时文件夹%s，无法做书。";
+// The message with the path put in for its %s.
+AnsiString MaterialMessage(const char* pattern, const QString& path);
+
 struct BatchResult
 {
     bool ok = false;
     QString bookPath;
-    QString failure; // what went wrong, for stderr
 };
 
 // Imports the material (a text, web page or Word file, or a folder of pictures), gives it the
-// covers, writes the book into the book folder of the settings and opens it with opener.
+// covers, writes the book into the book folder of the settings and opens it with opener. Every
+// refusal is told through prompt, in the words the user reads.
 // The work folder must exist; it is not removed here.
 BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, const BookOpener& opener);

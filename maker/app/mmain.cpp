@@ -478,7 +478,12 @@ void TFrm_makermain::OpenMaterial(const QString& path)
     else
         m_stepMaterial->SetMaterialText(absolute);
     GoToStep(1);
-    ReloadMaterial();
+    // A new material is a new book: the summary of the last one must not reach its covers. It
+    // comes back when the material gives no pages, as nothing replaced it then.
+    const QString summary = FromAnsi(m_stepBook->Summary());
+    m_stepBook->SetSummary(QString());
+    if (!ReloadMaterial())
+        m_stepBook->SetSummary(summary);
     m_stepMaterial->ShowPagePanel();
 }
 
@@ -603,12 +608,12 @@ bool TFrm_makermain::MakeBook(bool preview)
     if (!written.projectName.isEmpty())
         m_projectName = FromAnsi(written.projectName);
     if (written.openBook) {
-        OpenBookThroughAssociation(written.targetPath);
+        OpenMadeBook(written.targetPath);
     } else if (!written.report.isEmpty()) {
         TFrm_query query(FromAnsi(written.report), this);
         query.exec();
         if (query.choice() == TFrm_query::OpenBook)
-            OpenBookThroughAssociation(written.targetPath);
+            OpenMadeBook(written.targetPath);
         else if (query.choice() == TFrm_query::OpenFolder)
             QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(written.targetPath).absolutePath()));
     }
@@ -748,11 +753,8 @@ void TFrm_makermain::AEditExecute()
         // The inside back cover stays in view after the designer.
         if (back)
             ListChanged(m_list.count() - 1);
-    } else if (record->pageType == kPageCover) {
-        if (m_covers.IsCoverFromTemplate(m_list))
-            ACoverTemplateExecute();
-        else
-            ACoverExecute();
+    } else if (record->pageType == kPageCover && m_covers.IsCoverFromTemplate(m_list)) {
+        ACoverTemplateExecute();
     }
 }
 
@@ -814,8 +816,8 @@ void TFrm_makermain::AFindExecute()
         m_find = new TFrm_find(m_list, this);
         m_find->SelectedIndex = [this] { return SelectedIndex(); };
         m_find->ShowHit = [this](int page, qsizetype pos, qsizetype length) {
-            m_stepMaterial->SelectEntry(page);
-            m_stepMaterial->Editor()->SelectBytes(pos, length);
+            if (m_stepMaterial->SelectEntry(page))
+                m_stepMaterial->Editor()->SelectBytes(pos, length);
         };
     }
     m_find->show();
@@ -920,10 +922,14 @@ void TFrm_makermain::ANewExecute()
 
 void TFrm_makermain::ClearProject()
 {
+    // The edits that show the maker's own settings, not the book's: the maker's name, the paper,
+    // the wallpaper and the save folder stay, so that a book can be made right after.
+    static const QStringList kSettingEdits { QStringLiteral("Edt_maker"), QStringLiteral("Edt_paper"),
+        QStringLiteral("edt_wallpaper"), QStringLiteral("edt_savepath") };
     // Only this window's own controls: the find, picture and music windows are children too.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
         if (edit->window() != this || qobject_cast<QAbstractSpinBox*>(edit->parentWidget())
-            || qobject_cast<QComboBox*>(edit->parentWidget()))
+            || qobject_cast<QComboBox*>(edit->parentWidget()) || kSettingEdits.contains(edit->objectName()))
             continue;
         edit->clear();
     }

@@ -92,8 +92,8 @@ private:
     void ANewExecute();
     bool ASaveExecute();
     bool ASaveasExecute();
-    // Empties every edit, memo (but the tips) and list of the window and removes the shown picture;
-    // the page texts and the project name stay.
+    // Empties every edit of the book, memo (but the tips) and list of the window and removes the
+    // shown picture; the page texts, the project name and the maker's own settings stay.
     void ClearProject();
     // The editor's font from "使用实际字体" and its right edge from the page format.
     void SetEditorFont();

@@ -13,6 +13,7 @@
 #include "tocpanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -28,9 +29,12 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -316,9 +320,15 @@ QWidget* TStepMaterial::buildPagePanel()
     splitter->addWidget(pageSide);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
-    connect(m_listView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this] { ShowSelectedPage(); });
-    connect(m_model, &TPageListModel::pageMoved, this, [this](int row) { SelectEntry(row); });
+    connect(m_listView->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (m_returningToTitle || HoldEmptyTocTitle())
+            return;
+        ShowSelectedPage();
+    });
+    connect(m_model, &TPageListModel::pageMoved, this, [this](int row) {
+        m_propertyPage = -1;
+        SelectEntry(row);
+    });
     connect(m_editor->document(), &QTextDocument::modificationChanged, this, &TStepMaterial::pageShown);
     return splitter;
 }
@@ -354,24 +364,31 @@ QWidget* TStepMaterial::buildPropertyTab()
         PropertyChanged(index);
     });
     connect(edt_indextitle, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const int index = SelectedIndex();
-        Tlistreco* record = m_list.GetPageRecord(index);
+        Tlistreco* record = m_list.GetPageRecord(m_propertyPage);
         if (m_settingProperties || !record)
             return;
+        m_emptyTitleSaid = false;
         record->indextitle = ToAnsi(text);
         m_model->pagesChanged();
         if (record->isIndex)
-            m_toc->RefreshTocList(index);
+            m_toc->RefreshTocList(m_propertyPage);
     });
     connect(edt_indextitle, &QLineEdit::editingFinished, this, [this] {
-        const Tlistreco* record = m_list.GetPageRecord(SelectedIndex());
+        const Tlistreco* record = m_list.GetPageRecord(m_propertyPage);
         if (m_settingProperties || !record || !record->isIndex || !edt_indextitle->text().isEmpty()
             || !edt_indextitle->isVisible())
+            return;
+        // Unticking "设为目录页 " is the other way out of an empty title.
+        if (QApplication::focusWidget() == chk_isIndex)
             return;
         m_settingProperties = true;
         ShowMessage(QString::fromUtf8(kMsgEmptyTocTitle));
         m_settingProperties = false;
         edt_indextitle->setFocus();
+        // The click that took the focus away selects its row right after this: it is held
+        // without saying it twice.
+        m_emptyTitleSaid = true;
+        QTimer::singleShot(0, this, [this] { m_emptyTitleSaid = false; });
     });
     connect(chk_HidePgNum, &QCheckBox::toggled, this, [this](bool on) {
         const int index = SelectedIndex();
@@ -399,11 +416,37 @@ void TStepMaterial::PropertyChanged(int index)
     emit pageShown();
 }
 
+bool TStepMaterial::HoldEmptyTocTitle()
+{
+    const Tlistreco* shown = m_list.GetPageRecord(m_propertyPage);
+    if (!shown || m_propertyPage == SelectedIndex() || !shown->isIndex || !shown->indextitle.isEmpty())
+        return false;
+    if (!std::exchange(m_emptyTitleSaid, false)) {
+        m_settingProperties = true;
+        ShowMessage(QString::fromUtf8(kMsgEmptyTocTitle));
+        m_settingProperties = false;
+    }
+    // After the view has finished the click or key that moved its selection.
+    const int page = m_propertyPage;
+    QTimer::singleShot(0, this, [this, page] {
+        if (page != m_propertyPage)
+            return;
+        m_returningToTitle = true;
+        m_listView->selectIndex(page);
+        m_returningToTitle = false;
+        edt_indextitle->setFocus();
+    });
+    return true;
+}
+
 void TStepMaterial::ShowProperties()
 {
     const int index = SelectedIndex();
     const Tlistreco* record = m_list.GetPageRecord(index);
     pgc_property->setVisible(record != nullptr);
+    if (index != m_propertyPage)
+        m_emptyTitleSaid = false;
+    m_propertyPage = record ? index : -1;
     if (!record)
         return;
     const PagePropertyState state = PageProperties(m_list, index);
@@ -536,6 +579,7 @@ void TStepMaterial::HideTocPanel()
 
 void TStepMaterial::ListChanged(int select)
 {
+    m_propertyPage = -1;
     m_model->listChanged();
     if (select >= m_list.count())
         select = m_list.count() - 1;
@@ -545,10 +589,15 @@ void TStepMaterial::ListChanged(int select)
     ShowSelectedPage();
 }
 
-void TStepMaterial::SelectEntry(int index)
+bool TStepMaterial::SelectEntry(int index)
 {
+    if (index == SelectedIndex()) {
+        ShowSelectedPage();
+        return true;
+    }
+    // The view's current-row signal shows the page, unless the page on show holds the selection.
     m_listView->selectIndex(index);
-    ShowSelectedPage();
+    return SelectedIndex() == index && m_propertyPage == index;
 }
 
 void TStepMaterial::ShowPicture(const QString& path)

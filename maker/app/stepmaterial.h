@@ -62,7 +62,9 @@ public:
     // After the list changed outside the step: the model, the selection (clamped), the TOC panel
     // and the shown page follow.
     void ListChanged(int select);
-    void SelectEntry(int index);
+    // Selects and shows the entry; false when the page on show keeps the selection (its
+    // contents title is empty).
+    bool SelectEntry(int index);
     // Shows the selected page in the editor or as a picture, and its properties.
     void ShowSelectedPage();
     void ClearPicture();
@@ -93,6 +95,9 @@ private:
     void ShowPicture(const QString& path);
     void ShowProperties();
     void PropertyChanged(int index);
+    // The selection is leaving a contents page whose title is empty: the user is told, and the
+    // selection and the focus go back to that page's title. True when held.
+    bool HoldEmptyTocTitle();
 
     TPageList& m_list;
     TPageListModel* m_model;
@@ -100,6 +105,11 @@ private:
     BookKind m_kind = BookKind::Novel;
     QString m_shownPicture;
     bool m_settingProperties = false;
+    // The page whose properties the controls show: typing in the title edit changes this page
+    // and no other. -1 after the list changed under it.
+    int m_propertyPage = -1;
+    bool m_emptyTitleSaid = false; // the empty title was refused on leaving the edit just now
+    bool m_returningToTitle = false;
 
     QLineEdit* edt_txtfile = nullptr;
     QLineEdit* edt_PicPath = nullptr;

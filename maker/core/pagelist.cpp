@@ -489,12 +489,12 @@ PageActionEnabling ComputePageActions(const TPageList& list, const PageActionCon
     e.AMoveLast = movable && !last;
     e.AMoveup = movable && !list.IsInsideFrontCover(index - 1);
     e.AMoveDown = movable && !last && !list.IsInsideBackCover(index + 1);
-    // "修改" opens the dialog a cover is made with: the inner-cover designer, the cover template
-    // dialog, or for a chosen cover picture the picture choice. Only the pictures no dialog of
-    // ours makes go to the outside editor, and a chosen cover picture may go there too.
+    // "修改" opens the dialog a cover is made with: the inner-cover designer or the cover template
+    // dialog. The pictures no dialog of ours makes, a chosen cover picture among them, go to the
+    // outside editor.
     const bool madeByUs
         = record->isInnerCover() || (record->pageType == kPageCover && context.coverFromTemplate);
-    e.AEdit = record->isPicture() && (madeByUs || record->pageType == kPageCover);
+    e.AEdit = record->isPicture() && madeByUs;
     e.AEditWithApp = record->isPicture() && !madeByUs;
     e.ADeletePage = index > 0 ? (record->isPicture() || record->blank) : list.count() == 1;
     return e;

@@ -20,6 +20,8 @@ Tfrm_preview::Tfrm_preview(QWidget* parent)
     setWindowTitle(QStringLiteral("图片"));
     SetSkinCaption(QStringLiteral("图片"));
     setModal(false);
+    // The window takes the picture's size, however small: no template minimum.
+    setMinimumSize(0, 0);
     auto* layout = new QVBoxLayout(NcSkinpanel());
     layout->setContentsMargins(0, 0, 0, 0);
     Image1 = new QLabel(NcSkinpanel());

@@ -221,7 +221,7 @@ void TFrm_Shellmain::ChooseSkin(const QString& name)
     ApplySkin(name);
     TavioSet.skinname = AnsiCut(ToAnsi(SkinName()), 100);
     checkCurrent();
-    SaveSettings(kGroupCommon);
+    Shelf->SaveCommonSettings();
 }
 
 TQvHotButton* TFrm_Shellmain::HotButton(QWidget* parent, const char* name, QAction* action,
@@ -411,8 +411,9 @@ void TFrm_Shellmain::FormCreate()
     MakeActions();
     MakeMenus();
     MakeSkinMenu();
+    // One title whether a skin draws the caption or the desktop does: the program's name.
     setWindowTitle(ProgramName(kProgramShell));
-    SetSkinCaption(QString::fromLatin1(ProgramTable[kProgramShell].DisplayName));
+    SetSkinCaption(ProgramName(kProgramShell));
 
     // 4. The shell's own group.
     LoadSettings(kGroupShell);
@@ -439,7 +440,7 @@ void TFrm_Shellmain::FormCreate()
     }
     if (TavioSet.width_ColumnTitle > 0)
         Shelf->VT->header()->resizeSection(0, TavioSet.width_ColumnTitle);
-    Download = new TDownloadPage(LoadOnlineBookSettings(), GetAppFolder(), pnl_search);
+    Download = new TDownloadPage(OnlineSettingsFromFile(), GetAppFolder(), pnl_search);
     searchLayout->addWidget(Download);
     connect(Download, &TDownloadPage::status, this, &TFrm_Shellmain::ShowStatus);
     Viewer = new TChapterViewer(*Download);
@@ -730,7 +731,7 @@ void TFrm_Shellmain::ASearchBook()
     ShowPage(PageSearch);
     QString text = cmb_SearchBook->currentText().trimmed();
     std::unique_ptr<TSearchObj> chosen
-        = ShowSearchBookDialog(LoadOnlineBookSettings(), SearchHistory, text, this);
+        = ShowSearchBookDialog(OnlineSettingsFromFile(), SearchHistory, text, this);
     cmb_SearchBook->clear();
     cmb_SearchBook->addItems(SearchHistory);
     cmb_SearchBook->setEditText(text);
@@ -775,9 +776,14 @@ void TFrm_Shellmain::closeEvent(QCloseEvent* event)
     }
     SaveOnQuit();
     m_closing = true;
+    const bool shown = isVisible();
     TFrm_SkinTemp::closeEvent(event);
     if (m_tray)
         m_tray->hide();
+    // A hidden window (the tray's "退出", a close message) closes without the dialog's own end,
+    // which is what ends the program: it ends here.
+    if (!shown)
+        TFrm_SkinTemp::done(QDialog::Rejected);
 }
 
 void TFrm_Shellmain::done(int result)
@@ -793,7 +799,7 @@ void TFrm_Shellmain::done(int result)
 void TFrm_Shellmain::SaveOnQuit()
 {
     Update->Timer_update->stop();
-    Shelf->SaveRecent();
+    Shelf->SyncRecentSettings();
     TavioSet.shellFormState = quint8(SavedWindowState());
     TavioSet.shellFormWidth = SavedWidth();
     TavioSet.shellFormHeight = SavedHeight();

@@ -91,9 +91,9 @@ TFrm_Shellset::TFrm_Shellset(TShelfView& shelf, QWidget* parent)
 
     connect(Button1, &QPushButton::clicked, this, &TFrm_Shellset::ChooseBookFolder);
     connect(m_prePos, &QButtonGroup::idClicked, this, &TFrm_Shellset::SetPreviewPos);
-    connect(chk_autoCheckUPdate, &QCheckBox::toggled, this, [](bool on) {
+    connect(chk_autoCheckUPdate, &QCheckBox::toggled, this, [this](bool on) {
         TavioSet.autoCheckUpdate = on;
-        SaveSettings(kGroupCommon);
+        m_shelf.SaveCommonSettings();
     });
     connect(chk_StartGobbs, &QCheckBox::toggled, this, [](bool on) { TavioSet.StartGOBBs = on; });
     connect(Button4, &QPushButton::clicked, this, [] { RunReaderToolRegister(); });
@@ -117,14 +117,14 @@ void TFrm_Shellset::ChooseBookFolder()
     }
     Edt_myFolder->setText(folder);
     TavioSet.MyBookFolder = setting;
-    SaveSettings(kGroupCommon);
+    m_shelf.SaveCommonSettings();
     m_shelf.ReadShelfRoot();
 }
 
 void TFrm_Shellset::SetPreviewPos(int pos)
 {
     TavioSet.Previewpos = pos;
-    SaveSettings(kGroupCommon);
+    m_shelf.SaveCommonSettings();
     m_shelf.SetPreviewPos(pos);
 }
 

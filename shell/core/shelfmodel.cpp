@@ -407,16 +407,21 @@ void ShelfModel::ReadBranch(const QModelIndex& index)
     ShelfNode* node = Node(index);
     if (!node || node->read || !(IsTopLevel(node) || node->isFolder))
         return;
-    node->read = true;
-    // A node expanded while another branch is read stays empty until it is refreshed.
-    if (m_busy)
+    // A folder expanded while another branch is read stays empty until it is refreshed; the
+    // recent branch, which has no refresh, is read at its next expansion.
+    if (m_busy) {
+        node->read = node != m_recent.get();
         return;
+    }
+    node->read = true;
     m_busy = true;
     m_ui.BranchReadStarted();
     m_ui.ShowStatus(U("检索书籍，稍候..."));
     m_ui.Pump();
     std::vector<std::unique_ptr<ShelfNode>> children
         = node == m_recent.get() ? ScanRecent() : ScanFolder(node->reco.Path);
+    if (node == m_recent.get())
+        m_recentLoaded = true;
     // The pump may have let the index go stale; the node itself cannot go while we are busy.
     const QModelIndex parentIndex = IndexOf(node);
     if (!children.empty()) {
@@ -546,20 +551,52 @@ void ShelfModel::sort(int column, Qt::SortOrder order)
     emit layoutChanged();
 }
 
-void ShelfModel::SaveRecent()
+void ShelfModel::SyncRecentSettings()
 {
+    // A branch never read holds nothing of the list: what the settings file has stays, entries
+    // the reader wrote while the shell ran among them.
+    if (!m_recentLoaded) {
+        ReloadStoredRecentBooks();
+        return;
+    }
     QStringList paths;
     for (const auto& entry : m_recent->children)
         paths << entry->reco.Path;
-    StoreRecentBooks(paths);
+    PutRecentBooks(paths);
+}
+
+void ShelfModel::SaveRecent()
+{
+    SyncRecentSettings();
+    SaveSettings(kGroupCommon);
+}
+
+void ShelfModel::LoadRecentBranch()
+{
+    if (m_recentLoaded)
+        return;
+    if (!m_busy) {
+        ReadBranch(RecentRootIndex());
+        return;
+    }
+    // While a folder is read (a reader reports a book from inside its pump): the list is read
+    // here, without the pump, before anything is put first.
+    std::vector<std::unique_ptr<ShelfNode>> children = ScanRecent();
+    m_recent->read = m_recentLoaded = true;
+    if (children.empty())
+        return;
+    for (auto& child : children)
+        child->parent = m_recent.get();
+    beginInsertRows(RecentRootIndex(), 0, int(children.size()) - 1);
+    m_recent->children = std::move(children);
+    endInsertRows();
 }
 
 void ShelfModel::AddRecentBook(const QString& path)
 {
     if (path.isEmpty())
         return;
-    if (!m_recent->read)
-        ReadBranch(RecentRootIndex());
+    LoadRecentBranch();
     auto& entries = m_recent->children;
     const auto same = std::find_if(entries.begin(), entries.end(),
         [&](const std::unique_ptr<ShelfNode>& n) { return n->reco.Path == path; });
@@ -598,6 +635,8 @@ void ShelfModel::ClearRecent()
         endRemoveRows();
     }
     StoreRecentBooks({});
+    // The emptied list is the branch now, read or not.
+    m_recent->read = m_recentLoaded = true;
     m_ui.Information(U("最近的阅读记录已被清除。"));
 }
 

@@ -132,7 +132,11 @@ public:
     void AddRecentBook(const QString& path);
     // Drops every recent entry and empties the eight settings.
     void ClearRecent();
-    // Copies the recent branch to the settings and saves the common group.
+    // Copies the recent branch into the recent settings, before any save of the common group. A
+    // branch that was never read copies nothing: the recent settings are taken from the file
+    // again instead, so that the save keeps them as they stand there.
+    void SyncRecentSettings();
+    // SyncRecentSettings, then the common group is saved.
     void SaveRecent();
 
     // The folder part of the node's path, when it exists ("" otherwise).
@@ -155,6 +159,8 @@ public:
 
 private:
     void TakeShelfRoot();
+    // Reads the recent branch when it has not been read, also while a folder is read.
+    void LoadRecentBranch();
     // Shows what went wrong in a disk step; true when it succeeded.
     bool Report(const ShelfDiskStep& step);
     ShelfNode* Root(int row) const;
@@ -175,6 +181,7 @@ private:
     std::unique_ptr<ShelfNode> m_recent;
     std::unique_ptr<ShelfNode> m_shelf;
     bool m_busy = false;
+    bool m_recentLoaded = false; // the recent branch holds the list of the settings
     int m_sortColumn = ColTitle;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

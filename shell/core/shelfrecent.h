@@ -7,5 +7,10 @@
 
 // The recorded paths that still name a file, in order.
 QStringList StoredRecentBooks();
-// Records the first eight paths (the rest of the keys emptied) and saves the common group.
+// Records the first eight paths (the rest of the keys emptied); StoreRecentBooks also saves the
+// common group.
+void PutRecentBooks(const QStringList& paths);
 void StoreRecentBooks(const QStringList& paths);
+// Takes the eight keys from the settings file again, as they stand there now (other programs
+// write them too); a file that cannot be read leaves them.
+void ReloadStoredRecentBooks();

@@ -8,10 +8,16 @@
 #include <QSaveFile>
 
 TChapterDownloader::TChapterDownloader(
-    const TOnlineBookSettings& settings, const QString& appFolder, QObject* parent)
+    const OnlineSettingsSource& source, const QString& appFolder, QObject* parent)
     : QObject(parent)
-    , m_settings(settings)
+    , m_source(source)
     , m_appFolder(appFolder)
+{
+}
+
+TChapterDownloader::TChapterDownloader(
+    const TOnlineBookSettings& settings, const QString& appFolder, QObject* parent)
+    : TChapterDownloader(FixedOnlineSettings(settings), appFolder, parent)
 {
 }
 
@@ -38,6 +44,7 @@ bool TChapterDownloader::StartBookDownload(TSearchObj* book)
     if (m_busy || !book)
         return false;
     freeThreads();
+    m_settings = m_source();
     m_busy = true;
     m_current = book;
     m_batchSize = m_batchFirst = m_batchCount = m_nextChapter = 0;

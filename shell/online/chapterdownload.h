@@ -24,6 +24,9 @@ class TChapterDownloader : public QObject
 public:
     static constexpr int kMaxBatchSize = 6;
 
+    // Every book takes the settings as source gives them when its download starts.
+    TChapterDownloader(
+        const OnlineSettingsSource& source, const QString& appFolder, QObject* parent = nullptr);
     TChapterDownloader(
         const TOnlineBookSettings& settings, const QString& appFolder, QObject* parent = nullptr);
     ~TChapterDownloader() override;
@@ -77,7 +80,8 @@ private:
     void finishBook();
     void freeThreads();
 
-    TOnlineBookSettings m_settings;
+    OnlineSettingsSource m_source;
+    TOnlineBookSettings m_settings; // of the book that downloads, as they were at its start
     QString m_appFolder;
     TSearchObj* m_current = nullptr;
     bool m_busy = false;

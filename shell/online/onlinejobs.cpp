@@ -18,6 +18,29 @@ void DropRequest(std::unique_ptr<TOnlineRequest>& request)
     request.release()->deleteLater();
 }
 
+// What went wrong, in the user's words.
+QString ReplyErrorText(const QNetworkReply& reply, int timeoutMs)
+{
+    switch (reply.error()) {
+    // Our own aborts never get here: a cancelled reply ran out of time.
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("网上书库在%1秒内没有回应").arg((timeoutMs + 999) / 1000);
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("网上书库拒绝连接");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("找不到网上书库");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("网上书库断开了连接");
+    default:
+        break;
+    }
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400)
+        return QStringLiteral("网上书库回答错误 %1").arg(status);
+    return QStringLiteral("联网出错：") + reply.errorString();
+}
+
 } // namespace
 
 QString NoServiceText()
@@ -53,11 +76,14 @@ void TOnlineRequest::watch(QNetworkReply* reply)
     m_tooLarge = false;
     Q_EMIT status(QStringLiteral("正在连接 %1...").arg(reply->url().host()));
     const QUrl base = OnlineBaseUrl(m_settings.BaseAddress);
+    m_redirectRefused = false;
     connect(reply, &QNetworkReply::redirected, this, [this, base](const QUrl& target) {
-        if (m_reply && IsServiceUrl(base, target))
+        if (m_reply && IsServiceUrl(base, target)) {
             Q_EMIT m_reply->redirectAllowed();
-        else if (m_reply)
+        } else if (m_reply) {
+            m_redirectRefused = true;
             m_reply->abort();
+        }
     });
     connect(reply, &QNetworkReply::readyRead, this, [this] {
         if (!m_reply)
@@ -95,8 +121,10 @@ void TOnlineRequest::finish()
     QString error;
     if (m_tooLarge)
         error = QStringLiteral("回应太大（超过 %1 字节）").arg(m_settings.MaxResponseBytes);
+    else if (m_redirectRefused)
+        error = QStringLiteral("网上书库把请求转到了书库以外的地址");
     else if (!ok)
-        error = reply->errorString();
+        error = ReplyErrorText(*reply, m_settings.TimeoutMs);
     const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     const QByteArray body = ok ? std::exchange(m_body, QByteArray()) : QByteArray();
     Q_EMIT status(QStringLiteral("已断开"));
@@ -203,21 +231,14 @@ void TSearchBookthread::requestPage()
 void TSearchBookthread::pageDone(
     bool ok, const QByteArray& body, const QByteArray& contentType, const QString& errorText)
 {
-    if (!ok) {
-        m_error = errorText;
-        Q_EMIT status(errorText);
+    if (!ok || !IsWebPage(body, contentType)) {
+        m_error = ok ? QStringLiteral("网上书库的回应不是网页") : errorText;
+        Q_EMIT status(m_error);
         end();
         return;
     }
     const TSearchPage page = ParseSearchPage(PageToAnsi(body, contentType), OnlineBaseText(m_base));
-    bool anyNew = false;
-    for (const AnsiString& link : page.Links) {
-        if (!m_seenLinks.contains(link)) {
-            anyNew = true;
-            break;
-        }
-    }
-    if (!anyNew) {
+    if (page.Links.isEmpty()) {
         DropRequest(m_request);
         ++m_engine;
         nextEngine();

@@ -20,7 +20,9 @@ class TSearchObj;
 // it at once and nothing is reported afterwards. Each owns its network client.
 
 // One capped request: time-out, redirects limited and never to a less safe scheme, answers above
-// MaxResponseBytes cut off as an error. Calls done(ok, body, contentType, errorText) once.
+// MaxResponseBytes cut off as an error. Calls done(ok, body, contentType, errorText) once; the
+// error text says in the user's words what failed (no answer in time, too large an answer, a
+// redirect out of the service, the network's own error).
 class TOnlineRequest : public QObject
 {
     Q_OBJECT
@@ -49,10 +51,12 @@ private:
     QNetworkReply* m_reply = nullptr;
     QByteArray m_body;
     bool m_tooLarge = false;
+    bool m_redirectRefused = false;
 };
 
-// Searches every engine for the query: result pages "cp" 1, 2, ... until a page has no new link,
-// MaxResultPages were read, an error, or Terminate().
+// Searches every engine for the query: result pages "cp" 1, 2, ... until a page has no link,
+// MaxResultPages were read, an error (an answer that is no web page among them), or Terminate().
+// A link found before is not reported again.
 class TSearchBookthread : public QObject
 {
     Q_OBJECT

@@ -49,6 +49,16 @@ TOnlineBookSettings LoadOnlineBookSettings()
     return LoadOnlineBookSettings(GetSettingsFileName());
 }
 
+OnlineSettingsSource OnlineSettingsFromFile()
+{
+    return [] { return LoadOnlineBookSettings(); };
+}
+
+OnlineSettingsSource FixedOnlineSettings(const TOnlineBookSettings& settings)
+{
+    return [settings] { return settings; };
+}
+
 TOnlineBookSettings LoadOnlineBookSettings(const QString& iniFileName)
 {
     TOnlineBookSettings settings;
@@ -177,6 +187,18 @@ AnsiString PageToAnsi(const QByteArray& body, const QByteArray& contentType)
     if (type.contains("charset=utf-8") || type.contains("charset=\"utf-8\""))
         return Utf8ToAnsi(body);
     return body;
+}
+
+bool IsWebPage(const QByteArray& body, const QByteArray& contentType)
+{
+    const QByteArray type = contentType.trimmed().toLower();
+    if (!type.isEmpty() && !type.startsWith("text/html") && !type.startsWith("application/xhtml+xml")
+        && !type.startsWith("text/plain"))
+        return false;
+    if (body.contains('\0'))
+        return false;
+    const QByteArray lower = body.toLower();
+    return lower.contains("<html") || lower.contains("<body");
 }
 
 quint8 BookStateFromChapters(const QList<quint8>& chapterStates)

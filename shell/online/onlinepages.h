@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class TSearchObj;
 
 // Reading the online book service's pages, and the settings that reach it. Pages are GBK bytes;
@@ -26,6 +28,14 @@ struct TOnlineBookSettings
 // "TimeoutMs" (1000..300000). Missing or malformed keys keep the defaults.
 TOnlineBookSettings LoadOnlineBookSettings();
 TOnlineBookSettings LoadOnlineBookSettings(const QString& iniFileName);
+
+// Where a job takes its settings from, once, when it starts: a search, a chapter preview, the
+// download of a book. The settings file may change while the shell runs.
+using OnlineSettingsSource = std::function<TOnlineBookSettings()>;
+// LoadOnlineBookSettings() at every call.
+OnlineSettingsSource OnlineSettingsFromFile();
+// The same settings at every call.
+OnlineSettingsSource FixedOnlineSettings(const TOnlineBookSettings& settings);
 
 // The base address as a URL when it is a usable http/https scheme and host without path, query
 // or fragment; an empty URL otherwise.
@@ -72,6 +82,9 @@ AnsiString ExtractChapterText(const AnsiString& page);
 
 // A page as GBK: converted from UTF-8 when its Content-Type says so.
 AnsiString PageToAnsi(const QByteArray& body, const QByteArray& contentType);
+// Whether an answer is a web page at all (a page without results is one): a Content-Type, when
+// given, of HTML or plain text, no NUL byte, and an "<html" or "<body" tag (any case).
+bool IsWebPage(const QByteArray& body, const QByteArray& contentType);
 
 // The book state its chapters make: all ready 0; all done 2; all failed or all interrupted 4;
 // else any downloading 1; else 3. No chapters: 0. Chapters in error count in no group.

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -77,9 +78,11 @@ TFrm_SelectFolder::TFrm_SelectFolder(QWidget* parent)
     connect(Btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(VTM, &QTreeWidget::itemExpanded, this, &TFrm_SelectFolder::ReadFolder);
 
+    m_icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
     const QString root = ShelfModel::ShelfRootFolder();
     auto* top = new QTreeWidgetItem(QStringList { U("我的书柜") });
     top->setData(0, kPathRole, root);
+    top->setIcon(0, m_icon);
     top->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     VTM->addTopLevelItem(top);
     VTM->setCurrentItem(top);
@@ -103,13 +106,19 @@ void TFrm_SelectFolder::ReadFolder(QTreeWidgetItem* item)
         return;
     item->setData(0, kReadRole, true);
     const QString folder = item->data(0, kPathRole).toString();
+    // Made first and shown together: rows that came in one by one would move under the mouse as
+    // the sorted tree placed each newcomer.
+    QList<QTreeWidgetItem*> children;
     for (const QFileInfo& info : SubFolders(folder)) {
-        item->addChild(
+        children.append(
             MakeItem(AddTrailingBackslash(folder) + info.fileName() + QLatin1Char('/'), info.fileName()));
         PumpBusyEvents();
     }
-    if (item->childCount() == 0)
+    if (children.isEmpty()) {
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        return;
+    }
+    item->addChildren(children);
     item->sortChildren(0, Qt::AscendingOrder);
 }
 
@@ -127,11 +136,13 @@ void TFrm_SelectFolder::SetFolderIcon(const QIcon& icon)
         (*it)->setIcon(0, icon);
 }
 
-bool ChooseShelfFolder(QWidget* parent, QString& folder)
+bool ChooseShelfFolder(QWidget* parent, const QIcon& folderIcon, QString& folder)
 {
     if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current())
         return answers->answerFolder(U("移动到书柜"), folder) && !folder.isEmpty();
     TFrm_SelectFolder dialog(parent);
+    if (!folderIcon.isNull())
+        dialog.SetFolderIcon(folderIcon);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     folder = dialog.SelectedPath();

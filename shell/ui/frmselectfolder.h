@@ -9,7 +9,8 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// "移动到书柜": the book folder and its sub-folders (no files), read as they are expanded.
+// "移动到书柜": the book folder and its sub-folders (no files), read as they are expanded; a
+// folder's sub-folders come in at once, sorted, so no row that is shown ever moves.
 class TFrm_SelectFolder : public TFrm_SkinDlgTemp
 {
     Q_OBJECT
@@ -18,7 +19,8 @@ public:
 
     // The path of the focused folder, ending with "/"; empty without one.
     QString SelectedPath() const;
-    // Icon of every node: image 1 of the main window's image list.
+    // Icon of every node: image 1 of the main window's image list (until it is set, the style's
+    // folder icon).
     void SetFolderIcon(const QIcon& icon);
 
     QTreeWidget* VTM = nullptr;
@@ -32,6 +34,6 @@ private:
     QIcon m_icon;
 };
 
-// Shows the dialog modally; true with folder set when the user chose one. Answered by
-// ScopedDialogAnswers (its preset folder) while one lives.
-bool ChooseShelfFolder(QWidget* parent, QString& folder);
+// Shows the dialog modally with folderIcon on its nodes; true with folder set when the user chose
+// one. Answered by ScopedDialogAnswers (its preset folder) while one lives.
+bool ChooseShelfFolder(QWidget* parent, const QIcon& folderIcon, QString& folder);

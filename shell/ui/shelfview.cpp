@@ -605,7 +605,7 @@ void TShelfView::Move()
     if (m_model->Kind(book) != ShelfNodeKind::ShelfBook)
         return;
     QString folder;
-    if (!ChooseShelfFolder(this, folder))
+    if (!ChooseShelfFolder(this, m_images.value(1), folder))
         return;
     const QModelIndex target = m_model->ExpandToPath(folder);
     if (!target.isValid() || !book.isValid())

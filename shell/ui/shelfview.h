@@ -92,8 +92,11 @@ public:
     void AddRecentBook(const QString& path) { m_model->AddRecentBook(path); }
     // The book folder was changed: the shelf root is read anew, expanded and focused.
     void ReadShelfRoot();
-    // Copies the recent branch to the settings; the main window calls it on close.
-    void SaveRecent() { m_model->SaveRecent(); }
+    // Copies the recent branch to the settings (or, never read, takes them from the file again):
+    // every save of the common group comes after it.
+    void SyncRecentSettings() { m_model->SyncRecentSettings(); }
+    // SyncRecentSettings, then the common group is saved.
+    void SaveCommonSettings() { m_model->SaveRecent(); }
 
     bool Editing() const;
     QModelIndex FocusedIndex() const;

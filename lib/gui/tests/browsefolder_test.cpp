@@ -1,4 +1,5 @@
 #include "browsefolder.h"
+#include "clicks.h"
 #include "dialogtest.h"
 #include "filepermissions.h"
 #include "messagebox.h"
@@ -6,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
@@ -322,3 +326,37 @@ TEST(TBrowseFolder, underTheSeamThePresetFolderIsChosenAndAnEmptyOneCancels)
 }
 
 } // namespace
+
+TEST(TBrowseFolder, aFolderOpensWithAllItsRowsSortedAndShownRowsStayPut)
+{
+    const QString books = MakeBookTree();
+    const QString many = books + QStringLiteral("/many");
+    // Made in reverse: the file system's order is not the tree's.
+    for (int i = 119; i >= 0; --i)
+        QDir().mkpath(many + QStringLiteral("/d%1").arg(i, 3, 10, QLatin1Char('0')));
+    TBrowseFolder browse;
+    browse.Directory = many;
+    const bool chosen = RunBrowse(browse, [&](TBrowseFolder& b, QDialog* dialog) {
+        QTreeView* tree = b.FolderTree();
+        const QModelIndex folder = tree->currentIndex();
+        ASSERT_EQ(b.CurrentPath(), many);
+        tree->expand(folder);
+        QAbstractItemModel* model = tree->model();
+        ASSERT_EQ(model->rowCount(folder), 120) << "every row at once";
+        for (int row = 0; row < 120; ++row)
+            EXPECT_EQ(model->index(row, 0, folder).data().toString(),
+                QStringLiteral("d%1").arg(row, 3, 10, QLatin1Char('0')));
+        EXPECT_FALSE(model->index(0, 0, folder).data(Qt::DecorationRole).value<QIcon>().isNull());
+        const QModelIndex wanted = model->index(3, 0, folder);
+        tree->scrollTo(wanted);
+        const QRect drawn = tree->visualRect(wanted);
+        for (int turn = 0; turn < 20; ++turn)
+            QApplication::processEvents();
+        EXPECT_EQ(tree->visualRect(wanted), drawn);
+        ASSERT_TRUE(ClickItem(tree, wanted));
+        EXPECT_EQ(b.CurrentPath(), many + QStringLiteral("/d003"));
+        dialog->accept();
+    });
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(browse.Directory, many + QStringLiteral("/d003"));
+}

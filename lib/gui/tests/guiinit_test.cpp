@@ -1,5 +1,7 @@
 #include "dialogtest.h"
 #include "guiinit.h"
+#include "logopictures.h"
+#include "programtable.h"
 
 #include <gtest/gtest.h>
 
@@ -138,3 +140,17 @@ TEST(FindModalForm, isTheOpenModalDialogAndNothingOtherwise)
 }
 
 } // namespace
+
+TEST(ProgramIcon, theMakersOwnAndTheBookForTheOthersInTheSizesTheDesktopAsks)
+{
+    const QIcon shell = ProgramIcon(kProgramShell);
+    ASSERT_FALSE(shell.isNull());
+    for (const int side : { 16, 22, 32, 48, 64 }) {
+        const QImage picture = shell.pixmap(side, side).toImage();
+        EXPECT_EQ(picture.size(), QSize(side, side));
+        // Painted, not blank: the middle of the tile is opaque.
+        EXPECT_EQ(qAlpha(picture.pixel(side / 2, side / 2)), 255) << side;
+    }
+    EXPECT_EQ(ProgramIcon(kProgramMaker).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
+        MakerIcon().convertToFormat(QImage::Format_ARGB32));
+}

@@ -111,8 +111,8 @@ QString MakeMakerBookFrom(
             made = result.bookPath;
         else
             Fail(error,
-                QStringLiteral("the maker made no book of %1: %2 %3")
-                    .arg(materialPath, result.failure, prompt.messages.join(u' ')));
+                QStringLiteral("the maker made no book of %1: %2")
+                    .arg(materialPath, prompt.messages.join(u' ')));
         RemoveMakerWorkFolder();
     }
     TavioSet = saved;

@@ -5,6 +5,8 @@
 #include "bookdatabase.h"
 #include "bookformat.h"
 #include "bookquery.h"
+#include "makerbatch.h"
+#include "settings.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -74,6 +76,8 @@ public:
         env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/Documents"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
         env.insert(QStringLiteral("TAVIO_MAKER_OPEN_LOG"), openLog);
+        if (!messageLog.isEmpty())
+            env.insert(QStringLiteral("TAVIO_MESSAGE_LOG"), messageLog);
         // The child's own start-up allocations are not this test's leaks.
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         return env;
@@ -118,7 +122,14 @@ public:
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
+    // What the maker showed in message boxes, one line each.
+    QStringList messages() const
+    {
+        return QString::fromUtf8(ReadTestFile(messageLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
     QString root, app, home, openLog;
+    QString messageLog; // set: message boxes are written there instead of shown
     bool ok = false;
 };
 
@@ -301,6 +312,83 @@ TEST(BindraBatch, MissingMaterialFailsWithoutOpeningAnything)
     EXPECT_NE(sandbox.run({ sandbox.root + QStringLiteral("/none.txt"), QStringLiteral("noshowapp") }), 0);
     EXPECT_TRUE(sandbox.opened().isEmpty());
     EXPECT_EQ(sandbox.tempEntries(), QStringList());
+}
+
+TEST(BindraBatch, ARefusalIsToldInAMessageBoxAndEndsWithAFailure)
+{
+    struct Case
+    {
+        const char* name;
+        // The material's path; the sandbox may be prepared further.
+        std::function<QString(MakerSandbox&)> material;
+        // The message expected, from the material's path.
+        std::function<QString(const QString&)> message;
+    };
+    const auto with = [](const char* pattern) {
+        return [pattern](const QString& path) { return QString::fromUtf8(pattern).arg(path); };
+    };
+    const Case cases[] = {
+        { "material not there",
+            [](MakerSandbox& s) -> QString { return s.root + QStringLiteral("/不在.txt"); },
+            with("文件%1不存在。") },
+        { "a file of no material kind",
+            [](MakerSandbox& s) -> QString {
+                WriteTestFile(s.root + QStringLiteral("/notes.rtf"), "{\\rtf1 text}");
+                return s.root + QStringLiteral("/notes.rtf");
+            },
+            with(
+                "不能用%1做书：素材只能是文本(*.txt)、网页(*.html;*.htm)、Word文档(*.doc)或者图片文件夹。") },
+        { "a text of nothing but line ends",
+            [](MakerSandbox& s) -> QString {
+                WriteTestFile(s.root + QStringLiteral("/空.txt"), QByteArray("\r\n  \r\n\n", 7));
+                return s.root + QStringLiteral("/空.txt");
+            },
+            with("%1中没有可以排成书页的文字。") },
+        { "a text over the size limit",
+            [](MakerSandbox& s) -> QString {
+                // Sparse: no disk is spent on it.
+                QFile big(s.root + QStringLiteral("/大.txt"));
+                if (!big.open(QIODevice::WriteOnly) || !big.resize(qint64(257) * 1024 * 1024))
+                    return QString();
+                return big.fileName();
+            },
+            with("文本文件%1太大（超过256MB），不能做成书。") },
+        { "a folder without pictures",
+            [](MakerSandbox& s) -> QString {
+                QDir().mkpath(s.root + QStringLiteral("/画册"));
+                WriteTestFile(s.root + QStringLiteral("/画册/readme.txt"), "no pictures");
+                return s.root + QStringLiteral("/画册");
+            },
+            with("文件夹%1中没有图片(*.jpg;*.gif)。") },
+        { "margins wider than the page",
+            [](MakerSandbox& s) -> QString {
+                QDir().mkpath(s.home + QStringLiteral("/.config/Tavio"));
+                WriteTestFile(s.home + QStringLiteral("/.config/Tavio/Tavio.ini"),
+                    "[inBindra]\r\nMakerPW=460\r\nMakerPx=250\r\n");
+                const QString path = s.root + QStringLiteral("/novel.txt");
+                QFile::copy(FixturePath("novel-gbk.txt"), path);
+                return path;
+            },
+            [](const QString&) -> QString {
+                SetDefaultSettings();
+                TTavioSet impossible = TavioSet;
+                impossible.MakerPW = 460;
+                impossible.MakerPx = 250;
+                return FromAnsi(MakerPageFormatProblem(impossible));
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakerSandbox sandbox(QStringLiteral("refused"));
+        ASSERT_TRUE(sandbox.ok);
+        sandbox.messageLog = sandbox.root + QStringLiteral("/messages.log");
+        const QString material = c.material(sandbox);
+        ASSERT_FALSE(material.isEmpty());
+        EXPECT_EQ(sandbox.run({ material, QStringLiteral("noshowapp") }), 1);
+        EXPECT_EQ(sandbox.messages(), QStringList { c.message(material) });
+        EXPECT_TRUE(sandbox.opened().isEmpty());
+        EXPECT_EQ(sandbox.tempEntries(), QStringList());
+    }
 }
 
 TEST(BindraBatch, AnExistingBookIsKeptWhenNoOneAgreesToReplaceIt)

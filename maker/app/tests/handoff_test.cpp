@@ -1,4 +1,6 @@
 #include "makerbatch.h"
+#include "settings.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -104,4 +106,23 @@ TEST(MakerPageFormat, ImpossibleSettingsNameTheSettingThatIsWrong)
         const QString problem = FromAnsi(MakerPageFormatProblem(settings));
         EXPECT_TRUE(problem.contains(QString::fromUtf8(c.setting))) << problem.toStdString();
     }
+}
+
+TEST(MakerOpensABook, TheReaderOfTheProgramTableWhateverTheDesktopAssociates)
+{
+    const QString app = MakeTestFolder(QStringLiteral("open-app"));
+    SetAppFolder(app);
+    WriteRecordingProgram(app, QStringLiteral("Tavio"));
+    // The desktop sends books to another program: no opener of the desktop is asked.
+    WriteTestFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list"),
+        "[Default Applications]\napplication/x-tavio-book=other.desktop\n");
+    const QByteArray log = qgetenv("TAVIO_MAKER_OPEN_LOG");
+    qunsetenv("TAVIO_MAKER_OPEN_LOG");
+    const QString book = MakeTestFolder(QStringLiteral("open-books")) + QStringLiteral("/山居.pfq");
+    WriteTestFile(book, "a book");
+    EXPECT_TRUE(OpenMadeBook(book));
+    EXPECT_EQ(WaitForArguments(app + QStringLiteral("/Tavio")), book);
+    if (!log.isEmpty())
+        qputenv("TAVIO_MAKER_OPEN_LOG", log);
+    SetAppFolder(QString());
 }

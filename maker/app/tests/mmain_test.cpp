@@ -1,4 +1,5 @@
 #include "batchrun.h"
+#include "clicks.h"
 #include "findwindow.h"
 #include "fonttextdialog.h"
 #include "gbkscan.h"
@@ -37,6 +38,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -719,12 +721,6 @@ TEST_F(MakerWindowTest, NewAnsweredYesClearsOnlyAfterTheProjectIsSaved)
 
 namespace {
 
-void ClickRow(TPageListView* list, int row)
-{
-    const QRect rect = list->visualRect(list->model()->index(row, 1));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-}
-
 // Text typed through the input method, as Chinese is typed.
 void TypeText(QWidget* widget, const QString& text)
 {
@@ -851,7 +847,7 @@ TEST_F(MakerWindowTest, ThePropertyTabMarksTitlePagesNumbersAndContentsInTheBook
     EXPECT_EQ(field(3, "Pagenumbertype").toInt(), 0) << "the other pages keep their numbers";
 }
 
-TEST_F(MakerWindowTest, EnterOnACoverOpensTheDialogItIsMadeWith)
+TEST_F(MakerWindowTest, EnterOnACoverOpensTheDialogItIsMadeWithAndAChosenPictureNone)
 {
     ScopedDialogAnswers answers;
     TFrm_makermain window;
@@ -872,19 +868,27 @@ TEST_F(MakerWindowTest, EnterOnACoverOpensTheDialogItIsMadeWith)
         list->setFocus();
         EXPECT_EQ(DialogOpenedBy([list] { QTest::keyClick(list, Qt::Key_Return); }), QLatin1String(c.dialog));
     }
-    // A chosen picture as the cover: Enter asks for another picture.
+    // A chosen picture as the cover: no dialog of ours made it, so none edits it.
     const QString picture = MakeTestFolder(QStringLiteral("cover-picture")) + QStringLiteral("/front.jpg");
     QImage image(200, 300, QImage::Format_RGB32);
     image.fill(Qt::darkRed);
     ASSERT_TRUE(image.save(picture, "JPEG"));
+    // 封面图片 from the list's pop-up menu, which runs its own loop while it is open.
     answers.PresetFileName(picture);
-    FindNamed<QAction>(&window, "ACover")->trigger();
+    bool chosen = false;
+    QTimer::singleShot(0, list, [&chosen] { chosen = ClickMenuItem(QStringLiteral("封面图片")); });
+    ASSERT_TRUE(RightClickRow(list, 0));
+    ASSERT_TRUE(chosen);
     ASSERT_EQ(window.PageList().GetPageRecord(0)->filePath, picture);
+    const qsizetype dialogs = answers.FileDialogs().size();
+
     ClickRow(list, 0);
+    EXPECT_FALSE(FindNamed<QAction>(&window, "AEdit")->isEnabled());
+    EXPECT_TRUE(FindNamed<QAction>(&window, "AEditWithApp")->isEnabled());
     list->setFocus();
-    QTest::keyClick(list, Qt::Key_Return);
-    ASSERT_EQ(answers.FileDialogs().size(), 2);
-    EXPECT_EQ(answers.FileDialogs().last().caption, QStringLiteral("封面图片"));
+    EXPECT_TRUE(DialogOpenedBy([list] { QTest::keyClick(list, Qt::Key_Return); }).isEmpty());
+    EXPECT_TRUE(DialogOpenedBy([list] { DoubleClickRow(list, 0, 1); }).isEmpty());
+    EXPECT_EQ(answers.FileDialogs().size(), dialogs) << "no picture dialog either";
     answers.PresetButton(kIdYes);
     window.close();
 }
@@ -924,4 +928,189 @@ TEST_F(MakerWindowTest, TheImportButtonSaysAWordDocumentIsConvertedFirst)
     EXPECT_EQ(FindNamed<QLineEdit>(&window, "edt_txtfile")->text(), doc);
     answers.PresetButton(kIdYes);
     window.close();
+}
+
+namespace {
+
+// The pictures the window drew for the inside front cover, read at once: the next import
+// draws over the same file.
+QByteArray InsideFrontCover(TFrm_makermain& window)
+{
+    return ReadTestFile(window.Covers().InsideFrontFile());
+}
+
+} // namespace
+
+TEST_F(MakerWindowTest, EveryRoadOfANewMaterialStartsWithoutTheLastSummary)
+{
+    const QString second = MakeTestFolder(QStringLiteral("material-2")) + QStringLiteral("/second.txt");
+    ASSERT_TRUE(QFile::copy(FixturePath("novel-gbk.txt"), second));
+    // The inside front cover of the second book as a first import draws it.
+    QByteArray fresh;
+    {
+        ScopedDialogAnswers answers;
+        TFrm_makermain window;
+        window.OpenMaterial(second);
+        fresh = InsideFrontCover(window);
+        ASSERT_FALSE(fresh.isEmpty());
+    }
+    struct Road
+    {
+        const char* name;
+        std::function<void(TFrm_makermain&)> open;
+    };
+    const Road roads[] = {
+        { "导入小说素材",
+            [&](TFrm_makermain& w) {
+                ScopedDialogAnswers::Current()->PresetFileName(second);
+                ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&w, "btn_importText")));
+            } },
+        { "a second start, or the combiner's text",
+            [&](TFrm_makermain& w) { w.HandOffReceived(1, ToAnsi(second)); } },
+        { "the command line", [&](TFrm_makermain& w) { w.OpenMaterial(second); } },
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        ScopedDialogAnswers answers;
+        TFrm_makermain window;
+        window.resize(1000, 700);
+        window.show();
+        window.OpenMaterial(m_novel);
+        auto* summary = FindNamed<QPlainTextEdit>(&window, "mem_summary");
+        summary->setPlainText(QStringLiteral("第一本书的简介：山雨欲来风满楼。"));
+        // The summary reaches the first book's covers.
+        FindNamed<QAction>(&window, "AReSetCover2")->trigger();
+        ASSERT_NE(InsideFrontCover(window), fresh);
+
+        window.GoToStep(1);
+        answers.PresetButton(kIdYes); // "要重新装入吗？"
+        road.open(window);
+        EXPECT_EQ(FindNamed<QLineEdit>(&window, "edt_txtfile")->text(), second);
+        EXPECT_TRUE(summary->toPlainText().isEmpty());
+        EXPECT_EQ(InsideFrontCover(window), fresh) << "封二 carries no summary of the last book";
+        answers.PresetButton(kIdYes);
+        window.close();
+    }
+}
+
+TEST_F(MakerWindowTest, ReloadingTheSameMaterialKeepsTheSummary)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.OpenMaterial(m_novel);
+    FindNamed<QPlainTextEdit>(&window, "mem_summary")->setPlainText(QStringLiteral("这本书的简介"));
+    answers.PresetButton(kIdYes);
+    FindNamed<QAction>(&window, "AReLoad")->trigger();
+    EXPECT_EQ(
+        FindNamed<QPlainTextEdit>(&window, "mem_summary")->toPlainText(), QStringLiteral("这本书的简介"));
+}
+
+TEST_F(MakerWindowTest, AnEmptiedContentsTitleKeepsItsPageAndWhatIsTypedNextLandsThere)
+{
+    struct Case
+    {
+        const char* name;
+        bool targetIsContents;
+    } cases[] = { { "to a page outside the contents", false }, { "to another contents page", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedDialogAnswers answers;
+        TFrm_makermain window(true);
+        window.resize(1100, 760);
+        window.show();
+        window.OpenMaterial(m_novel);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto* list = FindNamed<TPageListView>(&window, "ListBox1");
+        auto* title = FindNamed<QLineEdit>(&window, "edt_indextitle");
+        const TPageList& pages = window.PageList();
+        // A chapter page the automatic contents marked, and a later page of the kind wanted.
+        int chapter = -1;
+        int target = -1;
+        for (int i = 2; i < pages.count() - 1; ++i) {
+            const Tlistreco* r = pages.GetPageRecord(i);
+            if (r->isPicture())
+                continue;
+            if (chapter < 0 && r->isIndex)
+                chapter = i;
+            else if (chapter >= 0 && target < 0 && r->isIndex == c.targetIsContents)
+                target = i;
+        }
+        ASSERT_GT(chapter, 0);
+        ASSERT_GT(target, chapter);
+        const AnsiString targetTitle = pages.GetPageRecord(target)->indextitle;
+
+        ASSERT_TRUE(ClickRow(list, chapter));
+        ASSERT_TRUE(title->isVisible());
+        ASSERT_TRUE(ClickControl(title));
+        title->selectAll();
+        QTest::keyClick(title, Qt::Key_Backspace);
+        ASSERT_TRUE(pages.GetPageRecord(chapter)->indextitle.isEmpty());
+
+        answers.PresetButton(kIdOk);
+        ASSERT_TRUE(ClickRow(list, target));
+        ASSERT_TRUE(RunEventsUntil([&] { return list->selectedIndex() == chapter; }));
+        EXPECT_EQ(answers.MessageTexts(), QStringList { QStringLiteral("目录标题不能为空") }) << "said once";
+        EXPECT_TRUE(pages.GetPageRecord(chapter)->isIndex);
+        EXPECT_EQ(QApplication::focusWidget(), title);
+        EXPECT_TRUE(title->text().isEmpty());
+
+        TypeText(title, QStringLiteral("第一章 新题"));
+        EXPECT_EQ(FromAnsi(pages.GetPageRecord(chapter)->indextitle), QStringLiteral("第一章 新题"));
+        EXPECT_EQ(pages.GetPageRecord(target)->indextitle, targetTitle) << "the other page is untouched";
+        EXPECT_EQ(pages.GetPageRecord(target)->isIndex, c.targetIsContents);
+
+        // With a title the page lets the selection go.
+        ASSERT_TRUE(ClickRow(list, target));
+        QApplication::processEvents();
+        EXPECT_EQ(list->selectedIndex(), target);
+        EXPECT_EQ(answers.Messages().size(), 1);
+    }
+}
+
+TEST_F(MakerWindowTest, ANewProjectKeepsTheMakersSettingsAndMakesABookRightAfter)
+{
+    const QString books = MakeTestFolder(QStringLiteral("books-new"));
+    TavioSet.MakerSaveBookPath = ToAnsi(books);
+    TavioSet.MakerBookMaker = Gbk("做书人");
+    SaveSettings(kGroupMaker);
+    const AnsiString paper = TavioSet.MakerPaper;
+    {
+        ScopedDialogAnswers answers;
+        TFrm_makermain window;
+        window.resize(1000, 700);
+        window.show();
+        window.OpenMaterial(m_novel);
+        // The info pop-up of the import had the focus for a while.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const QString paperFile = FindNamed<QLineEdit>(&window, "Edt_paper")->text();
+
+        answers.PresetButton(kIdNo); // new project, nothing to save
+        QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+        ASSERT_TRUE(window.PageList().isEmpty());
+        EXPECT_TRUE(FindNamed<QLineEdit>(&window, "edt_booktitle")->text().isEmpty());
+        EXPECT_EQ(FindNamed<QLineEdit>(&window, "Edt_maker")->text(), QStringLiteral("做书人"));
+        EXPECT_EQ(FindNamed<QLineEdit>(&window, "edt_savepath")->text(), books);
+        EXPECT_EQ(FindNamed<QLineEdit>(&window, "Edt_paper")->text(), paperFile);
+
+        auto* tabs = FindNamed<QTabWidget>(&window, "PageControl1");
+        ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(1).center()));
+        answers.PresetFileName(m_novel);
+        ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, "btn_importText")));
+        ASSERT_FALSE(window.PageList().isEmpty());
+        ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(3).center()));
+        const QString opened
+            = DialogOpenedBy([&] { ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, "spd_make"))); });
+        EXPECT_EQ(opened, QStringLiteral("TFrm_query")) << "the book-made report";
+        EXPECT_FALSE(answers.MessageTexts().contains(QString::fromUtf8(kMsgCannotCreateFolder)));
+        EXPECT_TRUE(QFileInfo::exists(books + QStringLiteral("/novel.pfq")));
+        answers.PresetButton(kIdYes);
+        window.close();
+    }
+    SetDefaultSettings();
+    ASSERT_TRUE(LoadSettings(kGroupMaker));
+    EXPECT_EQ(FromAnsi(TavioSet.MakerSaveBookPath), books) << "what close saves";
+    EXPECT_EQ(TavioSet.MakerBookMaker, Gbk("做书人"));
+    EXPECT_EQ(TavioSet.MakerPaper, paper);
 }

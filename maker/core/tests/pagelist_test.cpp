@@ -326,8 +326,8 @@ TEST(PageList, ActionEnablingTable)
         { "CFPPK", 4, "ex" },
         { "CXXP", 1, "" },
         { "CXBX", 2, "x" },
-        { "CXX", 0, "ea" },
-        { "C", 0, "eax" },
+        { "CXX", 0, "a" }, // a chosen cover picture: no dialog of ours, the outside editor
+        { "C", 0, "ax" },
     };
     for (const Case& c : cases) {
         TPageList list = MakeList(c.layout);

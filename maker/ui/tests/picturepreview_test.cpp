@@ -41,6 +41,21 @@ TEST(PicturePreview, ShowsThePictureAtItsOwnSizeAndKeepsItOnABadFile)
     preview.grab().save(TestOutputFolder() + QStringLiteral("/picture-preview.png"));
 }
 
+TEST(PicturePreview, TheWindowFitsPicturesSmallerThanADialog)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("preview-small"));
+    Tfrm_preview preview;
+    preview.show();
+    ASSERT_TRUE(preview.ShowPicture(Picture(folder, "wide.png", 400, 300, Qt::blue)));
+    for (const QSize size : { QSize(150, 35), QSize(40, 200), QSize(400, 300) }) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        ASSERT_TRUE(preview.ShowPicture(Picture(folder, "p.png", size.width(), size.height(), Qt::green)));
+        QApplication::processEvents();
+        EXPECT_EQ(preview.NcSkinpanel()->size(), size) << "the client area is the picture";
+        EXPECT_EQ(FindNamed<QLabel>(&preview, "Image1")->geometry(), QRect(QPoint(0, 0), size));
+    }
+}
+
 TEST(PicturePreview, MenuTogglesStayOnTopAndTranslucency)
 {
     Tfrm_preview preview;

@@ -68,15 +68,12 @@ protected:
     void SetUp() override
     {
         SetDefaultSettings();
+        // The readers started here have the test's sound output; a reader with one asks at its
+        // first start whether speech works, which no one would answer here.
+        TavioSet.PromptCheckSpeech = false;
+        SaveSettings(kGroupReader);
         SetUpAppFolder();
         folder = MakeTestFolder(QStringLiteral("books"));
-        // The tests have a sound output: a reader with one asks at its first start whether speech
-        // works, as a person who answered once is no longer asked.
-        WriteTestFile(GetSettingsFileName(), QuietSettings());
-    }
-    static QByteArray QuietSettings(const QByteArray& more = {})
-    {
-        return "[inTavio]\r\nPromptCheckSpeech=0\r\n" + more;
     }
     void TearDown() override
     {
@@ -153,7 +150,7 @@ TEST_F(ReaderProcessTest, textFileGoesToTheMakerWithNoShowAppAndNoWindow)
 TEST_F(ReaderProcessTest, bossKeyWithoutATrayHostClosesInsteadOfHiding)
 {
     const QString book = Book("boss.pfq");
-    WriteTestFile(GetSettingsFileName(), QuietSettings("BossKey=1\r\nQueryClose=0\r\n"));
+    WriteTestFile(GetSettingsFileName(), "[inTavio]\r\nBossKey=1\r\nQueryClose=0\r\nPromptCheckSpeech=0\r\n");
     const QString log = folder + QStringLiteral("/opened-boss.log");
     StartReader(first, QStringLiteral(TAVIO_READER_EXE), { book }, log);
     ASSERT_TRUE(WaitFor([&] { return LogLines(log).size() == 1; }));

@@ -241,6 +241,24 @@ TEST_F(ShellMainWindow, Close_withoutQuitFlagKeepsRunning_quitSavesRecentAndStat
     EXPECT_GT(TavioSet.width_ColumnTitle, 0);
 }
 
+TEST_F(ShellMainWindow, Quit_whileTheWindowIsHidden_endsTheProgram)
+{
+    Create();
+    QSignalSpy finished(window.get(), &QDialog::finished);
+    window->hide(); // where the tray has hidden it
+    // The tray's 退出 is the same action as the window's.
+    Find<QAction>("AQuit")->trigger();
+    EXPECT_EQ(finished.size(), 1) << "the program's loop ends on finished";
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(ShellMainWindow, OneTitle_theProgramsName)
+{
+    Create();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Pembry"));
+    EXPECT_EQ(window->SkinCaption(), QStringLiteral("Pembry"));
+}
+
 TEST_F(ShellMainWindow, Quit_whileChaptersDownload_asksAndNoKeepsTheShellRunning)
 {
     HttpFixtureServer server;

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -47,7 +49,14 @@ public:
         return n;
     }
     void ShowStatus(const QString& text) override { statuses << text; }
+    // What arrives while a folder is read (a reader's report over the hand-off).
+    void Pump() override
+    {
+        if (onPump)
+            std::exchange(onPump, nullptr)();
+    }
 
+    std::function<void()> onPump;
     QStringList warnings, errors, infos, questions, prompts, statuses;
     std::deque<bool> answers;
     std::deque<QString> names;
@@ -216,6 +225,67 @@ TEST_F(ShelfModelTest, AddRecentBook_beforeBranchRead_showsFirstAndKeepsEight)
     TavioSet.Recentfile[0].clear();
     LoadSettings(kGroupCommon);
     EXPECT_EQ(FromAnsi(TavioSet.Recentfile[0]), books[3]);
+}
+
+TEST_F(ShelfModelTest, SaveRecent_branchNeverRead_keepsWhatTheSettingsFileHolds)
+{
+    const QString a = WriteBook(shelf, QStringLiteral("a.pfq"), "甲");
+    const QString b = WriteBook(shelf, QStringLiteral("b.pfq"), "乙");
+    const QString gone = shelf + QStringLiteral("/gone.pfq"); // kept too: nothing read it
+    TavioSet.Recentfile[0] = ToAnsi(a);
+    SaveSettings(kGroupCommon);
+    ShelfModel model(ui);
+    // Meanwhile the reader put two books first in the file itself.
+    TTavioSet started = TavioSet;
+    TavioSet.Recentfile[0] = ToAnsi(b);
+    TavioSet.Recentfile[1] = ToAnsi(gone);
+    TavioSet.Recentfile[2] = ToAnsi(a);
+    SaveSettings(kGroupCommon);
+    const auto file = TavioSet.Recentfile;
+    TavioSet = started;
+
+    model.SaveRecent();
+    SetDefaultSettings();
+    ASSERT_TRUE(LoadSettings(kGroupCommon));
+    EXPECT_EQ(TavioSet.Recentfile, file);
+    EXPECT_EQ(model.rowCount(model.RecentRootIndex()), 0) << "saving reads nothing into the tree";
+}
+
+TEST_F(ShelfModelTest, AddRecentBook_whileAFolderIsRead_putsTheBookBeforeTheOthers)
+{
+    QStringList books;
+    for (int i = 0; i < 4; ++i)
+        books << WriteBook(shelf, QStringLiteral("r%1.pfq").arg(i), "书");
+    for (int i = 0; i < 3; ++i)
+        TavioSet.Recentfile[size_t(i)] = ToAnsi(books[i]);
+    ShelfModel model(ui);
+    // The report arrives while the shelf is read; the recent root was asked to open meanwhile.
+    ui.onPump = [&] {
+        model.fetchMore(model.RecentRootIndex());
+        model.AddRecentBook(books[3]);
+    };
+    model.fetchMore(model.ShelfRootIndex());
+    ASSERT_FALSE(ui.onPump);
+    const QModelIndex recent = model.RecentRootIndex();
+    ASSERT_EQ(model.rowCount(recent), 4);
+    const QStringList expected { books[3], books[0], books[1], books[2] };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(model.data(model.index(i, 0, recent), ShelfModel::PathRole).toString(), expected[i]);
+        EXPECT_EQ(FromAnsi(TavioSet.Recentfile[size_t(i)]), expected[i]);
+    }
+}
+
+TEST_F(ShelfModelTest, RecentRootOpenedWhileAFolderIsRead_readsItsListWhenOpenedAgain)
+{
+    const QString a = WriteBook(shelf, QStringLiteral("a.pfq"), "甲");
+    TavioSet.Recentfile[0] = ToAnsi(a);
+    ShelfModel model(ui);
+    ui.onPump = [&] { model.fetchMore(model.RecentRootIndex()); };
+    model.fetchMore(model.ShelfRootIndex());
+    EXPECT_EQ(model.rowCount(model.RecentRootIndex()), 0);
+    ASSERT_TRUE(model.canFetchMore(model.RecentRootIndex()));
+    model.fetchMore(model.RecentRootIndex());
+    EXPECT_EQ(Titles(model, model.RecentRootIndex()), QStringList { U("甲") });
 }
 
 TEST_F(ShelfModelTest, RecentBranch_skipsMissingFoldersAndNonBooks)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <map>
 
@@ -265,4 +266,23 @@ TEST_F(ChapterDownload, StopAllMidDownload_abortsTheRequestsAndFreesTheManager)
     downloader.reset();
     book.reset();
     RunEventsUntil([] { return false; }, 200);
+}
+
+TEST_F(ChapterDownload, EachBookTakesTheSettingsAsTheyAreWhenItsDownloadStarts)
+{
+    TOnlineBookSettings current; // the shell started without a book service
+    downloader
+        = std::make_unique<TChapterDownloader>(OnlineSettingsSource([&current] { return current; }), app);
+    QObject::connect(downloader.get(), &TChapterDownloader::bookFinished, downloader.get(),
+        [this](TSearchObj*) { ++finished; });
+    auto book = Book(3);
+    ASSERT_TRUE(Download(book.get()));
+    EXPECT_EQ(book->DownloadState, bsFailed);
+    EXPECT_TRUE(service.server.requests().isEmpty());
+
+    current = settings; // the setting is written while the shell runs
+    ASSERT_TRUE(Download(book.get()));
+    EXPECT_EQ(book->DownloadState, bsDone);
+    EXPECT_EQ(service.server.count(QStringLiteral("/book/index_3.html")), 1);
+    EXPECT_TRUE(QFileInfo::exists(downloader->DownloadedTextPath(book.get())));
 }

@@ -4,6 +4,10 @@
 #include "searchmodel.h"
 #include "testsupport.h"
 
+#include <QSet>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,11 +32,20 @@ AnsiString ResultPage(const QString& base, const QList<int>& ids)
     return html + "</body></html>";
 }
 
+// The address of a loopback port nothing listens on: a server that was there and went.
+QString ClosedPortAddress()
+{
+    HttpFixtureServer gone;
+    return gone.baseAddress();
+}
+
 struct SearchRun
 {
     QList<TFoundBook> books;
     QStringList statuses;
     bool ended = false;
+    bool failed = false;
+    QString error;
 };
 
 void Watch(TSearchBookthread& search, SearchRun& run)
@@ -44,6 +57,19 @@ void Watch(TSearchBookthread& search, SearchRun& run)
     QObject::connect(
         &search, &TSearchBookthread::status, &search, [&run](const QString& s) { run.statuses.append(s); });
     QObject::connect(&search, &TSearchBookthread::terminated, &search, [&run] { run.ended = true; });
+}
+
+// One search for "三国" to its end (false in ended when it did not end in time).
+SearchRun RunSearch(const TOnlineBookSettings& settings, const TSearchEngines& engines)
+{
+    TSearchBookthread search(Gbk("三国"), &engines, settings);
+    SearchRun run;
+    Watch(search, run);
+    search.Start();
+    RunEventsUntil([&] { return run.ended; }, 15000);
+    run.failed = search.Failed();
+    run.error = search.ErrorText();
+    return run;
 }
 
 class OnlineJobs : public ::testing::Test
@@ -95,17 +121,105 @@ TEST_F(OnlineJobs, Search_postsTheFormAndReadsPagesUntilOneHasNoLink)
     EXPECT_TRUE(run.statuses.contains(QStringLiteral("搜索完毕")));
 }
 
-TEST_F(OnlineJobs, Search_serviceIgnoringThePageNumber_stopsAtThePageWithNothingNew)
+TEST_F(OnlineJobs, Search_pagesRepeatingTheLastOnes_goOnToThePageLimitAndReportEachBookOnce)
 {
     const QString base = server.baseAddress();
-    server.setHandler([base](const Request&) { return Page(ResultPage(base, { 1, 2 })); });
-    TSearchBookthread search(Gbk("三国"), &engines, settings);
-    SearchRun run;
-    Watch(search, run);
-    search.Start();
-    ASSERT_TRUE(RunEventsUntil([&] { return run.ended; }));
-    EXPECT_EQ(server.requests().size(), 2);
-    EXPECT_EQ(run.books.size(), 2);
+    // A service that ignores the page number, and one whose later pages repeat earlier books.
+    const std::function<AnsiString(int page)> services[] = {
+        [base](int) {
+            return ResultPage(base, { 1, 2 });
+        },
+        [base](int page) {
+            return page == 3 ? ResultPage(base, { 3 }) : ResultPage(base, { 1, 2 });
+        },
+    };
+    for (const auto& service : services) {
+        server.clearRequests();
+        server.setHandler([service](const Request& r) {
+            return Page(service(HttpFixtureServer::formField(r, "cp").toInt()));
+        });
+        settings.MaxResultPages = 6;
+        const SearchRun run = RunSearch(settings, engines);
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(server.requests().size(), 6) << "until the limit, not until a page brings nothing new";
+        QStringList urls;
+        for (const TFoundBook& book : run.books)
+            urls << FromAnsi(book.Url);
+        EXPECT_EQ(urls.size(), QSet<QString>(urls.begin(), urls.end()).size())
+            << "a book found before is not listed again";
+        EXPECT_FALSE(run.failed);
+    }
+}
+
+TEST_F(OnlineJobs, Search_failures_sayWhatWentWrong)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<Response()> answer;
+        QString error;
+        QString base; // empty: the fixture's service
+    } cases[] = {
+        { "no answer in time",
+            [] {
+                Response r = Page(Gbk("<html></html>"));
+                r.delayMs = 2500;
+                return r;
+            },
+            QStringLiteral("网上书库在1秒内没有回应"), {} },
+        { "an answer too large", [] { return Page(QByteArray(300, 'x').prepend("<html>")); },
+            QStringLiteral("回应太大（超过 200 字节）"), {} },
+        { "garbage",
+            [] {
+                Response r = Page(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+                r.contentType = "application/octet-stream";
+                return r;
+            },
+            QStringLiteral("网上书库的回应不是网页"), {} },
+        { "text that is no page", [] { return Page(Gbk("服务器忙，请稍后再试")); },
+            QStringLiteral("网上书库的回应不是网页"), {} },
+        { "an error status",
+            [] {
+                Response r = Page(Gbk("<html>出错了</html>"));
+                r.status = 503;
+                return r;
+            },
+            QStringLiteral("网上书库回答错误 503"), {} },
+        { "no service listening", [] { return Page({}); }, QStringLiteral("网上书库拒绝连接"),
+            ClosedPortAddress() },
+    };
+    settings.TimeoutMs = 1000;
+    settings.MaxResponseBytes = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setHandler([&c](const Request&) { return c.answer(); });
+        settings.BaseAddress = c.base.isEmpty() ? server.baseAddress() : c.base;
+        const SearchRun run = RunSearch(settings, engines);
+        ASSERT_TRUE(run.ended);
+        EXPECT_TRUE(run.failed);
+        EXPECT_EQ(run.error, c.error);
+        EXPECT_TRUE(run.statuses.contains(c.error));
+    }
+}
+
+TEST(IsWebPage, ByTypeAndTags)
+{
+    struct Case
+    {
+        QByteArray body;
+        QByteArray type;
+        bool page;
+    } cases[] = {
+        { "<html><body>没有结果</body></html>", "text/html; charset=gbk", true },
+        { "<HTML>no results</HTML>", "", true },
+        { "<body>x</body>", "text/plain", true },
+        { "<html>x</html>", "image/png", false },
+        { "just words", "text/html", false },
+        { QByteArray("<html>\0</html>", 15), "text/html", false },
+        { "", "text/html", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsWebPage(c.body, c.type), c.page) << c.body.constData() << " / " << c.type.constData();
 }
 
 TEST_F(OnlineJobs, Search_endlessResults_stopAtThePageLimit)

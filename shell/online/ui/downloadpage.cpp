@@ -35,9 +35,14 @@ template <typename T> T* RowObject(const QTreeWidgetItem* row)
 } // namespace
 
 TDownloadPage::TDownloadPage(const TOnlineBookSettings& settings, const QString& appFolder, QWidget* parent)
+    : TDownloadPage(FixedOnlineSettings(settings), appFolder, parent)
+{
+}
+
+TDownloadPage::TDownloadPage(const OnlineSettingsSource& source, const QString& appFolder, QWidget* parent)
     : QWidget(parent)
     , m_appFolder(appFolder)
-    , m_downloader(std::make_unique<TChapterDownloader>(settings, appFolder))
+    , m_downloader(std::make_unique<TChapterDownloader>(source, appFolder))
 {
     setObjectName(QStringLiteral("DownloadPage"));
     OpenFileWithDesktop

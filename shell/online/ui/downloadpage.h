@@ -24,6 +24,7 @@ class TDownloadPage : public QWidget
 {
     Q_OBJECT
 public:
+    TDownloadPage(const OnlineSettingsSource& source, const QString& appFolder, QWidget* parent = nullptr);
     TDownloadPage(const TOnlineBookSettings& settings, const QString& appFolder, QWidget* parent = nullptr);
     ~TDownloadPage() override;
 

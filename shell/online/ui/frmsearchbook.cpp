@@ -25,8 +25,13 @@ constexpr int kBookRole = Qt::UserRole + 1;
 } // namespace
 
 TFrm_searchBook::TFrm_searchBook(const TOnlineBookSettings& settings, QWidget* parent)
+    : TFrm_searchBook(FixedOnlineSettings(settings), parent)
+{
+}
+
+TFrm_searchBook::TFrm_searchBook(const OnlineSettingsSource& source, QWidget* parent)
     : TFrm_SkinDlgTemp(parent)
-    , m_settings(settings)
+    , m_source(source)
 {
     setObjectName(QStringLiteral("Frm_searchBook"));
     SetSkinCaption(QStringLiteral("搜书"));
@@ -187,6 +192,8 @@ void TFrm_searchBook::StopSearch()
     ASearchbook->setText(QStringLiteral("搜书"));
     ASearchbook->setToolTip(QStringLiteral("搜书"));
     cmb_Search->setEnabled(true);
+    // The stopped request said "正在连接" last; nothing connects now.
+    SBar[0]->clear();
 }
 
 void TFrm_searchBook::StartBookSearch()
@@ -197,7 +204,7 @@ void TFrm_searchBook::StartBookSearch()
     cmb_Search->setEnabled(false);
     ASearchbook->setText(QStringLiteral("停止"));
     ASearchbook->setToolTip(QStringLiteral("停止搜书"));
-    m_search = std::make_unique<TSearchBookthread>(ToAnsi(cmb_Search->currentText()), &m_engines, m_settings);
+    m_search = std::make_unique<TSearchBookthread>(ToAnsi(cmb_Search->currentText()), &m_engines, m_source());
     connect(m_search.get(), &TSearchBookthread::AddFoundBook, this, &TFrm_searchBook::AddFoundBook);
     connect(
         m_search.get(), &TSearchBookthread::status, this, [this](const QString& s) { SBar[0]->setText(s); });
@@ -213,8 +220,14 @@ void TFrm_searchBook::BookSearchDone()
     if (m_search && m_search->ErrorText() == NoServiceText())
         return; // the status says why nothing was searched
     const int rows = LV_S->topLevelItemCount();
-    SBar[0]->setText(
-        rows > 0 ? QStringLiteral("搜书完毕，找到%1本书").arg(rows) : QStringLiteral("搜书完毕，未找到"));
+    // A failure is no empty result: it says what went wrong, and what was found before it.
+    if (m_search && m_search->Failed())
+        SBar[0]->setText(rows > 0
+                ? QStringLiteral("搜书出错：%1（已找到%2本书）").arg(m_search->ErrorText()).arg(rows)
+                : QStringLiteral("搜书出错：%1").arg(m_search->ErrorText()));
+    else
+        SBar[0]->setText(
+            rows > 0 ? QStringLiteral("搜书完毕，找到%1本书").arg(rows) : QStringLiteral("搜书完毕，未找到"));
 }
 
 void TFrm_searchBook::AddFoundBook(const AnsiString& title, const AnsiString& url)
@@ -271,6 +284,7 @@ void TFrm_searchBook::StopPreview()
     m_preview.reset();
     ASearchChapter->setText(QStringLiteral("预览章节"));
     ASearchChapter->setToolTip(QStringLiteral("预览章节"));
+    SBar[1]->clear();
 }
 
 void TFrm_searchBook::ClearPreview()
@@ -291,7 +305,7 @@ void TFrm_searchBook::StartChapterPreview(TSearchObj* book)
     book->Chapters()->Clear();
     ASearchChapter->setText(QStringLiteral("停止预览"));
     ASearchChapter->setToolTip(QStringLiteral("停止预览"));
-    m_preview = std::make_unique<TSearchChapterThread>(book, m_settings);
+    m_preview = std::make_unique<TSearchChapterThread>(book, m_source());
     connect(m_preview.get(), &TSearchChapterThread::AddChapter, this, &TFrm_searchBook::AddPreviewChapter);
     connect(m_preview.get(), &TSearchChapterThread::status, this,
         [this](const QString& s) { SBar[1]->setText(s); });
@@ -382,11 +396,11 @@ bool TFrm_searchBook::eventFilter(QObject* watched, QEvent* event)
 }
 
 std::unique_ptr<TSearchObj> ShowSearchBookDialog(
-    const TOnlineBookSettings& settings, QStringList& history, QString& text, QWidget* parent)
+    const OnlineSettingsSource& source, QStringList& history, QString& text, QWidget* parent)
 {
     if (!text.isEmpty() && !history.contains(text))
         history.prepend(text);
-    TFrm_searchBook dialog(settings, parent);
+    TFrm_searchBook dialog(source, parent);
     dialog.StartWith(history, text);
     std::unique_ptr<TSearchObj> chosen;
     if (dialog.exec() == QDialog::Accepted)

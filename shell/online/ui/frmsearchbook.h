@@ -27,6 +27,8 @@ class TFrm_searchBook : public TFrm_SkinDlgTemp
 {
     Q_OBJECT
 public:
+    // Each search and preview takes the settings as source gives them when it starts.
+    TFrm_searchBook(const OnlineSettingsSource& source, QWidget* parent = nullptr);
     TFrm_searchBook(const TOnlineBookSettings& settings, QWidget* parent = nullptr);
     ~TFrm_searchBook() override;
 
@@ -82,7 +84,7 @@ private:
     TSearchObj* SelectedBook() const;
     void UpdateOk();
 
-    TOnlineBookSettings m_settings;
+    OnlineSettingsSource m_source;
     TSearchEngines m_engines;
     std::vector<std::unique_ptr<TSearchObj>> m_books; // the rows of LV_S
     std::unique_ptr<TSearchBookthread> m_search;
@@ -92,4 +94,4 @@ private:
 // Runs the dialog modally on the main window's history and text, which take the dialog's back
 // afterwards. The chosen book, copied, when the user pressed "下载" with a row selected.
 std::unique_ptr<TSearchObj> ShowSearchBookDialog(
-    const TOnlineBookSettings& settings, QStringList& history, QString& text, QWidget* parent = nullptr);
+    const OnlineSettingsSource& source, QStringList& history, QString& text, QWidget* parent = nullptr);

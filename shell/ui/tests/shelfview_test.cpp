@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -191,6 +192,50 @@ TEST(SelectFolderDialog, listsSubFoldersOnly)
     EXPECT_EQ(top->child(0)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
     dialog.VTM->setCurrentItem(top->child(0));
     EXPECT_EQ(dialog.SelectedPath(), shelf + QStringLiteral("/one/"));
+}
+
+TEST(SelectFolderDialog, foldersComeInSortedAllAtOnceWithTheFolderIcon)
+{
+    SetDefaultSettings();
+    const QString shelf = MakeTestFolder(QStringLiteral("dialogshelf-order"));
+    TavioSet.MyBookFolder = ToAnsi(shelf);
+    const QStringList names { QStringLiteral("zeta"), QStringLiteral("alpha"), QStringLiteral("中文"),
+        QStringLiteral("Beta"), QStringLiteral("m") };
+    for (const QString& name : names)
+        QDir(shelf).mkpath(name);
+    TFrm_SelectFolder dialog;
+    dialog.resize(360, 420);
+    dialog.show();
+    QTreeWidgetItem* top = dialog.VTM->topLevelItem(0);
+    EXPECT_FALSE(top->icon(0).isNull()) << "the style's folder icon before the window gives one";
+
+    // What the tree shows while it reads (the read lets events through): no row half-way.
+    QList<int> seenWhileReading;
+    QTimer::singleShot(0, &dialog, [&] { seenWhileReading << top->childCount(); });
+    dialog.VTM->expandItem(top);
+    ASSERT_EQ(top->childCount(), names.size());
+    QApplication::processEvents();
+    ASSERT_FALSE(seenWhileReading.isEmpty());
+    EXPECT_TRUE(seenWhileReading.front() == 0 || seenWhileReading.front() == names.size())
+        << seenWhileReading.front() << " rows shown while reading";
+    QStringList shown;
+    for (int i = 0; i < top->childCount(); ++i) {
+        shown << top->child(i)->text(0);
+        EXPECT_FALSE(top->child(i)->icon(0).isNull());
+    }
+    // In the tree's own order (the locale's): sorting again moves nothing, nor do more events.
+    dialog.VTM->sortItems(0, Qt::AscendingOrder);
+    QApplication::processEvents();
+    for (int i = 0; i < top->childCount(); ++i)
+        EXPECT_EQ(top->child(i)->text(0), shown[i]) << "rows stay where they were shown";
+
+    // The main window's folder image replaces it on every node.
+    QPixmap own(16, 16);
+    own.fill(Qt::darkYellow);
+    const QIcon icon(own);
+    dialog.SetFolderIcon(icon);
+    EXPECT_EQ(top->icon(0).cacheKey(), icon.cacheKey());
+    EXPECT_EQ(top->child(2)->icon(0).cacheKey(), icon.cacheKey());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "clicks.h"
 #include "frmsearchbook.h"
 #include "httpfixture.h"
 #include "messagebox.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -169,7 +171,7 @@ TEST_F(SearchDialog, ShowDialog_okWithSelection_returnsACopyAndTheHistory)
         QTimer::singleShot(10, qApp, *poll);
     };
     QTimer::singleShot(10, qApp, *poll);
-    std::unique_ptr<TSearchObj> book = ShowSearchBookDialog(settings, history, text);
+    std::unique_ptr<TSearchObj> book = ShowSearchBookDialog(FixedOnlineSettings(settings), history, text);
     *poll = nullptr;
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(book->Title, Gbk("三国2"));
@@ -177,4 +179,67 @@ TEST_F(SearchDialog, ShowDialog_okWithSelection_returnsACopyAndTheHistory)
     EXPECT_EQ(book->Url, service.server.baseAddress().toLatin1() + "/book/index_2.html");
     EXPECT_EQ(history, QStringList({ QStringLiteral("三国"), QStringLiteral("旧书") }));
     EXPECT_EQ(text, QStringLiteral("三国"));
+}
+
+TEST_F(SearchDialog, AFailureSaysWhatWentWrongAndWhatWasFoundBeforeIt)
+{
+    HttpFixtureServer broken;
+    broken.setDefaultContentType("text/html; charset=gbk");
+    const QByteArray base = broken.baseAddress().toLatin1();
+    broken.setHandler([base](const Request& r) {
+        Response page;
+        if (HttpFixtureServer::formField(r, "cp") == "1"
+            && HttpFixtureServer::formField(r, "k") == Gbk("三国"))
+            page.body = Gbk("<html><img width=\"63\" height=\"88\" alt=\"三国1\"><a href=\"") + base
+                + "/book/index_1.html\">x</a></html>";
+        else
+            page.body = QByteArray("\x1f\x8b\x08\0garbage", 11);
+        return page;
+    });
+    settings.BaseAddress = broken.baseAddress();
+    TFrm_searchBook dialog(settings);
+    dialog.StartWith({}, QStringLiteral("红楼"));
+    ASSERT_TRUE(SearchEnded(dialog));
+    EXPECT_EQ(dialog.StatusText(0), QStringLiteral("搜书出错：网上书库的回应不是网页"));
+    dialog.StartWith({}, QStringLiteral("三国"));
+    ASSERT_TRUE(SearchEnded(dialog));
+    EXPECT_EQ(dialog.StatusText(0), QStringLiteral("搜书出错：网上书库的回应不是网页（已找到1本书）"));
+    EXPECT_EQ(FindNamed<QTreeWidget>(&dialog, "LV_S")->topLevelItemCount(), 1);
+}
+
+TEST_F(SearchDialog, StoppingLeavesNoConnectingText)
+{
+    service.delayMs = 3000;
+    TFrm_searchBook dialog(settings);
+    dialog.resize(860, 460);
+    dialog.show();
+    dialog.StartWith({}, QStringLiteral("三国"));
+    ASSERT_TRUE(RunEventsUntil([&] { return dialog.StatusText(0).startsWith(QStringLiteral("正在连接")); }));
+    ASSERT_TRUE(ClickControl(FindNamed<QToolButton>(&dialog, "spd_search"))); // "停止"
+    EXPECT_EQ(dialog.SearchThread(), nullptr);
+    EXPECT_TRUE(dialog.StatusText(0).isEmpty());
+
+    service.delayMs = 0;
+    dialog.StartWith({}, QStringLiteral("三国"));
+    ASSERT_TRUE(SearchEnded(dialog));
+    auto* found = FindNamed<QTreeWidget>(&dialog, "LV_S");
+    ASSERT_TRUE(ClickRow(found, 0));
+    service.delayMs = 3000;
+    ASSERT_TRUE(ClickControl(FindNamed<QToolButton>(&dialog, "spd_chapter"))); // "预览章节"
+    ASSERT_TRUE(RunEventsUntil([&] { return dialog.StatusText(1).startsWith(QStringLiteral("正在连接")); }));
+    ASSERT_TRUE(ClickControl(FindNamed<QToolButton>(&dialog, "spd_chapter"))); // "停止预览"
+    EXPECT_EQ(dialog.PreviewThread(), nullptr);
+    EXPECT_TRUE(dialog.StatusText(1).isEmpty());
+}
+
+TEST_F(SearchDialog, EachSearchTakesTheSettingsAsTheyAreWhenItStarts)
+{
+    TOnlineBookSettings current; // no service at first
+    TFrm_searchBook dialog(OnlineSettingsSource([&current] { return current; }));
+    dialog.StartWith({}, QStringLiteral("三国"));
+    EXPECT_EQ(dialog.StatusText(0), NoServiceText());
+    current = settings; // the setting is written while the dialog is open
+    dialog.ASearchbookExecute();
+    ASSERT_TRUE(SearchEnded(dialog));
+    EXPECT_EQ(FindNamed<QTreeWidget>(&dialog, "LV_S")->topLevelItemCount(), 2);
 }
