@@ -90,10 +90,36 @@ bool TAnnotationPage::SaveComment(BookDatabase& db, TCommentControl& control)
 
 bool TAnnotationPage::Save(BookDatabase& db)
 {
+    const std::vector<TCommentControl*> all = m_controls.Snapshot();
+    const bool pending = std::any_of(all.begin(), all.end(),
+        [](const TCommentControl* c) { return c->Modified() && c->Kind() != ckNone; });
+    if (!pending || m_position < 2)
+        return true;
+    if (!Keeps())
+        return false;
+    // A commit per annotation made leaving a full page many times slower than a plain turn.
+    std::vector<std::pair<TCommentControl*, qint64>> written;
     bool ok = true;
-    for (TCommentControl* c : m_controls.Snapshot())
-        ok = SaveComment(db, *c) && ok;
-    return ok;
+    try {
+        BookTransaction transaction(db);
+        for (TCommentControl* c : all) {
+            const bool modified = c->Modified();
+            const qint64 id = c->Id();
+            ok = SaveComment(db, *c) && ok;
+            if (modified && !c->Modified())
+                written.emplace_back(c, id);
+        }
+        transaction.commit();
+        return ok;
+    } catch (const BookDbError& error) {
+        qWarning("saving the page's annotations: %s", error.what());
+        // Nothing of the page was kept: what was written stays to be written.
+        for (const auto& [c, id] : written) {
+            c->SetId(id);
+            c->SetModified(true);
+        }
+        return false;
+    }
 }
 
 void TAnnotationPage::Free(bool erase)

@@ -70,9 +70,9 @@ public:
         BookDatabase& db, qint64 pageId, int position, double zoom, QImage* bitmap, bool bookMode = true);
     // The empty set of a shown spread, without reading the book (Load starts with it).
     void Reset(qint64 pageId, int position, double zoom, QImage* bitmap, bool bookMode = true);
-    // Writes every modified annotation, in list order, each in its own transaction. Nothing is
-    // written on the cover spread. False when any write failed (those stay modified), and in
-    // EXE-book mode when anything is modified.
+    // Writes every modified annotation, in list order, in one transaction for the page. Nothing
+    // is written on the cover spread. False when any write failed (those stay modified; when the
+    // page's commit fails, all of them do), and in EXE-book mode when anything is modified.
     bool Save(BookDatabase& db);
     // Writes one annotation when it is modified; false when the write failed (it stays modified).
     bool SaveComment(BookDatabase& db, TCommentControl& control);

@@ -69,12 +69,12 @@ namespace {
 
 constexpr int kActionUpdateMs = 200;
 
-// A new mail to the web site's support address; nothing without a web host.
+// A new mail to the web site's support address; without a web host the user is told, as by 帮助.
 void SendSupportMail()
 {
-    const QString host = HomePageUrl().host();
-    if (!host.isEmpty())
-        OpenMailAddress(QUrl(QStringLiteral("mailto:webmaster@") + host));
+    const QUrl home = HomePageUrl();
+    if (WebAddressSet(home))
+        OpenMailAddress(QUrl(QStringLiteral("mailto:webmaster@") + home.host()));
 }
 
 // The actions of the page view that go into the window's menus and rules.
@@ -890,9 +890,11 @@ void TFrm_main::BuildWebsiteBar()
         TavioSet.WebsiteAdwidth = w;
         TavioSet.WebsiteAdHeight = h;
     });
-    // The start page beside the cover carries the site buttons.
-    m_renderer.setStartPagePainter(
-        [this](QPainter& p, const QRect& area) { m_websites->DrawStartPage(p, area); });
+    // The start page beside the cover carries the site buttons. Without a host there are none to
+    // carry: the half beside the cover is then paper like any page of the book.
+    if (!m_websites->hostBase().isEmpty())
+        m_renderer.setStartPagePainter(
+            [this](QPainter& p, const QRect& area) { m_websites->DrawStartPage(p, area); });
     connect(m_websites, &TWebsiteBar::listReady, this, [this] {
         if (m_view->bookOpen() && m_view->navigator().position() <= 1)
             m_view->RefreshPage();

@@ -5,6 +5,7 @@
 #include "bookformat.h"
 #include "messagebox.h"
 #include "pageview.h"
+#include "programstart.h"
 #include "qvhotbutton.h"
 #include "readerfixtures.h"
 #include "readerrules.h"
@@ -98,6 +99,37 @@ TEST_F(MainWindowTest, opensTheStartBookAndShowsTheCoverSpreadWithTheBottomBar)
 
     const QImage shot = window.grab().toImage();
     shot.save(TestOutputFolder() + QStringLiteral("/reader-main.png"));
+}
+
+TEST_F(MainWindowTest, withoutAWebHostTheHalfBesideTheCoverIsPaperLikeTheBooksPages)
+{
+    const QString book = Book("paper.pfq");
+    struct Case
+    {
+        const char* host;
+        bool paper;
+    } const cases[] = { { "", true }, { "www.example.com", false } };
+    for (const Case& c : cases) {
+        SetMakerWebHost(QString::fromLatin1(c.host));
+        ScopedDialogAnswers answers;
+        TFrm_main window(book, false);
+        ASSERT_TRUE(window.FormCreate());
+        window.show();
+        const QImage cover = window.ShownSpread().copy();
+        PressKey(window, Qt::Key_Right);
+        const QImage pages = window.ShownSpread();
+        ASSERT_EQ(cover.size(), pages.size());
+        // The outer edge of the left half: paper on every page, clear of text and the gutter.
+        for (const QPoint at :
+            { QPoint(6, 6), QPoint(6, cover.height() / 2), QPoint(6, cover.height() - 7) }) {
+            if (c.paper)
+                EXPECT_EQ(cover.pixel(at), pages.pixel(at)) << at.y();
+            else
+                EXPECT_EQ(cover.pixel(at), qRgb(0, 0, 0)) << at.y();
+        }
+        EXPECT_TRUE(answers.Messages().isEmpty()) << c.host;
+    }
+    SetMakerWebHost(QString());
 }
 
 TEST_F(MainWindowTest, quitDuringCreationReallyEndsTheProgram)

@@ -57,7 +57,11 @@ protected:
         folder = MakeTestFolder(QStringLiteral("books"));
         book = BookWithTextPages(folder, "reach.pfq", 8);
     }
-    void TearDown() override { SetMakerWebHost(QString()); }
+    void TearDown() override
+    {
+        SetMakerWebHost(QString());
+        SetUserMessageHook({});
+    }
 
     // The window on book, shown, the focus keeper holding the focus.
     std::unique_ptr<TFrm_main> Open(const QString& path)
@@ -156,6 +160,22 @@ TEST_F(ReachableTest, thePageMenuOffersHelpDownloadsMailAndTheSettingsToTheMouse
     ASSERT_TRUE(ClickHotButton(*window, "hotbtn_set"));
     ASSERT_TRUE(ClickMenuItem(QStringLiteral("设置")));
     EXPECT_TRUE(settingsShown);
+}
+
+TEST_F(ReachableTest, withoutAWebHostTheWebItemsOfThePageMenuSaySoAndOpenNothing)
+{
+    SetMakerWebHost(QString());
+    QStringList said;
+    SetUserMessageHook([&said](const QString& text) { said.append(text); });
+    ScopedDialogAnswers answers;
+    const auto window = Open(book);
+    for (const char* caption : { "帮助", "下载更多书", "发送邮件..." }) {
+        said.clear();
+        ASSERT_TRUE(ClickHotButton(*window, "hotbtn_set"));
+        ASSERT_TRUE(ClickMenuItem(QString::fromUtf8(caption)));
+        EXPECT_EQ(said, QStringList { QStringLiteral("没有设置网站地址，无法打开网页。") }) << caption;
+    }
+    EXPECT_TRUE(answers.OpenedUrls().isEmpty());
 }
 
 TEST_F(ReachableTest, textModeIsOfferedOnTextPagesOnlyAndReturnOnlyAfterAJump)
