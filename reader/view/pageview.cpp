@@ -24,6 +24,10 @@
 #include <QTextEdit>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace {
 
 // The dashed red frame around the text view.
@@ -411,7 +415,8 @@ void TPageView::AnimatePageTurn(TTurnDirection turn)
     }
 }
 
-// Keys and wheel steps that queued up while the turn ran would replay as more turns.
+// Keys and wheel steps that queued up while the turn ran would replay as more turns. A key of
+// another command (stopping the automatic turning, closing) is not lost: it runs after the turn.
 void TPageView::DropQueuedInput()
 {
     m_dropInput = true;
@@ -419,6 +424,18 @@ void TPageView::DropQueuedInput()
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     qApp->removeEventFilter(this);
     m_dropInput = false;
+    for (const QPointer<QAction>& command : std::exchange(m_heldCommands, {})) {
+        if (command)
+            QMetaObject::invokeMethod(command, &QAction::trigger, Qt::QueuedConnection);
+    }
+}
+
+bool TPageView::TurnsPages(const QObject* action) const
+{
+    static const char* const turns[] = { "ANextPage", "APriorpage", "AHomepage", "AEndpage", "ANextTenpage",
+        "APriorTenpage", "AReturnPage" };
+    return std::any_of(
+        std::begin(turns), std::end(turns), [&](const char* name) { return Action(name) == action; });
 }
 
 bool TPageView::eventFilter(QObject* watched, QEvent* event)
@@ -432,10 +449,13 @@ bool TPageView::eventFilter(QObject* watched, QEvent* event)
     }
     if (m_dropInput) {
         switch (event->type()) {
+        case QEvent::Shortcut:
+            if (auto* command = qobject_cast<QAction*>(watched); command && !TurnsPages(command))
+                m_heldCommands.append(command);
+            return true;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
         case QEvent::Wheel:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:

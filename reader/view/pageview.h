@@ -18,6 +18,8 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -199,6 +201,7 @@ private:
     void BuildActions();
     void EnsureImages();
     void DropQueuedInput();
+    bool TurnsPages(const QObject* action) const;
     void StartHover(int corner);
     void CancelHover();
     void FollowPageDrag(QPoint point);
@@ -240,6 +243,8 @@ private:
 
     bool m_animating = false;
     bool m_dropInput = false;
+    // Commands other than turns asked for by key while a turn ran: they run once it is over.
+    QList<QPointer<QAction>> m_heldCommands;
     int m_wheelRest = 0; // angle delta not yet turned into a page
     bool m_pressedLeft = false;
     bool m_lensPressed = false; // the last press went to the lens or the flashlight

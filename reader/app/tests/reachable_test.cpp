@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMediaDevices>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -449,6 +451,36 @@ TEST_F(ReachableTest, nextAndPriorTuneFollowThePlayList)
     ASSERT_EQ(FindNamed<TMusicUi>(window.get())->PlayList().size(), 2u);
     EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("ANextMedia"))->isEnabled());
     EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("APriorMedia"))->isEnabled());
+}
+
+TEST_F(ReachableTest, aTunePlayedFromTheMusicPanelMovesItsTimeLabel)
+{
+    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty());
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+        BookQuery medias(db, "select * from Medias");
+        medias.open();
+        medias.append();
+        medias.setText("url", "C:\\m\\tune.wav");
+        medias.setText("caption", ToAnsi(QStringLiteral("曲")));
+        medias.setBytes("media", WaveFile(3, 440));
+        medias.post();
+    }
+    TavioSet.MediaVolume = 0;
+    ScopedDialogAnswers answers;
+    const auto window = Open(book);
+    auto* music = FindNamed<TMusicUi>(window.get());
+    music->WaitForExtraction();
+    ASSERT_TRUE(RaiseBottomBar(*window));
+    ASSERT_TRUE(ClickControl(FindNamed<QWidget>(window.get(), "hotbtn_media")));
+    if (!music->Action("APauseMedia")->isEnabled()) {
+        ASSERT_TRUE(ClickControl(music->pnl_media()->btn_play));
+    }
+    const QLabel* time = music->pnl_media()->lab_MTime;
+    EXPECT_TRUE(RunEventsUntil([time] { return time->text().startsWith(QStringLiteral("0:02")); }, 30000))
+        << time->text().toStdString();
+    EXPECT_TRUE(time->text().endsWith(QStringLiteral(" / 0:03"))) << time->text().toStdString();
 }
 
 TEST_F(ReachableTest, theRibbonLeavesWithItsPageAndMakesRoomForTextMode)
