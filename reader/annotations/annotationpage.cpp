@@ -25,6 +25,11 @@ AnsiString TAnnotationPage::SaveErrorText()
     return AnsiString("SaveCommentsError.");
 }
 
+QString TAnnotationPage::LostCharactersText()
+{
+    return QStringLiteral("批注里有不能保存的字符，已换成“?”。");
+}
+
 void TAnnotationPage::Reset(qint64 pageId, int position, double zoom, QImage* bitmap, bool bookMode)
 {
     m_controls.ClearAll(false);
@@ -68,7 +73,7 @@ bool TAnnotationPage::SaveComment(BookDatabase& db, TCommentControl& control)
 {
     if (!control.Modified() || control.Kind() == ckNone || m_position < 2)
         return true;
-    if (m_exeBook)
+    if (!Keeps())
         return false;
     TCommentRecord record = CommentToRecord(control, m_zoom);
     record.pageId = m_pageId;
@@ -85,10 +90,36 @@ bool TAnnotationPage::SaveComment(BookDatabase& db, TCommentControl& control)
 
 bool TAnnotationPage::Save(BookDatabase& db)
 {
+    const std::vector<TCommentControl*> all = m_controls.Snapshot();
+    const bool pending = std::any_of(all.begin(), all.end(),
+        [](const TCommentControl* c) { return c->Modified() && c->Kind() != ckNone; });
+    if (!pending || m_position < 2)
+        return true;
+    if (!Keeps())
+        return false;
+    // A commit per annotation made leaving a full page many times slower than a plain turn.
+    std::vector<std::pair<TCommentControl*, qint64>> written;
     bool ok = true;
-    for (TCommentControl* c : m_controls.Snapshot())
-        ok = SaveComment(db, *c) && ok;
-    return ok;
+    try {
+        BookTransaction transaction(db);
+        for (TCommentControl* c : all) {
+            const bool modified = c->Modified();
+            const qint64 id = c->Id();
+            ok = SaveComment(db, *c) && ok;
+            if (modified && !c->Modified())
+                written.emplace_back(c, id);
+        }
+        transaction.commit();
+        return ok;
+    } catch (const BookDbError& error) {
+        qWarning("saving the page's annotations: %s", error.what());
+        // Nothing of the page was kept: what was written stays to be written.
+        for (const auto& [c, id] : written) {
+            c->SetId(id);
+            c->SetModified(true);
+        }
+        return false;
+    }
 }
 
 void TAnnotationPage::Free(bool erase)
@@ -246,7 +277,7 @@ bool TAnnotationPage::Delete(BookDatabase& db, TCommentControl* control)
 {
     if (m_controls.IndexOf(control) < 0)
         return true;
-    if (m_exeBook)
+    if (!Keeps())
         return false;
     if (control->Id() > 0) {
         try {
@@ -264,7 +295,7 @@ bool TAnnotationPage::Delete(BookDatabase& db, TCommentControl* control)
 
 bool TAnnotationPage::DeleteAll(BookDatabase& db)
 {
-    if (m_exeBook)
+    if (!Keeps())
         return m_controls.IsEmpty();
     if (m_pageId > 0) {
         try {

@@ -32,7 +32,8 @@
 // closes, and nothing that would change the book is offered there. The annotations the book holds
 // are shown and can be selected, but CanEdit() is false: the window offers no tool, and moving,
 // deleting and saving are refused here too (Save reports failure for a change it cannot keep
-// instead of dropping it silently).
+// instead of dropping it silently). A book the reader cannot write (SetReadOnly: a read-only file
+// or folder) is treated the same, so that nothing is drawn that cannot be kept.
 
 #include "commentassets.h"
 #include "commentcontrol.h"
@@ -60,6 +61,8 @@ public:
     // "LoadCommentsError." and "SaveCommentsError.".
     static AnsiString LoadErrorText();
     static AnsiString SaveErrorText();
+    // An annotation's text had characters GBK cannot hold: the book keeps "?" in their place.
+    static QString LostCharactersText();
 
     // Builds the page's annotations from the book and paints them into bitmap (freshly rendered,
     // so nothing is erased first). Catches every book error.
@@ -67,9 +70,9 @@ public:
         BookDatabase& db, qint64 pageId, int position, double zoom, QImage* bitmap, bool bookMode = true);
     // The empty set of a shown spread, without reading the book (Load starts with it).
     void Reset(qint64 pageId, int position, double zoom, QImage* bitmap, bool bookMode = true);
-    // Writes every modified annotation, in list order, each in its own transaction. Nothing is
-    // written on the cover spread. False when any write failed (those stay modified), and in
-    // EXE-book mode when anything is modified.
+    // Writes every modified annotation, in list order, in one transaction for the page. Nothing
+    // is written on the cover spread. False when any write failed (those stay modified; when the
+    // page's commit fails, all of them do), and in EXE-book mode when anything is modified.
     bool Save(BookDatabase& db);
     // Writes one annotation when it is modified; false when the write failed (it stays modified).
     bool SaveComment(BookDatabase& db, TCommentControl& control);
@@ -78,9 +81,13 @@ public:
 
     void SetExeBookMode(bool on) { m_exeBook = on; }
     bool ExeBookMode() const { return m_exeBook; }
+    void SetReadOnly(bool on) { m_readOnly = on; }
+    bool ReadOnly() const { return m_readOnly; }
+    // What is changed can be kept in the book: not an EXE book's copy, not a read-only book.
+    bool Keeps() const { return !m_exeBook && !m_readOnly; }
     // Annotations may be made, moved, restyled and deleted: the book mode, past the cover spread,
-    // not an EXE book.
-    bool CanEdit() const { return m_bookMode && m_position >= 2 && !m_exeBook; }
+    // in a book that keeps them.
+    bool CanEdit() const { return m_bookMode && m_position >= 2 && Keeps(); }
 
     void Rezoom(QImage* bitmap, double zoom);
     void Repaint(QImage* bitmap);
@@ -132,4 +139,5 @@ private:
     double m_zoom = 1.0;
     bool m_bookMode = false;
     bool m_exeBook = false;
+    bool m_readOnly = false;
 };

@@ -4,6 +4,8 @@
 #include "bookrenderinputs.h"
 #include "ebookreadinfo.h"
 
+#include <QFileInfo>
+
 TBookDocument::TBookDocument(QObject* parent)
     : QObject(parent)
     , m_session(m_metrics)
@@ -17,39 +19,49 @@ TBookDocument::~TBookDocument()
 
 bool TBookDocument::Open(const QString& path, std::optional<QPointF> ribbonPlace)
 {
+    if (m_open)
+        Release(ribbonPlace, true, false);
     QString opened = path;
-    m_open = m_session.OpenBook(opened, ribbonPlace) && m_session.OpenPageList(m_session.GetBookId());
+    m_open = m_session.OpenBook(opened) && m_session.OpenPageList(m_session.GetBookId());
     if (!m_open) {
         m_path.clear();
         return false;
     }
     m_path = opened;
+    // A change is written beside the book before it goes in (the journal), so the folder counts.
+    const QFileInfo file(m_path);
+    m_writable = file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+    m_session.PrepareWorkQuery();
     emit bookOpened(m_path);
     return true;
 }
 
-void TBookDocument::Discard()
+void TBookDocument::Release(std::optional<QPointF> ribbonPlace, bool savePage, bool saveLastRead)
 {
-    if (!m_open)
-        return;
     const QString path = m_path;
+    emit bookClosing(path);
+    if (savePage)
+        m_session.SavePageState(true, ribbonPlace);
+    if (saveLastRead)
+        SaveLastRead();
     m_session.CloseBook();
     m_open = false;
     m_path.clear();
     emit bookClosed(path);
+}
+
+void TBookDocument::Discard()
+{
+    if (m_open)
+        Release(std::nullopt, false, false);
 }
 
 void TBookDocument::Close(CompactUi* ui, std::optional<QPointF> ribbonPlace)
 {
     if (!m_open)
         return;
-    m_session.SavePageState(true, ribbonPlace);
-    SaveLastRead();
     const QString path = m_path;
-    m_session.CloseBook();
-    m_open = false;
-    m_path.clear();
-    emit bookClosed(path);
+    Release(ribbonPlace, true, true);
     if (ui && !m_exeBook)
         CompactReaderBook(path, *ui);
 }
@@ -66,6 +78,9 @@ void TBookDocument::SaveLastRead()
         WriteEBookReadInfo(EBookReadInfoFile(), m_session.GetBookGuid(), info);
         return;
     }
+    // A book the reader cannot write keeps no place: asking it to would only fail with a message.
+    if (!m_writable)
+        return;
     m_session.WriteBookValue("LastReadtime", QDateTime::currentDateTime(), bvkDateTime);
     m_session.WriteBookValue("LastReadPage", m_session.GetPageNumber(), bvkInteger);
 }

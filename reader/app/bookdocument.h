@@ -3,8 +3,10 @@
 // The open book as a document, apart from every widget: it owns the session, the renderer and the
 // metrics the pages are measured with, opens the book and builds its page list, keeps the
 // last-read place, gives the book its look (page style, paper, frame and edges, wallpaper),
-// answers the exports and the cover replacement, and closes and compacts the book. The window and
-// its feature panels listen to its signals; tests drive it without a window.
+// answers the exports and the cover replacement, and closes and compacts the book. Its signals are
+// the one road by which the window's features hear of a book change, whatever opened the book:
+// each drops what it kept of the book that goes and takes up the one that comes. Tests drive it
+// without a window.
 
 #include "bookexports.h"
 #include "bookframe.h"
@@ -40,6 +42,8 @@ public:
     bool Open(const QString& path, std::optional<QPointF> ribbonPlace = std::nullopt);
     bool IsOpen() const { return m_open; }
     QString Path() const { return m_path; }
+    // The open book's file and its folder can be written: what the reader changes can be kept.
+    bool Writable() const { return m_writable; }
     // Saves the page shown (with ribbonPlace, as TBookSession::SavePageState takes it) and the
     // last-read place, closes the book and, with ui, compacts it as the settings say.
     void Close(CompactUi* ui = nullptr, std::optional<QPointF> ribbonPlace = std::nullopt);
@@ -73,16 +77,26 @@ public:
     const TPageRenderer& Renderer() const { return m_renderer; }
 
 signals:
+    // The book is about to go (another one opens, or it closes): it is still open and its page
+    // still shown. What reads it stops, an editor commits; the page's state is saved next.
+    void bookClosing(const QString& path);
+    // The book is gone: what was kept of it is dropped.
+    void bookClosed(const QString& path);
+    // A book is open with its page list; nothing of it is shown yet.
     void bookOpened(const QString& path);
     void lookChanged();
-    void bookClosed(const QString& path);
 
 private:
+    // The open book saved as the settings of the road say and closed, between bookClosing and
+    // bookClosed.
+    void Release(std::optional<QPointF> ribbonPlace, bool savePage, bool saveLastRead);
+
     MeasuredBookMetrics m_metrics;
     TBookSession m_session;
     TPageRenderer m_renderer;
     bool m_exeBook = false;
     bool m_open = false;
+    bool m_writable = false;
     QString m_path;
     TBookEdges m_edges;
     QByteArray m_wallpaperBlob;

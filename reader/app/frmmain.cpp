@@ -1,23 +1,21 @@
 #include "frmmain.h"
 
 #include "annotationeditor.h"
-#include "readerannotations.h"
-
 #include "autopageturn.h"
 #include "bookclose.h"
 #include "bookexports.h"
+#include "bookformat.h"
+#include "bookframe.h"
 #include "bookpictures.h"
-#include "bookqueryrows.h"
-#include "bookrenderinputs.h"
 #include "bottombar.h"
 #include "espeakengine.h"
-#include "frmcovertemplate.h"
+#include "exebook.h"
+#include "frmbookinfo.h"
 #include "frminfo.h"
 #include "frmlogo.h"
 #include "frmmag.h"
 #include "frmsearch.h"
 #include "frmset.h"
-#include "graphics.h"
 #include "guiinit.h"
 #include "handoff.h"
 #include "inifile.h"
@@ -25,18 +23,21 @@
 #include "jigsawpicture.h"
 #include "messagebox.h"
 #include "musicui.h"
-#include "pagegeometry.h"
 #include "pageview.h"
 #include "pageviewsettings.h"
 #include "programstart.h"
 #include "programtable.h"
 #include "qvhotbutton.h"
+#include "readerannotations.h"
+#include "readerbookcommands.h"
 #include "readerbookmarks.h"
 #include "readerbottombar.h"
 #include "readerclock.h"
 #include "readercontents.h"
 #include "readerdialogs.h"
+#include "readerlayout.h"
 #include "readerpanels.h"
+#include "readersessionui.h"
 #include "readertray.h"
 #include "rollview.h"
 #include "settings.h"
@@ -44,128 +45,43 @@
 #include "speechui.h"
 #include "startup.h"
 #include "textmodeeditor.h"
-#include "viewlayout.h"
 #include "websitebar.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QAudioDevice>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMediaDevices>
 #include <QMenu>
-#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
-#include <QWindow>
 
-#include <functional>
+#include <array>
 
 namespace {
 
 constexpr int kActionUpdateMs = 200;
 
-// A new mail to the web site's support address; nothing without a web host.
+// A new mail to the web site's support address; without a web host the user is told, as by 帮助.
 void SendSupportMail()
 {
-    const QString host = HomePageUrl().host();
-    if (!host.isEmpty())
-        OpenMailAddress(QUrl(QStringLiteral("mailto:webmaster@") + host));
+    const QUrl home = HomePageUrl();
+    if (WebAddressSet(home))
+        OpenMailAddress(QUrl(QStringLiteral("mailto:webmaster@") + home.host()));
 }
-
-// The book panel pnl_main: the page box between the edge strips, on the colour of the paper's
-// outer edge.
-class TPagePanel : public QWidget
-{
-public:
-    explicit TPagePanel(QWidget* parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-    QColor colour = WallpaperBackgroundColour();
-    std::function<void()> onResize;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPainter painter(this);
-        painter.fillRect(event->rect(), colour);
-    }
-    void resizeEvent(QResizeEvent*) override
-    {
-        if (onResize)
-            onResize();
-    }
-};
 
 // The actions of the page view that go into the window's menus and rules.
 const char* const kPageViewActions[] = { "ANextPage", "APriorpage", "AHomepage", "AEndpage", "ANextTenpage",
     "APriorTenpage", "AReturnPage", "Aup", "ADown", "ATextMode", "ACopytoBrd" };
 // The view's reading aids, in the window's "工具" menu.
 const char* const kPageViewTools[] = { "AMag", "AFlashlight" };
-
-// The caption strip over the pages: black at alpha 50.
-class TCaptionStrip : public QWidget
-{
-public:
-    explicit TCaptionStrip(QWidget* parent)
-        : QWidget(parent)
-    {
-    }
-    std::function<void()> onClick;
-    std::function<void()> onDoubleClick;
-    std::function<bool()> canDrag;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 50));
-        painter.setPen(QColor(220, 220, 220));
-        painter.drawText(
-            rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, window()->windowTitle());
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton)
-            return;
-        if (onClick)
-            onClick();
-        if (canDrag && canDrag()) {
-            QWindow* handle = window()->windowHandle();
-            m_manual = !(handle && handle->startSystemMove());
-            m_offset = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
-        }
-    }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        // Without a window manager the system move is refused: move by hand.
-        if (m_manual && (event->buttons() & Qt::LeftButton))
-            window()->move(event->globalPosition().toPoint() - m_offset);
-    }
-    void mouseReleaseEvent(QMouseEvent*) override { m_manual = false; }
-    void mouseDoubleClickEvent(QMouseEvent*) override
-    {
-        if (onDoubleClick)
-            onDoubleClick();
-    }
-
-private:
-    bool m_manual = false;
-    QPoint m_offset;
-};
 
 QColor ColourFromRgbText(const AnsiString& text, const QColor& fallback)
 {
@@ -182,12 +98,31 @@ QColor ColourFromRgbText(const AnsiString& text, const QColor& fallback)
     return QColor(rgb[0], rgb[1], rgb[2]);
 }
 
-// One plain file-name filter and default extension for the save dialogs.
-QString WithExtension(QString path, const QString& extension)
+// The back, text, hint text and hint colours of the skin's INI file, the system's where it says
+// nothing usable.
+std::array<QColor, 4> ReadSkinColours()
 {
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += extension;
-    return path;
+    const QPalette system = QApplication::palette();
+    std::array<QColor, 4> colours { system.color(QPalette::Button), system.color(QPalette::Highlight),
+        system.color(QPalette::ToolTipText), system.color(QPalette::ToolTipBase) };
+    const QString name = FromAnsi(TavioSet.skinname);
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..")
+        || name == QLatin1String("."))
+        return colours;
+    const QString folder = QDir(GetAppFolder()).filePath(QString::fromLatin1(kSkinFolderName) + u'/' + name);
+    // Files the system names are found case-blind inside their folder.
+    QString file;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files);
+    for (const QFileInfo& entry : entries)
+        if (entry.fileName().compare(name + QStringLiteral(".ini"), Qt::CaseInsensitive) == 0)
+            file = entry.filePath();
+    IniFile ini;
+    if (file.isEmpty() || !ini.load(file))
+        return colours;
+    const char* const keys[] = { "BackColor", "TextColor", "HinttextColor", "HintColor" };
+    for (size_t k = 0; k < colours.size(); ++k)
+        colours[k] = ColourFromRgbText(ini.readString("skinColor", keys[k]), colours[k]);
+    return colours;
 }
 
 // Compaction questions through the reader's own prompt.
@@ -233,7 +168,6 @@ TFrm_main::TFrm_main(const QString& startPath, bool exeBook, QWidget* parent)
     setObjectName(QStringLiteral("Frm_main"));
     // The window is the book (or the desk under it); the caption strip moves it.
     setWindowFlag(Qt::FramelessWindowHint);
-    m_session.setUi(this);
 }
 
 TFrm_main::~TFrm_main()
@@ -245,6 +179,7 @@ TFrm_main::~TFrm_main()
     if (m_music)
         m_music->BookClosing();
     m_session.CloseBook();
+    m_session.setUi(nullptr);
     CloseInfoWindow();
     if (!m_exeBookPath.isEmpty()) {
         QFile::remove(m_exeBookPath);
@@ -274,9 +209,9 @@ bool TFrm_main::FormCreate()
     // Actions, chrome and the bottom bar; the dark window colour behind the book.
     BuildActions();
     BuildChrome();
-    m_bottomBar->LoadBottombarMenu();
-    m_bottomBar->LoadBottombarPicture();
-    m_bookOpen = false;
+    TReaderBottomBar* bar = m_layout->BottomBar();
+    bar->LoadBottombarMenu();
+    bar->LoadBottombarPicture();
     m_session.PrepareWorkQuery();
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(48, 48, 48));
@@ -284,12 +219,16 @@ bool TFrm_main::FormCreate()
     setAutoFillBackground(true);
 
     // Skin colours, and the hints drawn in them.
-    ReadSkinColours();
+    const std::array<QColor, 4> skin = ReadSkinColours();
+    BackColor = skin[0];
+    TextColor = skin[1];
+    HintTextColor = skin[2];
+    HintColor = skin[3];
     QPalette tips = QToolTip::palette();
     tips.setColor(QPalette::ToolTipBase, HintColor);
     tips.setColor(QPalette::ToolTipText, HintTextColor);
     QToolTip::setPalette(tips);
-    m_bottomBar->SetHotColor(BackColor);
+    bar->SetHotColor(BackColor);
 
     m_tray->Start();
 
@@ -322,14 +261,15 @@ bool TFrm_main::FormCreate()
     }
 
     // View settings.
-    ApplyClockSettings();
+    m_layout->ApplyClockSettings();
     m_speechUi->StartUp(m_soundAvailable);
     if (QAction* wallpaper = Action("ANoWallpaper"))
         wallpaper->setChecked(!TavioSet.ShowWallpaper);
 
-    // The hand-off endpoint: other readers hand their books to this window.
+    // The hand-off endpoint: other readers hand their books to this window. A reader asked to
+    // close for an EXE book may still hold the name: it is taken once that one is gone.
     m_handOff = new HandOffServer(this);
-    m_handOff->listen(kProgramReader);
+    m_handOff->listenWhenFree(kProgramReader);
     connect(m_handOff, &HandOffServer::copyDataReceived, this,
         [this](int code, const AnsiString& text) { WMCopyData(code, text); });
     connect(m_handOff, &HandOffServer::closeRequested, this, [this] { close(); });
@@ -344,8 +284,8 @@ bool TFrm_main::FormCreate()
     m_actionTimer->start();
     ApplicationEvents1ActionUpdate();
 
-    if (!m_bookOpen)
-        LayoutPageViewImpl(TavioSet.FullScreen, false);
+    if (!BookOpen())
+        m_layout->LayoutPageView(TavioSet.FullScreen, false);
     m_focusWatch
         = connect(qApp, &QApplication::focusChanged, this, [this] { ApplicationEvents1ActionUpdate(); });
     Button1->setFocus();
@@ -375,40 +315,25 @@ void TFrm_main::ReportOpened(const QString& path) const
 
 bool TFrm_main::OpenBookFile(QString path)
 {
-    // The extraction thread reads the book being left: it ends before the book closes.
-    if (m_music)
-        m_music->BookClosing();
     bool opened = false;
     {
         MainThreadBusyScope busy;
         opened = m_document.Open(path, m_bookmarks->PutAwayRibbon(true));
     }
-    const auto notOpened = [this] {
-        m_bookOpen = false;
-        m_bookPath.clear();
-        m_view->closeBook();
+    if (!opened) {
         update();
         return false;
-    };
-    m_bookOpen = opened;
-    if (!opened)
-        return notOpened();
-    m_bookPath = m_document.Path();
+    }
     try {
-        m_speech->SetTextBook(m_session.BookRecord().BookType == 0);
-        m_websites->setRightToLeft(m_session.BookRecord().RightTurn);
-        m_music->BookOpened();
-        m_bottomBar->HotButton(hbMusic)->setEnabled(true);
-        m_session.PrepareWorkQuery();
-        m_tray->SetBookTitle(m_session.GetBookTitle());
         ShowFirstSpread();
     } catch (const BookDbError& error) {
         // The page list read, but the book's other tables do not: the same as a book that
         // does not open.
         qWarning() << "book not opened:" << error.what();
         m_document.Discard();
-        ShowError(A("非Tavio书本格式。"));
-        return notOpened();
+        AppMessageBox(QStringLiteral("非Tavio书本格式。"), kMbIconError);
+        update();
+        return false;
     }
     ReportOpened(path);
     return true;
@@ -419,43 +344,53 @@ bool TFrm_main::RefuseUnreadableBook(const QString& path)
     const AnsiString problem = BookOpenProblem(path);
     if (problem.isEmpty())
         return false;
-    ShowError(problem);
+    AppMessageBox(FromAnsi(problem), kMbIconError);
     return true;
 }
 
-void TFrm_main::BookRecordRead(const TBookRecord&)
+void TFrm_main::FollowTheBook()
 {
-    if (QAction* text = Action("AExportText"))
-        text->setVisible(m_session.BookRecord().ExportTextVisible());
-}
-
-void TFrm_main::ApplyBookLook()
-{
-    TFrameSettings settings;
-    settings.pageRollExpand = TavioSet.pageRollExpand;
-    settings.lampMode = TavioSet.LampMode;
-    settings.sameBookEdge = TavioSet.SameBookedge;
-    settings.bookEdgeThickness = TavioSet.BookEdgeThickNess;
-    settings.showBookSolid = TavioSet.ShowBooksolid;
-    settings.showWallpaper = TavioSet.ShowWallpaper;
-    settings.fullScreen = TavioSet.FullScreen;
-    m_renderer.setMessageSink([this](const QString&) { ReportPageCannotOpen(); });
-    m_document.LoadLook(settings, GetAppFolder(),
-        [](int n) { return n > 0 ? int(QRandomGenerator::global()->bounded(n)) : 0; });
-    m_edges = m_document.Edges();
-    static_cast<TPagePanel*>(pnl_main)->colour = m_edges.panelColour;
-    m_wallpaperBlob = m_document.WallpaperBlob();
-    m_wallpaperFile = m_document.WallpaperFile();
-    m_view->setZoom(m_zoom);
-    ApplyTavioSettings(*m_view);
+    // What reads the book stops before it goes; the view lets go of its pages, which close
+    // with it.
+    connect(&m_document, &TBookDocument::bookClosing, this, [this] {
+        m_music->BookClosing();
+        m_speech->StopIfSpeaking();
+        m_autoPage->StopAutoPage();
+        m_view->closeBook();
+    });
+    // The magnifier's spread and the search's results mean nothing in another book.
+    connect(&m_document, &TBookDocument::bookClosed, this, [this] {
+        FreeMagnifier();
+        delete m_search;
+        m_search = nullptr;
+        m_position = 1;
+    });
+    connect(&m_document, &TBookDocument::bookOpened, this, [this] {
+        const TBookRecord& record = m_session.BookRecord();
+        m_speech->SetTextBook(record.BookType == 0);
+        m_websites->setRightToLeft(record.RightTurn);
+        m_music->BookOpened();
+        m_layout->BottomBar()->HotButton(hbMusic)->setEnabled(true);
+        AnsiString title;
+        try {
+            title = m_session.GetBookTitle();
+        } catch (const BookDbError&) {
+        }
+        m_tray->SetBookTitle(title);
+    });
+    // The panels over the pages stay where the pages are.
+    connect(m_layout, &TReaderLayout::laidOut, this, [this] {
+        m_contents->Place();
+        m_bookmarks->PlaceList();
+    });
 }
 
 bool TFrm_main::PrepareView()
 {
-    if (!m_bookOpen || !m_session.PageRowsOpen())
+    if (!BookOpen() || !m_session.PageRowsOpen())
         return false;
-    ApplyBookLook();
-    m_view->setDoublePage(m_doublePage);
+    m_layout->ApplyBookLook();
+    m_view->setDoublePage(m_layout->DoublePage());
     m_view->setBook(&m_renderer, m_session);
     return m_view->bookOpen();
 }
@@ -464,8 +399,8 @@ void TFrm_main::ReloadBookLook()
 {
     if (!m_view->bookOpen())
         return;
-    ApplyBookLook();
-    LayoutPageView(TavioSet.FullScreen);
+    m_layout->ApplyBookLook();
+    m_layout->LayoutPageView(TavioSet.FullScreen);
 }
 
 bool TFrm_main::RenderSpreadAt(int position)
@@ -480,7 +415,7 @@ void TFrm_main::ShowFirstSpread()
     if (!PrepareView())
         return;
     // Sized for the new book first, so that its first spread is drawn once, at its zoom.
-    LayoutPageViewImpl(TavioSet.FullScreen, false);
+    m_layout->LayoutPageView(TavioSet.FullScreen, false);
     const qint32 last = m_document.LastReadPage();
     if (last == kNeverReadPage || !m_view->ShowPage(last))
         m_view->ShowPage(1 - m_view->navigator().frontPageCount());
@@ -509,6 +444,21 @@ const QImage& TFrm_main::ShownSpread() const
     return m_view->ShownSpread();
 }
 
+double TFrm_main::Zoom() const
+{
+    return m_layout->Zoom();
+}
+
+bool TFrm_main::DoublePage() const
+{
+    return m_layout->DoublePage();
+}
+
+QRect TFrm_main::WorkArea() const
+{
+    return m_layout->WorkArea();
+}
+
 void TFrm_main::SaveLastRead()
 {
     m_document.SaveLastRead();
@@ -516,7 +466,7 @@ void TFrm_main::SaveLastRead()
 
 void TFrm_main::AGotoLastReadExecute()
 {
-    if (!m_bookOpen)
+    if (!BookOpen())
         return;
     const qint32 page = m_document.LastReadPage();
     if (page != kNeverReadPage)
@@ -572,12 +522,15 @@ bool TFrm_main::FormCloseQuery()
     if (TavioSet.QueryClose
         && AppMessageBox(QStringLiteral("确信要退出吗?"), kMbYesNo | kMbIconQuestion) != kIdYes)
         return false;
+    // The name goes before the long work of closing: a reader started meanwhile takes it.
+    if (m_handOff)
+        m_handOff->close();
 
     if (m_actionTimer)
         m_actionTimer->stop();
     if (m_music)
         m_music->BookClosing();
-    if (m_bookOpen) {
+    if (BookOpen()) {
         // The view's cursor stands on the session's pages query: it goes first, before hiding
         // runs the action rules, which ask the view about the shown pages.
         m_view->closeBook();
@@ -589,7 +542,6 @@ bool TFrm_main::FormCloseQuery()
         WindowCompactUi ui(this);
         MainThreadBusyScope busy;
         m_document.Close(&ui, ribbonPlace);
-        m_bookOpen = false;
         SaveSettings(kGroupReader | kGroupMorzel | kGroupCommon);
     }
     if (ExeBookMode())
@@ -618,45 +570,30 @@ void TFrm_main::closeEvent(QCloseEvent* event)
     }
 }
 
-void TFrm_main::LeaveSinglePageMode()
+void TFrm_main::wheelEvent(QWheelEvent* event)
 {
-    if (m_doublePage)
-        return;
-    m_zoom = m_keptZoom;
-    m_doublePage = true;
-    m_view->setDoublePage(true);
-    pnl_s->hide();
-    if (QAction* turn = Action("APageModeTurn")) {
-        turn->setText(QStringLiteral("单页模式"));
-        turn->setToolTip(turn->text());
-    }
+    // Over the wallpaper, the edges or the roll view the wheel turns pages as over the pages.
+    event->accept();
+    m_view->WheelTurn(event->angleDelta().y());
 }
 
 void TFrm_main::ASysClose()
 {
-    if (m_doublePage) {
+    if (m_layout->DoublePage()) {
         close();
         return;
     }
     QAction* turn = Action("APageModeTurn");
     if (turn && turn->isEnabled())
-        APageModeTurn();
+        m_layout->APageModeTurn();
 }
 
 void TFrm_main::ShowAsSet()
 {
-    LayoutPageViewImpl(TavioSet.FullScreen, false);
+    m_layout->LayoutPageView(TavioSet.FullScreen, false);
     show();
     raise();
     activateWindow();
-}
-
-void TFrm_main::ASysFullScreen()
-{
-    TavioSet.FullScreen = !TavioSet.FullScreen;
-    // Back to the spread; LayoutPageView draws it at the new size.
-    LeaveSinglePageMode();
-    LayoutPageView(TavioSet.FullScreen);
 }
 
 void TFrm_main::AOpenbookfromDialog()
@@ -677,132 +614,6 @@ void TFrm_main::AOpenbookfromDialog()
     }
 }
 
-void TFrm_main::AExportText()
-{
-    if (!m_bookOpen)
-        return;
-    int format = 0;
-    if (ScopedDialogAnswers::Current() == nullptr) {
-        TFrm_ExportTxt dialog(this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        format = dialog.Format();
-    }
-    const QString folder
-        = QDir(GetAppFolder()).filePath(FromAnsi(m_session.GetBookTitle()) + QStringLiteral(".txt"));
-    const QString file = WithExtension(
-        AskSaveFileName(this, QStringLiteral("导出全部文本"), folder, QStringLiteral("*.txt")),
-        QStringLiteral(".txt"));
-    if (file.isEmpty())
-        return;
-    if (!WriteExportFile(file, m_document.TextExport(format)))
-        AppMessageBox(QStringLiteral("不能写入文件") + file, kMbIconError);
-}
-
-void TFrm_main::AExportCover()
-{
-    if (!m_bookOpen)
-        return;
-    const QByteArray cover = m_document.CoverBytes();
-    if (cover.isEmpty())
-        return;
-    const QString file
-        = WithExtension(AskSaveFileName(this, QStringLiteral("导出封面"), QString(), QStringLiteral("*.jpg")),
-            QStringLiteral(".jpg"));
-    if (!file.isEmpty() && !SavePictureAsJpeg(cover, file))
-        AppMessageBox(PictureOpenErrorText(), kMbIconError);
-}
-
-void TFrm_main::AExportPaper()
-{
-    if (!m_bookOpen)
-        return;
-    const QImage paper = m_renderer.paper();
-    if (paper.isNull())
-        return;
-    const QString file
-        = WithExtension(AskSaveFileName(this, QStringLiteral("导出纸张"), QString(), QStringLiteral("*.jpg")),
-            QStringLiteral(".jpg"));
-    if (!file.isEmpty() && !SaveBitmapAsJpeg(paper, file))
-        AppMessageBox(QStringLiteral("不能写入文件") + file, kMbIconError);
-}
-
-void TFrm_main::AExportWallpaper()
-{
-    if (!m_bookOpen)
-        return;
-    const QByteArray wallpaper = m_document.WallpaperBytes();
-    if (wallpaper.isEmpty()) {
-        ::ShowMessage(NoWallpaperText());
-        return;
-    }
-    const QString file
-        = WithExtension(AskSaveFileName(this, QStringLiteral("导出桌布"), QString(), QStringLiteral("*.jpg")),
-            QStringLiteral(".jpg"));
-    if (!file.isEmpty() && !SavePictureAsJpeg(wallpaper, file))
-        AppMessageBox(PictureOpenErrorText(), kMbIconError);
-}
-
-void TFrm_main::ASelectCover()
-{
-    if (!m_bookOpen || ExeBookMode())
-        return;
-    const QString file = AskOpenFileName(this, QStringLiteral("选择封面"),
-        QDir(GetAppFolder()).filePath(QStringLiteral("Wallpaper")), QStringLiteral("图片 (*.jpg *.gif)"));
-    if (file.isEmpty())
-        return;
-    if (AppMessageBox(QStringLiteral("将改变原来的封面，确认吗？"), kMbYesNo | kMbIconQuestion) != kIdYes
-        || !QFileInfo(file).isFile())
-        return;
-    const TReplaceCoverResult result = m_document.ReplaceBookCover(file);
-    if (result.size < 0) {
-        AppMessageBox(
-            result.message.isEmpty() ? QStringLiteral("改变封面出错") : result.message, kMbIconWarning);
-        return;
-    }
-    if (result.closeBook) {
-        ::ShowMessage(result.message);
-        close();
-        return;
-    }
-    RenderSpreadAt(m_position);
-}
-
-void TFrm_main::ASelectCoverFromTemp()
-{
-    if (!m_bookOpen || ExeBookMode())
-        return;
-    // An old cover file (an earlier dialog, the maker) must not become this book's cover.
-    QFile::remove(CoverOutputPath());
-    TFrm_CoverTemplate dialog(this);
-    dialog.LoadTemplateList(QDir(GetAppFolder()).filePath(QStringLiteral("Cover")));
-    dialog.Edt_title->setText(FromAnsi(m_session.ReadBookValue("title", bvkText).toByteArray()));
-    dialog.edt_writer->setText(FromAnsi(m_session.ReadBookValue("writer", bvkText).toByteArray()));
-    dialog.Edt_maker->setText(FromAnsi(m_session.ReadBookValue("maker", bvkText).toByteArray()));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (AppMessageBox(QStringLiteral("将改变原来的封面，确认吗？"), kMbYesNo | kMbIconQuestion) != kIdYes
-        || dialog.SelectedTemplate() == nullptr)
-        return;
-    TReplaceCoverResult result;
-    if (QFileInfo(CoverOutputPath()).isFile())
-        result = m_document.ReplaceBookCover(CoverOutputPath());
-    if (result.size < 0) {
-        AppMessageBox(
-            result.message.isEmpty() ? QStringLiteral("改变封面出错") : result.message, kMbIconWarning);
-        return; // a refused cover leaves the book's texts too
-    }
-    m_session.WriteBookValue("writer", ToAnsi(dialog.edt_writer->text()), bvkText);
-    m_session.WriteBookValue("maker", ToAnsi(dialog.Edt_maker->text()), bvkText);
-    m_session.WriteBookValue("title", ToAnsi(dialog.Edt_title->text()), bvkText);
-    if (result.closeBook) {
-        ::ShowMessage(result.message);
-        close();
-        return;
-    }
-    RenderSpreadAt(m_position);
-}
-
 void TFrm_main::ApplicationEvents1ActionUpdate()
 {
     TActionFacts facts;
@@ -811,7 +622,7 @@ void TFrm_main::ApplicationEvents1ActionUpdate()
         || (m_view && m_view->RollView()->hasFocus());
     facts.I = !(m_view && (m_view->cornerBusy() || m_view->dragging()));
     facts.S = TavioSet.FullScreen;
-    facts.D = m_doublePage;
+    facts.D = !m_layout || m_layout->DoublePage();
     facts.E = ExeBookMode();
     facts.P = m_position > 1;
     facts.showAssistLine = TavioSet.ShowAssistLine;
@@ -821,7 +632,7 @@ void TFrm_main::ApplicationEvents1ActionUpdate()
     facts.bookmarkSelected = m_bookmarks && m_bookmarks->SelectedRow() >= 0;
     facts.indexCount = m_contents ? m_contents->Count() : 0;
     facts.indexSelected = m_contents ? m_contents->SelectedRow() : -1;
-    facts.textBook = m_bookOpen && m_session.BookRecord().BookType == 0;
+    facts.textBook = BookOpen() && m_session.BookRecord().BookType == 0;
     facts.returnPageExists = m_view && m_view->bookOpen() && m_view->navigator().hasReturnPage();
     facts.textPageShown = m_view && m_view->textPageShown();
     facts.playlistCount = m_music ? int(m_music->PlayList().size()) : 0;
@@ -843,7 +654,7 @@ void TFrm_main::ApplicationEvents1ActionUpdate()
         if (QAction* action = Action(name))
             action->setVisible(!facts.E);
     if (QAction* text = Action("AExportText"))
-        text->setVisible(m_bookOpen && m_session.BookRecord().ExportTextVisible());
+        text->setVisible(BookOpen() && m_session.BookRecord().ExportTextVisible());
 }
 
 void TFrm_main::BuildActions()
@@ -853,25 +664,8 @@ void TFrm_main::BuildActions()
     m_actions.Add({
         { "AOpenbookfromDialog", S("打开书..."), {}, {}, [this] { AOpenbookfromDialog(); } },
         { "AGotoLastRead", S("上次阅读位置"), {}, {}, [this] { AGotoLastReadExecute(); } },
-        { "AExportText", S("导出全部文本"), {}, {}, [this] { AExportText(); } },
-        { "AExportCover", S("导出封面"), {}, {}, [this] { AExportCover(); } },
-        { "AExportPaper", S("导出纸张"), {}, {}, [this] { AExportPaper(); } },
-        { "AExportWallpaper", S("导出桌布"), {}, {}, [this] { AExportWallpaper(); } },
-        { "AExportExeBook", S("导出Tavio E书"), {}, {},
-            [this] {
-                if (m_bookOpen)
-                    RunReaderToolExport(m_bookPath);
-            } },
-        { "ABookproperty", S("属性"), {}, {},
-            [this] {
-                if (m_bookOpen)
-                    RunReaderToolView(m_bookPath);
-            } },
-        { "ASelectCover", S("选择封面"), {}, {}, [this] { ASelectCover(); } },
-        { "ASelectCoverFromTemp", S("封面模板"), {}, {}, [this] { ASelectCoverFromTemp(); } },
         { "ASysMin", S("最小化"), {}, {}, [this] { showMinimized(); } },
         { "ASysClose", S("关闭"), {}, key(Qt::Key_Escape), [this] { ASysClose(); } },
-        { "ASysFullScreen", S("全屏"), {}, key(Qt::Key_F11), [this] { ASysFullScreen(); } },
         { "ABindra", S("做书"), {}, {},
             [] {
                 const QString maker = ProgramExecutablePath(kProgramMaker, GetAppFolder());
@@ -895,19 +689,10 @@ void TFrm_main::BuildActions()
         { "AEmail", S("发送邮件..."), {}, {}, [] { SendSupportMail(); } },
         { "AAbout", S("关于"), {}, {}, [this] { ASysAbout(); } },
         { "ASysAbout", S("关于Tavio"), S("关于Tavio"), {}, [this] { ASysAbout(); } },
-        { "ANoWallpaper", S("不显示桌布"), {}, {}, [this] { ASysNotShowWallpaper(); }, nullptr, true },
-        { "ASelectWallpaper", S("选择桌布"), {}, {}, [this] { ASelectWallpaper(); } },
-        { "ASelectPaper", S("选择纸张"), {}, {}, [this] { ASelectPaper(); } },
         { "ADownMoreResouce", S("下载更多桌布"), {}, {}, [] { OpenForumPage(); } },
-        { "APageModeTurn", S("单页模式"), {}, key(Qt::Key_Return), [this] { APageModeTurn(); } },
-        { "AFitPage", S("适应页面大小"), {}, {}, [this] { FitSinglePage(1); } },
-        { "AFitWindowWidth", S("适应窗口宽度"), {}, {}, [this] { FitSinglePage(2); } },
-        { "AFitWindowWidth2", S("部分适应窗口宽度"), {}, {}, [this] { FitSinglePage(4); } },
         { "AMag2", S("全书放大镜"), {}, {}, [this] { AMag2(); } },
         { "APintu", S("拼图"), {}, {}, [this] { APintu(); } },
         { "ASearch", S("查找文字"), {}, key(Qt::Key_F), [this] { ASearch(); } },
-        { "AZoomin", S("放大"), {}, key(Qt::Key_BracketRight), [this] { AZoomin(); } },
-        { "AZoomOut", S("缩小"), {}, key(Qt::Key_BracketLeft), [this] { AZoomOut(); } },
         { "ASysSet", S("设置"), {}, key(Qt::Key_S), [this] { ASysSet(false); } },
         { "AQuit", S("退出"), {}, {},
             [this] {
@@ -915,7 +700,6 @@ void TFrm_main::BuildActions()
                 close();
             } },
     });
-    Action("APageModeTurn")->setShortcuts({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) });
 
     m_tray = new TReaderTray(this);
     m_tray->beforeHide = [this] {
@@ -925,20 +709,11 @@ void TFrm_main::BuildActions()
             m_music->Action("AStopMedia")->trigger();
     };
     m_actions.Include(m_tray->Actions());
-    QMenu* Pop_tray = m_tray->Pop_tray();
-    Pop_tray->addAction(Action("ASysShow"));
-    Pop_tray->addAction(Action("AOpenbookfromDialog"));
-    Pop_tray->addAction(Action("ASysSet"));
-    Pop_tray->addSeparator();
-    Pop_tray->addAction(Action("AGoBBS"));
-    Pop_tray->addAction(Action("AGoHome"));
-    Pop_tray->addSeparator();
-    Pop_tray->addAction(Action("AQuit"));
 }
 
 void TFrm_main::APintu()
 {
-    if (!m_bookOpen)
+    if (!BookOpen())
         return;
     // The game cuts the spread as shown; before the first turn there is none yet.
     const QImage shown = m_view->navigator().position() <= 1 ? QImage() : ShownSpread();
@@ -948,46 +723,56 @@ void TFrm_main::APintu()
 
 void TFrm_main::BuildChrome()
 {
-    pb_bk = new TWallpaperBox(this);
-    pb_bk->setObjectName(QStringLiteral("pb_bk"));
-    auto* panel = new TPagePanel(this);
-    panel->onResize = [this] { WindowLayout(); };
-    pnl_main = panel;
-    pnl_main->setObjectName(QStringLiteral("pnl_main"));
-    pnl_main->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(pnl_main, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& pos) { ShowPopPage(pnl_main->mapToGlobal(pos)); });
+    m_layout = new TReaderLayout(this, m_document);
+    m_actions.Include(m_layout->Actions());
+    QWidget* panel = m_layout->BookPanel();
+    panel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(panel, &QWidget::customContextMenuRequested, this,
+        [this, panel](const QPoint& pos) { ShowPopPage(panel->mapToGlobal(pos)); });
 
     // The page box, under the caption strip and the bottom bar. Its actions are ruled and shown in
     // the menus with the window's; added to the window too, their keys work while the focus
     // keeper has the focus.
-    m_view = new TPageView(pnl_main);
+    m_view = new TPageView(panel);
     m_view->setObjectName(QStringLiteral("PB"));
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& pos) { ShowPopPage(m_view->mapToGlobal(pos)); });
     m_actions.Include(m_view->Actions());
     addActions(m_view->Actions().Actions());
+    m_renderer.setMessageSink([this](const QString&) { ReportPageCannotOpen(); });
+
+    // The focus keeper sits above the window's top edge, first in the tab order.
+    Button1 = new QPushButton(this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(0, -100, 10, 10);
+    Button1->setFocusPolicy(Qt::StrongFocus);
+    Button1->lower();
+    m_layout->AttachView(m_view, Button1);
+    m_layout->savePageState = [this](bool freeAnnotations) { SavePageState(freeAnnotations); };
+    connect(m_layout, &TReaderLayout::pageLayoutChanging, this, &TFrm_main::FreeMagnifier);
+    connect(m_layout, &TReaderLayout::pointerOverPages, this, [this] {
+        if (m_websites)
+            m_websites->hidePanel();
+    });
+
     m_autoPage = new TAutoPageTurn(this, m_view);
     m_autoPage->beforeStart = [this] {
         if (m_mag)
             m_mag->close();
     };
     m_actions.Include(m_autoPage->Actions());
-    // The view reads the pages through the book's queries, which close with the book.
-    connect(&m_document, &TBookDocument::bookClosed, m_view, [this] { m_view->closeBook(); });
-    m_annotations = new TReaderAnnotations(this, m_view, m_session, m_exeBookRequested);
+    m_annotations = new TReaderAnnotations(this, m_view, m_document);
     m_annotations->readingAloud = [this] { return m_speech && m_speech->state() != ssStopped; };
     m_actions.Include(m_annotations->Editor()->Actions());
+    m_sessionUi = std::make_unique<TReaderSessionUi>(*m_layout, *m_annotations);
+    m_session.setUi(m_sessionUi.get());
     connect(m_view, &TPageView::pageCommentsRequested, this, [this] { m_annotations->LoadPageComments(); });
-    connect(m_view, &TPageView::pageShown, this,
-        [this](int position, const QString& box, const QString& count, int slider) {
-            m_position = position;
-            pnl_ToolbarBook->ShowPageNumber(box, count, slider);
-            if (m_mag && m_mag->isVisible())
-                m_mag->setSpread(ShownSpread());
-        });
-    connect(m_view, &TPageView::bookFrameChanged, this, [this](int) { DrawBookFrame(); });
+    connect(m_view, &TPageView::pageShown, this, [this](int position, const QString&, const QString&, int) {
+        m_position = position;
+        if (m_mag && m_mag->isVisible())
+            m_mag->setSpread(ShownSpread());
+    });
     connect(m_view, &TPageView::savePageStateRequested, this,
         [this](bool freeAnnotations) { SavePageState(freeAnnotations); });
     connect(m_view, &TPageView::messageShown, this, [](const QString& text) { ::ShowMessage(text); });
@@ -999,53 +784,60 @@ void TFrm_main::BuildChrome()
     connect(m_view, &TPageView::dictionaryLookupRequested, this,
         [](const QString& word) { RunProgram(kProgramDictionary, QStringList { word }); });
 
-    // The focus keeper sits above the window's top edge, first in the tab order.
-    Button1 = new QPushButton(this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(0, -100, 10, 10);
-    Button1->setFocusPolicy(Qt::StrongFocus);
-    Button1->lower();
-
-    m_bookmarks = new TReaderBookmarks(m_document, m_view, this, pnl_main, Button1);
+    m_bookmarks = new TReaderBookmarks(m_document, m_view, this, panel, Button1);
     m_actions.Include(m_bookmarks->Actions());
     m_contents = new TReaderContents(m_document, m_view, this);
     m_actions.Include(m_contents->Actions());
-    m_contents->panelPlace = [this] {
-        return m_doublePage ? IndexPanelRect(pnl_main->geometry(), pb_leftEdge->width(), m_view->size())
-                            : pnl_s->geometry();
-    };
+    m_contents->panelPlace = [this] { return m_layout->IndexPanelPlace(); };
+    connect(m_layout, &TReaderLayout::bookPanelsHideRequested, this, [this] {
+        m_bookmarks->HideList();
+        m_contents->Hide();
+    });
+    connect(m_layout, &TReaderLayout::edgeMenuRequested, this,
+        [this](QPoint at) { m_bookmarks->PopupEdgeMenu(at); });
+    m_annotations->WatchStrip(panel->findChild<QWidget*>(QStringLiteral("PB_caption")));
 
-    auto* caption = new TCaptionStrip(pnl_main);
-    caption->setObjectName(QStringLiteral("PB_caption"));
-    m_annotations->WatchStrip(caption);
-    caption->onClick = [this] {
-        HideBookPanels();
-        Button1->setFocus();
-    };
-    caption->onDoubleClick = [this] { ASysFullScreen(); };
-    caption->canDrag = [] { return !TavioSet.FullScreen; };
-    PB_caption = caption;
+    m_bookCommands = new TReaderBookCommands(m_document, this);
+    m_actions.Include(m_bookCommands->Actions());
+    connect(m_bookCommands, &TReaderBookCommands::coverChanged, this, [this] { RenderSpreadAt(m_position); });
+    connect(m_bookCommands, &TReaderBookCommands::closeRequested, this, [this] { close(); });
+    connect(m_bookCommands, &TReaderBookCommands::paperChanged, this, [this] { ReloadBookLook(); });
+    connect(
+        m_bookCommands, &TReaderBookCommands::wallpaperChanged, m_layout, &TReaderLayout::ReloadWallpaper);
 
-    m_bottomBar = new TReaderBottomBar(this, pnl_main);
-    m_bottomBar->barLeft
-        = [this](int barWidth) { return BottomBarLeft(m_view->width(), barWidth, pb_leftEdge->width()); };
-    m_actions.Include(m_bottomBar->Actions());
-    connect(m_bottomBar, &TReaderBottomBar::pictureChanged, this, [this] { WindowLayout(); });
-    const auto onClick = [this](THotButton k, auto handler) {
-        connect(m_bottomBar->HotButton(k), &TCustomQvHotButton::clicked, this, handler);
+    BuildBottomBar();
+    BuildMenus();
+    BuildSpeech();
+    BuildMusic();
+    BuildWebsiteBar();
+    FollowTheBook();
+}
+
+void TFrm_main::BuildBottomBar()
+{
+    TReaderBottomBar* bar = m_layout->BottomBar();
+    const auto onClick = [this, bar](THotButton k, auto handler) {
+        connect(bar->HotButton(k), &TCustomQvHotButton::clicked, this, handler);
     };
     onClick(hbForum, [] { OpenForumPage(); });
     onClick(hbBookshelf, [this] { Action("APembry")->trigger(); });
-    onClick(hbPage, [this] { ShowBookToolbar(); });
+    onClick(hbPage, [this] { m_layout->ShowBookToolbar(); });
     onClick(hbIndex, [this] { m_contents->Toggle(); });
     onClick(hbBookmark, [this] { m_bookmarks->ToggleList(); });
     onClick(hbSearch, [this] {
         if (Action("ASearch")->isEnabled())
             ASearch();
     });
-    onClick(
-        hbSettings, [this] { ShowPopPage(m_bottomBar->HotButton(hbSettings)->mapToGlobal(QPoint(0, 0))); });
+    onClick(hbSettings, [this, bar] { ShowPopPage(bar->HotButton(hbSettings)->mapToGlobal(QPoint(0, 0))); });
 
+    TReaderClock* clock = m_layout->Clock();
+    QAction* remind = new QAction(QStringLiteral("设置提醒"), clock->Pop_Clock);
+    clock->Pop_Clock->insertAction(clock->mu_clockstyle, remind);
+    connect(remind, &QAction::triggered, this, [this] { ASysSet(true); });
+}
+
+void TFrm_main::BuildMenus()
+{
     Pop_page = new QMenu(this);
     QMenu* turns = Pop_page->addMenu(QStringLiteral("翻页"));
     for (const char* name : kPageViewActions)
@@ -1062,48 +854,57 @@ void TFrm_main::BuildChrome()
     QMenu* tools = Pop_page->addMenu(QStringLiteral("工具"));
     for (const char* name : kPageViewTools)
         tools->addAction(Action(name));
-    tools->addAction(Action("ASearch"));
-    tools->addAction(Action("ANewBkmark"));
-    tools->addAction(Action("ABkmark"));
-    tools->addAction(Action("AIndex"));
-    tools->addAction(Action("ANewIndex"));
-    tools->addAction(Action("AMag2"));
-    tools->addAction(Action("APintu"));
-    tools->addAction(Action("ACopytoBrd"));
+    for (const char* name :
+        { "ASearch", "ANewBkmark", "ABkmark", "AIndex", "ANewIndex", "AMag2", "APintu", "ACopytoBrd" })
+        tools->addAction(Action(name));
     QMenu* cover = Pop_page->addMenu(QStringLiteral("封面"));
     cover->addAction(Action("ASelectCover"));
     cover->addAction(Action("ASelectCoverFromTemp"));
-    Pop_page->addAction(Action("ANoWallpaper"));
-    Pop_page->addAction(Action("ASelectWallpaper"));
-    Pop_page->addSeparator();
-    Pop_page->addAction(Action("APageModeTurn"));
-    Pop_page->addAction(Action("ASysAutoPage"));
-    Pop_page->addAction(Action("AZoomin"));
-    Pop_page->addAction(Action("AZoomOut"));
-    Pop_page->addSeparator();
-    Pop_page->addAction(Action("ABindra"));
-    Pop_page->addAction(Action("APembry"));
-    Pop_page->addAction(Action("AGoHome"));
-    Pop_page->addAction(Action("AGoBBS"));
-    Pop_page->addAction(Action("AHelp"));
-    Pop_page->addAction(Action("ADownloadbook"));
-    Pop_page->addAction(Action("AEmail"));
-    Pop_page->addAction(Action("ASysAbout"));
-    Pop_page->addSeparator();
-    Pop_page->addAction(Action("ASysSet"));
-    Pop_page->addAction(Action("ASysFullScreen"));
-    Pop_page->addAction(Action("ASysMin"));
-    Pop_page->addAction(Action("ASysClose"));
+    const auto add = [this](std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (name)
+                Pop_page->addAction(Action(name));
+            else
+                Pop_page->addSeparator();
+        }
+    };
+    add({ "ANoWallpaper", "ASelectWallpaper", nullptr, "APageModeTurn", "ASysAutoPage", "AZoomin", "AZoomOut",
+        nullptr, "ABindra", "APembry", "AGoHome", "AGoBBS", "AHelp", "ADownloadbook", "AEmail", "ASysAbout",
+        nullptr, "ASysSet", "ASysFullScreen", "ASysMin", "ASysClose" });
 
-    BuildBookPanels();
-    BuildSpeech();
-    BuildMusic();
-    BuildWebsiteBar();
+    QMenu* Pop_bk = new QMenu(this);
+    for (const char* name : { "ANoWallpaper", "ASelectWallpaper", "ADownMoreResouce", "ASysClose" })
+        Pop_bk->addAction(Action(name));
+    connect(m_layout, &TReaderLayout::deskMenuRequested, this, [this, Pop_bk](QPoint at) {
+        if (!ExeBookMode())
+            Pop_bk->popup(at);
+    });
+
+    QMenu* pop_singlepage = new QMenu(this);
+    for (const char* name : { "AFitPage", "AFitWindowWidth", "AFitWindowWidth2" })
+        pop_singlepage->addAction(Action(name));
+    pop_singlepage->addSeparator();
+    for (const char* name : { "ANextPage", "APriorpage", "AHomepage", "AEndpage" })
+        pop_singlepage->addAction(Action(name));
+    pop_singlepage->addSeparator();
+    pop_singlepage->addAction(Action("APageModeTurn"));
+    pop_singlepage->addAction(Action("ASysClose"));
+    connect(m_layout, &TReaderLayout::singlePageMenuRequested, pop_singlepage,
+        [pop_singlepage](QPoint at) { pop_singlepage->popup(at); });
+
+    QMenu* Pop_tray = m_tray->Pop_tray();
+    for (const char* name : { "ASysShow", "AOpenbookfromDialog", "ASysSet" })
+        Pop_tray->addAction(Action(name));
+    Pop_tray->addSeparator();
+    Pop_tray->addAction(Action("AGoBBS"));
+    Pop_tray->addAction(Action("AGoHome"));
+    Pop_tray->addSeparator();
+    Pop_tray->addAction(Action("AQuit"));
 }
 
 void TFrm_main::BuildWebsiteBar()
 {
-    m_websites = new TWebsiteBar(m_view, pnl_main, this);
+    m_websites = new TWebsiteBar(m_view, m_layout->BookPanel(), this);
     m_websites->setHostBase(HomePageUrl());
     m_websites->setFont(font());
     m_websites->setPanelSize(QSize(TavioSet.WebsiteAdwidth, TavioSet.WebsiteAdHeight));
@@ -1111,9 +912,11 @@ void TFrm_main::BuildWebsiteBar()
         TavioSet.WebsiteAdwidth = w;
         TavioSet.WebsiteAdHeight = h;
     });
-    // The start page beside the cover carries the site buttons.
-    m_renderer.setStartPagePainter(
-        [this](QPainter& p, const QRect& area) { m_websites->DrawStartPage(p, area); });
+    // The start page beside the cover carries the site buttons. Without a host there are none to
+    // carry: the half beside the cover is then paper like any page of the book.
+    if (!m_websites->hostBase().isEmpty())
+        m_renderer.setStartPagePainter(
+            [this](QPainter& p, const QRect& area) { m_websites->DrawStartPage(p, area); });
     connect(m_websites, &TWebsiteBar::listReady, this, [this] {
         if (m_view->bookOpen() && m_view->navigator().position() <= 1)
             m_view->RefreshPage();
@@ -1128,13 +931,14 @@ void TFrm_main::BuildMusic()
     m_music = new TMusicUi(&m_session, &TavioSet, this);
     m_actions.Include(m_music->Actions());
     Pop_page->insertAction(Action("ASysAutoPage"), m_music->Action("ADoMedia"));
-    m_bottomBar->HotButton(hbMusic)->setToolTip(QStringLiteral("背景音乐"));
-    connect(m_bottomBar->HotButton(hbMusic), &TCustomQvHotButton::clicked, this, [this] {
-        HideToolPanels();
+    TReaderBottomBar* bar = m_layout->BottomBar();
+    bar->HotButton(hbMusic)->setToolTip(QStringLiteral("背景音乐"));
+    m_layout->AddToolPanel(m_music->pnl_media());
+    connect(bar->HotButton(hbMusic), &TCustomQvHotButton::clicked, this, [this] {
+        m_layout->HideToolPanels();
         QWidget* panel = m_music->pnl_media();
         panel->adjustSize();
-        panel->move(BarPanelPlace(width(), panel->size(), pnl_main->x(), pnl_main->y(),
-            m_bottomBar->img_Bottombar()->y(), m_bottomBar->HotButtonLeft(hbMusic)));
+        panel->move(m_layout->BarPanelPlace(panel->size(), hbMusic));
         panel->raise();
         panel->show();
     });
@@ -1156,120 +960,32 @@ void TFrm_main::BuildSpeech()
     connect(m_speech.get(), &TSpeechController::autoPageStopRequested, this,
         [this] { m_autoPage->StopAutoPage(); });
     connect(m_speechUi, &TSpeechUi::edgeHintsChanged, this, [this](bool on) {
-        pb_leftEdge->hintsOn = on;
-        pb_RightEdge->hintsOn = on;
+        m_layout->Edge(false)->hintsOn = on;
+        m_layout->Edge(true)->hintsOn = on;
     });
+    TReaderBottomBar* bar = m_layout->BottomBar();
     connect(m_speechUi, &TSpeechUi::hotButtonEnabledChanged, this,
-        [this](bool enabled) { m_bottomBar->HotButton(hbSpeech)->setEnabled(enabled); });
-    connect(m_bottomBar->HotButton(hbSpeech), &TCustomQvHotButton::clicked, this, [this] {
-        HideToolPanels();
+        [bar](bool enabled) { bar->HotButton(hbSpeech)->setEnabled(enabled); });
+    if (m_speechUi->pnl_Speech())
+        m_layout->AddToolPanel(m_speechUi->pnl_Speech());
+    connect(bar->HotButton(hbSpeech), &TCustomQvHotButton::clicked, this, [this] {
+        m_layout->HideToolPanels();
         QWidget* panel = m_speechUi->pnl_Speech();
         panel->adjustSize();
-        m_speechUi->ShowPanel(BarPanelPlace(width(), panel->size(), pnl_main->x(), pnl_main->y(),
-            m_bottomBar->img_Bottombar()->y(), m_bottomBar->HotButtonLeft(hbSpeech)));
+        m_speechUi->ShowPanel(m_layout->BarPanelPlace(panel->size(), hbSpeech));
     });
     // The speaking and pause pictures stand at the top right of the pages.
-    for (QWidget* picture :
-        { static_cast<QWidget*>(m_speechUi->img_speech()), static_cast<QWidget*>(m_speechUi->img_Pause()) })
-        picture->setParent(pnl_main);
-}
-
-void TFrm_main::CheckSpeechAgain()
-{
-    m_speechUi->CheckAgain();
+    m_layout->AddCornerPicture(m_speechUi->img_speech());
+    m_layout->AddCornerPicture(m_speechUi->img_Pause());
 }
 
 void TFrm_main::ShowPopPage(const QPoint& globalPos)
 {
-    const QDateTime when = m_bookOpen ? m_document.LastReadTime() : QDateTime();
-    if (QAction* last = Action("AGotoLastRead"); last && m_bookOpen && when.isValid())
+    const QDateTime when = BookOpen() ? m_document.LastReadTime() : QDateTime();
+    if (QAction* last = Action("AGotoLastRead"); last && BookOpen() && when.isValid())
         last->setText(
             QStringLiteral("上次(%1)阅读本书位置").arg(when.toString(QStringLiteral("yy年M月d日hh:mm"))));
     Pop_page->popup(globalPos);
-}
-
-void TFrm_main::ReadSkinColours()
-{
-    const QPalette system = QApplication::palette();
-    BackColor = system.color(QPalette::Button);
-    TextColor = system.color(QPalette::Highlight);
-    HintTextColor = system.color(QPalette::ToolTipText);
-    HintColor = system.color(QPalette::ToolTipBase);
-    const QString name = FromAnsi(TavioSet.skinname);
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..")
-        || name == QLatin1String("."))
-        return;
-    const QString folder = QDir(GetAppFolder()).filePath(QString::fromLatin1(kSkinFolderName) + u'/' + name);
-    // Files the system names are found case-blind inside their folder.
-    QString file;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files);
-    for (const QFileInfo& entry : entries)
-        if (entry.fileName().compare(name + QStringLiteral(".ini"), Qt::CaseInsensitive) == 0)
-            file = entry.filePath();
-    IniFile ini;
-    if (file.isEmpty() || !ini.load(file))
-        return;
-    BackColor = ColourFromRgbText(ini.readString("skinColor", "BackColor"), BackColor);
-    TextColor = ColourFromRgbText(ini.readString("skinColor", "TextColor"), TextColor);
-    HintTextColor = ColourFromRgbText(ini.readString("skinColor", "HinttextColor"), HintTextColor);
-    HintColor = ColourFromRgbText(ini.readString("skinColor", "HintColor"), HintColor);
-}
-
-void TFrm_main::wheelEvent(QWheelEvent* event)
-{
-    // Over the wallpaper, the edges or the roll view the wheel turns pages as over the pages.
-    event->accept();
-    m_view->WheelTurn(event->angleDelta().y());
-}
-
-void TFrm_main::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (pb_bk)
-        pb_bk->setGeometry(rect());
-}
-
-void TFrm_main::SwitchToDoublePage()
-{
-    LeaveSinglePageMode();
-}
-
-void TFrm_main::PageListLoading()
-{
-    FreeMagnifier();
-    // The results found in the book being left mean nothing in the next one.
-    delete m_search;
-    m_search = nullptr;
-}
-
-void TFrm_main::ShowMessage(const AnsiString& text)
-{
-    ::ShowMessage(FromAnsi(text));
-}
-
-void TFrm_main::ShowError(const AnsiString& text)
-{
-    AppMessageBox(FromAnsi(text), kMbIconError);
-}
-
-bool TFrm_main::Confirm(const AnsiString& text)
-{
-    return AppMessageBox(FromAnsi(text), kMbYesNo | kMbIconQuestion) == kIdYes;
-}
-
-void TFrm_main::ShowInfoText(const AnsiString& text)
-{
-    ShowInfoWindow(text);
-}
-
-void TFrm_main::HideInfoText()
-{
-    CloseInfoWindow();
-}
-
-void TFrm_main::ProcessEvents()
-{
-    PumpBusyEvents();
 }
 
 TFrm_search* TFrm_main::SearchDialog()
@@ -1283,7 +999,7 @@ TFrm_search* TFrm_main::SearchDialog()
 
 void TFrm_main::ASearch()
 {
-    if (!m_bookOpen)
+    if (!BookOpen())
         return;
     SearchDialog()->exec();
 }
@@ -1298,7 +1014,7 @@ void TFrm_main::ASysSet(bool reminderTab)
 
 std::unique_ptr<TFrm_Set> TFrm_main::MakeSettingsDialog()
 {
-    auto dialog = std::make_unique<TFrm_Set>(m_document, ExeBookMode(), m_doublePage, this);
+    auto dialog = std::make_unique<TFrm_Set>(m_document, ExeBookMode(), m_layout->DoublePage(), this);
     TFrm_Set* set = dialog.get();
     connect(set, &TFrm_Set::viewSettingsChanged, this, [this](bool redraw) {
         ApplyTavioSettings(*m_view);
@@ -1316,12 +1032,12 @@ std::unique_ptr<TFrm_Set> TFrm_main::MakeSettingsDialog()
         if (QAction* hide = Action("ANoWallpaper"))
             hide->setChecked(false);
     });
-    connect(set, &TFrm_Set::layoutChanged, this, [this] { WindowLayout(); });
+    connect(set, &TFrm_Set::layoutChanged, m_layout, &TReaderLayout::WindowLayout);
     connect(set, &TFrm_Set::reminderChanged, this, [this] {
-        RxClock1->setEnabled(TavioSet.IsClockPrompt);
-        RxClock1->alarm().setTime(TavioSet.ClockPrompttime);
+        m_layout->Clock()->setEnabled(TavioSet.IsClockPrompt);
+        m_layout->Clock()->alarm().setTime(TavioSet.ClockPrompttime);
     });
-    connect(set, &TFrm_Set::speechCheckRequested, this, [this] { CheckSpeechAgain(); });
+    connect(set, &TFrm_Set::speechCheckRequested, this, [this] { m_speechUi->CheckAgain(); });
     connect(set, &TFrm_Set::commandRequested, this, [this](const QByteArray& name) {
         if (QAction* command = Action(name.constData()))
             command->trigger();
@@ -1329,22 +1045,75 @@ std::unique_ptr<TFrm_Set> TFrm_main::MakeSettingsDialog()
     return dialog;
 }
 
-void TFrm_main::CommitAnnotationEditor()
+void TFrm_main::ASysAbout()
 {
-    m_annotations->CommitAnnotationEditor();
+    if (!ExeBookMode()) {
+        Tfrm_logo about(this);
+        about.exec();
+        return;
+    }
+    delete m_bookInfo;
+    ExeBookTrailer trailer;
+    ReadExeBookTrailer(trailer, QCoreApplication::applicationFilePath());
+    if (trailer.ShowStart != 1) {
+        // Without the show-start flag the book carries no texts to show.
+        trailer.StartMessage.clear();
+        trailer.Maker.clear();
+        trailer.Email.clear();
+        trailer.WebAddress.clear();
+    }
+    m_bookInfo = new TFrm_BookInfo(this);
+    m_bookInfo->setWindowFlag(Qt::Window);
+    m_bookInfo->setAttribute(Qt::WA_DeleteOnClose);
+    m_bookInfo->setWindowModality(Qt::ApplicationModal);
+    m_bookInfo->ShowTrailer(trailer);
+    m_bookInfo->show();
 }
 
-void TFrm_main::SaveAnnotations()
+void TFrm_main::AMag2()
 {
-    m_annotations->SaveAnnotations();
+    // The enlarged view borrows the single-page panel: only over the spread.
+    if (!m_view->bookOpen() || !m_layout->DoublePage())
+        return;
+    if (!m_mag) {
+        QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        m_mag = new Tfrm_mag(this, screen ? screen->geometry().width() : 1440, ShownSpread());
+        m_mag->onShowEnlarged = [this](const QRect& source) {
+            const int w = width();
+            const int h = TavioSet.FullScreen && m_view->width() > 0
+                ? int(std::lround(double(w) * m_view->height() / m_view->width()))
+                : height();
+            QWidget* host = m_layout->RollHost();
+            host->setGeometry(0, 0, w, std::max(1, h));
+            m_view->RollView()->ShowRollPage(ShownSpread().copy(source).scaled(
+                host->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            host->show();
+            host->raise();
+        };
+        m_mag->onHideEnlarged = [this] {
+            if (m_layout->DoublePage())
+                m_layout->RollHost()->hide();
+            m_view->update();
+        };
+    } else {
+        m_mag->setSpread(ShownSpread());
+    }
+    const QPoint panel = m_layout->BookPanel()->mapToGlobal(QPoint(0, 0));
+    m_mag->move(
+        std::max(0, panel.x() + m_renderer.style().PageRoll - m_mag->width()), std::max(0, panel.y()));
+    m_mag->show();
+    m_mag->raise();
 }
 
-void TFrm_main::FreeAnnotationControls()
+void TFrm_main::FreeMagnifier()
 {
-    m_annotations->FreeAnnotationControls();
+    if (!m_mag)
+        return;
+    m_mag->close();
+    delete m_mag;
 }
 
-void TFrm_main::ResetAnnotationTool()
+Tfrm_mag* TFrm_main::Magnifier() const
 {
-    m_annotations->ResetAnnotationTool();
+    return m_mag;
 }

@@ -2,6 +2,7 @@
 
 #include "annotationeditor.h"
 #include "annotationtoolbar.h"
+#include "bookdocument.h"
 #include "booksession.h"
 #include "frmcm.h"
 #include "messagebox.h"
@@ -11,13 +12,12 @@
 #include <QEvent>
 #include <QMouseEvent>
 
-TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookSession& session, bool exeBook)
+TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookDocument& document)
     : QObject(view)
     , m_view(view)
-    , m_session(session)
+    , m_session(document.Session())
     , m_page(LoadCommentPictures(GetAppFolder()))
 {
-    m_page.SetExeBookMode(exeBook);
     m_editor = new TAnnotationEditor(view, m_page, window);
     // Beside the page box, over the strips that lie on its top edge.
     m_toolbar = new TAnnotationToolBar(
@@ -46,6 +46,22 @@ TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookSe
     });
     view->installEventFilter(this);
     view->nextSpreadPainter = [this](QImage& spread) { PaintNextSpread(spread); };
+
+    // The page set, the tool and the editor belong to the open book's page: what is typed is
+    // committed before the page is saved, and nothing of the book stays once it is closed.
+    connect(&document, &TBookDocument::bookClosing, this, [this] { CommitAnnotationEditor(); });
+    connect(&document, &TBookDocument::bookClosed, this, [this] {
+        m_page.Free(false);
+        m_editor->ResetTool();
+        m_editor->PageChanged();
+        m_toolbar->hide();
+    });
+    connect(&document, &TBookDocument::bookOpened, this, [this, &document] {
+        m_page.SetExeBookMode(document.ExeBookMode());
+        // A book that cannot keep annotations offers no tool: nothing is drawn to be lost.
+        m_page.SetReadOnly(!document.Writable());
+        m_readOnlySaid = false;
+    });
 }
 
 void TReaderAnnotations::PaintNextSpread(QImage& spread)
@@ -174,6 +190,8 @@ void TReaderAnnotations::AComments()
         edited->Paint();
         if (!m_page.SaveComment(db, *edited))
             Message(FromAnsi(TAnnotationPage::SaveErrorText()));
+        else if (dialog.EditedTextLostCharacters())
+            Message(TAnnotationPage::LostCharactersText());
         m_view->update();
     }
     if (page < 0)
@@ -191,6 +209,11 @@ void TReaderAnnotations::PlaceToolBar()
         std::min(size.width(), m_view->width()), size.height());
     m_toolbar->show();
     m_toolbar->raise();
+}
+
+QString TReaderAnnotations::ReadOnlyText()
+{
+    return QStringLiteral("这本书是只读的，不能保存批注。");
 }
 
 void TReaderAnnotations::WatchStrip(QWidget* strip)
@@ -215,9 +238,15 @@ void TReaderAnnotations::ShowToolBarFor(QPoint p)
 {
     const int strip = m_toolbar->sizeHint().height();
     if (p.y() < strip) {
-        if (p.x() > m_view->width() * 2 / 3 && m_page.CanEdit() && m_view->doublePage()
-            && !(readingAloud && readingAloud()))
+        if (p.x() <= m_view->width() * 2 / 3 || !m_view->doublePage() || (readingAloud && readingAloud()))
+            return;
+        if (m_page.CanEdit()) {
             PlaceToolBar();
+        } else if (m_page.ReadOnly() && !m_readOnlySaid && m_view->bookOpen()
+            && m_view->navigator().position() >= 2) {
+            m_readOnlySaid = true;
+            Message(ReadOnlyText());
+        }
     } else if (m_toolbar->isVisible() && m_editor->CurrentTool() == ckNone) {
         m_toolbar->hide();
     }

@@ -12,6 +12,7 @@
 
 class TAnnotationEditor;
 class TAnnotationToolBar;
+class TBookDocument;
 class TBookSession;
 class TPageView;
 class QWidget;
@@ -20,9 +21,9 @@ class TReaderAnnotations : public QObject
 {
     Q_OBJECT
 public:
-    // window: owns the actions (their keys work with the focus anywhere in it); exeBook: the book
-    // is a temporary copy, its annotations are shown but not changed.
-    TReaderAnnotations(QWidget* window, TPageView* view, TBookSession& session, bool exeBook);
+    // window: owns the actions (their keys work with the focus anywhere in it). In an EXE book
+    // (a temporary copy) the annotations are shown but not changed.
+    TReaderAnnotations(QWidget* window, TPageView* view, TBookDocument& document);
     ~TReaderAnnotations() override;
 
     TAnnotationPage& Page() { return m_page; }
@@ -37,6 +38,9 @@ public:
     void ResetAnnotationTool();
     // AComments: the page saved (and kept), the list, then the chosen page.
     void AComments();
+
+    // "这本书是只读的，不能保存批注。": said once per book, when the tools are first reached for.
+    static QString ReadOnlyText();
 
     // A widget over the top of the page box whose mouse moves count as the page's (the caption strip).
     void WatchStrip(QWidget* strip);
@@ -59,4 +63,5 @@ private:
     TAnnotationEditor* m_editor;
     TAnnotationToolBar* m_toolbar;
     int m_shownPageNumber = 0;
+    bool m_readOnlySaid = false;
 };

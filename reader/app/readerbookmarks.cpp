@@ -84,6 +84,17 @@ TReaderBookmarks::TReaderBookmarks(
         }
     };
     connect(m_view, &TPageView::bookmarkRibbonRequested, this, [this] { DrawRibbon(); });
+    // The ribbon and the list items belong to the open book: they go with it, and an open list
+    // shows the next book's bookmarks.
+    connect(&m_document, &TBookDocument::bookClosing, this, [this] {
+        PB_Bkmark->hide();
+        PB_Bkmark->Free();
+    });
+    connect(&m_document, &TBookDocument::bookClosed, this, [this] { pnl_bkmark->setItems({}); });
+    connect(&m_document, &TBookDocument::bookOpened, this, [this] {
+        if (pnl_bkmark->isVisible())
+            pnl_bkmark->setItems(m_document.Session().lst_bkmark());
+    });
     // The ribbon stands over the pages, so over the text view too.
     connect(m_view, &TPageView::textModeChanged, this, [this](bool shown) {
         if (shown)
@@ -305,6 +316,14 @@ void TReaderBookmarks::GotoBookmark(int row)
     if (row < 0 || size_t(row) >= items.size() || !items[size_t(row)].page)
         return;
     m_view->ShowPage(items[size_t(row)].page->pagenumber);
+}
+
+void TReaderBookmarks::PlaceList()
+{
+    if (!pnl_bkmark->isVisible())
+        return;
+    pnl_bkmark->setGeometry(BookmarkPanelRect(m_window->size(), m_bookPanel->size()));
+    pnl_bkmark->raise();
 }
 
 void TReaderBookmarks::ToggleList()

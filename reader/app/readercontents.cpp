@@ -78,6 +78,31 @@ TReaderContents::TReaderContents(TBookDocument& document, TPageView* view, QWidg
 
     connect(m_view, &TPageView::indexTitleRequested, this,
         [this](const QString& title) { SetTitleFromText(title); });
+    // The entries point into the open book's page list: they go with it, and an open panel shows
+    // the next book's in that book's style.
+    connect(&m_document, &TBookDocument::bookClosed, this, [this] { pnl_index->setItems({}, 0); });
+    connect(&m_document, &TBookDocument::bookOpened, this, [this] {
+        if (!pnl_index->isVisible())
+            return;
+        SetBookIndexStyle();
+        ShowItems();
+    });
+}
+
+void TReaderContents::SetBookIndexStyle()
+{
+    const int style = m_document.ExeBookMode() ? 0 : m_document.Session().BookRecord().IndexStyle;
+    SetIndexStyle(style >= 0 && size_t(style) < m_indexTemplates.size() ? style : 0);
+}
+
+void TReaderContents::Place()
+{
+    if (!pnl_index->isVisible())
+        return;
+    if (panelPlace)
+        pnl_index->setGeometry(panelPlace());
+    pnl_index->setPageBoxWidth(m_view->width());
+    pnl_index->raise();
 }
 
 void TReaderContents::Toggle()
@@ -90,8 +115,7 @@ void TReaderContents::Toggle()
         return;
     if (panelPlace)
         pnl_index->setGeometry(panelPlace());
-    const int style = m_document.ExeBookMode() ? 0 : m_document.Session().BookRecord().IndexStyle;
-    SetIndexStyle(style >= 0 && size_t(style) < m_indexTemplates.size() ? style : 0);
+    SetBookIndexStyle();
     pnl_index->setPageBoxWidth(m_view->width());
     ShowItems();
     pnl_index->show();

@@ -38,6 +38,8 @@ public:
     // "目录": the panel opened on the book's style, or put away.
     void Toggle();
     void Hide();
+    // An open panel placed again, after the window was laid out anew.
+    void Place();
     // The list's current row while the panel shows, else -1.
     int SelectedRow() const;
     int Count() const;
@@ -45,6 +47,8 @@ public:
 private:
     // The template n with its header on the panel (the built-in one for n out of range).
     void SetIndexStyle(int n);
+    // The open book's own template.
+    void SetBookIndexStyle();
     // A choice of the style menu, kept in the book.
     void SelectIndexStyle(int n);
     void AddTocEntry(const QString& proposal, bool renameWhenPresent);

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -22,6 +23,10 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -72,6 +77,8 @@ TPageView::TPageView(QWidget* parent)
     m_textEditor = new TTextModeEditor(this);
     m_textEditor->setContextMenuPolicy(Qt::CustomContextMenu);
     m_textEditor->hide();
+    // Esc puts the text view away as it puts the panels away; the next one closes the reader.
+    m_textEditor->installEventFilter(this);
     connect(m_textEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(m_textEditor);
         QAction* copy = menu.addAction(QString::fromUtf8("复制"));
@@ -156,6 +163,7 @@ void TPageView::setBook(
         setRightTurn(m_renderer->style().RightTurn);
     }
     m_assistIndex = -1;
+    m_spreadShown = false;
     EnsureImages();
 }
 
@@ -181,6 +189,8 @@ void TPageView::closeBook()
 {
     CloseTextMode();
     ClearCornerHover();
+    setToolMode(vtNone);
+    m_spreadShown = false;
     m_navigator.setBook(nullptr, 0, 0);
     m_cursor.reset();
     m_renderer = nullptr;
@@ -405,7 +415,8 @@ void TPageView::AnimatePageTurn(TTurnDirection turn)
     }
 }
 
-// Keys and wheel steps that queued up while the turn ran would replay as more turns.
+// Keys and wheel steps that queued up while the turn ran would replay as more turns. A key of
+// another command (stopping the automatic turning, closing) is not lost: it runs after the turn.
 void TPageView::DropQueuedInput()
 {
     m_dropInput = true;
@@ -413,18 +424,38 @@ void TPageView::DropQueuedInput()
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     qApp->removeEventFilter(this);
     m_dropInput = false;
+    for (const QPointer<QAction>& command : std::exchange(m_heldCommands, {})) {
+        if (command)
+            QMetaObject::invokeMethod(command, &QAction::trigger, Qt::QueuedConnection);
+    }
+}
+
+bool TPageView::TurnsPages(const QObject* action) const
+{
+    static const char* const turns[] = { "ANextPage", "APriorpage", "AHomepage", "AEndpage", "ANextTenpage",
+        "APriorTenpage", "AReturnPage" };
+    return std::any_of(
+        std::begin(turns), std::end(turns), [&](const char* name) { return Action(name) == action; });
 }
 
 bool TPageView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_rollHost && m_rollHost != this && event->type() == QEvent::Resize)
         m_roll->setGeometry(m_rollHost->rect());
+    if (watched == m_textEditor && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        CloseTextMode();
+        return true;
+    }
     if (m_dropInput) {
         switch (event->type()) {
+        case QEvent::Shortcut:
+            if (auto* command = qobject_cast<QAction*>(watched); command && !TurnsPages(command))
+                m_heldCommands.append(command);
+            return true;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
         case QEvent::Wheel:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -449,6 +480,7 @@ void TPageView::CopyNextToShown()
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, m_next);
     m_toolCopy = QImage();
+    m_spreadShown = true;
 }
 
 void TPageView::RepaintPage()
@@ -574,6 +606,10 @@ bool TPageView::textModeShown() const
 void TPageView::CloseTextMode()
 {
     const bool wasShown = textModeShown();
+    // The page keys work again at once: the focus comes back to the pages, not to whatever
+    // control follows the text view.
+    if (m_textEditor->hasFocus())
+        setFocus();
     m_textEditor->hide();
     m_textFrame->hide();
     m_textEditor->clear();

@@ -18,6 +18,8 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -42,8 +44,12 @@ public:
         TPageRenderer* renderer, std::unique_ptr<TPageCursor> cursor, int frontPageCount, int bodyPageCount);
     // The session's open book through its pages query.
     void setBook(TPageRenderer* renderer, TBookSession& session);
+    // Lets go of the book and of everything over its pages: text mode, the lens or the
+    // flashlight, a corner in hand.
     void closeBook();
     bool bookOpen() const { return m_renderer && m_cursor; }
+    // A spread of the book has been drawn since it was given.
+    bool spreadShown() const { return m_spreadShown; }
 
     // Settings of the turn (TurnPageSpeed, TurnpageAvgSpeed, pageturnEffect, PageTurnGradually,
     // lampmode), playsound, and the assist line (ShowAssistLine, AssistLinecolor, AssistLineBold).
@@ -195,6 +201,7 @@ private:
     void BuildActions();
     void EnsureImages();
     void DropQueuedInput();
+    bool TurnsPages(const QObject* action) const;
     void StartHover(int corner);
     void CancelHover();
     void FollowPageDrag(QPoint point);
@@ -236,6 +243,8 @@ private:
 
     bool m_animating = false;
     bool m_dropInput = false;
+    // Commands other than turns asked for by key while a turn ran: they run once it is over.
+    QList<QPointer<QAction>> m_heldCommands;
     int m_wheelRest = 0; // angle delta not yet turned into a page
     bool m_pressedLeft = false;
     bool m_lensPressed = false; // the last press went to the lens or the flashlight
@@ -250,4 +259,5 @@ private:
     QImage m_toolCopy; // the shown spread the lens or light paints on; remade after a page change
     TLensPainter m_lens;
     bool m_inBoxLayout = false;
+    bool m_spreadShown = false;
 };

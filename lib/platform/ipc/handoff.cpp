@@ -278,7 +278,7 @@ bool HandOffServer::listen(int k)
 
 bool HandOffServer::listenAs(const QString& name)
 {
-    close();
+    closeServer();
     const QString endpoint = HandOffEndpoint(name);
     if (endpoint.isEmpty())
         return false;
@@ -310,10 +310,42 @@ bool HandOffServer::listenAs(const QString& name)
     return true;
 }
 
+void HandOffServer::listenWhenFree(int k, int retryMs)
+{
+    if (listen(k)) {
+        emit listening();
+        return;
+    }
+    if (!IsProgramIndex(k) || HandOffEndpoint(k).isEmpty())
+        return; // no name to wait for
+    if (!m_retry) {
+        m_retry = new QTimer(this);
+        connect(m_retry, &QTimer::timeout, this, [this, k] {
+            if (!listen(k))
+                return;
+            m_retry->stop();
+            emit listening();
+        });
+    }
+    m_retry->start(retryMs);
+}
+
 void HandOffServer::close()
+{
+    if (m_retry)
+        m_retry->stop();
+    closeServer();
+}
+
+void HandOffServer::closeServer()
 {
     if (!m_server)
         return;
+    // The socket file goes by its name: under the guard of listenAs, so that a program starting
+    // under the name binds only after it is gone.
+    QLockFile guard(m_server->fullServerName() + QStringLiteral(".listen"));
+    guard.setStaleLockTime(0);
+    guard.tryLock(kHandOffTimeoutMs);
     m_server->close(); // removes the socket file
     delete m_server;
     m_server = nullptr;

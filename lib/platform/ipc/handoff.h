@@ -9,6 +9,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 // How the programs find and message each other. Every running program listens on a local socket
 // named after its program-table Name in a per-user 0700 folder; a peer of another user is never
@@ -88,6 +89,11 @@ public:
     // live one is not: false when another process already answers under the name.
     bool listen(int k);
     bool listenAs(const QString& name);
+    // Listens as program k as soon as no other process answers under its name (one that is
+    // closing holds it for a while): tries again every retryMs until it listens.
+    void listenWhenFree(int k, int retryMs = 250);
+    // Stops listening and removes the socket. A program taking the name meanwhile waits for the
+    // removal, so it never loses the socket it made.
     void close();
     bool isListening() const;
     QString endpoint() const;
@@ -96,16 +102,20 @@ public:
     void setAllowedPeerUid(uid_t uid) { m_allowedUid = uid; }
 
 signals:
+    // listenWhenFree got the name.
+    void listening();
     void copyDataReceived(int code, const AnsiString& text);
     void closeRequested();
     // A connection that was dropped without acting: wrong user, wrong size, bad kind, no terminator.
     void frameRefused(const QString& reason);
 
 private:
+    void closeServer();
     void acceptConnections();
     void readFrame(QLocalSocket* socket);
     void refuse(QLocalSocket* socket, const QString& reason);
 
     QLocalServer* m_server = nullptr;
+    QTimer* m_retry = nullptr;
     uid_t m_allowedUid;
 };

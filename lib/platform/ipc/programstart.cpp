@@ -72,13 +72,17 @@ QUrl WebHostBase()
 
 bool OpenWebPage(const QUrl& url)
 {
-    if (url.isEmpty()) {
-        ShowUserMessage(QStringLiteral("没有设置网站地址，无法打开网页。"));
-        return false;
-    }
-    return OpenUrl(url);
+    return WebAddressSet(url) && OpenUrl(url);
 }
 } // namespace
+
+bool WebAddressSet(const QUrl& url)
+{
+    if (!url.isEmpty())
+        return true;
+    ShowUserMessage(QStringLiteral("没有设置网站地址，无法打开网页。"));
+    return false;
+}
 
 void SetUserMessageHook(UserMessageHook hook)
 {

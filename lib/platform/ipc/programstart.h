@@ -49,6 +49,8 @@ void SetMakerWebHost(const QString& host);
 QUrl HomePageUrl();
 QUrl ForumPageUrl();
 // Open the pages in the browser. Without a host nothing is opened and the user is told.
+// WebAddressSet: whether url (one of the addresses above) is set; when not, the user is told so.
+bool WebAddressSet(const QUrl& url);
 bool OpenHomePage();
 bool OpenForumPage();
 // Any page of the web site, by path and query ("boardid=3&Id=379").

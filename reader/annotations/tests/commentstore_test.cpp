@@ -313,6 +313,32 @@ TEST(CommentStore, FailedSave_keepsTheChange_andReportsIt)
     EXPECT_EQ(book.Count("select count(*) from Comments"), 1);
 }
 
+TEST(CommentStore, APagesChanges_areCommittedOnce_andOneRefusedRowKeepsOnlyItsOwnChange)
+{
+    TestBook book(QStringLiteral("onecommit"));
+    StatementTrace trace(book.db);
+    book.Open();
+    // The book refuses one row; the rest of the page is still written.
+    book.db.execute("create trigger refuse before insert on Comments when new.[Left] = 77 "
+                    "begin select raise(abort, 'refused'); end");
+    QImage bitmap = MakeTestPage(460, 320);
+    TAnnotationPage page(Pictures());
+    page.Load(book.db, book.pageId, 3, 1.0, &bitmap);
+    std::vector<TCommentControl*> bands;
+    for (int left : { 10, 40, 77, 120 })
+        bands.push_back(page.Controls().AddHighlight(&bitmap, left, 40, 20, 18));
+    EXPECT_FALSE(page.Save(book.db));
+    EXPECT_EQ(trace.count("commit"), 1);
+    EXPECT_EQ(book.Count("select count(*) from Comments"), 3);
+    for (TCommentControl* band : bands)
+        EXPECT_EQ(band->Modified(), band->Left() == 77) << band->Left();
+
+    // The refused one goes with the next leaving of the page, once the book takes it.
+    book.db.execute("drop trigger refuse");
+    EXPECT_TRUE(page.Save(book.db));
+    EXPECT_EQ(book.Count("select count(*) from Comments"), 4);
+}
+
 TEST(CommentStore, AnIdWithoutItsRow_isStoredAsNew)
 {
     TestBook book(QStringLiteral("lostrow"));

@@ -93,7 +93,8 @@ std::optional<TCalloutText> AskCalloutText(QWidget* parent)
     Tfrm_inputText dialog(parent ? parent->window() : nullptr);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return TCalloutText { ToAnsi(dialog.mem_cmText->toPlainText()), dialog.chk_autolineWidth->isChecked() };
+    const QString text = dialog.mem_cmText->toPlainText();
+    return TCalloutText { ToAnsi(text), dialog.chk_autolineWidth->isChecked(), !HasAnsiForm(text) };
 }
 
 } // namespace
@@ -464,8 +465,9 @@ void TAnnotationEditor::ShowCommentMemo(TCommentControl* control, int left, int 
                 m_host->setFocus(Qt::OtherFocusReason);
         });
     }
+    if (m_memo->Control)
+        HideCommentMemo(); // the text written for another annotation is committed first
     m_placing = true;
-    m_memo->Control = nullptr;
     const TCommentFont& f = control->Style().Font();
     QFont font(FromAnsi(f.name));
     font.setPointSize(std::max(1, f.size));
@@ -487,6 +489,9 @@ void TAnnotationEditor::HideCommentMemo()
 {
     if (!m_memo)
         return;
+    // The text is committed here: a character it could not keep is named now, not found later.
+    const bool lost = m_memo->Control && m_memoLostCharacters;
+    m_memoLostCharacters = false;
     m_memo->Control = nullptr;
     if (m_memo->isVisible()) {
         const bool hadFocus = m_memo->hasFocus();
@@ -494,6 +499,8 @@ void TAnnotationEditor::HideCommentMemo()
         if (hadFocus)
             m_host->setFocus(Qt::OtherFocusReason);
     }
+    if (lost)
+        Message(TAnnotationPage::LostCharactersText());
 }
 
 void TAnnotationEditor::MemoTextChanged()
@@ -502,7 +509,9 @@ void TAnnotationEditor::MemoTextChanged()
     if (m_placing || !c || !m_memo->document()->isModified() || m_page.Controls().IndexOf(c) < 0)
         return;
     c->Erase();
-    c->Comment().SetContext(ToAnsi(m_memo->toPlainText()));
+    const QString text = m_memo->toPlainText();
+    m_memoLostCharacters = !HasAnsiForm(text);
+    c->Comment().SetContext(ToAnsi(text));
     c->Paint();
     RefreshActions();
     Repaint();
@@ -698,17 +707,21 @@ void TAnnotationEditor::FinishDrawing(QPoint p)
         return;
     AnsiString text;
     bool autoWidth = true;
+    bool lostCharacters = false;
     if (plan.kind == ckSingleText) {
         const std::optional<TCalloutText> answer
             = inputCalloutText ? inputCalloutText() : AskCalloutText(m_host);
         if (answer) {
             text = answer->text;
             autoWidth = answer->autoWidth;
+            lostCharacters = answer->lostCharacters;
         }
     }
     TCommentControl* c = MakePlannedAnnotation(m_page, plan, text, autoWidth);
     if (!c)
         return;
+    if (lostCharacters)
+        Message(TAnnotationPage::LostCharactersText());
     m_selectionShown = true;
     RefreshActions();
     emit styleShown();

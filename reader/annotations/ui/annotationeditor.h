@@ -37,6 +37,7 @@ struct TCalloutText
 {
     AnsiString text;
     bool autoWidth = true;
+    bool lostCharacters = false; // the text typed had characters GBK cannot hold
 };
 
 class TAnnotationEditor : public QObject
@@ -161,6 +162,7 @@ private:
     QPoint m_dragLast;
     std::vector<QPoint> m_pencil;
     bool m_placing = false; // the editor is being filled: its changes are not the user's
+    bool m_memoLostCharacters = false; // the editor holds characters GBK cannot hold
     bool m_cursorSet = false;
     bool m_menuShown = false; // by the context-menu event of this press
     std::vector<QPointer<QAction>> m_suspended; // disabled while the editor has the focus

@@ -8,8 +8,10 @@
 #include <QAction>
 #include <QColorDialog>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <QWidgetAction>
 
 namespace {
 
@@ -49,18 +51,56 @@ QIcon LineStyleIcon(int i, QColor colour)
 }
 
 // A pattern menu item: the tile repeated across 70 px from the left, centred.
-QIcon TextureIcon(const QImage& tile)
+constexpr int kTextureStripWidth = 70;
+
+// One item of Pop_TextureLine: the pattern's tile repeated across a strip 70 px wide, centred
+// vertically; the item under the pointer is highlighted, and a click chooses it. A menu draws an
+// action's icon at the small icon size, which would squeeze the strip to a square.
+class TTextureStrip : public QWidget
 {
-    QPixmap pm(70, std::max(16, tile.height()));
-    pm.fill(Qt::white);
-    QPainter p(&pm);
-    if (tile.width() > 0) {
-        const int y = (pm.height() - tile.height()) / 2;
-        for (int n = 0; n < 70 / tile.width() + 2; ++n)
-            p.drawImage(n * tile.width(), y, tile);
+public:
+    TTextureStrip(const QImage& tile, QAction* action, QWidget* parent)
+        : QWidget(parent)
+        , m_tile(tile)
+        , m_action(action)
+    {
+        setObjectName(action->objectName() + QStringLiteral("Strip"));
+        setMouseTracking(true);
+        setAttribute(Qt::WA_Hover);
+        setFixedSize(kTextureStripWidth + 2 * kMargin, std::max(16, tile.height()) + 2 * kMargin);
     }
-    return QIcon(pm);
-}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(
+            rect(), underMouse() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Base));
+        const QRect strip(kMargin, kMargin, kTextureStripWidth, height() - 2 * kMargin);
+        p.fillRect(strip, Qt::white);
+        if (m_tile.width() <= 0)
+            return;
+        p.setClipRect(strip);
+        const int y = strip.top() + (strip.height() - m_tile.height()) / 2;
+        for (int n = 0; n < kTextureStripWidth / m_tile.width() + 2; ++n)
+            p.drawImage(strip.left() + n * m_tile.width(), y, m_tile);
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
+        if (auto* menu = qobject_cast<QMenu*>(parentWidget()))
+            menu->close();
+        m_action->trigger();
+    }
+
+private:
+    static constexpr int kMargin = 3;
+    QImage m_tile;
+    QAction* m_action;
+};
 
 } // namespace
 
@@ -137,8 +177,10 @@ TAnnotationToolBar::TAnnotationToolBar(
     Pop_TextureLine = new QMenu(this);
     Pop_TextureLine->setObjectName(QStringLiteral("Pop_TextureLine"));
     for (int n = 0; n < 18; ++n) {
-        QAction* item = Pop_TextureLine->addAction(TextureIcon(pictures.Texture(n)), QString());
+        auto* item = new QWidgetAction(Pop_TextureLine);
         item->setObjectName(QStringLiteral("Texture%1").arg(n));
+        item->setDefaultWidget(new TTextureStrip(pictures.Texture(n), item, Pop_TextureLine));
+        Pop_TextureLine->addAction(item);
         connect(item, &QAction::triggered, this, [this, n] { m_editor.SetTexture(n); });
     }
     if (auto* button = qobject_cast<QToolButton*>(widgetForAction(editor.Action("ACmTextureLine")))) {

@@ -322,7 +322,9 @@ void TFrm_cm::EditorChange()
     QTreeWidgetItem* item = TV_A->currentItem();
     if (m_showing || editor->isReadOnly() || !item || !item->parent())
         return;
-    m_editedText = ToAnsi(editor->toPlainText());
+    const QString text = editor->toPlainText();
+    m_editedText = ToAnsi(text);
+    m_editedLostCharacters = !HasAnsiForm(text);
     item->setText(0, FromAnsi(ShortenText(*m_editedText, 30)));
 }
 

@@ -53,6 +53,8 @@ public:
 
     // The text written for the annotation selected on the page; none when it was not changed.
     std::optional<AnsiString> EditedText() const { return m_editedText; }
+    // The edited text had characters GBK cannot hold, which EditedText carries as "?".
+    bool EditedTextLostCharacters() const { return m_editedLostCharacters; }
 
     QTreeWidget* TV_A;
     QTabWidget* PageControl1;
@@ -100,6 +102,7 @@ private:
     qint64 m_selectedId;
     bool m_editSelected;
     std::optional<AnsiString> m_editedText;
+    bool m_editedLostCharacters = false;
     bool m_showing = false; // the editor is being filled: its changes are not the user's
     QIcon m_pageIcon;
     std::array<QIcon, 8> m_kindIcons;

@@ -1,4 +1,5 @@
 // Finding a word in the book: the line rule, one result per page, and the search dialog.
+#include "bookformat.h"
 #include "booksearch.h"
 
 #include "frmsearch.h"

@@ -5,8 +5,10 @@
 #include "bookformat.h"
 #include "messagebox.h"
 #include "pageview.h"
+#include "programstart.h"
 #include "qvhotbutton.h"
 #include "readerfixtures.h"
+#include "readerrules.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "viewlayout.h"
@@ -99,6 +101,37 @@ TEST_F(MainWindowTest, opensTheStartBookAndShowsTheCoverSpreadWithTheBottomBar)
     shot.save(TestOutputFolder() + QStringLiteral("/reader-main.png"));
 }
 
+TEST_F(MainWindowTest, withoutAWebHostTheHalfBesideTheCoverIsPaperLikeTheBooksPages)
+{
+    const QString book = Book("paper.pfq");
+    struct Case
+    {
+        const char* host;
+        bool paper;
+    } const cases[] = { { "", true }, { "www.example.com", false } };
+    for (const Case& c : cases) {
+        SetMakerWebHost(QString::fromLatin1(c.host));
+        ScopedDialogAnswers answers;
+        TFrm_main window(book, false);
+        ASSERT_TRUE(window.FormCreate());
+        window.show();
+        const QImage cover = window.ShownSpread().copy();
+        PressKey(window, Qt::Key_Right);
+        const QImage pages = window.ShownSpread();
+        ASSERT_EQ(cover.size(), pages.size());
+        // The outer edge of the left half: paper on every page, clear of text and the gutter.
+        for (const QPoint at :
+            { QPoint(6, 6), QPoint(6, cover.height() / 2), QPoint(6, cover.height() - 7) }) {
+            if (c.paper)
+                EXPECT_EQ(cover.pixel(at), pages.pixel(at)) << at.y();
+            else
+                EXPECT_EQ(cover.pixel(at), qRgb(0, 0, 0)) << at.y();
+        }
+        EXPECT_TRUE(answers.Messages().isEmpty()) << c.host;
+    }
+    SetMakerWebHost(QString());
+}
+
 TEST_F(MainWindowTest, quitDuringCreationReallyEndsTheProgram)
 {
     const QString broken = folder + QStringLiteral("/broken.pfq");
@@ -145,12 +178,12 @@ TEST_F(MainWindowTest, exportsThroughTheWindow)
     TFrm_main window(book, false);
     ASSERT_TRUE(window.FormCreate());
 
-    window.AExportWallpaper();
+    window.findChild<QAction*>(QStringLiteral("AExportWallpaper"))->trigger();
     EXPECT_TRUE(answers.MessageTexts().contains(QStringLiteral("本书没有桌布。")));
 
     const QString text = folder + QStringLiteral("/book");
     answers.PresetFileName(text);
-    window.AExportText();
+    window.findChild<QAction*>(QStringLiteral("AExportText"))->trigger();
     const QByteArray written = ReadTestFile(text + QStringLiteral(".txt"));
     // Natural paragraphs (the dialog's default) join the pages' lines; the file is GBK, CR LF.
     EXPECT_TRUE(written.contains(Gbk("第一页")));
@@ -158,12 +191,12 @@ TEST_F(MainWindowTest, exportsThroughTheWindow)
 
     const QString cover = folder + QStringLiteral("/cover.jpg");
     answers.PresetFileName(cover);
-    window.AExportCover();
+    window.findChild<QAction*>(QStringLiteral("AExportCover"))->trigger();
     EXPECT_EQ(QImage(cover).size(), QSize(230, 325));
 
     const QString paper = folder + QStringLiteral("/paper.jpg");
     answers.PresetFileName(paper);
-    window.AExportPaper();
+    window.findChild<QAction*>(QStringLiteral("AExportPaper"))->trigger();
     EXPECT_FALSE(QImage(paper).isNull());
 }
 
@@ -202,7 +235,7 @@ TEST_F(MainWindowTest, selectingACoverForAPictureBookStoresItAndClosesTheWindow)
         window.show();
         answers.PresetFileName(picture);
         answers.PresetButton(kIdYes);
-        window.ASelectCover();
+        window.findChild<QAction*>(QStringLiteral("ASelectCover"))->trigger();
         EXPECT_TRUE(answers.MessageTexts().contains(
             QStringLiteral("封面已经更换，需要先关闭这本书，然后您再打开。")));
         EXPECT_FALSE(window.isVisible()); // closed

@@ -1,9 +1,11 @@
 // Annotations in the reader window: a book's annotations show on the page, and one drawn with the
 // mouse is in the book when it opens again.
 #include "annotationeditor.h"
+#include "annotationpage.h"
 #include "annotationtoolbar.h"
 #include "clicks.h"
 #include "commentstore.h"
+#include "filepermissions.h"
 #include "frmcm.h"
 #include "messagebox.h"
 #include "pageview.h"
@@ -13,6 +15,8 @@
 #include "windowtestsupport.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QPushButton>
 #include <QTextEdit>
@@ -262,50 +266,71 @@ TEST_F(MainWindowAnnotationsTest, TheListsEditor_writesTheSelectedAnnotationsTex
         r.context = Gbk("一条批注");
         id = WriteCommentRecord(db, r);
     }
-    ClearPendingQuit(); // the list is a modal dialog
-    ScopedDialogAnswers answers;
+    // A face GBK has no code for is kept as "?", and the reader says so.
+    const struct
     {
-        TFrm_main window(book, false);
-        ASSERT_TRUE(window.FormCreate());
-        ActivateWindow(window);
-        PressKey(window, Qt::Key_Right);
-        TPageView* view = FindNamed<TPageView>(&window, "PB");
-        const double z = view->zoom();
-        const QPoint on(int(620 * z), int(230 * z));
-        QTest::mouseMove(view, on);
-        QTest::mouseClick(view, Qt::LeftButton, {}, on);
-        ASSERT_NE(window.Annotations()->Page().Selected(), nullptr);
-        ASSERT_EQ(window.Annotations()->Page().Selected()->Id(), id);
+        QString typed;
+        QString kept;
+        QStringList messages;
+    } cases[] = {
+        { QStringLiteral("，改过"), QStringLiteral("一条批注，改过"), {} },
+        { QString::fromUtf8("，改过\xF0\x9F\x98\x80"), QStringLiteral("一条批注，改过?"),
+            { TAnnotationPage::LostCharactersText() } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept.toStdString());
+        {
+            BookDatabase db;
+            ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+            db.execute("update Comments set Context = :t", { { "t", BookValue::fromText(Gbk("一条批注")) } });
+        }
+        ClearPendingQuit(); // the list is a modal dialog
+        ScopedDialogAnswers answers;
+        {
+            TFrm_main window(book, false);
+            ASSERT_TRUE(window.FormCreate());
+            ActivateWindow(window);
+            PressKey(window, Qt::Key_Home);
+            PressKey(window, Qt::Key_Right);
+            TPageView* view = FindNamed<TPageView>(&window, "PB");
+            const double z = view->zoom();
+            const QPoint on(int(620 * z), int(230 * z));
+            QTest::mouseMove(view, on);
+            QTest::mouseClick(view, Qt::LeftButton, {}, on);
+            ASSERT_NE(window.Annotations()->Page().Selected(), nullptr);
+            ASSERT_EQ(window.Annotations()->Page().Selected()->Id(), id);
 
-        // The list is modal: act in it once it is up.
-        bool listed = false;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* list = qobject_cast<TFrm_cm*>(QApplication::activeModalWidget());
-            if (!list)
-                return;
-            poll.stop();
-            listed = list->TV_A->currentItem()
-                && list->TV_A->currentItem()->data(0, TFrm_cm::kIdRole).toLongLong() == id;
-            QTest::keyClick(list->editor, Qt::Key_End, Qt::ControlModifier);
-            QInputMethodEvent typed;
-            typed.setCommitString(QStringLiteral("，改过"));
-            QApplication::sendEvent(list->editor, &typed);
-            ClickControl(list->Button2);
-        });
-        poll.start();
-        PressKey(window, Qt::Key_C); // AComments
-        EXPECT_TRUE(listed) << "the list came up on the selected annotation";
-        EXPECT_EQ(FromAnsi(window.Annotations()->Page().Selected()->Comment().Context()),
-            QStringLiteral("一条批注，改过"));
-        window.close();
+            // The list is modal: act in it once it is up.
+            bool listed = false;
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* list = qobject_cast<TFrm_cm*>(QApplication::activeModalWidget());
+                if (!list)
+                    return;
+                poll.stop();
+                listed = list->TV_A->currentItem()
+                    && list->TV_A->currentItem()->data(0, TFrm_cm::kIdRole).toLongLong() == id;
+                QTest::keyClick(list->editor, Qt::Key_End, Qt::ControlModifier);
+                QInputMethodEvent typed;
+                typed.setCommitString(c.typed);
+                QApplication::sendEvent(list->editor, &typed);
+                ClickControl(list->Button2);
+            });
+            poll.start();
+            PressKey(window, Qt::Key_C); // AComments
+            EXPECT_TRUE(listed) << "the list came up on the selected annotation";
+            EXPECT_EQ(FromAnsi(window.Annotations()->Page().Selected()->Comment().Context()), c.kept);
+            EXPECT_EQ(answers.MessageTexts(), c.messages);
+            window.close();
+        }
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+        EXPECT_EQ(
+            db.scalar("select Context from Comments where id = :id", { { "id", BookValue::fromInt(id) } })
+                .asString(),
+            c.kept);
     }
-    BookDatabase db;
-    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
-    EXPECT_EQ(db.scalar("select Context from Comments where id = :id", { { "id", BookValue::fromInt(id) } })
-                  .asString(),
-        QStringLiteral("一条批注，改过"));
 }
 
 TEST_F(MainWindowAnnotationsTest, WhileAnAnnotationIsSelected_theCornersDoNotTurn)
@@ -347,4 +372,46 @@ TEST_F(MainWindowAnnotationsTest, WhileAnAnnotationIsSelected_theCornersDoNotTur
     QTest::mouseMove(view, corner);
     EXPECT_TRUE(view->cornerBusy()) << "let go, the corner turns";
     QTest::mouseMove(view, empty);
+}
+
+// A book the reader cannot write keeps no annotations: the reader says so once when the tools are
+// reached for, offers none, and closes without losing anything.
+TEST_F(MainWindowAnnotationsTest, aReadOnlyBookOrFolderSaysOnceThatItKeepsNoAnnotationsAndOffersNoTool)
+{
+    if (!TestRunsWithoutRoot())
+        return;
+    StoreHighlight(QRect(520, 200, 200, 18), qRgb(0, 0, 255));
+    const QString folder = QFileInfo(book).absolutePath();
+    for (const bool lockFolder : { false, true }) {
+        SCOPED_TRACE(lockFolder ? "read-only folder" : "read-only file");
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadUser;
+        ASSERT_TRUE(lockFolder ? QFile::setPermissions(folder, readable | QFile::ExeOwner | QFile::ExeUser)
+                               : QFile::setPermissions(book, readable));
+        {
+            ScopedDialogAnswers answers;
+            TFrm_main window(book, false);
+            ASSERT_TRUE(window.FormCreate());
+            ActivateWindow(window);
+            PressKey(window, Qt::Key_Home);
+            PressKey(window, Qt::Key_Right);
+            TPageView* view = FindNamed<TPageView>(&window, "PB");
+            ASSERT_EQ(view->navigator().position(), 3);
+            EXPECT_EQ(window.Annotations()->Page().Controls().Count(), 1) << "its annotations still show";
+            for (int reach = 0; reach < 2; ++reach) {
+                QTest::mouseMove(view, QPoint(view->width() / 2, view->height() / 2));
+                QTest::mouseMove(&window, view->mapTo(&window, QPoint(view->width() - 20 - reach, 5)));
+            }
+            EXPECT_FALSE(window.Annotations()->ToolBar()->isVisible()) << "no tool is offered";
+            EXPECT_EQ(answers.MessageTexts(), QStringList { TReaderAnnotations::ReadOnlyText() });
+            window.Annotations()->Editor()->Action("ACmHighlight")->trigger();
+            EXPECT_EQ(window.Annotations()->Editor()->CurrentTool(), ckNone);
+            PressKey(window, Qt::Key_Right);
+            window.close();
+            EXPECT_EQ(answers.MessageTexts(), QStringList { TReaderAnnotations::ReadOnlyText() })
+                << "nothing was lost on the way out";
+        }
+        ClearPendingQuit();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    }
 }

@@ -7,6 +7,7 @@
 #include "magnifier.h"
 #include "messagebox.h"
 #include "pageview.h"
+#include "readerlayout.h"
 #include "readerpanels.h"
 #include "rollview.h"
 #include "settings.h"
@@ -103,26 +104,26 @@ TEST_F(MainWindowLayoutTest, zoomBoxAndKeysChangeTheZoomWithinItsRange)
     TBookToolbar* toolbar = FindNamed<TBookToolbar>(window.get(), "pnl_ToolbarBook");
     ASSERT_EQ(toolbar->Cmb_Zoom->count(), 8);
 
-    window->ZoomBoxChoice(ZoomItemOf(70));
+    window->Layout().ZoomBoxChoice(ZoomItemOf(70));
     EXPECT_EQ(TavioSet.PagePercent, 70);
     EXPECT_EQ(toolbar->Cmb_Zoom->currentText(), QStringLiteral("70%"));
     EXPECT_DOUBLE_EQ(window->Zoom(), CalcBookZoom(70, work, kBook));
     EXPECT_EQ(FindNamed<TPageView>(window.get(), "PB")->height(), PanelHeight(window->Zoom()));
     EXPECT_EQ(window->ShownSpread().size(), FindNamed<TPageView>(window.get(), "PB")->size());
 
-    window->AZoomOut(); // 70 is the smallest
+    window->Layout().AZoomOut(); // 70 is the smallest
     EXPECT_EQ(TavioSet.PagePercent, 70);
     PressKey(*window, Qt::Key_BracketRight); // "]": AZoomin
     EXPECT_EQ(TavioSet.PagePercent, 75);
     EXPECT_GT(window->Zoom(), CalcBookZoom(70, work, kBook));
 
-    window->ZoomBoxChoice(ZoomItemOf(100));
+    window->Layout().ZoomBoxChoice(ZoomItemOf(100));
     const double largest = window->Zoom();
-    window->AZoomin(); // nothing is larger than 100
+    window->Layout().AZoomin(); // nothing is larger than 100
     EXPECT_EQ(TavioSet.PagePercent, 100);
     EXPECT_DOUBLE_EQ(window->Zoom(), largest);
 
-    window->ZoomBoxChoice(0); // "默认"
+    window->Layout().ZoomBoxChoice(0); // "默认"
     EXPECT_EQ(TavioSet.PagePercent, 0);
     EXPECT_DOUBLE_EQ(window->Zoom(), CalcBookZoom(0, work, kBook));
 }
@@ -191,7 +192,7 @@ TEST_F(MainWindowLayoutTest, fitActionsRefitThePageAndRememberTheirMode)
         SinglePageSize(1, window->size(), 480, 650));
 
     // Back in the spread the fit actions are gone.
-    window->APageModeTurn();
+    window->Layout().APageModeTurn();
     window->ApplicationEvents1ActionUpdate();
     EXPECT_FALSE(window->findChild<QAction*>(QStringLiteral("AFitWindowWidth"))->isVisible());
 }
@@ -233,7 +234,7 @@ TEST_F(MainWindowLayoutTest, navigationPanelTakesPageNumbersAndTheSlider)
     TPageView* view = FindNamed<TPageView>(window.get(), "PB");
     TBookToolbar* toolbar = FindNamed<TBookToolbar>(window.get(), "pnl_ToolbarBook");
     ASSERT_TRUE(RaiseBottomBar(*window));
-    window->ShowBookToolbar();
+    window->Layout().ShowBookToolbar();
     ASSERT_TRUE(toolbar->isVisible());
     QWidget* raised = FindNamed<QWidget>(window.get(), "img_Bottombar");
     const QRect bar(raised->mapTo(window.get(), QPoint(0, 0)), raised->size());
@@ -254,7 +255,7 @@ TEST_F(MainWindowLayoutTest, navigationPanelTakesPageNumbersAndTheSlider)
     EXPECT_EQ(view->navigator().position(), 1); // the cover
 
     // Moving over the pages puts the panel away.
-    window->ShowBookToolbar();
+    window->Layout().ShowBookToolbar();
     const QPointF middle(view->width() / 2, view->height() / 2);
     QMouseEvent move(
         QEvent::MouseMove, middle, view->mapToGlobal(middle), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -315,7 +316,7 @@ TEST_F(MainWindowLayoutTest, wholeBookMagnifierShowsTheFramedPartEnlargedWhileDr
     EXPECT_FALSE(FindNamed<QWidget>(window.get(), "pnl_s")->isVisible());
     EXPECT_FALSE(mag->isVisible());
     window->findChild<QAction*>(QStringLiteral("AMag2"))->trigger();
-    window->ZoomBoxChoice(ZoomItemOf(80));
+    window->Layout().ZoomBoxChoice(ZoomItemOf(80));
     EXPECT_EQ(window->Magnifier(), nullptr);
 }
 

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMediaDevices>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -57,7 +59,11 @@ protected:
         folder = MakeTestFolder(QStringLiteral("books"));
         book = BookWithTextPages(folder, "reach.pfq", 8);
     }
-    void TearDown() override { SetMakerWebHost(QString()); }
+    void TearDown() override
+    {
+        SetMakerWebHost(QString());
+        SetUserMessageHook({});
+    }
 
     // The window on book, shown, the focus keeper holding the focus.
     std::unique_ptr<TFrm_main> Open(const QString& path)
@@ -156,6 +162,22 @@ TEST_F(ReachableTest, thePageMenuOffersHelpDownloadsMailAndTheSettingsToTheMouse
     ASSERT_TRUE(ClickHotButton(*window, "hotbtn_set"));
     ASSERT_TRUE(ClickMenuItem(QStringLiteral("设置")));
     EXPECT_TRUE(settingsShown);
+}
+
+TEST_F(ReachableTest, withoutAWebHostTheWebItemsOfThePageMenuSaySoAndOpenNothing)
+{
+    SetMakerWebHost(QString());
+    QStringList said;
+    SetUserMessageHook([&said](const QString& text) { said.append(text); });
+    ScopedDialogAnswers answers;
+    const auto window = Open(book);
+    for (const char* caption : { "帮助", "下载更多书", "发送邮件..." }) {
+        said.clear();
+        ASSERT_TRUE(ClickHotButton(*window, "hotbtn_set"));
+        ASSERT_TRUE(ClickMenuItem(QString::fromUtf8(caption)));
+        EXPECT_EQ(said, QStringList { QStringLiteral("没有设置网站地址，无法打开网页。") }) << caption;
+    }
+    EXPECT_TRUE(answers.OpenedUrls().isEmpty());
 }
 
 TEST_F(ReachableTest, textModeIsOfferedOnTextPagesOnlyAndReturnOnlyAfterAJump)
@@ -429,6 +451,36 @@ TEST_F(ReachableTest, nextAndPriorTuneFollowThePlayList)
     ASSERT_EQ(FindNamed<TMusicUi>(window.get())->PlayList().size(), 2u);
     EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("ANextMedia"))->isEnabled());
     EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("APriorMedia"))->isEnabled());
+}
+
+TEST_F(ReachableTest, aTunePlayedFromTheMusicPanelMovesItsTimeLabel)
+{
+    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty());
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+        BookQuery medias(db, "select * from Medias");
+        medias.open();
+        medias.append();
+        medias.setText("url", "C:\\m\\tune.wav");
+        medias.setText("caption", ToAnsi(QStringLiteral("曲")));
+        medias.setBytes("media", WaveFile(3, 440));
+        medias.post();
+    }
+    TavioSet.MediaVolume = 0;
+    ScopedDialogAnswers answers;
+    const auto window = Open(book);
+    auto* music = FindNamed<TMusicUi>(window.get());
+    music->WaitForExtraction();
+    ASSERT_TRUE(RaiseBottomBar(*window));
+    ASSERT_TRUE(ClickControl(FindNamed<QWidget>(window.get(), "hotbtn_media")));
+    if (!music->Action("APauseMedia")->isEnabled()) {
+        ASSERT_TRUE(ClickControl(music->pnl_media()->btn_play));
+    }
+    const QLabel* time = music->pnl_media()->lab_MTime;
+    EXPECT_TRUE(RunEventsUntil([time] { return time->text().startsWith(QStringLiteral("0:02")); }, 30000))
+        << time->text().toStdString();
+    EXPECT_TRUE(time->text().endsWith(QStringLiteral(" / 0:03"))) << time->text().toStdString();
 }
 
 TEST_F(ReachableTest, theRibbonLeavesWithItsPageAndMakesRoomForTextMode)

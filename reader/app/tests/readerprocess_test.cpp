@@ -226,6 +226,53 @@ TEST_F(ReaderProcessTest, exeBookOpensItsOwnCopyAndKeepsItsPlaceInEBookDat)
         << settings.toStdString();
 }
 
+TEST_F(ReaderProcessTest, exeBookStartedWhileAReaderClosesTakesTheReadersNameOnceTheOldOneIsGone)
+{
+    // The running reader's book takes a while to compact at close: the EXE book comes up meanwhile.
+    const QString big = Book("big.pfq");
+    QByteArray noise(24 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype k = 0; k < noise.size(); ++k)
+        noise[k] = char((k * 2654435761u) >> 24);
+    AddPages(big, { PageSpec(2, 2, false, "", "", 1, noise) });
+    const QString log = folder + QStringLiteral("/opened-takeover.log");
+    StartReader(first, QStringLiteral(TAVIO_READER_EXE), { big }, log);
+    ASSERT_TRUE(WaitFor([&] { return LogLines(log).size() == 1; }));
+    ASSERT_TRUE(WaitFor([] { return !FindProgramWindow(kProgramReader).isEmpty(); }));
+
+    const auto exeBook = [&](const char* name) {
+        const QString exe
+            = MakeTestFolder(QString::fromLatin1(name)) + QStringLiteral("/") + QString::fromLatin1(name);
+        ExeBookTrailer trailer;
+        trailer.Tag = kExeBookTag;
+        trailer.ShowStart = 0;
+        const QString inner = Book((std::string(name) + ".pfq").c_str());
+        EXPECT_TRUE(WriteExeBook(trailer, inner, exe, true, QStringLiteral(TAVIO_READER_EXE), nullptr));
+        return exe;
+    };
+    StartReader(second, exeBook("FirstExeBook"), {}, log);
+    ASSERT_TRUE(first.waitForFinished(kStartMs)) << "the running reader was asked to close";
+    EXPECT_EQ(first.exitCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return LogLines(log).size() == 2; }));
+
+    // The EXE book's reader answers under the reader's name: a second EXE book closes it, and
+    // the last one can be closed in turn.
+    ASSERT_TRUE(WaitFor([] { return !FindProgramWindow(kProgramReader).isEmpty(); }))
+        << "no program can find the EXE book's reader";
+    QProcess third;
+    StartReader(third, exeBook("SecondExeBook"), {}, log);
+    ASSERT_TRUE(second.waitForFinished(kStartMs)) << "the second EXE book closed the first";
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return LogLines(log).size() == 3; }));
+    ASSERT_TRUE(WaitFor([] { return !FindProgramWindow(kProgramReader).isEmpty(); }));
+    EXPECT_EQ(SendCloseMessage(kProgramReader), HandOffResult::Sent);
+    EXPECT_TRUE(third.waitForFinished(kStartMs));
+    EXPECT_EQ(third.exitCode(), 0);
+    if (third.state() != QProcess::NotRunning) {
+        third.kill();
+        third.waitForFinished(10000);
+    }
+}
+
 TEST_F(ReaderProcessTest, hostileBooksGiveTheirMessageAndTheReaderNeverAborts)
 {
     // A book the reader cannot read ends the reader (exit code 1) with the message; one whose

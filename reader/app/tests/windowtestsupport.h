@@ -4,6 +4,7 @@
 // window shown with the focus keeper holding the focus, and key presses through the shortcut map.
 
 #include "apptestpictures.h"
+#include "bookformat.h"
 #include "frmmain.h"
 #include "readerfixtures.h"
 #include "settings.h"

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -146,6 +147,27 @@ TEST(PageView, InputQueuedDuringATurn_isNotReplayedAsMoreTurns)
     }
     f.view.navigator().ANextPage();
     QCoreApplication::processEvents();
+    EXPECT_EQ(f.view.navigator().position(), 5);
+}
+
+TEST(PageView, ACommandKeyedDuringATurn_runsAfterIt_whileTurnKeysAreDropped)
+{
+    ViewFixture f;
+    // As the window's "停止自动翻页" (A): a command that turns no page.
+    QAction stop(&f.view);
+    stop.setShortcut(Qt::Key_A);
+    f.view.addAction(&stop);
+    int stops = 0;
+    QObject::connect(&stop, &QAction::triggered, [&stops] { ++stops; });
+    f.view.navigator().ANextPage();
+    ASSERT_EQ(f.view.navigator().position(), 3);
+    // Keys pressed while the curl runs wait in the queue behind it.
+    for (QAction* keyed : { &stop, f.view.Action("ANextPage"), f.view.Action("AEndpage") })
+        QCoreApplication::postEvent(keyed, new QShortcutEvent(keyed->shortcut(), 0));
+    f.view.navigator().ANextPage();
+    EXPECT_EQ(stops, 0) << "nothing runs inside the turn";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stops, 1);
     EXPECT_EQ(f.view.navigator().position(), 5);
 }
 

@@ -364,6 +364,27 @@ TEST(HandOff, Listen_refusesANameAnotherProcessServesAndReplacesAStaleSocket)
     EXPECT_FALSE(QFileInfo::exists(HandOffEndpoint(kProgramJigsaw)));
 }
 
+TEST(HandOff, ListenWhenFree_takesTheNameOnceItsHolderIsGoneAndKeepsTheSocketItMade)
+{
+    PeerProcess closing(InstanceArgs(kProgramJigsaw, 0, QByteArray("a")));
+    ASSERT_EQ(closing.nextLine(), QByteArray("listening"));
+    HandOffServer next;
+    int listened = 0;
+    QObject::connect(&next, &HandOffServer::listening, &next, [&listened] { ++listened; });
+    next.listenWhenFree(kProgramJigsaw, 20);
+    RunEventsUntil([] { return false; }, 100);
+    EXPECT_FALSE(next.isListening()) << "the name is still served";
+
+    EXPECT_EQ(SendCloseMessage(kProgramJigsaw), HandOffResult::Sent);
+    EXPECT_EQ(closing.exitCode(), 0);
+    ASSERT_TRUE(RunEventsUntil([&] { return next.isListening(); }, 5000));
+    EXPECT_EQ(listened, 1);
+    // The one that went removed its own socket only: the new one is found.
+    EXPECT_FALSE(FindProgramWindow(kProgramJigsaw).isEmpty());
+    next.close();
+    EXPECT_TRUE(FindProgramWindow(kProgramJigsaw).isEmpty());
+}
+
 TEST(HandOff, FindProgramWindow_isEmptyForAProgramThatDoesNotRun)
 {
     EXPECT_TRUE(FindProgramWindow(kProgramReaderTool).isEmpty());

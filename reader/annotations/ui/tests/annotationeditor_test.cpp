@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -430,4 +432,116 @@ TEST(AnnotationToolBar, ToolButtonsShowTheirIcons_withTheHintAsTooltip_andTheSwi
     EXPECT_EQ(switchIcon(), Pictures().optionsHidden);
     EXPECT_EQ(desk.toolbar->TB_Ctrl->toolTip(), QStringLiteral("显示批注选项"));
     desk.toolbar->grab().save(TestOutputFolder() + QStringLiteral("/annotation-toolbar.png"));
+}
+
+TEST(AnnotationToolBar, TexturePatternsShowAs70PixelStrips_andAClickChoosesThePatternAndTheTool)
+{
+    Desk desk("texturemenu");
+    auto* button
+        = qobject_cast<QToolButton*>(desk.toolbar->widgetForAction(desk.editor->Action("ACmTextureLine")));
+    ASSERT_TRUE(button);
+    QMenu* menu = desk.toolbar->Pop_TextureLine;
+    // The button runs its menu in a loop of its own: the menu is looked at and clicked from inside.
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, menu, [&] {
+        if (seen || !menu->isVisible())
+            return;
+        seen = true;
+        poll.stop();
+        ASSERT_EQ(menu->actions().size(), 18);
+        for (int n = 0; n < 18; ++n) {
+            SCOPED_TRACE(n);
+            auto* strip = menu->findChild<QWidget*>(QStringLiteral("Texture%1Strip").arg(n));
+            ASSERT_TRUE(strip);
+            EXPECT_TRUE(strip->isVisible());
+            EXPECT_GE(strip->width(), 70);
+            // The pattern repeats across the strip: its far end shows the tile as its start does.
+            const QImage shown = strip->grab().toImage();
+            int drawn = 0;
+            for (int x = 60; x < 70; ++x)
+                for (int y = 0; y < shown.height(); ++y)
+                    drawn += QColor(shown.pixel(3 + x, y)) != QColor(Qt::white) ? 1 : 0;
+            EXPECT_GT(drawn, 0) << "the strip is drawn to its end";
+        }
+        menu->grab().save(TestOutputFolder() + QStringLiteral("/texture-menu.png"));
+        ClickControl(menu->findChild<QWidget*>(QStringLiteral("Texture5Strip")));
+        if (menu->isVisible())
+            menu->close();
+    });
+    poll.start();
+    // The arrow at the right of the button drops the menu.
+    ASSERT_TRUE(ClickControlAt(button, QPoint(button->width() - 3, button->height() / 2)));
+    poll.stop();
+    ASSERT_TRUE(seen) << "the menu came";
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(desk.page.Presets().TextureIndex, 5);
+    EXPECT_EQ(desk.editor->CurrentTool(), ckTextureLine);
+}
+
+// What an input method commits, as it commits Chinese text.
+void Commit(QWidget* editor, const QString& text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(editor, &event);
+}
+
+TEST(AnnotationEditor, CharactersGbkCannotHold_areNamedWhenTheTextIsCommitted_typedPastedOrInTheCallout)
+{
+    const QString emoji = QString::fromUtf8("好\xF0\x9F\x98\x80"); // 好 and a face GBK has no code for
+    const struct
+    {
+        const char* way;
+        QString text;
+        bool lost;
+    } cases[] = {
+        { "typed", emoji, true },
+        { "pasted", QStringLiteral("한글"), true },
+        { "typed in GBK", QStringLiteral("好书"), false },
+        { "callout", emoji, true },
+        { "callout in GBK", QStringLiteral("好书"), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        Desk desk("AnnotationEditorLost");
+        const bool callout = QString::fromLatin1(c.way).startsWith(QLatin1String("callout"));
+        QTimer poll;
+        poll.setInterval(20);
+        if (callout) {
+            desk.editor->inputCalloutText = nullptr; // the real dialog
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* dialog = qobject_cast<Tfrm_inputText*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                poll.stop();
+                Commit(dialog->mem_cmText, c.text);
+                if (!ClickControl(dialog->btn_ok))
+                    dialog->reject();
+            });
+            poll.start();
+            ASSERT_TRUE(desk.ChooseTool("ACmSingleText"));
+            desk.Drag({ 60, 150 }, {}, { 300, 150 });
+        } else {
+            ASSERT_TRUE(desk.ChooseTool("ACmMemo"));
+            desk.Drag({ 60, 100 }, { { 150, 150 } }, { 240, 200 });
+            ASSERT_TRUE(desk.editor->MemoShown());
+            TCommentMemo* memo = desk.editor->Memo();
+            if (QString::fromLatin1(c.way) == QLatin1String("pasted")) {
+                QApplication::clipboard()->setText(c.text);
+                QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                Commit(memo, c.text);
+            }
+            EXPECT_TRUE(desk.messages.isEmpty()) << "nothing is said while typing";
+            ASSERT_TRUE(desk.ChooseTool("ACmNone"));
+            desk.Click({ 400, 290 }); // the page outside: the text is committed
+            EXPECT_FALSE(desk.editor->MemoShown());
+        }
+        ASSERT_EQ(desk.page.Controls().Count(), 1);
+        EXPECT_EQ(desk.page.Controls().At(0)->Comment().Context(), ToAnsi(c.text));
+        EXPECT_EQ(
+            desk.messages, c.lost ? QStringList { TAnnotationPage::LostCharactersText() } : QStringList());
+    }
 }
