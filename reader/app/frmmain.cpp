@@ -190,11 +190,26 @@ TFrm_main::~TFrm_main()
 
 bool TFrm_main::FormCreate()
 {
-    // A start book the reader cannot read ends it before the tray, the sound output and the
-    // window parts are made for nothing (a sound connection torn down while it is still being
-    // made can abort the program as it ends).
-    const bool startBook = !m_exeBookRequested && IsBookFile(m_startPath);
-    if (startBook && RefuseUnreadableBook(m_startPath)) {
+    // An EXE book is extracted into a private folder of this run.
+    QString bookToOpen = m_startPath;
+    if (m_exeBookRequested) {
+        CleanStaleExtractFolders(ExtractFoldersParent());
+        m_extractFolder = MakeExtractFolder(ExtractFoldersParent());
+        const QString extracted = m_extractFolder.isEmpty() ? QString::fromLatin1(kExtractExeBookQuit)
+                                                            : ExtractExeBook(m_startPath, m_extractFolder);
+        if (extracted == QLatin1String(kExtractExeBookQuit) || extracted.isEmpty()) {
+            ::ShowMessage(QStringLiteral("Open error,quit."));
+            QuitReader();
+            return false;
+        }
+        m_exeBookPath = extracted;
+        m_document.setExeBookMode(true);
+        bookToOpen = extracted;
+    }
+    // A book the reader cannot read ends it before the tray, the sound output and the window
+    // parts are made for nothing (a sound connection torn down while it is still being made can
+    // abort the program as it ends).
+    if (IsBookFile(bookToOpen) && RefuseUnreadableBook(bookToOpen)) {
         QuitReader();
         return false;
     }
@@ -232,32 +247,13 @@ bool TFrm_main::FormCreate()
 
     m_tray->Start();
 
-    // An EXE book is extracted into a private folder of this run.
-    QString bookToOpen;
-    if (m_exeBookRequested) {
-        CleanStaleExtractFolders(ExtractFoldersParent());
-        m_extractFolder = MakeExtractFolder(ExtractFoldersParent());
-        const QString extracted = m_extractFolder.isEmpty() ? QString::fromLatin1(kExtractExeBookQuit)
-                                                            : ExtractExeBook(m_startPath, m_extractFolder);
-        if (extracted == QLatin1String(kExtractExeBookQuit) || extracted.isEmpty()) {
-            ::ShowMessage(QStringLiteral("Open error,quit."));
-            QuitReader();
-            return false;
-        }
-        m_exeBookPath = extracted;
-        m_document.setExeBookMode(true);
-        bookToOpen = extracted;
-    } else {
-        bookToOpen = m_startPath;
+    if (!m_exeBookRequested)
         CreateDataFolders();
-    }
 
     // The book to open.
-    if (IsBookFile(bookToOpen)) {
-        if ((!startBook && RefuseUnreadableBook(bookToOpen)) || !OpenBookFile(bookToOpen)) {
-            QuitReader();
-            return false;
-        }
+    if (IsBookFile(bookToOpen) && !OpenBookFile(bookToOpen)) {
+        QuitReader();
+        return false;
     }
 
     // View settings.
