@@ -3,6 +3,7 @@
 // the single-core zlib level 9 floor of the made book's own text pages, and how both grow from
 // 10 MB to 20 MB (linear work gives 2). A one-page text first gives the fixed part of a making,
 // so that the novels also report what their size costs above it.
+#include "benchmain.h"
 #include "bookdatabase.h"
 #include "bookformat.h"
 #include "bookquery.h"
@@ -248,10 +249,5 @@ BENCHMARK(BM_BatchMakerGrowth)->Iterations(1);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 //                           translated and prepared on every row.
 //   BM_InsertPages/1        the same through one prepared statement: the parsing cost is the
 //                           difference between the two.
+#include "benchmain.h"
 #include "bookdatabase.h"
 #include "bookformat.h"
 #include "bookprepared.h"
@@ -251,8 +252,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

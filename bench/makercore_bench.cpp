@@ -2,6 +2,7 @@
 // Each stage reports bytes/s of the source text; the 20 MB runs should take about twice the
 // 10 MB ones (anything quadratic shows at once). Writing compresses the pages on every core;
 // x_floor is its time against zlib at level 9 over the same pages on one core.
+#include "benchmain.h"
 #include "bookschema.h"
 #include "bookwriter.h"
 #include "encodings.h"
@@ -184,8 +185,5 @@ BENCHMARK(WriteBook)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iteration
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

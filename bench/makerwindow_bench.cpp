@@ -5,6 +5,7 @@
 // window_to_batch (on the second) is what the window costs more; the window must not build a
 // widget per page or repaint per page.
 #include "batchrun.h"
+#include "benchmain.h"
 #include "guiinit.h"
 #include "makerbatch.h"
 #include "mmain.h"
@@ -126,11 +127,7 @@ int main(int argc, char** argv)
     GuiLibInit();
     CreateMakerWorkFolder();
     CreateDataFolders();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = RunBenchmarks(argc, argv);
     RemoveMakerWorkFolder();
-    return 0;
+    return status;
 }

@@ -5,6 +5,7 @@
 //                          spreads without annotations, by turns; annotated_to_plain is what the
 //                          annotations cost the turn.
 #include "annotationpage.h"
+#include "benchmain.h"
 #include "bookdatabase.h"
 #include "commentstore.h"
 #include "frmmain.h"
@@ -184,10 +185,5 @@ int main(int argc, char** argv)
     GuiLibInit();
     SetDefaultSettings();
     TavioSet.PromptCheckSpeech = false;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 //                         pages_to_sample is what the long book costs more (at most 15 wanted).
 //   BM_PageListMemory/N   the heap the book's connection and page list take once loaded, as the
 //                         window's session loads them (at most 200 MB wanted for a million).
+#include "benchmain.h"
 #include "benchprocess.h"
 #include "bookdatabase.h"
 #include "bookformat.h"
@@ -297,10 +298,5 @@ int main(int argc, char** argv)
     SetAppFolder(kAppFolder);
     LibInit(kProgramReader);
     GuiLibInit();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

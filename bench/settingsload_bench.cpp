@@ -7,6 +7,7 @@
 //   BM_MakerStart     the batch maker making the sample book, from its start to its exit.
 //   BM_ShellStart     the shell, from its start to the showing of its main window.
 // many_to_plain is what the large file costs more; at most 3 is wanted.
+#include "benchmain.h"
 #include "benchprocess.h"
 #include "hostilesettings.h"
 #include "inifile.h"
@@ -166,10 +167,5 @@ int main(int argc, char** argv)
     UseHomeFolder(Home().path());
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); // the shell's web pages, when run as root
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

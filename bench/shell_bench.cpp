@@ -8,6 +8,7 @@
 //                         /1: copies of the small generated sample book.
 //                         With TAVIO_BENCH_SHELF set, the shelf is that folder as it stands (any
 //                         real shelf), read in place of the made ones.
+#include "benchmain.h"
 #include "makerbooks.h"
 #include "settings.h"
 #include "shelffixture.h"
@@ -105,8 +106,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }
