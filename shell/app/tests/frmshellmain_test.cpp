@@ -160,11 +160,14 @@ TEST_F(ShellMainWindow, ColumnButtons_switchPagesWithTheirToolbars)
 
 TEST_F(ShellMainWindow, StartPage_webOnlyWhenWantedAndOnline)
 {
+    // In the settings file, which the window reads as it starts.
     TavioSet.StartGOBBs = true;
+    SaveSettings(kGroupShell);
     Create(false);
     EXPECT_EQ(window->CurrentPage(), TFrm_Shellmain::PageFolder);
     window.reset();
     TavioSet.StartGOBBs = true;
+    SaveSettings(kGroupShell);
     Create(true);
     EXPECT_EQ(window->CurrentPage(), TFrm_Shellmain::PageWeb);
     EXPECT_NE(window->WebView(), nullptr);
