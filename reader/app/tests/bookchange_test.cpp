@@ -134,14 +134,14 @@ void SmallPages(TTavioSet& settings)
 
 // Three chapters "第N章　甲之N" of the book's own sentences, made into a book by the maker, with a
 // bookmark, a song and the page it was left at.
-QString MakeTestBook(const QString& folder, const TestBook& spec)
+QString MakeTestBook(const QString& folder, const TestBook& book)
 {
-    const QString material = folder + u'/' + spec.mark + QStringLiteral("书.txt");
-    QString text = spec.mark + QStringLiteral("书\r\n\r\n");
+    const QString material = folder + u'/' + book.mark + QStringLiteral("书.txt");
+    QString text = book.mark + QStringLiteral("书\r\n\r\n");
     for (int chapter = 1; chapter <= 3; ++chapter) {
-        text += QStringLiteral("第%1章　%2之%1\r\n").arg(chapter).arg(spec.mark);
+        text += QStringLiteral("第%1章　%2之%1\r\n").arg(chapter).arg(book.mark);
         for (int paragraph = 0; paragraph < 6; ++paragraph)
-            text += QStringLiteral("　　%1说：山高水长，%1见之，%1乐之。春来江水绿如蓝。\r\n").arg(spec.mark);
+            text += QStringLiteral("　　%1说：山高水长，%1见之，%1乐之。春来江水绿如蓝。\r\n").arg(book.mark);
     }
     WriteTestFile(material, text.toUtf8());
     QString error;
@@ -149,22 +149,22 @@ QString MakeTestBook(const QString& folder, const TestBook& spec)
     EXPECT_FALSE(path.isEmpty()) << error.toStdString();
     BookDatabase db;
     EXPECT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
-    db.execute("update books set LastReadPage = " + QByteArray::number(spec.lastRead));
+    db.execute("update books set LastReadPage = " + QByteArray::number(book.lastRead));
     db.execute(
-        "update pages set BkMarkCaption = :c where pagenumber = " + QByteArray::number(spec.bookmarkPage),
-        { { "c", BookValue::fromText(G(spec.mark + QStringLiteral("书签"))) } });
+        "update pages set BkMarkCaption = :c where pagenumber = " + QByteArray::number(book.bookmarkPage),
+        { { "c", BookValue::fromText(G(book.mark + QStringLiteral("书签"))) } });
     BookQuery medias(db, "select * from Medias");
     medias.open();
     medias.append();
     medias.setText("url", "C:\\m\\song.mp3");
-    medias.setText("caption", G(spec.mark + QStringLiteral("之歌")));
+    medias.setText("caption", G(book.mark + QStringLiteral("之歌")));
     medias.setBytes("media", QByteArray(4096, 'x'));
     medias.post();
     return path;
 }
 
 // The highlight with the book's text on the page the book opens at.
-void StoreHighlight(const QString& path, const TestBook& spec)
+void StoreHighlight(const QString& path, const TestBook& book)
 {
     qint64 pageId = 0;
     {
@@ -177,7 +177,7 @@ void StoreHighlight(const QString& path, const TestBook& spec)
     ClearPendingQuit();
     BookDatabase db;
     ASSERT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
-    db.execute("update books set LastReadPage = " + QByteArray::number(spec.lastRead));
+    db.execute("update books set LastReadPage = " + QByteArray::number(book.lastRead));
     TCommentRecord r;
     r.pageId = pageId;
     r.kind = ckHighlight;
@@ -187,7 +187,7 @@ void StoreHighlight(const QString& path, const TestBook& spec)
     r.height = kHighlight.height();
     r.alpha = 100;
     r.color = ColorRefOf(qRgb(0, 0, 255));
-    r.context = G(spec.mark + QStringLiteral("批注"));
+    r.context = G(book.mark + QStringLiteral("批注"));
     WriteCommentRecord(db, r);
 }
 
