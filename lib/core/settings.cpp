@@ -510,9 +510,8 @@ bool ParseSettingsFile(const QString& fileName)
     return true;
 }
 
-} // namespace
-
-bool LoadSettings(std::uint8_t mask)
+// Reads the rows for which take() holds from the settings file; false when it cannot be read.
+template <typename Take> bool LoadRows(Take take)
 {
     const QString fileName = GetSettingsFileName();
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
@@ -521,10 +520,22 @@ bool LoadSettings(std::uint8_t mask)
     if (!ParseSettingsFile(fileName))
         return false;
     for (const SettingDescriptor& row : SettingsTable()) {
-        if (Selected(mask, row.group))
+        if (take(row))
             ReadRow(Parsed().ini, SettingsSectionName(row.group), row, TavioSet);
     }
     return true;
+}
+
+} // namespace
+
+bool LoadSettings(std::uint8_t mask)
+{
+    return LoadRows([mask](const SettingDescriptor& row) { return Selected(mask, row.group); });
+}
+
+bool LoadRecentFiles()
+{
+    return LoadRows([](const SettingDescriptor& row) { return row.path == SettingPath::RecentBook; });
 }
 
 void SaveSettings(std::uint8_t mask)

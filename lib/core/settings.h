@@ -213,6 +213,9 @@ const char* SettingsSectionName(std::uint8_t groupBit);
 // of their row's range take their defaults, and paths are read as SettingPath says. False
 // (nothing read) when the file does not exist or cannot be read.
 bool LoadSettings(std::uint8_t mask);
+// Reads only Recentfile1..8 from the settings file, as LoadSettings reads them (other programs
+// write the list too); false, the list left as it is, when the file cannot be read.
+bool LoadRecentFiles();
 // Re-reads the file, replaces the keys of the selected groups and writes it atomically; every
 // other group and unknown key survives, and so does the stored value of a path row whose value
 // may not be saved (SettingPath). Failures are swallowed.

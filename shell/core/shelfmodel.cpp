@@ -556,7 +556,7 @@ void ShelfModel::SyncRecentSettings()
     // A branch never read holds nothing of the list: what the settings file has stays, entries
     // the reader wrote while the shell ran among them.
     if (!m_recentLoaded) {
-        ReloadStoredRecentBooks();
+        LoadRecentFiles();
         return;
     }
     QStringList paths;

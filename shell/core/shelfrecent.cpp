@@ -1,7 +1,5 @@
 #include "shelfrecent.h"
 
-#include "gbkscan.h"
-#include "inifile.h"
 #include "settings.h"
 
 #include <QFileInfo>
@@ -27,22 +25,4 @@ void StoreRecentBooks(const QStringList& paths)
 {
     PutRecentBooks(paths);
     SaveSettings(kGroupCommon);
-}
-
-void ReloadStoredRecentBooks()
-{
-    const IniFile ini(GetSettingsFileName());
-    if (!ini.loaded())
-        return;
-    const AnsiString section = SettingsSectionName(kGroupCommon);
-    for (const SettingDescriptor& row : SettingsTable()) {
-        if (row.group != kGroupCommon || !AnsiString(row.key).startsWith("Recentfile"))
-            continue;
-        const SettingFieldRef field = row.field(TavioSet);
-        AnsiString* const* path = std::get_if<AnsiString*>(&field);
-        if (!path)
-            continue;
-        const AnsiString value = ini.readString(section, row.key);
-        **path = row.capacity > 0 ? AnsiCut(value, row.capacity) : value;
-    }
 }

@@ -11,6 +11,3 @@ QStringList StoredRecentBooks();
 // common group.
 void PutRecentBooks(const QStringList& paths);
 void StoreRecentBooks(const QStringList& paths);
-// Takes the eight keys from the settings file again, as they stand there now (other programs
-// write them too); a file that cannot be read leaves them.
-void ReloadStoredRecentBooks();
