@@ -69,9 +69,19 @@ TCommentLoadResult TAnnotationPage::Load(
     return result;
 }
 
+namespace {
+
+// A change the book does not hold yet.
+bool Unsaved(const TCommentControl* control)
+{
+    return control->Modified() && control->Kind() != ckNone;
+}
+
+} // namespace
+
 bool TAnnotationPage::SaveComment(BookDatabase& db, TCommentControl& control)
 {
-    if (!control.Modified() || control.Kind() == ckNone || m_position < 2)
+    if (!Unsaved(&control) || m_position < 2)
         return true;
     if (!Keeps())
         return false;
@@ -91,9 +101,7 @@ bool TAnnotationPage::SaveComment(BookDatabase& db, TCommentControl& control)
 bool TAnnotationPage::Save(BookDatabase& db)
 {
     const std::vector<TCommentControl*> all = m_controls.Snapshot();
-    const bool pending = std::any_of(all.begin(), all.end(),
-        [](const TCommentControl* c) { return c->Modified() && c->Kind() != ckNone; });
-    if (!pending || m_position < 2)
+    if (std::none_of(all.begin(), all.end(), Unsaved) || m_position < 2)
         return true;
     if (!Keeps())
         return false;
