@@ -7,13 +7,21 @@
 #include "textutils.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QThread>
 
+#include <algorithm>
 #include <optional>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 TTavioSet TavioSet;
 TColor DarkBackgroundColor = RGBColor(48, 48, 48);
@@ -25,9 +33,12 @@ constexpr int kReaderProgramIndex = 0;
 int g_programIndex = -1;
 QString g_appFolderOverride;
 
-// Two programs saving at once would each re-read, merge and rename; the lock orders them. A
-// lock left by a crashed program is taken over once stale.
-constexpr int kSaveLockWaitMs = 2000;
+// Two programs saving at once would each re-read, merge and rename; the lock orders them.
+constexpr int kSaveLockWaitMs = 5000;
+
+// What this process last read from the settings file or wrote to it, row by row: a row whose
+// field still holds this value was not changed here, and a save leaves the file's value alone.
+TTavioSet g_synced;
 
 using FieldFn = SettingFieldRef (*)(TTavioSet&);
 
@@ -510,6 +521,89 @@ bool ParseSettingsFile(const QString& fileName)
     return true;
 }
 
+// Holds the settings file's lock file, an advisory flock, from the re-read to the rename of a
+// save: two programs saving at once take turns. The kernel drops the lock of a program that dies,
+// so nobody waits for a dead one. Nested uses on one thread share the outer lock.
+class SettingsFileLock
+{
+public:
+    explicit SettingsFileLock(const QString& settingsFile)
+    {
+        if (t_depth++ > 0 || settingsFile.isEmpty())
+            return;
+        const QByteArray path = QFile::encodeName(settingsFile + QStringLiteral(".lock"));
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            return; // without the lock the save still happens, as it would on a read-only folder
+        const QDeadlineTimer deadline(kSaveLockWaitMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
+                ::close(m_fd); // a program that holds it this long is stuck: do not wait for it
+                m_fd = -1;
+                return;
+            }
+            QThread::msleep(2);
+        }
+    }
+    ~SettingsFileLock()
+    {
+        --t_depth;
+        if (m_fd >= 0)
+            ::close(m_fd); // and with it the lock
+    }
+    SettingsFileLock(const SettingsFileLock&) = delete;
+    SettingsFileLock& operator=(const SettingsFileLock&) = delete;
+
+private:
+    static thread_local int t_depth;
+    int m_fd = -1;
+};
+thread_local int SettingsFileLock::t_depth = 0;
+
+bool IsRecentRow(const SettingDescriptor& row)
+{
+    return row.path == SettingPath::RecentBook;
+}
+
+bool SameValue(const SettingDescriptor& row, TTavioSet& a, TTavioSet& b)
+{
+    const SettingFieldRef other = row.field(b);
+    return std::visit(
+        [&other](auto* field) { return *field == *std::get<decltype(field)>(other); }, row.field(a));
+}
+
+void Synchronise(const SettingDescriptor& row)
+{
+    const SettingFieldRef from = row.field(TavioSet);
+    std::visit([&row](auto* field) { *std::get<decltype(field)>(row.field(g_synced)) = *field; }, from);
+}
+
+// The eight recent keys are one list: a book put first moves every other entry.
+bool RecentListChanged()
+{
+    for (const SettingDescriptor& row : SettingsTable()) {
+        if (IsRecentRow(row) && !SameValue(row, TavioSet, g_synced))
+            return true;
+    }
+    return false;
+}
+
+bool ChangedHere(const SettingDescriptor& row)
+{
+    return IsRecentRow(row) ? RecentListChanged() : !SameValue(row, TavioSet, g_synced);
+}
+
+// Takes the file's values of the rows for which take() holds, as what this process now knows.
+template <typename Take> void AdoptRows(const IniFile& ini, Take take)
+{
+    for (const SettingDescriptor& row : SettingsTable()) {
+        if (!take(row))
+            continue;
+        ReadRow(ini, SettingsSectionName(row.group), row, TavioSet);
+        Synchronise(row);
+    }
+}
+
 // Reads the rows for which take() holds from the settings file; false when it cannot be read.
 template <typename Take> bool LoadRows(Take take)
 {
@@ -519,11 +613,47 @@ template <typename Take> bool LoadRows(Take take)
     QMutexLocker locked(&g_parsedMutex);
     if (!ParseSettingsFile(fileName))
         return false;
-    for (const SettingDescriptor& row : SettingsTable()) {
-        if (take(row))
-            ReadRow(Parsed().ini, SettingsSectionName(row.group), row, TavioSet);
-    }
+    AdoptRows(Parsed().ini, take);
     return true;
+}
+
+// The file as it is now, with the keys of the selected groups that this process changed since it
+// last read or wrote them, and the keys the file lacks. Every other key keeps what another program
+// may have written meanwhile, and this process takes that value over: the last program to change a
+// key wins, not the last to save a stale copy. With the lock and g_parsedMutex.
+void SaveLocked(const QString& fileName, std::uint8_t mask)
+{
+    IniFile ini;
+    QByteArray before;
+    const bool exists = ParseSettingsFile(fileName);
+    if (exists) {
+        before = Parsed().bytes;
+        ini = std::move(Parsed().ini);
+    } else if (QFileInfo::exists(fileName)) {
+        return; // unreadable: writing now would wipe every other group
+    }
+    Parsed() = {};
+    std::vector<const SettingDescriptor*> adopted;
+    for (const SettingDescriptor& row : SettingsTable()) {
+        if (!row.written || !Selected(mask, row.group))
+            continue;
+        const AnsiString section(SettingsSectionName(row.group));
+        if (ChangedHere(row) || !ini.valueExists(section, AnsiString(row.key)))
+            WriteRow(ini, section, row, TavioSet);
+        else
+            adopted.push_back(&row);
+    }
+    const QByteArray written = ini.toBytes();
+    // Nothing changed: the file stays as it is, without a write (a large one costs its sync).
+    if (!(exists && written == before) && !IniFile::saveBytes(fileName, written))
+        return; // the file keeps what it had, and this process its changes for the next save
+    for (const SettingDescriptor* row : adopted)
+        ReadRow(ini, SettingsSectionName(row->group), *row, TavioSet);
+    for (const SettingDescriptor& row : SettingsTable()) {
+        if (row.written && Selected(mask, row.group))
+            Synchronise(row);
+    }
+    Parsed() = { fileName, written, std::move(ini) };
 }
 
 } // namespace
@@ -543,29 +673,35 @@ void SaveSettings(std::uint8_t mask)
     const QString fileName = GetSettingsFileName();
     if (fileName.isEmpty())
         return;
-    QLockFile lock(fileName + QStringLiteral(".lock"));
-    lock.tryLock(kSaveLockWaitMs); // without the lock the save still happens, as before locks existed
-
-    // Other programs own the other groups: start from what the file holds now.
+    SettingsFileLock lock(fileName);
     QMutexLocker locked(&g_parsedMutex);
-    IniFile ini;
-    QByteArray before;
-    const bool exists = ParseSettingsFile(fileName);
-    if (exists) {
-        before = Parsed().bytes;
-        ini = std::move(Parsed().ini);
-    } else if (QFileInfo::exists(fileName)) {
-        return; // unreadable: writing now would wipe every other group
+    SaveLocked(fileName, mask);
+}
+
+void EditRecentFiles(const std::function<void(std::vector<AnsiString>& list)>& edit)
+{
+    const QString fileName = GetSettingsFileName();
+    SettingsFileLock lock(fileName);
+    {
+        // The list as the file holds it now: books other programs added since are in it. A list
+        // this program changed and has not saved yet is its own, and stays.
+        QMutexLocker locked(&g_parsedMutex);
+        if (!fileName.isEmpty() && !RecentListChanged() && QFileInfo(fileName).isFile()
+            && ParseSettingsFile(fileName))
+            AdoptRows(Parsed().ini, [](const SettingDescriptor& row) { return IsRecentRow(row); });
     }
-    Parsed() = {};
-    for (const SettingDescriptor& row : SettingsTable()) {
-        if (row.written && Selected(mask, row.group))
-            WriteRow(ini, SettingsSectionName(row.group), row, TavioSet);
+    std::vector<AnsiString> list;
+    for (const AnsiString& entry : TavioSet.Recentfile) {
+        if (!entry.isEmpty())
+            list.push_back(entry);
     }
-    const QByteArray written = ini.toBytes();
-    // Nothing changed: the file stays as it is, without a write (a large one costs its sync).
-    if ((exists && written == before) || IniFile::saveBytes(fileName, written))
-        Parsed() = { fileName, written, std::move(ini) };
+    edit(list);
+    for (int i = 0; i < kRecentFileCount; ++i)
+        TavioSet.Recentfile[size_t(i)] = size_t(i) < list.size() ? list[size_t(i)] : AnsiString();
+    if (fileName.isEmpty())
+        return;
+    QMutexLocker locked(&g_parsedMutex);
+    SaveLocked(fileName, kGroupCommon);
 }
 
 void SetDefaultSettings()
@@ -573,6 +709,7 @@ void SetDefaultSettings()
     for (const SettingDescriptor& row : SettingsTable())
         ApplyDefault(row, TavioSet);
     TavioSet.autopagetime = 10;
+    g_synced = TavioSet;
 }
 
 void CreateDataFolders()
@@ -603,16 +740,13 @@ void AddRecentFile(const AnsiString& path)
         return; // a path cut to fit would name another file
     if (!QDir::isAbsolutePath(FromAnsi(path)))
         return; // it would name another file for every program started elsewhere
-    std::vector<AnsiString> list;
-    list.push_back(path);
-    for (const AnsiString& entry : TavioSet.Recentfile) {
+    EditRecentFiles([&path](std::vector<AnsiString>& list) {
         // Paths are case-sensitive here: only the very same text is a duplicate.
-        if (!entry.isEmpty() && entry != path)
-            list.push_back(entry);
-    }
-    for (int i = 0; i < kRecentFileCount; ++i)
-        TavioSet.Recentfile[size_t(i)] = size_t(i) < list.size() ? list[size_t(i)] : AnsiString();
-    SaveSettings(kGroupCommon);
+        list.erase(std::remove(list.begin(), list.end(), path), list.end());
+        list.insert(list.begin(), path);
+        if (list.size() > size_t(kRecentFileCount))
+            list.resize(size_t(kRecentFileCount));
+    });
 }
 
 void AddRecentFile(const QString& path)

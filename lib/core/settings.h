@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <variant>
 #include <vector>
 
@@ -216,10 +217,17 @@ bool LoadSettings(std::uint8_t mask);
 // Reads only Recentfile1..8 from the settings file, as LoadSettings reads them (other programs
 // write the list too); false, the list left as it is, when the file cannot be read.
 bool LoadRecentFiles();
-// Re-reads the file, replaces the keys of the selected groups and writes it atomically; every
-// other group and unknown key survives, and so does the stored value of a path row whose value
-// may not be saved (SettingPath). Failures are swallowed.
+// Under the settings file's lock: re-reads the file, writes the keys of the selected groups that
+// this process changed since it last read or wrote them (and the keys the file lacks), and renames
+// the result over the file. A key this process did not change keeps what another program wrote
+// meanwhile, and the record takes that value. Every other group and unknown key survives, and so
+// does the stored value of a path row whose value may not be saved (SettingPath). Failures are
+// swallowed.
 void SaveSettings(std::uint8_t mask);
+// Changes the recent list in one turn of the settings file's lock: the list as the file holds it
+// now (unless this process changed it without saving), edit() on it, then group inipub saved. A
+// book another program added meanwhile is in the list edit() gets.
+void EditRecentFiles(const std::function<void(std::vector<AnsiString>& list)>& edit);
 // Every field to its default (the recent list empty), with autopagetime 10. Touches no file.
 void SetDefaultSettings();
 // The default of one row, as the text written to the file (identity-dependent rows included).
@@ -229,9 +237,9 @@ AnsiString SettingDefaultText(const SettingDescriptor& row);
 // it, saving group inipub, only once it exists. Then creates the missing data folders under the
 // application folder.
 void CreateDataFolders();
-// Puts the path, exactly as given, at the top of the recent list (exact duplicates removed,
-// eight kept) and saves group inipub. Empty and relative paths, and paths longer than 255 GBK
-// bytes, are ignored.
+// Puts the path, exactly as given, at the top of the recent list as the file holds it now (exact
+// duplicates removed, eight kept) and saves group inipub (EditRecentFiles). Empty and relative
+// paths, and paths longer than 255 GBK bytes, are ignored.
 void AddRecentFile(const AnsiString& path);
 void AddRecentFile(const QString& path);
 

@@ -559,10 +559,7 @@ void ShelfModel::SyncRecentSettings()
         LoadRecentFiles();
         return;
     }
-    QStringList paths;
-    for (const auto& entry : m_recent->children)
-        paths << entry->reco.Path;
-    PutRecentBooks(paths);
+    EditRecentFiles([this](std::vector<AnsiString>& list) { list = FollowRecentList(list, QString()); });
 }
 
 void ShelfModel::SaveRecent()
@@ -597,33 +594,62 @@ void ShelfModel::AddRecentBook(const QString& path)
     if (path.isEmpty())
         return;
     LoadRecentBranch();
+    EditRecentFiles([this, &path](std::vector<AnsiString>& list) { list = FollowRecentList(list, path); });
+}
+
+std::vector<AnsiString> ShelfModel::FollowRecentList(
+    const std::vector<AnsiString>& stored, const QString& first)
+{
+    // The list as the file holds it now, the book put first: books a reader or another shell
+    // added since this branch was read are listed too, newest first.
+    QStringList paths;
+    if (!first.isEmpty())
+        paths << first;
+    for (const AnsiString& entry : stored) {
+        const QString path = FromAnsi(entry);
+        if (!path.isEmpty() && !paths.contains(path))
+            paths << path;
+    }
     auto& entries = m_recent->children;
-    const auto same = std::find_if(entries.begin(), entries.end(),
-        [&](const std::unique_ptr<ShelfNode>& n) { return n->reco.Path == path; });
     const QModelIndex root = RecentRootIndex();
-    if (same != entries.end()) {
-        const int row = int(same - entries.begin());
-        if (row > 0) {
-            beginMoveRows(root, row, row, root, 0);
-            std::rotate(entries.begin(), same, same + 1);
-            endMoveRows();
+    int row = 0;
+    for (const QString& path : std::as_const(paths)) {
+        if (row == kRecentFileCount)
+            break;
+        const auto same = std::find_if(entries.begin() + row, entries.end(),
+            [&](const std::unique_ptr<ShelfNode>& n) { return n->reco.Path == path; });
+        if (same != entries.end()) {
+            const int at = int(same - entries.begin());
+            if (at > row) {
+                beginMoveRows(root, at, at, root, row);
+                std::rotate(entries.begin() + row, same, same + 1);
+                endMoveRows();
+            }
+            ++row;
+            continue;
         }
-    } else {
         auto node = std::make_unique<ShelfNode>();
         node->reco.Path = path;
         node->parent = m_recent.get();
-        ReadBookInfo(node->reco);
-        beginInsertRows(root, 0, 0);
-        entries.insert(entries.begin(), std::move(node));
+        // A path the branch does not show is listed as reading the branch lists it; the book
+        // being opened is listed whatever its summary says.
+        if (!ReadBookInfo(node->reco) && path != first)
+            continue;
+        beginInsertRows(root, row, row);
+        entries.insert(entries.begin() + row, std::move(node));
         endInsertRows();
-        if (entries.size() > size_t(kRecentFileCount)) {
-            const int last = int(entries.size()) - 1;
-            beginRemoveRows(root, kRecentFileCount, last);
-            entries.resize(size_t(kRecentFileCount));
-            endRemoveRows();
-        }
+        ++row;
     }
-    SaveRecent();
+    // What the list no longer holds (and what it could not show) goes, eight at most stay.
+    if (int(entries.size()) > row) {
+        beginRemoveRows(root, row, int(entries.size()) - 1);
+        entries.resize(size_t(row));
+        endRemoveRows();
+    }
+    std::vector<AnsiString> list;
+    for (const auto& entry : entries)
+        list.push_back(ToAnsi(entry->reco.Path));
+    return list;
 }
 
 void ShelfModel::ClearRecent()
@@ -634,7 +660,7 @@ void ShelfModel::ClearRecent()
         entries.clear();
         endRemoveRows();
     }
-    StoreRecentBooks({});
+    EditRecentFiles([](std::vector<AnsiString>& list) { list.clear(); });
     // The emptied list is the branch now, read or not.
     m_recent->read = m_recentLoaded = true;
     m_ui.Information(U("最近的阅读记录已被清除。"));

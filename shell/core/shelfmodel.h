@@ -127,14 +127,15 @@ public:
     // Returns the folder re-read, invalid when nothing was done.
     QModelIndex Refresh(const QModelIndex& focused);
 
-    // The recent list: puts the path first (exact comparison, eight entries kept) and copies
-    // the branch to the settings.
+    // The recent list: puts the path first (exact comparison, eight entries kept) in the list as
+    // the settings file holds it now, and the branch follows it.
     void AddRecentBook(const QString& path);
     // Drops every recent entry and empties the eight settings.
     void ClearRecent();
-    // Copies the recent branch into the recent settings, before any save of the common group. A
-    // branch that was never read copies nothing: the recent settings are taken from the file
-    // again instead, so that the save keeps them as they stand there.
+    // Copies the recent branch into the recent settings, before any save of the common group:
+    // books other programs added meanwhile join the branch, and entries it could not show drop
+    // out. A branch that was never read copies nothing: the recent settings are taken from the
+    // file again instead, so that the save keeps them as they stand there.
     void SyncRecentSettings();
     // SyncRecentSettings, then the common group is saved.
     void SaveRecent();
@@ -161,6 +162,9 @@ private:
     void TakeShelfRoot();
     // Reads the recent branch when it has not been read, also while a folder is read.
     void LoadRecentBranch();
+    // Makes the recent branch show the stored list (first put first, when given), eight entries at
+    // most, and gives the list it now shows.
+    std::vector<AnsiString> FollowRecentList(const std::vector<AnsiString>& stored, const QString& first);
     // Shows what went wrong in a disk step; true when it succeeded.
     bool Report(const ShelfDiskStep& step);
     ShelfNode* Root(int row) const;

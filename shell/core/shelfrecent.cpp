@@ -14,15 +14,3 @@ QStringList StoredRecentBooks()
     }
     return paths;
 }
-
-void PutRecentBooks(const QStringList& paths)
-{
-    for (int i = 0; i < kRecentFileCount; ++i)
-        TavioSet.Recentfile[size_t(i)] = i < paths.size() ? ToAnsi(paths.at(i)) : AnsiString();
-}
-
-void StoreRecentBooks(const QStringList& paths)
-{
-    PutRecentBooks(paths);
-    SaveSettings(kGroupCommon);
-}

@@ -7,7 +7,3 @@
 
 // The recorded paths that still name a file, in order.
 QStringList StoredRecentBooks();
-// Records the first eight paths (the rest of the keys emptied); StoreRecentBooks also saves the
-// common group.
-void PutRecentBooks(const QStringList& paths);
-void StoreRecentBooks(const QStringList& paths);

@@ -711,3 +711,101 @@ TEST_F(Settings, ASaveThatChangesNothingLeavesTheFileAlone)
     EXPECT_NE(inode(), first);
     EXPECT_EQ(IniFile(SettingsFile()).readInteger("inTavio", "autopagetime", 0), 33);
 }
+
+// Another program of the family saves while this one runs: what it wrote stays unless this
+// program changed the same key since it read the file, and this program takes it over.
+TEST_F(Settings, ASaveWritesOnlyWhatThisProgramChangedOverWhatOthersWroteMeanwhile)
+{
+    SetDefaultSettings();
+    TavioSet.PromptCheckSpeech = false;
+    SaveSettings(kGroupAll);
+    ASSERT_TRUE(LoadSettings(kGroupAll)); // this program starts
+
+    {
+        // The shell's settings dialog, and another reader's own change, meanwhile.
+        IniFile other(SettingsFile());
+        other.writeInteger("inipub", "Previewpos", 0);
+        other.writeBool("inipub", "autoCheckUpdate", false);
+        other.writeInteger("inTavio", "autopagetime", 7);
+        other.writeInteger("inTavio", "TurnPageSpeed", 2);
+        ASSERT_TRUE(other.save());
+    }
+    TavioSet.TurnPageSpeed = 5; // changed here as well: this program's change is the later one
+    TavioSet.ShowClock = true;
+    SaveSettings(kGroupReader | kGroupMorzel | kGroupCommon);
+
+    const IniFile ini = ReadSettingsFile();
+    EXPECT_EQ(ini.readInteger("inipub", "Previewpos", -1), 0);
+    EXPECT_FALSE(ini.readBool("inipub", "autoCheckUpdate", true));
+    EXPECT_EQ(ini.readInteger("inTavio", "autopagetime", 0), 7);
+    EXPECT_FALSE(ini.readBool("inTavio", "PromptCheckSpeech", true));
+    EXPECT_EQ(ini.readInteger("inTavio", "TurnPageSpeed", 0), 5);
+    EXPECT_TRUE(ini.readBool("inTavio", "ShowClock", false));
+    // The record holds what the file holds now, so that the next save keeps it too.
+    EXPECT_EQ(TavioSet.Previewpos, 0);
+    EXPECT_EQ(TavioSet.autopagetime, 7);
+
+    // Changed back to what it read at start: still a change of this program's, and saved.
+    TavioSet.autopagetime = 10;
+    SaveSettings(kGroupReader);
+    EXPECT_EQ(ReadSettingsFile().readInteger("inTavio", "autopagetime", 0), 10);
+}
+
+TEST_F(Settings, KeysTheFileLacksAreWrittenAndAnUnchangedRecordWritesNothingOver)
+{
+    WriteSettingsFile("[inTavio]\r\nautopagetime=33\r\n");
+    ASSERT_TRUE(LoadSettings(kGroupAll));
+    WriteSettingsFile("[inTavio]\r\nautopagetime=44\r\n"); // another program, after this one read it
+    SaveSettings(kGroupReader);
+    const IniFile ini = ReadSettingsFile();
+    EXPECT_EQ(ini.readInteger("inTavio", "autopagetime", 0), 44);
+    EXPECT_TRUE(ini.valueExists("inTavio", "TurnPageSpeed")) << "every key of the group is in the file";
+    EXPECT_EQ(TavioSet.autopagetime, 44);
+
+    // A program that found no file starts from the defaults, and they count as read.
+    QFile::remove(SettingsFile());
+    ASSERT_FALSE(LoadSettings(kGroupAll));
+    SetDefaultSettings();
+    WriteSettingsFile("[inTavio]\r\nautopagetime=55\r\n");
+    SaveSettings(kGroupReader);
+    EXPECT_EQ(ReadSettingsFile().readInteger("inTavio", "autopagetime", 0), 55);
+}
+
+TEST_F(Settings, ARecentBookAddedByAnotherProgramStaysWhenThisOneAddsItsOwn)
+{
+    SetDefaultSettings();
+    TavioSet.Recentfile[0] = "/books/old.pfq";
+    SaveSettings(kGroupCommon);
+    ASSERT_TRUE(LoadSettings(kGroupAll)); // this reader starts on old.pfq
+
+    // A second start handed this reader another book and recorded it itself; the shell put one
+    // more first.
+    {
+        IniFile other(SettingsFile());
+        other.writeString("inipub", "Recentfile1", "/books/shell.pfq");
+        other.writeString("inipub", "Recentfile2", "/books/handed.pfq");
+        other.writeString("inipub", "Recentfile3", "/books/old.pfq");
+        ASSERT_TRUE(other.save());
+    }
+    AddRecentFile(QStringLiteral("/books/mine.pfq"));
+    const std::array<AnsiString, 8> expected
+        = { "/books/mine.pfq", "/books/shell.pfq", "/books/handed.pfq", "/books/old.pfq", "", "", "", "" };
+    EXPECT_EQ(TavioSet.Recentfile, expected);
+
+    // Its close saves its groups: the list another program changes meanwhile is left as it is.
+    {
+        IniFile other(SettingsFile());
+        other.writeString("inipub", "Recentfile1", "/books/later.pfq");
+        ASSERT_TRUE(other.save());
+    }
+    SaveSettings(kGroupReader | kGroupMorzel | kGroupCommon);
+    const IniFile ini = ReadSettingsFile();
+    EXPECT_EQ(ini.readString("inipub", "Recentfile1"), QByteArray("/books/later.pfq"));
+    EXPECT_EQ(ini.readString("inipub", "Recentfile2"), QByteArray("/books/shell.pfq"));
+
+    // Emptied here (the shell's 清除阅读记录): the whole list goes.
+    EditRecentFiles([](std::vector<AnsiString>& list) { list.clear(); });
+    for (int i = 1; i <= kRecentFileCount; ++i)
+        EXPECT_TRUE(ReadSettingsFile().readString("inipub", "Recentfile" + QByteArray::number(i)).isEmpty())
+            << i;
+}
