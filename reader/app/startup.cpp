@@ -60,6 +60,9 @@ ReaderStartResult RunReaderStart(const QStringList& arguments, ReaderStartEnviro
     case InstanceStart::Failed:
         result.start = ReaderStart::Dropped;
         break;
+    case InstanceStart::TextTooLong:
+        result.start = ReaderStart::PathTooLong;
+        break;
     case InstanceStart::NoHandOff:
         result.start = ReaderStart::Alone;
         break;
@@ -85,7 +88,10 @@ bool SystemStartEnvironment::ReaderRunning()
 
 void SystemStartEnvironment::CloseRunningReader()
 {
-    SendCloseMessage(kProgramReader);
+    // As long as the user may take to answer that reader's closing questions.
+    SendCloseMessage(kProgramReader, kHandOffTimeoutMs, kCloseFinishWaitMs);
+    // This reader starts from what that one saved on its way out.
+    LoadSettings(kGroupAll);
 }
 
 bool SystemStartEnvironment::IsBook(const QString& path)

@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QTimer>
 
 #include <vector>
@@ -183,8 +184,9 @@ QString FindProgramWindow(int k)
     return endpoint;
 }
 
-HandOffResult SendHandOffTo(
-    const QString& endpoint, HandOffKind kind, quint8 code, const AnsiString& text, int timeoutMs)
+namespace {
+HandOffResult SendFrame(const QString& endpoint, HandOffKind kind, quint8 code, const AnsiString& text,
+    int timeoutMs, int finishMs)
 {
     if (text.size() > kHandOffTextMax)
         return HandOffResult::TextTooLong;
@@ -207,8 +209,18 @@ HandOffResult SendHandOffTo(
         if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
             return HandOffResult::NoAnswer;
     }
+    // A close is handled once the receiver lets go of the connection (or ends).
+    if (finishMs > 0 && socket.state() == QLocalSocket::ConnectedState)
+        socket.waitForDisconnected(finishMs);
     socket.disconnectFromServer();
     return HandOffResult::Sent;
+}
+} // namespace
+
+HandOffResult SendHandOffTo(
+    const QString& endpoint, HandOffKind kind, quint8 code, const AnsiString& text, int timeoutMs)
+{
+    return SendFrame(endpoint, kind, code, text, timeoutMs, 0);
 }
 
 HandOffResult SendHandOff(int k, HandOffKind kind, quint8 code, const AnsiString& text, int timeoutMs)
@@ -255,9 +267,14 @@ HandOffResult SendCopyData(quint8 code, const QString& text)
     return SendCopyDataTo(g_copyDataPartner, code, text);
 }
 
-HandOffResult SendCloseMessage(int k, int timeoutMs)
+HandOffResult SendCloseMessage(int k, int timeoutMs, int finishMs)
 {
-    return SendHandOff(k, HandOffKind::Close, 0, AnsiString(), timeoutMs);
+    if (!IsProgramIndex(k))
+        return HandOffResult::NotRunning;
+    const QString endpoint = HandOffEndpoint(k);
+    if (endpoint.isEmpty())
+        return HandOffResult::NoSafeFolder;
+    return SendFrame(endpoint, HandOffKind::Close, 0, AnsiString(), timeoutMs, finishMs);
 }
 
 HandOffServer::HandOffServer(QObject* parent)
@@ -427,19 +444,30 @@ void HandOffServer::readFrame(QLocalSocket* socket)
     socket->setProperty(kFrameDoneProperty, true);
     socket->write(QByteArray(1, '\0'));
     socket->flush();
-    socket->disconnectFromServer();
-    if (socket->state() == QLocalSocket::UnconnectedState)
-        socket->deleteLater();
-    else
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-
+    const auto letGo = [](QLocalSocket* done) {
+        done->disconnectFromServer();
+        if (done->state() == QLocalSocket::UnconnectedState)
+            done->deleteLater();
+        else
+            connect(done, &QLocalSocket::disconnected, done, &QObject::deleteLater);
+    };
+    if (kind != quint8(HandOffKind::Close)) {
+        letGo(socket);
+        QMetaObject::invokeMethod(
+            this, [this, code, text] { emit copyDataReceived(code, text); }, Qt::QueuedConnection);
+        return;
+    }
+    // A sender may wait until the close is handled, settings saved and all: the connection stays
+    // until the receivers are done. It is ours now, not the listening server's, which a closing
+    // program drops before its long work.
+    socket->setParent(this);
+    QPointer<QLocalSocket> held(socket);
     QMetaObject::invokeMethod(
         this,
-        [this, kind, code, text] {
-            if (kind == quint8(HandOffKind::Close))
-                emit closeRequested();
-            else
-                emit copyDataReceived(code, text);
+        [this, held, letGo] {
+            emit closeRequested();
+            if (held)
+                letGo(held);
         },
         Qt::QueuedConnection);
 }

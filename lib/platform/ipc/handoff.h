@@ -15,13 +15,16 @@ class QTimer;
 // named after its program-table Name in a per-user 0700 folder; a peer of another user is never
 // served. One message is one frame of kHandOffFrameSize bytes:
 //   [kind: 0 copy-data, 1 close][code][kHandOffBufferSize bytes: GBK text, NUL, zeros]
-// The receiver answers one acknowledgement byte before it acts, so the sender is released at once.
+// The receiver answers one acknowledgement byte before it acts, so the sender is released at once;
+// a close request's connection stays open until the receiver has handled it.
 
 inline constexpr int kHandOffBufferSize = 261;
 inline constexpr int kHandOffTextMax = kHandOffBufferSize - 1;
 inline constexpr int kHandOffFrameSize = 2 + kHandOffBufferSize;
 // How long a sender waits to connect and for the acknowledgement.
 inline constexpr int kHandOffTimeoutMs = 3000;
+// How long a sender waits for a close to be handled: the closing program may ask its user first.
+inline constexpr int kCloseFinishWaitMs = 10 * 60 * 1000;
 
 enum class HandOffKind : quint8 { CopyData = 0, Close = 1 };
 
@@ -73,8 +76,10 @@ int CopyDataPartner();
 HandOffResult SendCopyData(quint8 code, const AnsiString& text);
 HandOffResult SendCopyData(quint8 code, const QString& text);
 
-// Asks program k to close its main window, as a user would (close prompts still run).
-HandOffResult SendCloseMessage(int k, int timeoutMs = kHandOffTimeoutMs);
+// Asks program k to close its main window, as a user would (close prompts still run). With
+// finishMs above 0 it then waits, up to that long, until the program has handled the request:
+// closed, its settings and books saved, or the close refused.
+HandOffResult SendCloseMessage(int k, int timeoutMs = kHandOffTimeoutMs, int finishMs = 0);
 
 // The receiving end. Lives on the main thread; signals arrive there after the acknowledgement is
 // written, through the event loop (also while a modal dialog runs its own loop: receivers decide).
