@@ -10,6 +10,7 @@
 #include "makerbatch.h"
 #include "messagebox.h"
 #include "mmain.h"
+#include "programtable.h"
 #include "settings.h"
 #include "singleinstance.h"
 
@@ -33,6 +34,9 @@ int main(int argc, char** argv)
     case InstanceStart::HandedOff:
     case InstanceStart::Failed:
         return 0;
+    case InstanceStart::TextTooLong:
+        ShowMessage(PathTooLongText(kProgramMaker, material));
+        return 1;
     case InstanceStart::NoHandOff:
         ShowMessage(NoHandOffText(true));
         break;

@@ -9,6 +9,7 @@
 #include "pageview.h"
 #include "programtable.h"
 #include "settings.h"
+#include "singleinstance.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -85,6 +86,9 @@ int main(int argc, char** argv)
         ShowMessage(NoHandOffText(true));
         break;
     case ReaderStart::Dropped:
+        return 1;
+    case ReaderStart::PathTooLong:
+        ShowMessage(PathTooLongText(kProgramReader, result.startPath));
         return 1;
     case ReaderStart::HandedOff:
     case ReaderStart::HandedToMaker:

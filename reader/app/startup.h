@@ -21,7 +21,8 @@ public:
     virtual bool ReadTrailer(ExeBookTrailer& trailer) = 0;
     // A reader window answers (FindProgramWindow(0)).
     virtual bool ReaderRunning() = 0;
-    // Asks the running reader to close and waits for the send to return.
+    // Asks the running reader to close and waits until it has handled that (closed, its settings
+    // and book saved, or the close refused).
     virtual void CloseRunningReader() = 0;
     virtual void ShowExeBookInfo(const ExeBookTrailer& trailer) = 0;
     // The open dialog "请打开Tavio书"; empty when cancelled.
@@ -43,6 +44,7 @@ enum class ReaderStart {
     Alone, // no private folder for the lock: say why, then the main window without the hand-off
     HandedOff, // a running reader took the path
     Dropped, // a running reader holds the lock but did not take the path
+    PathTooLong, // a running reader holds the lock, and the path does not fit a hand-off: say so
     HandedToMaker, // not a book: the maker was asked (it ignores what it cannot make)
     NoPath, // no argument and the dialog was cancelled
 };

@@ -69,6 +69,7 @@ int main(int argc, char** argv)
     switch (StartSingleInstance(kProgramShell, lock, 0, ToAnsi(argument))) {
     case InstanceStart::HandedOff:
     case InstanceStart::Failed:
+    case InstanceStart::TextTooLong:
         return 0;
     case InstanceStart::NoHandOff:
         ShowMessage(NoHandOffText(true));

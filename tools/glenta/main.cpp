@@ -33,9 +33,12 @@ int main(int argc, char** argv)
     case InstanceStart::HandedOff:
         return 0;
     case InstanceStart::Failed:
-        // The running tool did not take the path (not answering, or a path over 260 bytes).
+        // The running tool did not take the path (not answering).
         std::fprintf(stderr, "Glenta: the running Glenta did not take %s\n", qPrintable(path));
         return 0;
+    case InstanceStart::TextTooLong:
+        ShowMessage(PathTooLongText(kProgramTextTool, path));
+        return 1;
     case InstanceStart::NoHandOff:
         ShowMessage(NoHandOffText(true));
         break;

@@ -35,10 +35,11 @@ int main(int argc, char** argv)
     case InstanceStart::HandedOff:
         return 0;
     case InstanceStart::Failed:
+        return 0;
+    case InstanceStart::TextTooLong:
         // A running copy takes at most kHandOffTextMax bytes; a cut word would be another word.
-        if (ansiWord.size() > kHandOffTextMax)
-            ShowMessage(QStringLiteral("要查的词太长（最多 %1 字节），没有交给正在运行的词典。")
-                            .arg(kHandOffTextMax));
+        ShowMessage(
+            QStringLiteral("要查的词太长（最多 %1 字节），没有交给正在运行的词典。").arg(kHandOffTextMax));
         return 0;
     case InstanceStart::NoHandOff:
         ShowMessage(NoHandOffText(true));

@@ -57,6 +57,8 @@ InstanceStart StartSingleInstance(
         const HandOffResult result = SendCopyDataTo(k, code, text);
         if (result == HandOffResult::Sent)
             return InstanceStart::HandedOff;
+        if (result == HandOffResult::TextTooLong)
+            return InstanceStart::TextTooLong;
         if (result != HandOffResult::NotRunning || deadline.hasExpired())
             return InstanceStart::Failed;
         // The holder may have just died: then the lock is ours after all.
@@ -64,4 +66,11 @@ InstanceStart StartSingleInstance(
             return InstanceStart::First;
         QThread::msleep(50);
     }
+}
+
+QString PathTooLongText(int k, const QString& path)
+{
+    return QStringLiteral("文件的路径太长（最多 %1 字节），没有交给正在运行的%2：\n%3")
+        .arg(kHandOffTextMax)
+        .arg(ProgramName(k), path);
 }

@@ -34,7 +34,8 @@ private:
 enum class InstanceStart {
     First, // the lock is ours: create the main window and listen
     HandedOff, // another instance runs and acknowledged the text: end without a window
-    Failed, // another instance holds the lock but did not take the text (also: text over 260 bytes)
+    Failed, // another instance holds the lock but did not take the text
+    TextTooLong, // another instance holds the lock, and the text is over kHandOffTextMax bytes
     NoHandOff, // no private folder for the lock (HandOffFolderProblem says why): nothing was tried
 };
 
@@ -43,3 +44,6 @@ enum class InstanceStart {
 // starting itself at this moment).
 InstanceStart StartSingleInstance(
     int k, SingleInstanceLock& lock, quint8 code, const AnsiString& text, int waitMs = 5000);
+// What a start whose path could not be handed to the running program k (TextTooLong) tells its
+// user, who is waiting for the file to open.
+QString PathTooLongText(int k, const QString& path);

@@ -59,7 +59,7 @@ TEST(SingleInstance, Start_failsWhenTheHolderNeverAnswers)
     ASSERT_TRUE(holder.tryLock());
     SingleInstanceLock lock(kProgramTextTool);
     EXPECT_EQ(StartSingleInstance(kProgramTextTool, lock, 0, AnsiString("x"), 200), InstanceStart::Failed);
-    EXPECT_EQ(
-        StartSingleInstance(kProgramTextTool, lock, 0, AnsiString(300, 'x'), 200), InstanceStart::Failed);
+    EXPECT_EQ(StartSingleInstance(kProgramTextTool, lock, 0, AnsiString(300, 'x'), 200),
+        InstanceStart::TextTooLong);
     EXPECT_FALSE(lock.isLocked());
 }

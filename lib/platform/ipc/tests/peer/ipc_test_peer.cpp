@@ -46,6 +46,9 @@ int RunInstance(int k, quint8 code, const AnsiString& text)
     case InstanceStart::Failed:
         Say("failed");
         return 4;
+    case InstanceStart::TextTooLong:
+        Say("too long");
+        return 6;
     case InstanceStart::NoHandOff:
         Say("no hand-off");
         return 5;
