@@ -51,7 +51,10 @@ TFrm_Dicter::TFrm_Dicter(DictionaryHosts hosts, QWidget* parent)
     FormCreate();
 }
 
-TFrm_Dicter::~TFrm_Dicter() = default;
+TFrm_Dicter::~TFrm_Dicter()
+{
+    m_scriptAnswers.reset();
+}
 
 void TFrm_Dicter::FormCreate()
 {
@@ -176,9 +179,9 @@ void TFrm_Dicter::web1LoadFinished(bool ok)
     SetStatus(QString::fromUtf8(kMsgDone));
     const QPoint to = DictionaryScrollPosition(m_loadingDictionary);
     web1->page()->runJavaScript(QStringLiteral("window.scrollTo(%1, %2);").arg(to.x()).arg(to.y()),
-        [window = QPointer<TFrm_Dicter>(this)](const QVariant&) {
-            if (window)
-                emit window->pageScrolled(true);
+        [this, answers = QPointer<QObject>(m_scriptAnswers.get())](const QVariant&) {
+            if (answers)
+                emit pageScrolled(true);
         });
 }
 

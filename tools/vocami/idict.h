@@ -6,6 +6,8 @@
 
 #include <QPoint>
 
+#include <memory>
+
 class HandOffServer;
 class QComboBox;
 class QLabel;
@@ -69,4 +71,7 @@ private:
     bool m_shownOnce = false;
     // The dictionary whose page is loading: its scroll position applies when the page is done.
     int m_loadingDictionary = 0;
+    // Script answers are bound to this, not to the window: the browser answers what is still
+    // pending as it is destroyed, which is after this window's own part is gone. Deleted first.
+    std::unique_ptr<QObject> m_scriptAnswers = std::make_unique<QObject>();
 };

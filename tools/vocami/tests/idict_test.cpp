@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -219,6 +220,29 @@ TEST_F(DicterWindow, DeadSiteKeepsTheQueryingText)
     ASSERT_TRUE(WaitForPage(scrolled));
     EXPECT_EQ(scrolled.first().first().toBool(), false);
     EXPECT_EQ(window.StatusText(), S("正在查询，稍候..."));
+}
+
+// The browser answers a script it still runs as it is destroyed, which is after the window's own
+// part is gone: closing and destroying the window then must reach nothing of it. Under the
+// sanitizer build a call into the half-destroyed window ends the test program.
+TEST_F(DicterWindow, ClosingWhileThePageStillScrollsReachesNothingOfTheWindow)
+{
+    ServeDictionaryPages(site, siteDead, PageScroll::Slow);
+    auto window = std::make_unique<TFrm_Dicter>(Hosts());
+    bool destroying = false;
+    int scrolledWhileDestroyed = 0;
+    QObject outlivesTheWindow;
+    QObject::connect(window.get(), &TFrm_Dicter::pageScrolled, &outlivesTheWindow,
+        [&] { scrolledWhileDestroyed += destroying ? 1 : 0; });
+    Show(*window);
+
+    window->LookUpWord(S("中"));
+    ASSERT_TRUE(RunEventsUntil([this] { return ScrollsStarted(site) >= 1; }, 30000));
+    window->close();
+    destroying = true;
+    window.reset();
+    EXPECT_EQ(scrolledWhileDestroyed, 0);
+    EXPECT_EQ(Targets(), QList<QByteArray> { "/s?wd=%D6%D0" });
 }
 
 // Sends one hand-off from another thread, as a second program would, while this thread serves it.

@@ -27,7 +27,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(site.listening());
-        ServeDictionaryPages(site);
+        // Every page holds up the window's scroll call a while: a close then finds it pending.
+        ServeDictionaryPages(site, {}, PageScroll::Slow);
         // The children share this test's HOME and XDG folders, so they read this settings file.
         IniFile ini;
         for (int i = 0; i < 6; ++i)
@@ -89,8 +90,11 @@ TEST_F(VocamiProcess, SecondStartHandsItsWordToTheRunningWindow)
     ASSERT_TRUE(RunEventsUntil([&] { return DictionaryTargets(site).size() >= 2; }, 30000));
     EXPECT_EQ(DictionaryTargets(site).at(1), QByteArray("/s?wd=%D6%D0"));
 
-    // The first copy closes when asked, as it would for the updater.
+    // The first copy closes when asked, as it would for the updater, also while the handed word's
+    // page is still being scrolled; it ends cleanly (the sanitizer build would end it otherwise).
+    ASSERT_TRUE(RunEventsUntil([&] { return ScrollsStarted(site) >= 2; }, 30000));
     ASSERT_TRUE(AskToClose(first));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
 }
 
