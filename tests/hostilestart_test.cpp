@@ -4,6 +4,7 @@
 #include "handoff.h"
 #include "hostilesettings.h"
 #include "inifile.h"
+#include "programchild.h"
 #include "samplebook.h"
 #include "settings.h"
 #include "testsupport.h"
@@ -20,69 +21,16 @@
 
 namespace {
 
-constexpr int kStartMs = 120000; // a sanitizer build starts slowly, the web engine more so
-
-QString Program(const char* name)
-{
-    return QStringLiteral(TAVIO_APP_DIR "/") + QString::fromLatin1(name);
-}
-
-QStringList LogLines(const QString& log)
-{
-    return QString::fromUtf8(ReadTestFile(log)).split(u'\n', Qt::SkipEmptyParts);
-}
+constexpr int kStartMs = kProgramStartMs;
 
 // A program with the test's home, offscreen, its messages and windows written to logs.
-class Child
+class Child : public ProgramChild
 {
 public:
     Child(const QString& folder, const char* name)
-        : messageLog(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".messages"))
-        , windowLog(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".windows"))
+        : ProgramChild(folder, QString::fromLatin1(name))
     {
-        QFile::remove(messageLog);
-        QFile::remove(windowLog);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        env.insert(QStringLiteral("TAVIO_MESSAGE_LOG"), messageLog);
-        env.insert(QStringLiteral("TAVIO_WINDOW_LOG"), windowLog);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
-    ~Child() { End(); }
-    // Kills it; a maker ended so leaves its work folder in the shared application folder.
-    void End()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        const qint64 pid = process.processId();
-        process.kill();
-        process.waitForFinished(kStartMs);
-        QDir(QStringLiteral(TAVIO_APP_DIR "/temp/Bindra-") + QString::number(pid)).removeRecursively();
-    }
-    void Start(const char* name, const QStringList& arguments, const QString& workingFolder = {})
-    {
-        process.setProcessEnvironment(env);
-        if (!workingFolder.isEmpty())
-            process.setWorkingDirectory(workingFolder);
-        process.start(Program(name), arguments);
-        ASSERT_TRUE(process.waitForStarted(kStartMs)) << name;
-    }
-    bool Showed(const char* windowClass)
-    {
-        return RunEventsUntil(
-                   [&] {
-                       return LogLines(windowLog).contains(QString::fromLatin1(windowClass))
-                           || process.state() == QProcess::NotRunning;
-                   },
-                   kStartMs)
-            && LogLines(windowLog).contains(QString::fromLatin1(windowClass));
-    }
-    QString messageLog;
-    QString windowLog;
-    QProcessEnvironment env;
-    QProcess process;
 };
 
 class HostileStart : public testing::Test
