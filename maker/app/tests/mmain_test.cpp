@@ -93,6 +93,16 @@ protected:
     }
     void TearDown() override { SetAppFolder(QString()); }
 
+    // The window on the screen with the novel loaded, active again after the import's info pop-up.
+    bool ShowWithNovel(TFrm_makermain& window)
+    {
+        window.resize(1000, 700);
+        window.show();
+        window.OpenMaterial(m_novel);
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+
     QString m_app;
     QString m_novel;
 };
@@ -1100,12 +1110,7 @@ TEST_F(MakerWindowTest, ANewProjectKeepsTheMakersSettingsAndMakesABookRightAfter
     {
         ScopedDialogAnswers answers;
         TFrm_makermain window;
-        window.resize(1000, 700);
-        window.show();
-        window.OpenMaterial(m_novel);
-        // The info pop-up of the import had the focus for a while.
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(ShowWithNovel(window));
         const QString paperFile = FindNamed<QLineEdit>(&window, "Edt_paper")->text();
 
         answers.PresetButton(kIdNo); // new project, nothing to save
@@ -1184,11 +1189,7 @@ TEST_F(MakerWindowTest, ABookOfTheSameNameThatAnotherMakerFinishedWhileTheWindow
         QFile::remove(book);
         ScopedDialogAnswers answers;
         TFrm_makermain window;
-        window.resize(1000, 700);
-        window.show();
-        window.OpenMaterial(m_novel);
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(ShowWithNovel(window));
         const int pages = window.PageList().count();
         auto* tabs = FindNamed<QTabWidget>(&window, "PageControl1");
         ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(3).center()));
