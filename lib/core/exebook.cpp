@@ -12,9 +12,6 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <limits>
 #include <unistd.h>
 #include <vector>
@@ -126,23 +123,16 @@ bool HasBookExtension(const QString& name)
 // Moves the finished temporary file to the first free name; never replaces an existing file.
 QString PlaceWithoutReplacing(const QString& temporary, const QString& wanted)
 {
-    const QByteArray from = QFile::encodeName(temporary);
     for (int attempt = 0; attempt < 64; ++attempt) {
         const QString candidate = MakeUniqueFileName(wanted);
-        const QByteArray to = QFile::encodeName(candidate);
-        if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        switch (RenameWithoutReplacing(temporary, candidate)) {
+        case NoReplaceRename::Renamed:
             return candidate;
-        if (errno == EEXIST)
+        case NoReplaceRename::NameTaken:
             continue;
-        if (errno != EINVAL && errno != ENOSYS)
+        case NoReplaceRename::Failed:
             return {};
-        // File systems without the no-replace rename: a hard link fails the same way on a taken name.
-        if (link(from.constData(), to.constData()) == 0) {
-            unlink(from.constData());
-            return candidate;
         }
-        if (errno != EEXIST)
-            return {};
     }
     return {};
 }

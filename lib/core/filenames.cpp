@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,35 @@ void SetDeleteFolderRoots(const QStringList& roots)
     QMutexLocker lock(&g_rootsMutex);
     g_roots = roots;
     g_rootsSet = true;
+}
+
+NoReplaceRename RenameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return NoReplaceRename::Renamed;
+    if (errno == EEXIST)
+        return NoReplaceRename::NameTaken;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return NoReplaceRename::Failed;
+    if (link(source.constData(), target.constData()) == 0) {
+        unlink(source.constData());
+        return NoReplaceRename::Renamed;
+    }
+    if (errno == EEXIST)
+        return NoReplaceRename::NameTaken;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return NoReplaceRename::Failed;
+    struct stat st
+    {
+    };
+    if (lstat(target.constData(), &st) == 0)
+        return NoReplaceRename::NameTaken;
+    if (errno != ENOENT)
+        return NoReplaceRename::Failed;
+    return rename(source.constData(), target.constData()) == 0 ? NoReplaceRename::Renamed
+                                                               : NoReplaceRename::Failed;
 }
 
 QStringList DeleteFolderRoots()

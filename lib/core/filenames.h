@@ -40,6 +40,18 @@ QString SafeFileNameComponent(const QString& text, const QString& fallback = QSt
 // system access; symbolic links are not resolved).
 bool IsPathInsideFolder(const QString& folder, const QString& path);
 
+// What RenameWithoutReplacing did.
+enum class NoReplaceRename {
+    Renamed,
+    NameTaken, // something has the name: both files are as they were
+    Failed, // errno tells why; the file keeps its old name
+};
+// Gives the file the name to unless something has that name, in one step, so that a file that
+// takes the name at the same moment is never replaced: a no-replace rename, or where the file
+// system refuses that, a hard link and the removal of the old name. Only a file system without
+// hard links leaves a moment between the test and the rename.
+NoReplaceRename RenameWithoutReplacing(const QString& from, const QString& to);
+
 // The folders DeleteFolder may work inside; a root itself is never emptied or removed, and "/" is
 // no root. Until set,
 // the application folder (the running executable's folder) and the user-data folders

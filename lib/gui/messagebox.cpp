@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 ScopedDialogAnswers* g_answers = nullptr;
@@ -118,6 +120,25 @@ QString MessageLog()
     return qEnvironmentVariable("TAVIO_MESSAGE_LOG");
 }
 
+// The buttons a process test presses in the boxes it logs, in order: TAVIO_MESSAGE_ANSWERS, e.g.
+// "no" or "yes,ok". Past the list, and for a name it does not know, the box is closed.
+int ProcessTestAnswer(int flags)
+{
+    static qsizetype used = 0;
+    const QStringList answers = qEnvironmentVariable("TAVIO_MESSAGE_ANSWERS").split(u',', Qt::SkipEmptyParts);
+    if (used >= answers.size())
+        return MessageBoxCloseResult(flags);
+    const QString answer = answers[used++].trimmed().toLower();
+    const std::pair<const char*, int> names[]
+        = { { "ok", kIdOk }, { "cancel", kIdCancel }, { "abort", kIdAbort }, { "retry", kIdRetry },
+              { "ignore", kIdIgnore }, { "yes", kIdYes }, { "no", kIdNo } };
+    for (const auto& [name, id] : names) {
+        if (answer == QLatin1String(name))
+            return id;
+    }
+    return MessageBoxCloseResult(flags);
+}
+
 } // namespace
 
 bool MessageBoxesAnswered()
@@ -130,13 +151,13 @@ int AppMessageBox(const QString& text, int flags)
 {
     if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current())
         return answers->answerMessage(Caption(), text, flags);
-    // Process tests read what a program would have shown, answered as a closed box.
+    // Process tests read what a program would have shown, answered as the test said or closed.
     const QString log = MessageLog();
     if (!log.isEmpty()) {
         QFile file(log);
         if (file.open(QIODevice::WriteOnly | QIODevice::Append))
             file.write(text.toUtf8() + '\n');
-        return MessageBoxCloseResult(flags);
+        return ProcessTestAnswer(flags);
     }
 
     QMessageBox box(BoxIcon(flags), Caption(), text, QMessageBox::NoButton, QApplication::activeWindow());

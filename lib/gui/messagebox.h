@@ -53,8 +53,8 @@ int AppMessageBox(const QString& text, int flags = kMbOk);
 // An information box with an OK button.
 void ShowMessage(const QString& text);
 // Whether a message box asked now gets an answer: there is a screen to show it on, or a test
-// answers it (a ScopedDialogAnswers, or the message log of a process test). A box on the offscreen
-// platform would wait for ever.
+// answers it (a ScopedDialogAnswers, or the message log of a process test, TAVIO_MESSAGE_LOG, with
+// the buttons TAVIO_MESSAGE_ANSWERS lists). A box on the offscreen platform would wait for ever.
 bool MessageBoxesAnswered();
 
 // File dialogs; empty (or an empty list) when cancelled. filter as QFileDialog takes it.

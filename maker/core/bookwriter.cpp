@@ -120,6 +120,32 @@ bool TargetIsOpenElsewhere(const QString& path)
     return db.open(path, BookKey::Book, BookOpenMode::Exclusive) == BookOpenResult::InUse;
 }
 
+// The question about a book of the target's name; true when it may be replaced. In the window
+// a No sends the user to the title to choose another one.
+bool AgreesToReplace(
+    const QString& target, const BookWriteInput& input, TMakerPrompt& prompt, BookWriteResult& result)
+{
+    const AnsiString question = Format1(kMsgBookExists, NameBeforeFirstDot(target));
+    if (input.batch)
+        return prompt.askYesNo(question) == TMakerPrompt::Yes;
+    const TMakerPrompt::Answer answer = prompt.askYesNoCancel(question);
+    if (answer == TMakerPrompt::No) {
+        prompt.message(A(kMsgChooseOtherTitle));
+        result.focus = BookWriteResult::BookTitle;
+    }
+    return answer == TMakerPrompt::Yes;
+}
+
+// False when the user gives up waiting for a reader to close the book.
+bool WaitWhileOpenElsewhere(const QString& target, TMakerPrompt& prompt)
+{
+    while (TargetIsOpenElsewhere(target)) {
+        if (prompt.warnOkCancel(A(kMsgBookInUse)) != TMakerPrompt::Ok)
+            return false;
+    }
+    return true;
+}
+
 // Copies the template to a new file of this process in the target folder: no other maker shares
 // it, and the final rename stays on one file system. The name carries the process id, so that a
 // later maker can tell whose it is (WorkCopyPattern).
@@ -275,8 +301,10 @@ void InsertMediaRows(BookDatabase& db, const BookWriteInput& in, TMakerPrompt& p
 // A test's hold on a making: with TAVIO_MAKER_HOLD set to a page number, "committed" or
 // "synced", the maker stops at that point of writing its work copy (after that page's row, after
 // the commit, after the work copy reached the disk), writes the file TAVIO_MAKER_HOLD_FILE names
-// and waits there until it is killed. A test kills it while the work copy is written, on any
-// build, however fast.
+// and waits there until it is killed, or when TAVIO_MAKER_HOLD_RELEASE names a file, until that
+// file is there. A test kills it while the work copy is written, or lets two makers get past the
+// question about an existing book before either puts its book in place, on any build, however
+// fast.
 const QByteArray& TestHold()
 {
     static const QByteArray hold = qgetenv("TAVIO_MAKER_HOLD");
@@ -293,8 +321,43 @@ void HoldHereForTest(const QByteArray& point)
         if (file.open(QIODevice::WriteOnly))
             file.write(point);
     }
-    for (;;)
-        pause();
+    const QString release = qEnvironmentVariable("TAVIO_MAKER_HOLD_RELEASE");
+    if (release.isEmpty()) {
+        for (;;)
+            pause();
+    }
+    while (!QFileInfo::exists(release))
+        usleep(10000);
+}
+
+// Gives the finished work copy the book's name. Without the user's word to replace it takes only
+// a free name: another maker may have finished a book of that name while this one was written,
+// and that book is asked about as one that was there before. False when the book was not put in
+// place (status Stopped on a refusal, Failed otherwise); the caller removes the work copy.
+bool PutBookInPlace(const QString& workCopy, const QString& target, bool mayReplace,
+    const BookWriteInput& input, TMakerPrompt& prompt, BookWriteResult& result)
+{
+    if (!mayReplace) {
+        const NoReplaceRename placed = RenameWithoutReplacing(workCopy, target);
+        if (placed == NoReplaceRename::Renamed)
+            return true;
+        prompt.closeProgress();
+        if (placed == NoReplaceRename::Failed) {
+            prompt.message(A(kMsgRenameFailed));
+            return false;
+        }
+        if (!AgreesToReplace(target, input, prompt, result) || !WaitWhileOpenElsewhere(target, prompt)) {
+            result.status = BookWriteResult::Stopped;
+            return false;
+        }
+    }
+    // rename(2) replaces the old book in one step: it is never gone before the new one is there.
+    if (std::rename(QFile::encodeName(workCopy).constData(), QFile::encodeName(target).constData()) != 0) {
+        prompt.closeProgress();
+        prompt.message(A(kMsgRenameFailed));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -324,6 +387,8 @@ BookWriteResult WriteBookFile(
     }
 
     QString target;
+    // The preview is this maker's own file; a book only when the user agreed to replace it.
+    bool mayReplace = preview;
     if (preview) {
         target = input.previewPath;
         QDir().mkpath(QFileInfo(target).absolutePath());
@@ -332,27 +397,14 @@ BookWriteResult WriteBookFile(
         result.projectName = (dot < 0 ? input.title : input.title.left(dot)) + ".pfr";
         target = QDir(input.saveFolder).absoluteFilePath(FromAnsi(input.title) + QStringLiteral(".pfq"));
         if (QFileInfo::exists(target)) {
-            const AnsiString question = Format1(kMsgBookExists, NameBeforeFirstDot(target));
-            if (input.batch) {
-                if (prompt.askYesNo(question) != TMakerPrompt::Yes)
-                    return result;
-            } else {
-                const TMakerPrompt::Answer answer = prompt.askYesNoCancel(question);
-                if (answer == TMakerPrompt::No) {
-                    prompt.message(A(kMsgChooseOtherTitle));
-                    result.focus = BookWriteResult::BookTitle;
-                    return result;
-                }
-                if (answer != TMakerPrompt::Yes)
-                    return result;
-            }
+            if (!AgreesToReplace(target, input, prompt, result))
+                return result;
+            mayReplace = true;
         }
     }
     result.targetPath = target;
-    while (TargetIsOpenElsewhere(target)) {
-        if (prompt.warnOkCancel(A(kMsgBookInUse)) != TMakerPrompt::Ok)
-            return result;
-    }
+    if (!WaitWhileOpenElsewhere(target, prompt))
+        return result;
 
     result.status = BookWriteResult::Failed;
     MakingCleanup cleanup(list);
@@ -498,12 +550,8 @@ BookWriteResult WriteBookFile(
         return result;
     }
     HoldHereForTest("synced");
-    // rename(2) replaces the old book in one step: it is never gone before the new one is there.
-    if (std::rename(QFile::encodeName(workCopy).constData(), QFile::encodeName(target).constData()) != 0) {
-        prompt.closeProgress();
-        prompt.message(A(kMsgRenameFailed));
+    if (!PutBookInPlace(workCopy, target, mayReplace, input, prompt, result))
         return result;
-    }
     cleanup.workCopyRenamed();
     prompt.closeProgress();
 

@@ -94,7 +94,7 @@ struct BookWriteResult
 {
     enum Status {
         Written,
-        Stopped, // a check or a question ended the making before any file was touched
+        Stopped, // a check or a question ended the making; no book was touched
         Failed, // the book could not be made; the old book, if any, is untouched
     };
     Status status = Stopped;
@@ -109,8 +109,10 @@ struct BookWriteResult
 };
 
 // Turns the page list into a book file. The template is copied to a work file of this process in
-// the target folder, filled in one transaction and renamed over the target, so an old book is
-// replaced only by a complete new one. A blank page inserted before an inside back cover (to
-// keep it on a left-hand page) is taken out of the list again on every path.
+// the target folder, filled in one transaction and renamed to the target, so an old book is
+// replaced only by a complete new one, and only one the user agreed to replace: a book of the
+// same name that another maker finished meanwhile is asked about as one that was there before. A blank page
+// inserted before an inside back cover (to keep it on a left-hand page) is taken out of the list again on
+// every path.
 BookWriteResult WriteBookFile(
     TPageList& list, const BookWriteInput& input, bool preview, TMakerPrompt& prompt);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 TEST(ExtractFileTitle, TakesTheFileNameUpToItsFirstDot)
@@ -120,6 +122,49 @@ TEST(IsPathInsideFolder, ComparesCleanedPaths)
     EXPECT_FALSE(IsPathInsideFolder(root, QStringLiteral("/data/app/../etc")));
     EXPECT_TRUE(IsPathInsideFolder(QStringLiteral("/"), QStringLiteral("/x")));
     EXPECT_FALSE(IsPathInsideFolder(QString(), QStringLiteral("/x")));
+}
+
+TEST(RenameWithoutReplacing, TakesOnlyAFreeNameAndLeavesBothFilesOtherwise)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& target)> occupy; // puts something at the target's name
+        NoReplaceRename expected;
+    };
+    const Case cases[] = {
+        { "a free name", [](const QString&) {}, NoReplaceRename::Renamed },
+        { "a file of that name", [](const QString& t) { WriteTestFile(t, "the other book"); },
+            NoReplaceRename::NameTaken },
+        { "a folder of that name", [](const QString& t) { QDir().mkpath(t); }, NoReplaceRename::NameTaken },
+        { "a link that leads nowhere", [](const QString& t) { QFile::link(t + QStringLiteral(".gone"), t); },
+            NoReplaceRename::NameTaken },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = MakeTestFolder(QStringLiteral("norename"));
+        const QString work = folder + QStringLiteral("/.work");
+        const QString target = folder + QStringLiteral("/三国.pfq");
+        WriteTestFile(work, "this book");
+        c.occupy(target);
+        const QFileInfo before(target);
+        EXPECT_EQ(RenameWithoutReplacing(work, target), c.expected);
+        if (c.expected == NoReplaceRename::Renamed) {
+            EXPECT_EQ(ReadTestFile(target), QByteArray("this book"));
+            EXPECT_FALSE(QFileInfo::exists(work)) << "the old name is gone";
+        } else {
+            EXPECT_EQ(ReadTestFile(work), QByteArray("this book"));
+            EXPECT_EQ(QFileInfo(target).isSymLink(), before.isSymLink());
+            EXPECT_EQ(QFileInfo(target).isDir(), before.isDir());
+            if (before.isFile()) {
+                EXPECT_EQ(ReadTestFile(target), QByteArray("the other book"));
+            }
+        }
+    }
+    const QString folder = MakeTestFolder(QStringLiteral("norename-missing"));
+    EXPECT_EQ(RenameWithoutReplacing(folder + QStringLiteral("/none"), folder + QStringLiteral("/book.pfq")),
+        NoReplaceRename::Failed);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/book.pfq")));
 }
 
 class DeleteFolderTest : public ::testing::Test

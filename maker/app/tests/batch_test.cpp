@@ -657,3 +657,103 @@ TEST(BindraBatch, TheSameTextGivesTheSamePagesInEveryLocale)
         }
     }
 }
+
+namespace {
+
+AnsiString BookTitleRow(const QString& path)
+{
+    BookDatabase db;
+    if (db.open(path, BookKey::Book, BookOpenMode::ReadOnly) != BookOpenResult::Ok)
+        return {};
+    BookQuery books(db, "select * from books order by id");
+    books.open();
+    return books.recordCount() == 1 ? books.asText("title") : AnsiString();
+}
+
+} // namespace
+
+// Two makers of one book name at once, on one settings file and one book folder. Each holds just
+// before its book takes the name (a test's hold) until both are there, so both found no book of
+// that name; then both go on at the same moment. Neither may replace the other's book unasked.
+TEST(BindraBatch, TwoMakersOfOneBookNameAtOnceAskBeforeOneReplacesTheOther)
+{
+    MakerSandbox sandbox(QStringLiteral("same-name"));
+    ASSERT_TRUE(sandbox.ok);
+    // Two different texts under one name: 道德经.txt makes the book 道德经.
+    const QString materials[] = { sandbox.root + QStringLiteral("/甲/道德经.txt"),
+        sandbox.root + QStringLiteral("/乙/道德经.txt") };
+    QDir().mkpath(QFileInfo(materials[0]).absolutePath());
+    QDir().mkpath(QFileInfo(materials[1]).absolutePath());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVIO_SOURCE_DIR "/data/sample/道德经.txt"), materials[0]));
+    ASSERT_TRUE(QFile::copy(FixturePath("novel-gbk.txt"), materials[1]));
+    const QString book = sandbox.bookFolder() + QStringLiteral("道德经.pfq");
+
+    // What each maker's book holds, each made alone.
+    QList<QByteArray> reference[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(sandbox.run({ materials[i], QStringLiteral("noshowapp") }), 0);
+        reference[i] = PageRows(book);
+        ASSERT_GT(reference[i].size(), 3);
+        ASSERT_TRUE(QFile::remove(book));
+    }
+    ASSERT_NE(reference[0], reference[1]);
+
+    const QString question = QStringLiteral("书籍 \"道德经\" 已经存在，要替换它吗？");
+    for (const bool replace : { false, true }) {
+        SCOPED_TRACE(replace ? "the one asked answers Yes" : "the one asked answers No");
+        QFile::remove(sandbox.openLog);
+        const QString release = sandbox.root + QStringLiteral("/release");
+        QFile::remove(release);
+        QProcess makers[2];
+        QString held[2], logs[2];
+        for (int i = 0; i < 2; ++i) {
+            held[i] = sandbox.root + QStringLiteral("/held-%1").arg(i);
+            logs[i] = sandbox.root + QStringLiteral("/messages-%1.log").arg(i);
+            QFile::remove(held[i]);
+            QFile::remove(logs[i]);
+            sandbox.start(makers[i], { materials[i], QStringLiteral("noshowapp") },
+                { { QStringLiteral("TAVIO_MAKER_HOLD"), QStringLiteral("synced") },
+                    { QStringLiteral("TAVIO_MAKER_HOLD_FILE"), held[i] },
+                    { QStringLiteral("TAVIO_MAKER_HOLD_RELEASE"), release },
+                    { QStringLiteral("TAVIO_MESSAGE_LOG"), logs[i] },
+                    { QStringLiteral("TAVIO_MESSAGE_ANSWERS"),
+                        replace ? QStringLiteral("yes") : QStringLiteral("no") } });
+            ASSERT_TRUE(makers[i].waitForStarted(60000));
+        }
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(WaitUntil(
+                [&] { return QFileInfo::exists(held[i]) || makers[i].waitForFinished(0); }, 120000));
+            ASSERT_TRUE(QFileInfo::exists(held[i])) << "maker " << i << " ended before it reached its hold";
+        }
+        ASSERT_FALSE(QFileInfo::exists(book)) << "both passed the test for a book of that name";
+        WriteTestFile(release, "");
+        for (QProcess& maker : makers) {
+            ASSERT_TRUE(maker.waitForFinished(120000));
+            ASSERT_EQ(maker.exitStatus(), QProcess::NormalExit);
+        }
+
+        const auto messagesOf = [](const QString& log) {
+            return QString::fromUtf8(ReadTestFile(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
+        const QStringList said[2] = { messagesOf(logs[0]), messagesOf(logs[1]) };
+        ASSERT_TRUE(said[0].isEmpty() != said[1].isEmpty())
+            << "exactly one of them asks: " << said[0].join(u'|').toStdString() << " / "
+            << said[1].join(u'|').toStdString();
+        const int first = said[0].isEmpty() ? 0 : 1;
+        const int second = 1 - first;
+        EXPECT_EQ(makers[first].exitCode(), 0) << "the first book was made without a question";
+        EXPECT_EQ(said[second], QStringList { question });
+        EXPECT_EQ(makers[second].exitCode(), replace ? 0 : 1);
+
+        EXPECT_EQ(BookTitleRow(book), Gbk("道德经"));
+        const QList<QByteArray> rows = PageRows(book);
+        EXPECT_TRUE(rows == reference[replace ? second : first])
+            << (replace ? "Yes: the second book replaced the first" : "No: the first book, intact");
+        EXPECT_EQ(sandbox.opened(), replace ? (QStringList { book, book }) : QStringList { book });
+        EXPECT_EQ(QDir(sandbox.bookFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList { QStringLiteral("道德经.pfq") })
+            << "no work copy is left beside the book";
+        EXPECT_EQ(sandbox.tempEntries(), QStringList());
+        QFile::remove(book);
+    }
+}

@@ -1,4 +1,7 @@
 #include "batchrun.h"
+#include "bookdatabase.h"
+#include "bookformat.h"
+#include "bookquery.h"
 #include "clicks.h"
 #include "findwindow.h"
 #include "fonttextdialog.h"
@@ -89,6 +92,16 @@ protected:
         QFile::copy(FixturePath("novel-gbk.txt"), m_novel);
     }
     void TearDown() override { SetAppFolder(QString()); }
+
+    // The window on the screen with the novel loaded, active again after the import's info pop-up.
+    bool ShowWithNovel(TFrm_makermain& window)
+    {
+        window.resize(1000, 700);
+        window.show();
+        window.OpenMaterial(m_novel);
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
 
     QString m_app;
     QString m_novel;
@@ -1097,12 +1110,7 @@ TEST_F(MakerWindowTest, ANewProjectKeepsTheMakersSettingsAndMakesABookRightAfter
     {
         ScopedDialogAnswers answers;
         TFrm_makermain window;
-        window.resize(1000, 700);
-        window.show();
-        window.OpenMaterial(m_novel);
-        // The info pop-up of the import had the focus for a while.
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(ShowWithNovel(window));
         const QString paperFile = FindNamed<QLineEdit>(&window, "Edt_paper")->text();
 
         answers.PresetButton(kIdNo); // new project, nothing to save
@@ -1132,4 +1140,110 @@ TEST_F(MakerWindowTest, ANewProjectKeepsTheMakersSettingsAndMakesABookRightAfter
     EXPECT_EQ(FromAnsi(TavioSet.MakerSaveBookPath), books) << "what close saves";
     EXPECT_EQ(TavioSet.MakerBookMaker, Gbk("做书人"));
     EXPECT_EQ(TavioSet.MakerPaper, paper);
+}
+
+// The window's 制作 while a batch maker, started by the shell or the reader, makes a book of the
+// same name on the same settings file and book folder: the batch maker starts after the window
+// found no book and ends while the window writes its pages.
+TEST_F(MakerWindowTest, ABookOfTheSameNameThatAnotherMakerFinishedWhileTheWindowMadeItsOwnIsAskedAbout)
+{
+    const QString books = MakeTestFolder(QStringLiteral("books-side-by-side"));
+    TavioSet.MakerSaveBookPath = ToAnsi(books);
+    SaveSettings(kGroupMaker);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVIO_BINDRA), m_app + QStringLiteral("/Bindra")));
+    const QString other = MakeTestFolder(QStringLiteral("other-material")) + QStringLiteral("/novel.txt");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVIO_SOURCE_DIR "/data/sample/道德经.txt"), other));
+    const QString log = MakeTestFolder(QStringLiteral("side-by-side-log"));
+    const QString book = books + QStringLiteral("/novel.pfq");
+    const auto bookText = [&book] {
+        BookDatabase db;
+        if (db.open(book, BookKey::Book, BookOpenMode::ReadOnly) != BookOpenResult::Ok)
+            return QString();
+        BookQuery pages(db, "select * from pages order by id");
+        pages.open();
+        AnsiString all;
+        for (int i = 0; i < pages.recordCount(); ++i) {
+            pages.moveTo(i);
+            AnsiString text;
+            if (pages.asInt("imagetype") == kImageText && DecodeTextPage(pages.asBytes("image"), true, text))
+                all += text;
+        }
+        return FromAnsi(all);
+    };
+    const QString question = QStringLiteral("书籍 \"novel\" 已经存在，要替换它吗？");
+
+    struct Case
+    {
+        const char* name;
+        int answer;
+        bool replaced;
+        QStringList messages; // after the question
+    };
+    const Case cases[] = {
+        { "No", kIdNo, false, { QStringLiteral("请给这本书另取一个书名。") } },
+        { "Cancel", kIdCancel, false, {} },
+        { "Yes", kIdYes, true, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(book);
+        ScopedDialogAnswers answers;
+        TFrm_makermain window;
+        ASSERT_TRUE(ShowWithNovel(window));
+        const int pages = window.PageList().count();
+        auto* tabs = FindNamed<QTabWidget>(&window, "PageControl1");
+        ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(3).center()));
+
+        // The other maker runs once the window's work copy is there: the window is past its
+        // question about an existing book and writes its pages.
+        int otherExit = -1;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QStringList workCopies = QDir(books).entryList(
+                { QStringLiteral(".Corvane_%1_*").arg(QCoreApplication::applicationPid()) },
+                QDir::Files | QDir::Hidden);
+            if (workCopies.isEmpty() || otherExit != -1)
+                return;
+            watch.stop();
+            QProcess maker;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TAVIO_MAKER_OPEN_LOG"), log + QStringLiteral("/opened.log"));
+            env.insert(QStringLiteral("TAVIO_MESSAGE_LOG"), log + QStringLiteral("/messages.log"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+            maker.setProcessEnvironment(env);
+            maker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            maker.start(m_app + QStringLiteral("/Bindra"), { other, QStringLiteral("noshowapp") });
+            otherExit = maker.waitForFinished(120000) && maker.exitStatus() == QProcess::NormalExit
+                ? maker.exitCode()
+                : -2;
+        });
+        watch.start(1);
+        QFile::remove(log + QStringLiteral("/messages.log"));
+        answers.PresetButton(c.answer);
+        const QString opened
+            = DialogOpenedBy([&] { ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, "spd_make"))); });
+        watch.stop();
+
+        ASSERT_EQ(otherExit, 0) << "the other maker made its book while the window wrote";
+        EXPECT_TRUE(ReadTestFile(log + QStringLiteral("/messages.log")).isEmpty()) << "and asked nothing";
+        ASSERT_FALSE(answers.Messages().isEmpty());
+        EXPECT_EQ(answers.Messages().first().text, question);
+        EXPECT_EQ(answers.Messages().first().flags & kMbButtonMask, kMbYesNoCancel);
+        EXPECT_EQ(answers.MessageTexts().mid(1), c.messages);
+        EXPECT_EQ(opened, c.replaced ? QStringLiteral("TFrm_query") : QString());
+        EXPECT_EQ(window.PageList().count(), pages);
+        if (!c.messages.isEmpty()) {
+            EXPECT_EQ(window.CurrentStep(), 2) << "No: back to the title";
+            // The window's own focus: the info pop-up of the making took the activation away.
+            EXPECT_EQ(window.focusWidget(), FindNamed<QLineEdit>(&window, "edt_booktitle"));
+        }
+        const QString text = bookText();
+        EXPECT_EQ(text.contains(QStringLiteral("山雨欲来")), c.replaced);
+        EXPECT_EQ(text.contains(QStringLiteral("道可道")), !c.replaced);
+        EXPECT_EQ(QDir(books).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList { QStringLiteral("novel.pfq") })
+            << "no work copy is left beside the book";
+        answers.PresetButton(kIdYes);
+        window.close();
+    }
 }

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -23,10 +25,18 @@ public:
     std::deque<Answer> answers;
     QList<AnsiString> messages, questions, warnings;
 
+    // Runs at the first progress report: while the pages are written, after every question.
+    std::function<void()> whileWriting;
+
     void message(const AnsiString& text) override { messages.append(text); }
     Answer askYesNoCancel(const AnsiString& text) override { return next(text, Yes, questions); }
     Answer askYesNo(const AnsiString& text) override { return next(text, Yes, questions); }
     Answer warnOkCancel(const AnsiString& text) override { return next(text, Ok, warnings); }
+    void progress(const AnsiString&) override
+    {
+        if (const std::function<void()> act = std::exchange(whileWriting, nullptr))
+            act();
+    }
 
 private:
     Answer next(const AnsiString& text, Answer fallback, QList<AnsiString>& log)
@@ -341,6 +351,73 @@ TEST_F(BookWriterTest, ReplacingAskedYesNoCancelOrYesNoInBatch)
     EXPECT_EQ(batch.status, BookWriteResult::Written);
     EXPECT_TRUE(batch.openBook);
     EXPECT_TRUE(batch.report.isEmpty());
+}
+
+TEST_F(BookWriterTest, ABookOfTheSameNameFinishedWhileThisOneIsWrittenIsAskedAbout)
+{
+    struct Case
+    {
+        const char* name;
+        bool batch;
+        std::deque<TMakerPrompt::Answer> answers;
+        bool otherOpenInAReader;
+        BookWriteResult::Status status;
+        bool replaced;
+        QList<AnsiString> messages;
+        int warnings;
+    };
+    const Case cases[] = {
+        { "window, No", false, { TMakerPrompt::No }, false, BookWriteResult::Stopped, false,
+            { A("请给这本书另取一个书名。") }, 0 },
+        { "window, Cancel", false, { TMakerPrompt::Cancel }, false, BookWriteResult::Stopped, false, {}, 0 },
+        { "window, Yes", false, { TMakerPrompt::Yes }, false, BookWriteResult::Written, true, {}, 0 },
+        { "batch, No", true, { TMakerPrompt::No }, false, BookWriteResult::Stopped, false, {}, 0 },
+        { "batch, Yes", true, { TMakerPrompt::Yes }, false, BookWriteResult::Written, true, {}, 0 },
+        { "Yes, but a reader has it open until Cancel", false, { TMakerPrompt::Yes, TMakerPrompt::Cancel },
+            true, BookWriteResult::Stopped, false, {}, 1 },
+    };
+    input.title = A("三国");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(input.saveFolder).removeRecursively();
+        input.batch = c.batch;
+        ScriptedPrompt asked;
+        asked.answers = c.answers;
+        TPageList list = Novel(2, kPageInsideBack); // a blank page goes in, and must come out
+        list.PageTexts[0] = A("这一本书的文字");
+        BookDatabase reader;
+        // Another maker, of the same title, starts after this one found no book and ends first.
+        asked.whileWriting = [&] {
+            TPageList other = Novel(3, -1);
+            other.PageTexts[0] = A("另一本书的文字");
+            ScriptedPrompt quiet;
+            ASSERT_EQ(WriteBookFile(other, input, false, quiet).status, BookWriteResult::Written);
+            EXPECT_TRUE(quiet.questions.isEmpty());
+            if (c.otherOpenInAReader) {
+                ASSERT_EQ(reader.open(Target(), BookKey::Book, BookOpenMode::Shared), BookOpenResult::Ok);
+            }
+        };
+        const BookWriteResult result = WriteBookFile(list, input, false, asked);
+        reader.close();
+        EXPECT_TRUE(asked.whileWriting == nullptr) << "the other book came while this one was written";
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(asked.questions, QList<AnsiString> { A("书籍 \"三国\" 已经存在，要替换它吗？") });
+        EXPECT_EQ(asked.messages, c.messages);
+        EXPECT_EQ(asked.warnings.size(), c.warnings);
+        EXPECT_EQ(result.focus, c.messages.isEmpty() ? BookWriteResult::NoFocus : BookWriteResult::BookTitle);
+        EXPECT_EQ(list.count(), 4);
+
+        const BookRows book = ReadBook(Target());
+        EXPECT_EQ(book.title, A("三国"));
+        ASSERT_EQ(book.pages.size(), c.replaced ? 5u : 4u);
+        AnsiString text;
+        ASSERT_TRUE(DecodeTextPage(book.pages[1].image, true, text));
+        EXPECT_EQ(text, c.replaced ? A("这一本书的文字") : A("另一本书的文字"));
+        EXPECT_EQ(book.pages.back().pageType, c.replaced ? kPageInsideBack : kPageBody);
+        EXPECT_EQ(QDir(input.saveFolder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList { QStringLiteral("三国.pfq") })
+            << "no work copy is left beside the book";
+    }
 }
 
 TEST_F(BookWriterTest, AnOpenBookIsWarnedAboutUntilCancel)
