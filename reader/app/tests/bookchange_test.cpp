@@ -232,33 +232,6 @@ int Find(TFrm_search& search, const QString& word)
     return int(search.results().size());
 }
 
-// A modal dialog that the key opens: inspect runs inside its event loop, then Esc closes it.
-template <class Dialog> void WithModal(TFrm_main& window, Qt::Key key, std::function<void(Dialog&)> inspect)
-{
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
-        auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog || seen)
-            return;
-        seen = true;
-        poll.stop();
-        inspect(*dialog);
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        if (dialog->isVisible())
-            dialog->close();
-    });
-    poll.start();
-    PressKey(window, key);
-    poll.stop();
-    EXPECT_TRUE(seen) << "the dialog of the key came";
-    // The window system gives the reader the keys back when its dialog closes.
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    QApplication::processEvents();
-}
-
 class BookChangeTest : public testing::TestWithParam<std::tuple<Panel, Road>>
 {
 protected:
