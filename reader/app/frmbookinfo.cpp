@@ -92,6 +92,8 @@ TFrm_BookInfo::TFrm_BookInfo(QWidget* parent)
              static_cast<QWidget*>(lab_email), static_cast<QWidget*>(Lab_url) })
         w->installEventFilter(this);
 
+    qApp->installEventFilter(this);
+
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect g = frameGeometry();
         g.moveCenter(screen->availableGeometry().center());
@@ -125,8 +127,32 @@ QUrl BookInfoWebAddress(const QString& text)
     return url;
 }
 
+void TFrm_BookInfo::WatchModalWindow(QObject* watched, QEvent* event)
+{
+    if (watched == this || !watched->isWidgetType())
+        return;
+    const auto* window = static_cast<const QWidget*>(watched);
+    if (!window->isWindow() || !window->isModal())
+        return;
+    if (event->type() == QEvent::Show && isVisible()) {
+        m_steppedAside = true;
+        hide();
+    } else if (event->type() == QEvent::Hide && m_steppedAside) {
+        // Once the dialog is gone: another one may follow it at once.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_steppedAside || QApplication::activeModalWidget())
+                return;
+            m_steppedAside = false;
+            if (Timer1->isActive())
+                show();
+        });
+    }
+}
+
 bool TFrm_BookInfo::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        WatchModalWindow(watched, event);
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == lab_email) {

@@ -34,6 +34,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A dialog that waits for an answer (the speech check at start) is never under the splash,
+    // which stays on top: the splash steps aside while one is open, and comes back after it
+    // while its time is not up.
+    void WatchModalWindow(QObject* watched, QEvent* event);
+    bool m_steppedAside = false;
 };
 
 // The address a click on the web label opens: "http://" goes in front of an address without a

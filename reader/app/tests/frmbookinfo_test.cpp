@@ -1,10 +1,14 @@
 #include "frmbookinfo.h"
 
+#include "clicks.h"
+#include "frmcheckspeech.h"
 #include "messagebox.h"
 #include "testsupport.h"
+#include "windowtestsupport.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -58,4 +62,46 @@ TEST(BookInfoSplash, addressesFromTheTrailerNeverLeaveTheWeb)
                 || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0);
         }
     }
+}
+
+// An EXE book with a splash, started where the speech check is due: the check's question comes
+// first and can be answered, then the splash is back for the rest of its time.
+TEST(BookInfoSplash, stepsAsideForTheSpeechCheckAndComesBackAfterIt)
+{
+    SetQuietReaderSettings();
+    TavioSet.PromptCheckSpeech = true;
+    SaveSettings(kGroupAll);
+    SetUpAppFolder();
+    const QString folder = MakeTestFolder(QStringLiteral("splash-books"));
+    const QString inner = BookWithTextPages(folder, "inner.pfq", 2);
+    const QString exe = folder + QStringLiteral("/带封面的书");
+    ExeBookTrailer trailer;
+    trailer.Tag = kExeBookTag;
+    trailer.ShowStart = 1;
+    trailer.StartMessage = Gbk("欢迎阅读");
+    ASSERT_TRUE(WriteExeBook(trailer, inner, exe, true, QStringLiteral(TAVIO_READER_EXE), nullptr));
+
+    ClearPendingQuit();
+    std::unique_ptr<TFrm_BookInfo> splash(ShowExeBookInfo(trailer));
+    ASSERT_TRUE(splash->isVisible());
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* check = qobject_cast<TFrm_CheckSpeech*>(QApplication::activeModalWidget());
+        if (!check || answered)
+            return;
+        answered = true;
+        EXPECT_FALSE(splash->isVisible()) << "nothing lies over the question";
+        EXPECT_TRUE(ClickControl(check->btn_close));
+    });
+    poll.start();
+    TFrm_main window(exe, true);
+    ASSERT_TRUE(window.FormCreate());
+    poll.stop();
+    EXPECT_TRUE(answered) << "the speech check came up at start";
+    EXPECT_TRUE(RunEventsUntil([&] { return splash->isVisible(); })) << "the splash is back for its time";
+    EXPECT_TRUE(splash->Timer1->isActive());
+    EXPECT_TRUE(ClickControl(splash->Button1));
+    EXPECT_FALSE(splash->isVisible());
 }
