@@ -178,15 +178,7 @@ void StoreHighlight(const QString& path, const TestBook& book)
     BookDatabase db;
     ASSERT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
     db.execute("update books set LastReadPage = " + QByteArray::number(book.lastRead));
-    TCommentRecord r;
-    r.pageId = pageId;
-    r.kind = ckHighlight;
-    r.left = kHighlight.left();
-    r.top = kHighlight.top();
-    r.width = kHighlight.width();
-    r.height = kHighlight.height();
-    r.alpha = 100;
-    r.color = ColorRefOf(qRgb(0, 0, 255));
+    TCommentRecord r = HighlightRecord(pageId, kHighlight, qRgb(0, 0, 255));
     r.context = G(book.mark + QStringLiteral("批注"));
     WriteCommentRecord(db, r);
 }
@@ -230,33 +222,6 @@ int Find(TFrm_search& search, const QString& word)
     ClickControl(search.Btn_find);
     RunEventsUntil([&] { return !search.searching(); });
     return int(search.results().size());
-}
-
-// A modal dialog that the key opens: inspect runs inside its event loop, then Esc closes it.
-template <class Dialog> void WithModal(TFrm_main& window, Qt::Key key, std::function<void(Dialog&)> inspect)
-{
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
-        auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog || seen)
-            return;
-        seen = true;
-        poll.stop();
-        inspect(*dialog);
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        if (dialog->isVisible())
-            dialog->close();
-    });
-    poll.start();
-    PressKey(window, key);
-    poll.stop();
-    EXPECT_TRUE(seen) << "the dialog of the key came";
-    // The window system gives the reader the keys back when its dialog closes.
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    QApplication::processEvents();
 }
 
 class BookChangeTest : public testing::TestWithParam<std::tuple<Panel, Road>>
