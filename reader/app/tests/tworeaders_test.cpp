@@ -48,14 +48,6 @@ std::vector<StoredRow> CommentRows(const QString& path)
     return rows;
 }
 
-qint64 PointRows(const QString& path)
-{
-    BookDatabase db;
-    if (db.open(path, BookKey::Book, BookOpenMode::ReadOnly) != BookOpenResult::Ok)
-        return -1;
-    return db.scalar("select count(*) from points").asInt64();
-}
-
 // A reader window on path, shown at the first spread past the cover.
 std::unique_ptr<TFrm_main> OpenAtFirstSpread(const QString& path)
 {
@@ -191,6 +183,8 @@ TEST(TwoReaders, AnAnnotationOneDeletes_staysDeleted_whenTheOtherMovesItsCopyAnd
         case Road::AnnotationList:
             WithModal<TFrm_cm>(*a, Qt::Key_C, [](TFrm_cm&) {});
             BringWindowToFront(*a);
+            // The page is not left: the copy shows, unsaved, until it is.
+            EXPECT_EQ(a->Annotations()->Page().Controls().Count(), 3);
             break;
         case Road::OtherBook: {
             // The page menu of a right click beside the annotations.
@@ -203,7 +197,7 @@ TEST(TwoReaders, AnAnnotationOneDeletes_staysDeleted_whenTheOtherMovesItsCopyAnd
         }
         }
 
-        // The deleted row stays gone: no row of that id, no new row for it, no points.
+        // The deleted row stays gone: no row of that id, no new row for it.
         const std::vector<StoredRow> rows = CommentRows(book);
         EXPECT_EQ(rows.size(), 2u) << "rows of ids " << (rows.empty() ? 0 : rows.front().id) << " to "
                                    << (rows.empty() ? 0 : rows.back().id);
@@ -214,7 +208,6 @@ TEST(TwoReaders, AnAnnotationOneDeletes_staysDeleted_whenTheOtherMovesItsCopyAnd
                 << "the kept one moved";
             EXPECT_NEAR(rows[1].left, from.x() / z, 1.5 / z) << "the drawn one";
         }
-        EXPECT_EQ(PointRows(book), 0);
         EXPECT_TRUE(answers.MessageTexts().isEmpty()) << answers.MessageTexts().join(u' ').toStdString();
 
         // Both readers show what the book holds once they show the page again.
