@@ -88,8 +88,10 @@ bool TAnnotationPage::SaveComment(BookDatabase& db, TCommentControl& control)
     TCommentRecord record = CommentToRecord(control, m_zoom);
     record.pageId = m_pageId;
     try {
-        const qint64 id = WriteCommentRecord(db, record);
-        control.SetId(id);
+        // An annotation whose row is gone keeps its id, so that no later change of it is stored as
+        // a new one; it stays on the page until the page is left, and is not read again.
+        if (const qint64 id = WriteCommentRecord(db, record))
+            control.SetId(id);
         control.SetModified(false);
         return true;
     } catch (const BookDbError& error) {

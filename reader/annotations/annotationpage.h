@@ -75,6 +75,7 @@ public:
     // page's commit fails, all of them do), and in EXE-book mode when anything is modified.
     bool Save(BookDatabase& db);
     // Writes one annotation when it is modified; false when the write failed (it stays modified).
+    // One whose row is gone from the book (deleted by another reader) is not written again.
     bool SaveComment(BookDatabase& db, TCommentControl& control);
     // Frees the annotations; erase puts the pixels back, front to back.
     void Free(bool erase);

@@ -402,10 +402,16 @@ qint64 WriteCommentRecord(BookDatabase& db, const TCommentRecord& r)
 
     BookTransaction transaction(db);
     qint64 id = r.id;
-    const bool exists = id > 0
-        && !db.scalar("select id from Comments where id = :id", { { "id", BookValue::fromInt(id) } })
-                .isNull();
-    if (exists) {
+    if (id > 0) {
+        // Located among the page's rows, as they were read. A row that is gone was deleted, by
+        // this reader or by another one on the same book: writing it again would bring the
+        // annotation back under a new id.
+        const bool exists
+            = !db.scalar("select id from Comments where id = :id and Page_id = :pid",
+                     { { "id", BookValue::fromInt(id) }, { "pid", BookValue::fromInt(r.pageId) } })
+                   .isNull();
+        if (!exists)
+            return 0;
         QByteArray sets;
         for (const auto& [name, value] : values)
             sets += (sets.isEmpty() ? "" : ", ") + QByteArray("[") + name + "] = :" + name;

@@ -94,9 +94,10 @@ void PlaceCommentFromRecord(TCommentControl& control, const TCommentRecord& reco
 void ReadPageCommentRecords(
     BookDatabase& db, qint64 pageId, const std::function<void(const TCommentRecord&)>& onRecord);
 
-// Writes one record: a new row when id is 0 or no row has that id (the new id is returned), else
-// the row of that id; the points are replaced. One transaction; throws BookDbError and then
-// writes nothing.
+// Writes one record: a new row when id is 0 (the new id is returned), else the row of that id on
+// the record's page, whose id is returned. A record whose row is gone (deleted, perhaps by another
+// reader on the same book) is not written again: 0 comes back. The points are replaced. One
+// transaction; throws BookDbError and then writes nothing.
 qint64 WriteCommentRecord(BookDatabase& db, const TCommentRecord& record);
 
 // Deletes annotations with their points, in one transaction. Throw BookDbError.

@@ -339,20 +339,128 @@ TEST(CommentStore, APagesChanges_areCommittedOnce_andOneRefusedRowKeepsOnlyItsOw
     EXPECT_EQ(book.Count("select count(*) from Comments"), 4);
 }
 
-TEST(CommentStore, AnIdWithoutItsRow_isStoredAsNew)
+// Two readers on one book, each with its connection: what one deletes, the other's save does not
+// bring back, on every road a save takes (the page left, one annotation saved), while a new
+// annotation is still stored and a stored one still updated.
+TEST(CommentStore, AnAnnotationAnotherReaderDeleted_staysDeleted_whileNewAndStoredOnesAreWritten)
 {
-    TestBook book(QStringLiteral("lostrow"));
-    QImage bitmap = MakeTestPage(460, 320);
-    TAnnotationPage page(Pictures());
-    page.Load(book.db, book.pageId, 3, 1.0, &bitmap);
-    TCommentControl* band = page.Controls().AddHighlight(&bitmap, 40, 40, 100, 18);
-    ASSERT_TRUE(page.Save(book.db));
-    book.db.execute("delete from Comments");
-    band->SetLeft(50);
-    ASSERT_TRUE(page.Save(book.db));
+    enum class Road { PageLeft, OneAnnotation };
+    const struct
+    {
+        const char* name;
+        Road road;
+        bool wholePage; // the other reader deletes every annotation of the page
+    } cases[] = {
+        { "the page left", Road::PageLeft, false },
+        { "one annotation saved", Road::OneAnnotation, false },
+        { "the page left, the whole page deleted", Road::PageLeft, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBook book(QStringLiteral("tworeaders"));
+        QImage bitmapA = MakeTestPage(460, 320);
+        TAnnotationPage a(Pictures());
+        a.Load(book.db, book.pageId, 3, 1.0, &bitmapA);
+        TCommentControl* kept = a.Controls().AddHighlight(&bitmapA, 40, 40, 100, 18);
+        TCommentControl* band = a.Controls().AddHighlight(&bitmapA, 40, 100, 100, 18);
+        TCommentControl* pencil = a.Controls().AddPencil(
+            &bitmapA, 60, 150, 60, 50, { QPoint(60, 150), QPoint(90, 200), QPoint(120, 160) });
+        ASSERT_TRUE(a.Save(book.db));
+        const qint64 keptId = kept->Id();
+        const qint64 bandId = band->Id();
+        const qint64 pencilId = pencil->Id();
+        ASSERT_GT(keptId, 0);
+
+        // The other reader shows the page from the file and deletes.
+        BookDatabase other;
+        ASSERT_EQ(other.open(book.path, BookKey::Book), BookOpenResult::Ok);
+        QImage bitmapB = MakeTestPage(460, 320);
+        TAnnotationPage b(Pictures());
+        ASSERT_EQ(b.Load(other, book.pageId, 3, 1.0, &bitmapB).shown, 3);
+        if (c.wholePage) {
+            ASSERT_TRUE(b.DeleteAll(other));
+        } else {
+            for (TCommentControl* gone : b.Controls().Snapshot()) {
+                if (gone->Id() != keptId) {
+                    ASSERT_TRUE(b.Delete(other, gone));
+                }
+            }
+        }
+
+        // This reader still shows its copies, moves them, draws a new one and saves.
+        for (TCommentControl* moved : { kept, band, pencil }) {
+            a.Select(moved);
+            a.MoveBy(moved, QPoint(10, 5), bitmapA.size(), 0);
+        }
+        TCommentControl* fresh = a.Controls().AddMemo(&bitmapA, 200, 40, 100, 60);
+        if (c.road == Road::PageLeft) {
+            ASSERT_TRUE(a.Save(book.db));
+        } else {
+            for (TCommentControl* saved : { kept, band, pencil, fresh })
+                ASSERT_TRUE(a.SaveComment(book.db, *saved));
+        }
+
+        // What was deleted stays deleted, under no id old or new; its points do not come back.
+        std::vector<qint64> ids;
+        BookQuery rows(other, "select id from Comments order by id");
+        rows.open();
+        for (; !rows.eof(); rows.next())
+            ids.push_back(rows.asInt64("id"));
+        const std::vector<qint64> expected
+            = c.wholePage ? std::vector<qint64> { fresh->Id() } : std::vector<qint64> { keptId, fresh->Id() };
+        EXPECT_EQ(ids, expected);
+        EXPECT_GT(fresh->Id(), pencilId) << "the new one has an id of its own";
+        EXPECT_EQ(other.scalar("select count(*) from points").asInt64(), 0);
+        if (!c.wholePage) {
+            const BookParams row = { { "id", BookValue::fromInt(keptId) } };
+            EXPECT_EQ(other.scalar("select [Left] from Comments where id = :id", row).asDouble(), 50.0)
+                << "the stored one is updated";
+        }
+        EXPECT_EQ(kept->Id(), keptId);
+
+        // The copies of deleted rows keep their ids and have nothing left to save, also after
+        // another change.
+        EXPECT_EQ(band->Id(), bandId);
+        EXPECT_EQ(pencil->Id(), pencilId);
+        for (TCommentControl* copy : a.Controls().Snapshot())
+            EXPECT_FALSE(copy->Modified());
+        a.MoveBy(band, QPoint(3, 3), bitmapA.size(), 0);
+        {
+            StatementTrace trace(book.db);
+            book.Open();
+            EXPECT_TRUE(a.Save(book.db));
+            EXPECT_TRUE(trace.writes().isEmpty()) << trace.writes().join("; ").toStdString();
+        }
+        EXPECT_EQ(other.scalar("select count(*) from Comments").asInt64(), qint64(expected.size()));
+
+        // Shown again, the page has what the book has.
+        QImage again = MakeTestPage(460, 320);
+        TAnnotationPage reread(Pictures());
+        EXPECT_EQ(reread.Load(book.db, book.pageId, 3, 1.0, &again).shown, int(expected.size()));
+    }
+}
+
+// A book whose ids are not kept unique (no counter) may give a deleted annotation's id to a new
+// one on another page: a save of the deleted one's copy leaves that row alone.
+TEST(CommentStore, AGoneRowsId_onAnotherPage_isNotTakenOver)
+{
+    TestBook book(QStringLiteral("otherpage"));
+    TCommentRecord there;
+    there.pageId = book.otherPageId;
+    there.kind = ckHighlight;
+    there.left = 10;
+    there.top = 20;
+    there.width = 50;
+    there.height = 18;
+    const qint64 id = WriteCommentRecord(book.db, there);
+    TCommentRecord copy = there;
+    copy.id = id;
+    copy.pageId = book.pageId;
+    copy.left = 99;
+    EXPECT_EQ(WriteCommentRecord(book.db, copy), 0);
     EXPECT_EQ(book.Count("select count(*) from Comments"), 1);
-    EXPECT_EQ(book.db.scalar("select id from Comments").asInt64(), band->Id());
-    EXPECT_EQ(book.db.scalar("select [Left] from Comments").asDouble(), 50.0);
+    EXPECT_EQ(book.db.scalar("select Page_id from Comments").asInt64(), book.otherPageId);
+    EXPECT_EQ(book.db.scalar("select [Left] from Comments").asDouble(), 10.0);
 }
 
 TEST(CommentStore, Deleting_removesTheRowsAndTheirPoints)

@@ -178,15 +178,7 @@ void StoreHighlight(const QString& path, const TestBook& book)
     BookDatabase db;
     ASSERT_EQ(db.open(path, BookKey::Book), BookOpenResult::Ok);
     db.execute("update books set LastReadPage = " + QByteArray::number(book.lastRead));
-    TCommentRecord r;
-    r.pageId = pageId;
-    r.kind = ckHighlight;
-    r.left = kHighlight.left();
-    r.top = kHighlight.top();
-    r.width = kHighlight.width();
-    r.height = kHighlight.height();
-    r.alpha = 100;
-    r.color = ColorRefOf(qRgb(0, 0, 255));
+    TCommentRecord r = HighlightRecord(pageId, kHighlight, qRgb(0, 0, 255));
     r.context = G(book.mark + QStringLiteral("批注"));
     WriteCommentRecord(db, r);
 }

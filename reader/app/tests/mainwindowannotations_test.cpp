@@ -52,16 +52,7 @@ protected:
         const qint64 pageId = FirstSpreadPageId();
         BookDatabase db;
         ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
-        TCommentRecord r;
-        r.pageId = pageId;
-        r.kind = ckHighlight;
-        r.left = at.left();
-        r.top = at.top();
-        r.width = at.width();
-        r.height = at.height();
-        r.alpha = 100;
-        r.color = ColorRefOf(colour);
-        WriteCommentRecord(db, r);
+        WriteCommentRecord(db, HighlightRecord(pageId, at, colour));
     }
     QString book;
 };

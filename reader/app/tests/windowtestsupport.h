@@ -5,6 +5,7 @@
 
 #include "apptestpictures.h"
 #include "bookformat.h"
+#include "commentstore.h"
 #include "frmmain.h"
 #include "readerfixtures.h"
 #include "settings.h"
@@ -53,18 +54,42 @@ inline QString BookWithTextPages(const QString& folder, const char* name, int te
     return path;
 }
 
-// Shows the window, gives the focus keeper the focus and refreshes the action rules.
+// An opaque highlight of that colour on the page of pageId, at (book units).
+inline TCommentRecord HighlightRecord(qint64 pageId, QRect at, QRgb colour)
+{
+    TCommentRecord r;
+    r.pageId = pageId;
+    r.kind = ckHighlight;
+    r.left = at.left();
+    r.top = at.top();
+    r.width = at.width();
+    r.height = at.height();
+    r.alpha = 100;
+    r.color = ColorRefOf(colour);
+    return r;
+}
+
+// A shown window made the active one, as a click on its frame does (its layout and page stay as
+// they are): the focus keeper takes the focus and the action rules are refreshed.
+inline void BringWindowToFront(TFrm_main& window)
+{
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QWidget* keeper = window.findChild<QWidget*>(QStringLiteral("Button1"));
+    ASSERT_NE(keeper, nullptr);
+    keeper->setFocus();
+    QApplication::processEvents();
+    window.ApplicationEvents1ActionUpdate();
+}
+
+// Shows the window as the settings place it and makes it the active one.
 inline void ActivateWindow(TFrm_main& window)
 {
     window.ShowAsSet();
     window.activateWindow();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QWidget* keeper = window.findChild<QWidget*>(QStringLiteral("Button1"));
-    ASSERT_NE(keeper, nullptr);
-    keeper->setFocus();
-    QApplication::processEvents();
-    window.ApplicationEvents1ActionUpdate();
+    BringWindowToFront(window);
 }
 
 // A key press where the focus is, with the rules refreshed before and after as the window's
