@@ -147,7 +147,9 @@ inline void WithModal(TFrm_main& window, Qt::Key key, std::function<void(Dialog&
         seen = true;
         poll.stop();
         inspect(*dialog);
-        QTest::keyClick(dialog, Qt::Key_Escape);
+        // Unless inspect closed it: an Esc the dialog no longer takes would reach the window.
+        if (dialog->isVisible())
+            QTest::keyClick(dialog, Qt::Key_Escape);
         if (dialog->isVisible())
             dialog->close();
     });
