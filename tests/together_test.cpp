@@ -1,12 +1,14 @@
 // The family's programs side by side, as users run them: two readers, a reader and the shell, many
 // readers started at once, on one settings file and one book folder. Each case reads the settings
 // file afterwards.
+#include "bookfixtures.h"
 #include "handoff.h"
 #include "inifile.h"
 #include "makerbooks.h"
 #include "programchild.h"
 #include "programtable.h"
 #include "settings.h"
+#include "shelffolderops.h"
 #include "singleinstance.h"
 #include "testsupport.h"
 
@@ -26,6 +28,7 @@ protected:
     void SetUp() override
     {
         folder = MakeTestFolder(QStringLiteral("together"));
+        QFile::remove(openLog);
         QString error;
         ASSERT_TRUE(SetUpMakerAppFolder(MakeTestFolder(QStringLiteral("maker-app")), &error))
             << error.toStdString();
@@ -68,6 +71,7 @@ protected:
     // Closes the running reader as another program does, and waits until it is gone.
     static void CloseReader(ProgramChild& reader)
     {
+        ASSERT_TRUE(Answers(kProgramReader));
         ASSERT_EQ(SendCloseMessage(kProgramReader, kHandOffTimeoutMs, kProgramStartMs), HandOffResult::Sent);
         ASSERT_TRUE(reader.Ended()) << "the reader was asked to close";
         EXPECT_EQ(reader.process.exitCode(), 0);
@@ -195,4 +199,54 @@ TEST_F(Together, ASecondStartOnAPathTooLongToHandOverSaysSoAndLeavesTheRunningRe
     EXPECT_EQ(running.process.state(), QProcess::Running);
     EXPECT_EQ(LogLines(openLog), QStringList { first }) << "the running reader keeps its book";
     CloseReader(running);
+}
+
+TEST_F(Together, ABookReopenedWhileItsReaderStillCompactsItOpensOnceThatReaderIsGone)
+{
+    // A book just below the size compacted without a question: its close takes a while.
+    const QString big = Book(QStringLiteral("大书"));
+    QByteArray noise(24 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype k = 0; k < noise.size(); ++k)
+        noise[k] = char((k * 2654435761u) >> 24);
+    AddPages(big, { PageSpec(2, 99, false, "", "", 1, noise) });
+    {
+        IniFile ini(GetSettingsFileName());
+        ini.writeBool("inTavio", "AutoCompact", true);
+        ASSERT_TRUE(ini.save());
+    }
+    ProgramChild& closing = Reader(QStringLiteral("closing"), big);
+    ASSERT_TRUE(Opened({ big }));
+    ASSERT_TRUE(Answers(kProgramReader));
+
+    // The user closes it and, at once, opens the book again.
+    ASSERT_EQ(SendCloseMessage(kProgramReader), HandOffResult::Sent);
+    ProgramChild& reopening = Reader(QStringLiteral("reopening"), big);
+    ASSERT_TRUE(closing.Ended()) << LogLines(openLog).join(u' ').toStdString() << " / "
+                                 << closing.Messages().join(u' ').toStdString() << " / "
+                                 << reopening.Messages().join(u' ').toStdString();
+    EXPECT_EQ(closing.process.exitCode(), 0);
+    ASSERT_TRUE(Opened({ big, big })) << "the book opens in the new reader";
+    EXPECT_EQ(reopening.process.state(), QProcess::Running);
+    EXPECT_TRUE(reopening.Messages().isEmpty()) << reopening.Messages().join(u'\n').toStdString();
+    CloseReader(reopening);
+}
+
+TEST_F(Together, AShelfFolderHoldingABookOpenInAReaderIsNotRenamed)
+{
+    const QString inner = books + QStringLiteral("/小说/连载");
+    ASSERT_TRUE(QDir().mkpath(inner));
+    const QString book = Book(QStringLiteral("在读"), inner);
+    ProgramChild& reader = Reader(QStringLiteral("reader"), book);
+    ASSERT_TRUE(Opened({ book }));
+    ASSERT_TRUE(Answers(kProgramReader));
+
+    const ShelfDiskStep renamed
+        = RenameShelfFolder(books + QStringLiteral("/小说"), QStringLiteral("旧小说"));
+    EXPECT_FALSE(renamed.ok());
+    EXPECT_EQ(renamed.message, QStringLiteral("书柜里有书籍正在使用，不能更改书柜。"));
+    EXPECT_TRUE(QFileInfo::exists(book));
+
+    // The reader keeps its place in the book it still has.
+    CloseReader(reader);
+    EXPECT_TRUE(RenameShelfFolder(books + QStringLiteral("/小说"), QStringLiteral("旧小说")).ok());
 }

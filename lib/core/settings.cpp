@@ -593,6 +593,32 @@ bool ChangedHere(const SettingDescriptor& row)
     return IsRecentRow(row) ? RecentListChanged() : !SameValue(row, TavioSet, g_synced);
 }
 
+// The text WriteRow writes for the row's value in set.
+AnsiString RowText(const SettingDescriptor& row, TTavioSet& set)
+{
+    const SettingFieldRef ref = row.field(set);
+    if (auto* b = std::get_if<bool*>(&ref))
+        return **b ? "1" : "0";
+    if (auto* u8 = std::get_if<quint8*>(&ref))
+        return QByteArray::number(**u8);
+    if (auto* i = std::get_if<qint32*>(&ref))
+        return QByteArray::number(**i);
+    if (auto* t = std::get_if<AnsiString*>(&ref))
+        return **t;
+    if (auto* time = std::get_if<QTime*>(&ref))
+        return IniFile::formatTime(**time);
+    return {};
+}
+
+// A value the programs write as it stands: one they would read as something else (out of its
+// range, malformed, too long) no program of ours wrote, and a save puts a good one in its place.
+bool HoldsAValueAsWritten(
+    const IniFile& ini, const AnsiString& section, const SettingDescriptor& row, TTavioSet& scratch)
+{
+    ReadRow(ini, section, row, scratch);
+    return RowText(row, scratch) == ini.readString(section, AnsiString(row.key));
+}
+
 // Takes the file's values of the rows for which take() holds, as what this process now knows.
 template <typename Take> void AdoptRows(const IniFile& ini, Take take)
 {
@@ -634,14 +660,17 @@ void SaveLocked(const QString& fileName, std::uint8_t mask)
     }
     Parsed() = {};
     std::vector<const SettingDescriptor*> adopted;
+    TTavioSet scratch;
     for (const SettingDescriptor& row : SettingsTable()) {
         if (!row.written || !Selected(mask, row.group))
             continue;
         const AnsiString section(SettingsSectionName(row.group));
-        if (ChangedHere(row) || !ini.valueExists(section, AnsiString(row.key)))
-            WriteRow(ini, section, row, TavioSet);
-        else
+        // The recent list is one value: an entry of it is never written alone.
+        if (!ChangedHere(row) && ini.valueExists(section, AnsiString(row.key))
+            && (IsRecentRow(row) || HoldsAValueAsWritten(ini, section, row, scratch)))
             adopted.push_back(&row);
+        else
+            WriteRow(ini, section, row, TavioSet);
     }
     const QByteArray written = ini.toBytes();
     // Nothing changed: the file stays as it is, without a write (a large one costs its sync).

@@ -218,7 +218,8 @@ bool LoadSettings(std::uint8_t mask);
 // write the list too); false, the list left as it is, when the file cannot be read.
 bool LoadRecentFiles();
 // Under the settings file's lock: re-reads the file, writes the keys of the selected groups that
-// this process changed since it last read or wrote them (and the keys the file lacks), and renames
+// this process changed since it last read or wrote them (and the keys the file lacks or holds in a
+// form no program writes: out of range, malformed, too long), and renames
 // the result over the file. A key this process did not change keeps what another program wrote
 // meanwhile, and the record takes that value. Every other group and unknown key survives, and so
 // does the stored value of a path row whose value may not be saved (SettingPath). Failures are

@@ -48,6 +48,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -636,9 +637,29 @@ void TFrm_makermain::HandOffReceived(int code, const AnsiString& text)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
+    const bool modalOpen = FindModalForm() != nullptr;
+    // The user's file would be lost: the list cannot change under the work, but once the work is
+    // done the file is offered as any other (the reload question when the list has pages).
+    if (m_busy && !modalOpen) {
+        m_handOffsWhileBusy.emplace_back(code, text);
+        if (!m_handOffsLater) {
+            m_handOffsLater = new QTimer(this);
+            m_handOffsLater->setInterval(100);
+            connect(m_handOffsLater, &QTimer::timeout, this, [this] {
+                if (m_busy || FindModalForm() || m_closing)
+                    return;
+                m_handOffsLater->stop();
+                const auto kept = std::exchange(m_handOffsWhileBusy, {});
+                for (const auto& [keptCode, keptText] : kept)
+                    HandOffReceived(keptCode, keptText);
+            });
+        }
+        m_handOffsLater->start();
+        return;
+    }
     const QString path = FromAnsi(text);
     HandOffContext context;
-    context.modalOpen = FindModalForm() != nullptr;
+    context.modalOpen = modalOpen;
     context.busy = m_busy;
     context.materialText = m_stepMaterial->MaterialText();
     context.materialFolder = m_stepMaterial->MaterialFolder();

@@ -15,10 +15,14 @@
 #include <QColor>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 class HandOffServer;
 class QAction;
 class QMenuBar;
 class QTabWidget;
+class QTimer;
 class TPageListModel;
 class TFrm_find;
 class Tfrm_preview;
@@ -50,7 +54,8 @@ public:
     // Writes the book (or the preview) from the list and the wizard's values.
     bool MakeBook(bool preview);
 
-    // The hand-off receiver: raises the window, then acts as DecideHandOff says.
+    // The hand-off receiver: raises the window, then acts as DecideHandOff says. One that arrives
+    // while the window pages or writes is kept, and acted on once that is done.
     void HandOffReceived(int code, const AnsiString& text);
     // Listens for hand-offs as the maker; false when another maker answers.
     bool ListenForHandOffs();
@@ -116,7 +121,9 @@ private:
     bool SaveProjectTo(const QString& path);
 
     bool m_batch = false;
-    bool m_busy = false; // paging or writing: hand-offs only raise the window
+    bool m_busy = false; // paging or writing: hand-offs wait in m_handOffsWhileBusy
+    std::vector<std::pair<int, AnsiString>> m_handOffsWhileBusy;
+    QTimer* m_handOffsLater = nullptr;
     bool m_closing = false;
     int m_bookTypeIndex = 0; // the last accepted book type
     TPageList m_list;

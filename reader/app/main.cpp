@@ -1,6 +1,7 @@
 // The reader: an EXE book opens its own book; a plain reader takes its book from the command
 // line or the open dialog, records it, and either hands it to a running reader or shows it.
 #include "frmbookinfo.h"
+#include "frminfo.h"
 #include "frmmain.h"
 #include "guiapplication.h"
 #include "guiinit.h"
@@ -31,6 +32,17 @@ public:
             QStringLiteral("Tavio书 (*.pfq *.lhh *.txt)"));
     }
     std::unique_ptr<TFrm_BookInfo> splash;
+
+protected:
+    void WaitingForClosingReader(bool waiting) override
+    {
+        if (waiting) {
+            ShowInfoWindow(QStringLiteral("上一个Tavio正在关闭，稍候..."));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        } else {
+            CloseInfoWindow();
+        }
+    }
 };
 
 // For the opening benchmark, which times the whole process: with TAVIO_READER_PAINT_LOG naming a
@@ -86,6 +98,7 @@ int main(int argc, char** argv)
         ShowMessage(NoHandOffText(true));
         break;
     case ReaderStart::Dropped:
+        ShowMessage(QStringLiteral("正在运行的Tavio没有回应，没有打开这本书：\n") + result.startPath);
         return 1;
     case ReaderStart::PathTooLong:
         ShowMessage(PathTooLongText(kProgramReader, result.startPath));

@@ -6,6 +6,7 @@
 #include "settings.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -119,7 +120,19 @@ void SystemStartEnvironment::TellShell(const QString& path)
 InstanceStart SystemStartEnvironment::StartInstance(const QString& path)
 {
     const AnsiString text = ToAnsi(path);
-    return StartSingleInstance(kProgramReader, m_lock, 0, text);
+    InstanceStart start = StartSingleInstance(kProgramReader, m_lock, 0, text);
+    // A reader that is closing gives up its name before its long work (the compaction question,
+    // the compaction) and its lock only when it ends: this book opens once it is gone.
+    const QDeadlineTimer deadline(kCloseFinishWaitMs);
+    bool told = false;
+    while (start == InstanceStart::Failed && !deadline.hasExpired()) {
+        WaitingForClosingReader(true);
+        told = true;
+        start = StartSingleInstance(kProgramReader, m_lock, 0, text, kHandOffTimeoutMs);
+    }
+    if (told)
+        WaitingForClosingReader(false);
+    return start;
 }
 
 void SystemStartEnvironment::OpenWithMaker(const QString& path)

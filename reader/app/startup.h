@@ -79,6 +79,11 @@ public:
 
     SingleInstanceLock& Lock() { return m_lock; }
 
+protected:
+    // While the start waits for a closing reader to end: true now and then (the events pumped),
+    // false when the wait is over.
+    virtual void WaitingForClosingReader(bool) { }
+
 private:
     SingleInstanceLock m_lock;
 };

@@ -1,5 +1,6 @@
 #include "shelffolderops.h"
 
+#include "bookdatabase.h"
 #include "booksummary.h"
 #include "filenames.h"
 #include "settings.h"
@@ -72,9 +73,30 @@ ShelfDiskStep RenameShelfFolder(const QString& folder, const QString& newName)
     const QString newPath = QFileInfo(folder).path() + QLatin1Char('/') + newName;
     if (Taken(newPath))
         return ShelfDiskStep::warning(U(kFolderExists));
-    if (!QDir().rename(folder, newPath))
-        return ShelfDiskStep::warning(U("不能更改书柜。"));
-    return { ShelfDiskStep::Done, {}, newPath + QLatin1Char('/') };
+    // A reader's open book would lose its path under it: its next write would fail.
+    if (FolderHoldsBookInUse(folder))
+        return ShelfDiskStep::warning(U("书柜里有书籍正在使用，不能更改书柜。"));
+    switch (RenameWithoutReplacing(folder, newPath)) {
+    case NoReplaceRename::Renamed:
+        return { ShelfDiskStep::Done, {}, newPath + QLatin1Char('/') };
+    case NoReplaceRename::NameTaken:
+        return ShelfDiskStep::warning(U(kFolderExists));
+    case NoReplaceRename::Failed:
+        break;
+    }
+    return ShelfDiskStep::warning(U("不能更改书柜。"));
+}
+
+bool FolderHoldsBookInUse(const QString& folder)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        if (!info.isSymLink() && IsBookFileName(info.fileName()) && IsBookFileLocked(info.filePath()))
+            return true;
+    }
+    return false;
 }
 
 ShelfDiskStep CheckShelfFolderDeletable(const QString& folder, bool showsChildren)

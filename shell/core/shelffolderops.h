@@ -27,8 +27,11 @@ struct ShelfDiskStep
 
 // A new sub-folder name in parentFolder: a valid file name that does not exist yet.
 ShelfDiskStep MakeShelfFolder(const QString& parentFolder, const QString& name);
-// folder without its trailing "/"; the new name in the same parent.
+// folder without its trailing "/"; the new name in the same parent. Refused while a book inside
+// the folder, at any depth, is open in a program.
 ShelfDiskStep RenameShelfFolder(const QString& folder, const QString& newName);
+// True when a book file inside folder, at any depth, is open in a program (its lock is held).
+bool FolderHoldsBookInUse(const QString& folder);
 // Before the question: a folder holding books or sub-folders on disk (or in the tree,
 // showsChildren) is not deleted.
 ShelfDiskStep CheckShelfFolderDeletable(const QString& folder, bool showsChildren);

@@ -812,3 +812,14 @@ BookOpenResult OpenBookOrAlbum(BookDatabase& db, const QString& path, BookOpenMo
     }
     return result;
 }
+
+bool IsBookFileLocked(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // and with it a lock just taken
+    return locked;
+}

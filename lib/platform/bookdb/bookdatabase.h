@@ -193,3 +193,7 @@ bool CompactBookFile(const QString& path, BookKey key = BookKey::Book);
 // Opens path with the book password, and, when that fails, with the old album password.
 // The reader's connection rule: Ok with *usedKey set, or the first failure.
 BookOpenResult OpenBookOrAlbum(BookDatabase& db, const QString& path, BookOpenMode mode, BookKey* usedKey);
+
+// True when a connection of any mode (in this process or another) has the file open: its lock is
+// held. Asks the lock only, without opening the book.
+bool IsBookFileLocked(const QString& path);

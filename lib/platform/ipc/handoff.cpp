@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 #include <cerrno>
@@ -185,16 +186,23 @@ QString FindProgramWindow(int k)
 }
 
 namespace {
-HandOffResult SendFrame(const QString& endpoint, HandOffKind kind, quint8 code, const AnsiString& text,
-    int timeoutMs, int finishMs)
+struct FrameWaits
+{
+    int connectMs; // to connect and write the frame
+    int answerMs; // for the acknowledgement once the frame is written
+    int finishMs; // a close: until the receiver lets go (0: not waited for)
+};
+
+HandOffResult SendFrame(
+    const QString& endpoint, HandOffKind kind, quint8 code, const AnsiString& text, const FrameWaits& waits)
 {
     if (text.size() > kHandOffTextMax)
         return HandOffResult::TextTooLong;
     if (endpoint.isEmpty())
         return HandOffResult::NotRunning;
-    const QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(waits.connectMs);
     QLocalSocket socket;
-    if (!ConnectToPeer(socket, endpoint, timeoutMs))
+    if (!ConnectToPeer(socket, endpoint, waits.connectMs))
         return HandOffResult::NotRunning;
     // A NUL inside the text would end it early on the other side: send what the receiver will see.
     const qsizetype nul = text.indexOf('\0');
@@ -205,25 +213,22 @@ HandOffResult SendFrame(const QString& endpoint, HandOffKind kind, quint8 code, 
         if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
             return HandOffResult::NoAnswer;
     }
+    // The receiver has the frame and will act on it: a busy one (opening a book) answers late, and
+    // giving up on it now would leave the sender guessing.
+    deadline = QDeadlineTimer(std::max(waits.answerMs, waits.connectMs));
     while (socket.bytesAvailable() < 1) {
         if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
             return HandOffResult::NoAnswer;
     }
     // A close is handled once the receiver lets go of the connection (or ends).
-    if (finishMs > 0 && socket.state() == QLocalSocket::ConnectedState)
-        socket.waitForDisconnected(finishMs);
+    if (waits.finishMs > 0 && socket.state() == QLocalSocket::ConnectedState)
+        socket.waitForDisconnected(waits.finishMs);
     socket.disconnectFromServer();
     return HandOffResult::Sent;
 }
-} // namespace
 
-HandOffResult SendHandOffTo(
-    const QString& endpoint, HandOffKind kind, quint8 code, const AnsiString& text, int timeoutMs)
-{
-    return SendFrame(endpoint, kind, code, text, timeoutMs, 0);
-}
-
-HandOffResult SendHandOff(int k, HandOffKind kind, quint8 code, const AnsiString& text, int timeoutMs)
+HandOffResult SendToProgram(
+    int k, HandOffKind kind, quint8 code, const AnsiString& text, const FrameWaits& waits)
 {
     if (text.size() > kHandOffTextMax)
         return HandOffResult::TextTooLong;
@@ -232,12 +237,24 @@ HandOffResult SendHandOff(int k, HandOffKind kind, quint8 code, const AnsiString
     const QString endpoint = HandOffEndpoint(k);
     if (endpoint.isEmpty())
         return HandOffResult::NoSafeFolder;
-    return SendHandOffTo(endpoint, kind, code, text, timeoutMs);
+    return SendFrame(endpoint, kind, code, text, waits);
+}
+} // namespace
+
+HandOffResult SendHandOffTo(
+    const QString& endpoint, HandOffKind kind, quint8 code, const AnsiString& text, int timeoutMs)
+{
+    return SendFrame(endpoint, kind, code, text, { timeoutMs, timeoutMs, 0 });
+}
+
+HandOffResult SendHandOff(int k, HandOffKind kind, quint8 code, const AnsiString& text, int timeoutMs)
+{
+    return SendToProgram(k, kind, code, text, { timeoutMs, timeoutMs, 0 });
 }
 
 HandOffResult SendCopyDataTo(int k, quint8 code, const AnsiString& text)
 {
-    return SendHandOff(k, HandOffKind::CopyData, code, text);
+    return SendToProgram(k, HandOffKind::CopyData, code, text, { kHandOffTimeoutMs, kHandOffAnswerMs, 0 });
 }
 
 HandOffResult SendCopyDataTo(int k, quint8 code, const QString& text)
@@ -269,12 +286,7 @@ HandOffResult SendCopyData(quint8 code, const QString& text)
 
 HandOffResult SendCloseMessage(int k, int timeoutMs, int finishMs)
 {
-    if (!IsProgramIndex(k))
-        return HandOffResult::NotRunning;
-    const QString endpoint = HandOffEndpoint(k);
-    if (endpoint.isEmpty())
-        return HandOffResult::NoSafeFolder;
-    return SendFrame(endpoint, HandOffKind::Close, 0, AnsiString(), timeoutMs, finishMs);
+    return SendToProgram(k, HandOffKind::Close, 0, AnsiString(), { timeoutMs, timeoutMs, finishMs });
 }
 
 HandOffServer::HandOffServer(QObject* parent)

@@ -23,6 +23,9 @@ inline constexpr int kHandOffTextMax = kHandOffBufferSize - 1;
 inline constexpr int kHandOffFrameSize = 2 + kHandOffBufferSize;
 // How long a sender waits to connect and for the acknowledgement.
 inline constexpr int kHandOffTimeoutMs = 3000;
+// How long a copy-data sender waits for the acknowledgement once the receiver has the frame: a
+// program opening a book answers only when that is done.
+inline constexpr int kHandOffAnswerMs = 30000;
 // How long a sender waits for a close to be handled: the closing program may ask its user first.
 inline constexpr int kCloseFinishWaitMs = 10 * 60 * 1000;
 

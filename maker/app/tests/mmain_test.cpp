@@ -6,16 +6,21 @@
 #include "findwindow.h"
 #include "fonttextdialog.h"
 #include "gbkscan.h"
+#include "handoff.h"
 #include "hostilesettings.h"
 #include "icover2.h"
+#include "inifile.h"
 #include "makerbatch.h"
+#include "makersetdialog.h"
 #include "messagebox.h"
 #include "mmain.h"
 #include "pageeditor.h"
 #include "pagelistview.h"
 #include "picturepreview.h"
+#include "programtable.h"
 #include "projectfile.h"
 #include "settings.h"
+#include "singleinstance.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -47,7 +52,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -1246,4 +1254,126 @@ TEST_F(MakerWindowTest, ABookOfTheSameNameThatAnotherMakerFinishedWhileTheWindow
         answers.PresetButton(kIdYes);
         window.close();
     }
+}
+
+// A second maker start on another file (the user double-clicks it) while the window writes a book:
+// the file is kept, and offered once the book is written, as a file handed over at any other time
+// is. The second start's hand-off is sent from a thread of the test, as the second maker sends it
+// once it finds the window's lock taken.
+TEST_F(MakerWindowTest, AFileHandedOverWhileTheWindowWritesABookIsOfferedOnceTheBookIsWritten)
+{
+    const QString books = MakeTestFolder(QStringLiteral("books-handed-while-writing"));
+    TavioSet.MakerSaveBookPath = ToAnsi(books);
+    SaveSettings(kGroupMaker);
+    const QString other = MakeTestFolder(QStringLiteral("handed-material")) + QStringLiteral("/第二部.txt");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVIO_SOURCE_DIR "/data/sample/道德经.txt"), other));
+    SingleInstanceLock lock(kProgramMaker); // this window is the running maker
+    ASSERT_TRUE(lock.tryLock());
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    ASSERT_TRUE(window.ListenForHandOffs());
+    ASSERT_TRUE(ShowWithNovel(window));
+    auto* tabs = FindNamed<QTabWidget>(&window, "PageControl1");
+    ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(3).center()));
+
+    // The write holds after its first page until the second start's hand-off is on its way, as
+    // the second maker sends it; the pages after it run the events that receive it.
+    const QString hold = MakeTestFolder(QStringLiteral("write-hold"));
+    qputenv("TAVIO_MAKER_HOLD", "1");
+    qputenv("TAVIO_MAKER_HOLD_FILE", QFile::encodeName(hold + QStringLiteral("/held")));
+    qputenv("TAVIO_MAKER_HOLD_RELEASE", QFile::encodeName(hold + QStringLiteral("/release")));
+    std::atomic<bool> answered { false };
+    std::thread secondStart([&] {
+        while (!QFileInfo::exists(hold + QStringLiteral("/held")))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::thread send([&] { answered = SendCopyDataTo(kProgramMaker, 1, other) == HandOffResult::Sent; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        WriteTestFile(hold + QStringLiteral("/release"), "go");
+        send.join();
+    });
+    const QString opened
+        = DialogOpenedBy([&] { ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, "spd_make"))); });
+    const bool askedWhileWriting = answers.MessageTexts().contains(QString::fromUtf8(kMsgReloadAsk));
+    RunEventsUntil([&] { return bool(answered); }, 60000);
+    secondStart.join();
+    qunsetenv("TAVIO_MAKER_HOLD_RELEASE");
+    EXPECT_TRUE(answered) << "the running maker took the file";
+    EXPECT_EQ(opened, QStringLiteral("TFrm_query")) << "the book was made";
+    EXPECT_TRUE(QFileInfo::exists(books + QStringLiteral("/novel.pfq")));
+    EXPECT_FALSE(askedWhileWriting) << "nothing changes the list while the book is written";
+
+    // Once the write is done the file is offered: the window has pages, so it asks first.
+    answers.PresetButton(kIdYes);
+    auto* material = FindNamed<QLineEdit>(&window, "edt_txtfile");
+    EXPECT_TRUE(RunEventsUntil([&] { return material->text() == other; }, 60000));
+    EXPECT_TRUE(answers.MessageTexts().contains(QString::fromUtf8(kMsgReloadAsk)))
+        << answers.MessageTexts().join(u'|').toStdString();
+    EXPECT_GT(window.PageList().count(), 0);
+    answers.PresetButton(kIdYes);
+    window.close();
+}
+
+// A batch making (started by the shell's download or by the reader) that began before the user
+// changed a setting in the open window, and ends after: the change stays in the file, and the
+// window's next import uses it.
+TEST_F(MakerWindowTest, ASettingSavedInTheWindowOutlivesABatchMakingThatRanBeside)
+{
+    const QString books = MakeTestFolder(QStringLiteral("books-batch-beside"));
+    TavioSet.MakerSaveBookPath = ToAnsi(books);
+    SaveSettings(kGroupMaker);
+    ASSERT_TRUE(TavioSet.MakerPreviewMedia);
+    const QString material
+        = MakeTestFolder(QStringLiteral("batch-material")) + QStringLiteral("/下载的书.txt");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVIO_SOURCE_DIR "/data/sample/道德经.txt"), material));
+    const QString hold = MakeTestFolder(QStringLiteral("batch-hold"));
+
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    ASSERT_TRUE(ShowWithNovel(window));
+
+    QProcess batch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TAVIO_MAKER_OPEN_LOG"), hold + QStringLiteral("/opened.log"));
+    env.insert(QStringLiteral("TAVIO_MAKER_HOLD"), QStringLiteral("committed"));
+    env.insert(QStringLiteral("TAVIO_MAKER_HOLD_FILE"), hold + QStringLiteral("/held"));
+    env.insert(QStringLiteral("TAVIO_MAKER_HOLD_RELEASE"), hold + QStringLiteral("/release"));
+    batch.setProcessEnvironment(env);
+    batch.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    batch.start(QStringLiteral(TAVIO_BINDRA), { material, QStringLiteral("noshowapp") });
+    ASSERT_TRUE(RunEventsUntil([&] { return QFileInfo::exists(hold + QStringLiteral("/held")); }, 120000))
+        << "the batch maker is writing its book";
+
+    // 设置: music left out of the preview; the dialog saves as it closes.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TFrm_set*>(QApplication::activeModalWidget());
+        seen = dialog != nullptr;
+        if (!dialog)
+            return;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        auto* tabs = dialog->PageControl;
+        EXPECT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(1).center()));
+        QCheckBox* media = dialog->chk_previewMedia;
+        EXPECT_TRUE(ClickControlAt(media, QPoint(8, media->height() / 2))); // on its box
+        EXPECT_TRUE(ClickControl(dialog->btn_close));
+    });
+    FindNamed<QAction>(&window, "ASet")->trigger();
+    ASSERT_TRUE(seen);
+    ASSERT_FALSE(IniFile(GetSettingsFileName()).readBool("inBindra", "MakerPreviewMedia", true));
+
+    WriteTestFile(hold + QStringLiteral("/release"), "go");
+    ASSERT_TRUE(batch.waitForFinished(120000));
+    EXPECT_EQ(batch.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(books + QStringLiteral("/下载的书.pfq")));
+    EXPECT_FALSE(IniFile(GetSettingsFileName()).readBool("inBindra", "MakerPreviewMedia", true))
+        << "the batch maker's save left the user's choice alone";
+
+    // The window's next import reads the maker settings again.
+    answers.PresetButton(kIdYes);
+    window.OpenMaterial(m_novel);
+    EXPECT_FALSE(TavioSet.MakerPreviewMedia);
+    answers.PresetButton(kIdYes);
+    window.close();
 }

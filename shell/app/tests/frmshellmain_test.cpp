@@ -3,10 +3,12 @@
 #include "chapterviewer.h"
 #include "downloadpage.h"
 #include "frmshellset.h"
+#include "handoff.h"
 #include "hostilesettings.h"
 #include "httpfixture.h"
 #include "inifile.h"
 #include "messagebox.h"
+#include "programtable.h"
 #include "qvcontrols.h"
 #include "qvhotbutton.h"
 #include "readerfixtures.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -375,6 +378,51 @@ TEST_F(ShellMainWindow, SettingsDialog_movesTheBookFolderAndThePreview)
         400); // now right of the tree, 400 wide
     ClickBox(FindNamed<QCheckBox>(&dialog, "chk_autoCheckUPdate"));
     EXPECT_TRUE(TavioSet.autoCheckUpdate);
+}
+
+// A reader runs beside the shell while the user changes the shell's settings; the reader's close
+// saves its own groups and leaves the user's choices in the file.
+TEST_F(ShellMainWindow, SettingsDialog_choicesOutliveTheCloseOfAReaderRunningBeside)
+{
+    TavioSet.PromptCheckSpeech = false;
+    SaveSettings(kGroupAll);
+    const QString book = MakeBook(shelf, QStringLiteral("读着的书.pfq"));
+    AddPages(book, FrontBodyBackPages(2));
+    Create();
+
+    const QString openLog = MakeTestFolder(QStringLiteral("reader-log")) + QStringLiteral("/opened.log");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.insert(QStringLiteral("TAVIO_READER_OPEN_LOG"), openLog);
+    QProcess reader;
+    reader.setProcessEnvironment(env);
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(QStringLiteral(TAVIO_APP_DIR "/Tavio"), { book });
+    ASSERT_TRUE(reader.waitForStarted(60000));
+    ASSERT_TRUE(RunEventsUntil([&] { return ReadTestFile(openLog).contains(book.toUtf8()); }, 120000));
+
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TFrm_Shellset*>(QApplication::activeModalWidget());
+        seen = dialog != nullptr;
+        if (!dialog)
+            return;
+        ClickBox(FindNamed<QRadioButton>(dialog, "Rad_prePos0"));
+        ClickBox(FindNamed<QCheckBox>(dialog, "chk_autoCheckUPdate"));
+        Click(FindNamed<QPushButton>(dialog, "Button3"));
+    });
+    Find<QAction>("ASet")->trigger();
+    ASSERT_TRUE(seen);
+
+    ASSERT_EQ(SendCloseMessage(kProgramReader, kHandOffTimeoutMs, 120000), HandOffResult::Sent);
+    ASSERT_TRUE(reader.waitForFinished(120000));
+    EXPECT_EQ(reader.exitCode(), 0);
+    const IniFile ini(GetSettingsFileName());
+    EXPECT_EQ(ini.readInteger("inipub", "Previewpos", -1), 0);
+    EXPECT_TRUE(ini.readBool("inipub", "autoCheckUpdate", false));
+    EXPECT_EQ(FromAnsi(ini.readString("inipub", "Recentfile1")), book)
+        << "the shell recorded the reader's book";
 }
 
 TEST_F(ShellMainWindow, ChapterViewer_colourSizeAndSchemeMenus)

@@ -458,6 +458,20 @@ TEST_F(ShelfModelTest, RenameFolder_refusals)
     // The shelf root itself cannot be renamed.
     EXPECT_FALSE(model.flags(root) & Qt::ItemIsEditable);
     EXPECT_FALSE(model.RenameFolder(root, QStringLiteral("z")));
+
+    // A book deep inside, open as a reader holds it: its path must stay.
+    QDir(shelf).mkpath(U("a/深处"));
+    const QString book = WriteBook(shelf + U("/a/深处"), QStringLiteral("open.pfq"), "读着");
+    ui.warnings.clear();
+    {
+        BookDatabase reading;
+        ASSERT_EQ(reading.open(book, BookKey::Book, BookOpenMode::Shared), BookOpenResult::Ok);
+        EXPECT_FALSE(model.setData(a, U("改名")));
+        EXPECT_EQ(ui.warnings, QStringList { U("书柜里有书籍正在使用，不能更改书柜。") });
+        EXPECT_TRUE(QFileInfo::exists(book));
+    }
+    EXPECT_TRUE(model.setData(a, U("改名"))) << "closed, the book no longer holds the folder";
+    EXPECT_TRUE(QFileInfo::exists(shelf + U("/改名/深处/open.pfq")));
 }
 
 TEST_F(ShelfModelTest, DeleteFolder_withOnlyNonBookFiles_asksOnceAndRemovesThem)
