@@ -108,6 +108,11 @@ void TavioApplication::WatchTerminateSignals(QObject* context, std::function<voi
     m_terminateClose = std::move(close);
     m_terminateNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
     connect(m_terminateNotifier, &QSocketNotifier::activated, context, [this] { TerminateSignalArrived(); });
+    // What the close road refers to goes with its context.
+    connect(context, &QObject::destroyed, this, [this, context] {
+        if (m_terminateContext == context || !m_terminateContext)
+            m_terminateClose = nullptr;
+    });
     m_terminateRetry = new QTimer(context);
     m_terminateRetry->setSingleShot(true);
     m_terminateRetry->setInterval(kTerminateRetryMs);
@@ -131,7 +136,6 @@ void TavioApplication::TryTerminateClose()
 {
     if (!m_terminatePending || !m_terminateContext)
         return;
-    m_terminatePending = false; m_terminateClose(); return;
     // What is open is closed as Esc closes it; its own loop ends and the handler that opened it
     // goes on.
     if (QWidget* popup = activePopupWidget()) {
