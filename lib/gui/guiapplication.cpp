@@ -1,17 +1,37 @@
 #include "guiapplication.h"
 
+#include "frminfo.h"
 #include "messagebox.h"
 
 #include <QDebug>
+#include <QDialog>
 #include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
+#include <csignal>
 #include <exception>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 // While the box is up, its own event loop may meet the same fault again (a paint that fails):
 // those are only logged, so one failure shows one box.
 bool g_reporting = false;
+
+int g_signalPipe[2] = { -1, -1 };
+volatile std::sig_atomic_t g_sessionEnding = 0;
+
+void OnTerminateSignal(int)
+{
+    g_sessionEnding = 1;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// How often a close that has to wait for the work under way looks again.
+constexpr int kTerminateRetryMs = 50;
 
 void ReportFailedAction(const char* what)
 {
@@ -35,8 +55,23 @@ TavioApplication::TavioApplication(int& argc, char** argv)
 {
 }
 
+TavioApplication::~TavioApplication()
+{
+    delete m_terminateNotifier.data();
+}
+
 bool TavioApplication::notify(QObject* receiver, QEvent* event)
 {
+    struct Depth
+    {
+        int& depth;
+        explicit Depth(int& d)
+            : depth(d)
+        {
+            ++depth;
+        }
+        ~Depth() { --depth; }
+    } depth(m_notifyDepth);
     if (!m_windowLog.isEmpty() && event->type() == QEvent::Show && receiver->isWidgetType()
         && static_cast<QWidget*>(receiver)->isWindow()) {
         QFile file(m_windowLog);
@@ -51,4 +86,70 @@ bool TavioApplication::notify(QObject* receiver, QEvent* event)
         ReportFailedAction("unknown error");
     }
     return false;
+}
+
+void TavioApplication::WatchTerminateSignals(QObject* context, std::function<void()> close)
+{
+    if (g_signalPipe[0] < 0) {
+        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            qWarning() << "the terminate signals cannot be watched";
+            return;
+        }
+        struct sigaction action = {};
+        action.sa_handler = OnTerminateSignal;
+        sigemptyset(&action.sa_mask);
+        // A write under way when the signal comes goes on where it was.
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGHUP, &action, nullptr);
+    }
+    delete m_terminateNotifier.data();
+    m_terminateContext = context;
+    m_terminateClose = std::move(close);
+    m_terminateNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
+    connect(m_terminateNotifier, &QSocketNotifier::activated, context, [this] { TerminateSignalArrived(); });
+    // What the close road refers to goes with its context.
+    connect(context, &QObject::destroyed, this, [this, context] {
+        if (m_terminateContext == context || !m_terminateContext)
+            m_terminateClose = nullptr;
+    });
+    m_terminateRetry = new QTimer(context);
+    m_terminateRetry->setSingleShot(true);
+    m_terminateRetry->setInterval(kTerminateRetryMs);
+    connect(m_terminateRetry, &QTimer::timeout, context, [this] { TryTerminateClose(); });
+}
+
+bool TavioApplication::SessionEnding()
+{
+    return g_sessionEnding != 0;
+}
+
+void TavioApplication::TerminateSignalArrived()
+{
+    char bytes[16];
+    while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) { }
+    m_terminatePending = true;
+    TryTerminateClose();
+}
+
+void TavioApplication::TryTerminateClose()
+{
+    if (!m_terminatePending || !m_terminateContext)
+        return;
+    // What is open is closed as Esc closes it; its own loop ends and the handler that opened it
+    // goes on.
+    if (QWidget* popup = activePopupWidget()) {
+        popup->close();
+    } else if (auto* dialog = qobject_cast<QDialog*>(activeModalWidget())) {
+        dialog->reject();
+    } else if (QWidget* modal = activeModalWidget()) {
+        modal->close();
+    } else if (m_notifyDepth <= 1 && !MainThreadBusy()) {
+        // This event alone is being delivered: no other handler is under way.
+        m_terminatePending = false;
+        if (m_terminateClose)
+            m_terminateClose();
+        return;
+    }
+    m_terminateRetry->start();
 }

@@ -46,6 +46,7 @@ int main(int argc, char** argv)
     RemoveWhatDeadMakersLeft();
     TFrm_makermain window;
     window.ListenForHandOffs();
+    app.WatchTerminateSignals(&window, [&window] { window.close(); });
     window.show();
     if (TavioSet.MakerFormState == 2)
         window.Maximize();

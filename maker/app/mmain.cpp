@@ -8,6 +8,7 @@
 #include "frminput.h"
 #include "frmlogo.h"
 #include "frmmusic.h"
+#include "guiapplication.h"
 #include "guiinit.h"
 #include "handoff.h"
 #include "icover2.h"
@@ -1021,7 +1022,7 @@ bool TFrm_makermain::FormCloseQuery()
 {
     if (m_busy)
         return false;
-    return m_batch
+    return m_batch || TavioApplication::SessionEnding()
         || AppMessageBox(QStringLiteral("要关闭 Bindra 吗？ "), kMbYesNo | kMbIconQuestion) == kIdYes;
 }
 

@@ -16,6 +16,7 @@
 #include "frmmag.h"
 #include "frmsearch.h"
 #include "frmset.h"
+#include "guiapplication.h"
 #include "guiinit.h"
 #include "handoff.h"
 #include "inifile.h"
@@ -135,6 +136,11 @@ public:
     }
     bool AskCompact(bool& dontAskAgain) override
     {
+        // No one is there to answer: the book is left as it is, the choice as it was.
+        if (TavioApplication::SessionEnding()) {
+            dontAskAgain = false;
+            return false;
+        }
         if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current()) {
             const int button = answers->answerMessage(QStringLiteral("提示"), CompactPromptText(), kMbYesNo);
             dontAskAgain = false;
@@ -269,10 +275,7 @@ bool TFrm_main::FormCreate()
     connect(m_handOff, &HandOffServer::copyDataReceived, this,
         [this](int code, const AnsiString& text) { WMCopyData(code, text); });
     connect(m_handOff, &HandOffServer::closeRequested, this, [this] { close(); });
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-        m_quitFlag = true;
-        close();
-    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
 
     m_actionTimer = new QTimer(this);
     m_actionTimer->setInterval(kActionUpdateMs);
@@ -515,7 +518,7 @@ bool TFrm_main::FormCloseQuery()
     }
     if (MainThreadBusy())
         return false; // long work is running under the pop-up
-    if (TavioSet.QueryClose
+    if (TavioSet.QueryClose && !TavioApplication::SessionEnding()
         && AppMessageBox(QStringLiteral("确信要退出吗?"), kMbYesNo | kMbIconQuestion) != kIdYes)
         return false;
     // The name goes before the long work of closing: a reader started meanwhile takes it.
@@ -571,6 +574,12 @@ void TFrm_main::wheelEvent(QWheelEvent* event)
     // Over the wallpaper, the edges or the roll view the wheel turns pages as over the pages.
     event->accept();
     m_view->WheelTurn(event->angleDelta().y());
+}
+
+void TFrm_main::EndSession()
+{
+    m_quitFlag = true;
+    close();
 }
 
 void TFrm_main::ASysClose()

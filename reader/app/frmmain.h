@@ -79,6 +79,9 @@ public:
     // The colours read from the skin's INI file at creation.
     QColor BackColor, TextColor, HintTextColor, HintColor;
 
+    // The desktop session ends: closes as "退出" does, asking nothing.
+    void EndSession();
+
     // Commands.
     void ASysClose();
     // Shows the window full screen or normally, as the setting FullScreen says.

@@ -111,6 +111,9 @@ int main(int argc, char** argv)
 
     const bool exeBook = result.start == ReaderStart::ExeBookWindow;
     TFrm_main window(exeBook ? QCoreApplication::applicationFilePath() : result.startPath, exeBook);
+    // Caught before the book opens: a signal while it is opened (or its schema brought up to
+    // date) closes the reader once the open is done, never halfway through a write.
+    app.WatchTerminateSignals(&window, [&window] { window.EndSession(); });
     if (!window.FormCreate())
         return window.ExitCode();
     std::unique_ptr<FirstPaintQuit> paintQuit;

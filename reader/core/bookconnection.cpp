@@ -4,6 +4,7 @@
 #include "albumconvert.h"
 #include "bookschema.h"
 #include "booksession.h"
+#include "booksummary.h"
 #include "bookupgrade.h"
 #include "programtable.h"
 #include "settings.h"
@@ -41,8 +42,11 @@ AnsiString BookOpenProblem(const QString& path)
     const BookOpenResult opened = OpenBookOrAlbum(db, path, BookOpenMode::Shared, &key);
     if (opened == BookOpenResult::InUse)
         return InUseText();
-    if (opened != BookOpenResult::Ok)
-        return NotABookText();
+    if (opened != BookOpenResult::Ok) {
+        // A book whose write was cut off is whole once someone who may write it opens it.
+        const AnsiString reason = UnreadableBookReason(path);
+        return reason.isEmpty() ? NotABookText() : reason;
+    }
     if (key != BookKey::Book)
         return {};
     try {

@@ -40,9 +40,7 @@ TGetWebPageThread::~TGetWebPageThread()
 
 void TGetWebPageThread::finish(bool ok)
 {
-    // The download thread has delivered its last event; wait for it to end before reading.
-    if (m_download)
-        m_download->WaitFor();
+    // The file was complete before the last event came; the thread is joined with this object.
     QByteArray text;
     if (ok) {
         QFile file(m_file);

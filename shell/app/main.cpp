@@ -13,41 +13,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <unistd.h>
-
-namespace {
-
-int g_signalPipe[2] = { -1, -1 };
-
-void OnTerminate(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-}
-
-// SIGTERM and SIGHUP (the session ends) close the shell as "退出" does, saving its state.
-void WatchTerminateSignals(TFrm_Shellmain& window)
-{
-    if (::pipe(g_signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-        char byte;
-        [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
-        window.QuitShell();
-    });
-    struct sigaction action = {};
-    action.sa_handler = OnTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -82,7 +49,8 @@ int main(int argc, char** argv)
     TFrm_Shellmain window;
     window.FormCreate();
     window.ListenForHandOffs();
-    WatchTerminateSignals(window);
+    // The session ends: the shell closes as "退出" does, saving its state.
+    app.WatchTerminateSignals(&window, [&window] { window.QuitShell(); });
     QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);
     window.show();
     return app.exec();

@@ -48,6 +48,7 @@ int main(int argc, char** argv)
     SetCopyDataPartner(kProgramMaker);
     TFrm_Textermain window;
     window.ListenForHandOffs();
+    app.WatchTerminateSignals(&window, [&window] { window.close(); });
     window.show();
     window.OpenPath(path);
     QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);

@@ -21,6 +21,7 @@ int main(int argc, char** argv)
     Tfrm_Combinermain window;
     if (args.size() > 1)
         window.SetStartFolder(args.at(1));
+    app.WatchTerminateSignals(&window, [&window] { window.close(); });
     window.show();
     QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);
     return app.exec();

@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     LibInit(-1);
     GuiLibInit();
     TForm1 window;
+    app.WatchTerminateSignals(&window, [&window] { window.close(); });
     window.show();
     QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);
     return app.exec();

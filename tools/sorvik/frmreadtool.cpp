@@ -314,8 +314,12 @@ bool TFrm_ReadTool::FormCreate(const QStringList& arguments)
         ShowOnly(Tab_Sysreg);
         return true;
     case ReaderToolMode::View:
-        if (!FillProperties())
+        if (!FillProperties()) {
+            // A book that is whole but cannot be read by this user is no broken book: say why.
+            if (const AnsiString reason = UnreadableBookReason(m_bookPath); !reason.isEmpty())
+                AppMessageBox(FromAnsi(reason), kMbIconWarning);
             return false;
+        }
         ShowOnly(Tab_View);
         return true;
     case ReaderToolMode::None:

@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     std::unique_ptr<TFrm_ReadTool> window;
     if (!StartReaderTool(arguments, window))
         return 0;
+    app.WatchTerminateSignals(window.get(), [w = window.get()] { w->close(); });
     window->show();
     QObject::connect(window.get(), &QDialog::finished, &app, &QApplication::quit);
     return app.exec();

@@ -51,6 +51,7 @@ int main(int argc, char** argv)
     TFrm_Dicter window(LoadDictionaryHosts(GetSettingsFileName()));
     window.ListenForHandOffs();
     window.SetStartWord(word);
+    app.WatchTerminateSignals(&window, [&window] { window.close(); });
     window.show();
     QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);
     return app.exec();

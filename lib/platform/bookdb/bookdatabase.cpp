@@ -119,6 +119,50 @@ void GuardConnection(sqlite3* db)
     sqlite3_progress_handler(db, kBookStepBudgetOps, StopOverlongStep, nullptr);
 }
 
+// Gives the connection the key and the pinned cipher settings (before the first page is read),
+// then reads the schema: SQLITE_OK when the file opens with the key. kdf_iter does not apply to
+// a raw key but is pinned too.
+int KeyAndReadSchema(sqlite3* db, BookKey key)
+{
+    QByteArray keyText = BookRawKeySpec(key);
+    int rc = sqlite3_key(db, keyText.constData(), int(keyText.size()));
+    WipeBytes(keyText);
+    for (const char* pin : kCipherPins) {
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(
+                db, QByteArray(QByteArray("PRAGMA ") + pin).constData(), nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA kdf_iter = 64000", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    return rc;
+}
+
+bool MayWrite(const QByteArray& nativePath)
+{
+    return ::faccessat(AT_FDCWD, nativePath.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// A writer that was killed inside a transaction left its journal beside the book: until the
+// journal is played back the file may be half-written, and a read-only connection refuses it.
+// Played back here as the writer's own next open would, by a connection that may write; false
+// when this user may not write the book and its folder, or the play-back failed.
+bool RollBackUnfinishedWrite(const QFileInfo& book, BookKey key)
+{
+    const QByteArray native = QFile::encodeName(book.absoluteFilePath());
+    if (!MayWrite(native) || !MayWrite(QFile::encodeName(book.absolutePath())))
+        return false;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        GuardConnection(db);
+        rc = KeyAndReadSchema(db, key);
+    }
+    sqlite3_close_v2(db);
+    return rc == SQLITE_OK && !QFileInfo::exists(book.absoluteFilePath() + QStringLiteral("-journal"));
+}
+
 // True when the schema holds tables and their indexes only, and every name a book or an album
 // reads as a table is one.
 bool IsPlainDataSchema(sqlite3* db)
@@ -178,6 +222,8 @@ const char* BookOpenResultText(BookOpenResult result)
         return "in use";
     case BookOpenResult::IoError:
         return "cannot read the file";
+    case BookOpenResult::UnfinishedWrite:
+        return "an unfinished write that this user cannot roll back";
     }
     return "unknown";
 }
@@ -195,7 +241,10 @@ BookDatabase::~BookDatabase()
 
 BookOpenResult BookDatabase::open(const QString& path, BookKey key, BookOpenMode mode)
 {
-    return openConnection(path, key, mode, false);
+    BookOpenResult result = openConnection(path, key, mode, false);
+    if (result == BookOpenResult::UnfinishedWrite && RollBackUnfinishedWrite(QFileInfo(path), key))
+        result = openConnection(path, key, mode, false);
+    return result;
 }
 
 BookOpenResult BookDatabase::create(const QString& path, BookKey key)
@@ -271,27 +320,17 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
     if (m_traceHook)
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, TraceStatement, &m_traceHook);
     GuardConnection(db);
-    QByteArray keyText = BookRawKeySpec(key);
-    rc = sqlite3_key(db, keyText.constData(), int(keyText.size()));
-    WipeBytes(keyText);
-    // Pinned before the first page is read. kdf_iter does not apply to a raw key but is pinned
-    // too.
-    for (const char* pin : kCipherPins) {
-        if (rc == SQLITE_OK)
-            rc = sqlite3_exec(
-                db, QByteArray(QByteArray("PRAGMA ") + pin).constData(), nullptr, nullptr, nullptr);
-    }
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "PRAGMA kdf_iter = 64000", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    rc = KeyAndReadSchema(db, key);
     if (rc != SQLITE_OK) {
+        const int extended = sqlite3_extended_errcode(db);
         sqlite3_close_v2(db);
         ::close(fd);
         if (create) {
             ::unlink(native.constData());
             return BookOpenResult::IoError;
         }
+        if (extended == SQLITE_READONLY_ROLLBACK)
+            return BookOpenResult::UnfinishedWrite;
         if (rc == SQLITE_NOTADB) {
             // Encrypted books are whole pages; anything else cannot be one with another key.
             const bool pageShaped

@@ -26,7 +26,9 @@ enum class BookOpenMode {
     // Exclusive, with the file's writes gathered into large runs; a commit whose writes did not
     // reach the file throws. Opened so, a connection reports mode() Exclusive (maker's work copy).
     BulkWrite,
-    ReadOnly, // shared, and SQLite never writes: summary reads leave a book untouched
+    // Shared, and SQLite never writes: summary reads leave a book as it is (but for the roll-back
+    // of a write cut off, which any open does first when it may).
+    ReadOnly,
 };
 
 enum class BookOpenResult {
@@ -38,6 +40,10 @@ enum class BookOpenResult {
     WrongKey, // whole pages of encrypted data that the key does not open
     InUse, // the lock of the requested mode is held by another connection
     IoError, // cannot read the file (permissions, I/O)
+    // A write was cut off (its journal lies beside the book) and only a connection that may
+    // write can roll it back: a read-only open by a user who may not write the book and its
+    // folder. The book is whole again once its owner opens it.
+    UnfinishedWrite,
 };
 
 // Short English text of a result for internal messages.
@@ -68,7 +74,8 @@ public:
     BookDatabase& operator=(const BookDatabase&) = delete;
 
     // Opens an existing file; a missing path is reported and never created. The key is checked
-    // by reading the schema, so Ok means the file decrypts with the key.
+    // by reading the schema, so Ok means the file decrypts with the key. A write cut off earlier
+    // is rolled back first, also for a read-only open when this user may write the book.
     BookOpenResult open(const QString& path, BookKey key, BookOpenMode mode = BookOpenMode::Shared);
     // Makes a new, empty encrypted database, opened Exclusive. Missing if the folder does not
     // exist; InUse (and nothing touched) if a file of that name exists.

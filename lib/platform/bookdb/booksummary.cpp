@@ -119,6 +119,15 @@ bool ReadBookInfo(TDBReco& reco)
     }
 }
 
+AnsiString UnreadableBookReason(const QString& path)
+{
+    BookDatabase db;
+    if (db.open(path, BookKey::Book, BookOpenMode::ReadOnly) != BookOpenResult::UnfinishedWrite)
+        return {};
+    return A("这本书上次没有写完。只有能修改这本书和它所在文件夹的用户打开它，它才能恢复完整；"
+             "在这之前不能读它。");
+}
+
 AnsiString BookPropertiesText(const TDBReco& reco)
 {
     const AnsiString values[kBookPropertyLabelCount] = {

@@ -37,6 +37,11 @@ struct TDBReco
 // no books row, no pages), keeping the fields read so far. IsBook is set first.
 bool ReadBookInfo(TDBReco& reco);
 
+// Why the summary readers cannot read the book at path when the book itself is not at fault: a
+// write to it was cut off and only a user who may write the book and its folder can roll it
+// back (which any of these readers does first when it may). Empty otherwise.
+AnsiString UnreadableBookReason(const QString& path);
+
 // The 13 property lines and the summary, or "" when ReadBookInfo fails.
 AnsiString GetBookPropertiesText(const QString& bookPath);
 // The same text for a record already read (dates in the locale's short date format).

@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
 #include <QThread>
 
@@ -88,10 +89,26 @@ TFileDownLoadThread::TFileDownLoadThread(bool createSuspended, const QUrl& url, 
 
 TFileDownLoadThread::~TFileDownLoadThread()
 {
-    if (m_thread) {
-        Terminate();
-        WaitFor();
+    if (!m_thread)
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_dropEvents = true;
+        m_pending.clear();
     }
+    m_changed.notify_all();
+    Terminate();
+    m_thread->wait();
+}
+
+void TFileDownLoadThread::Terminate()
+{
+    m_terminated = true;
+    const std::lock_guard lock(m_mutex);
+    // The reply belongs to the thread that runs the download: it aborts there.
+    if (QNetworkReply* reply = m_reply)
+        QMetaObject::invokeMethod(
+            reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
 }
 
 void TFileDownLoadThread::DoProgress()
@@ -102,10 +119,47 @@ void TFileDownLoadThread::DoProgress()
 
 void TFileDownLoadThread::Deliver(const std::function<void()>& event)
 {
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == thread()) {
         event();
-    else
-        QMetaObject::invokeMethod(this, event, Qt::BlockingQueuedConnection);
+        return;
+    }
+    auto pending = std::make_shared<PendingEvent>();
+    pending->event = event;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_dropEvents)
+            return;
+        m_pending.push_back(pending);
+    }
+    // Dropped with this object when it goes before its event loop gets here.
+    QMetaObject::invokeMethod(
+        this, [this] { RunPendingEvents(); }, Qt::QueuedConnection);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return pending->done || m_dropEvents; });
+}
+
+void TFileDownLoadThread::RunPendingEvents()
+{
+    // An event may delete this object (its owner going): nothing of it is touched afterwards.
+    const QPointer<TFileDownLoadThread> self(this);
+    for (;;) {
+        std::shared_ptr<PendingEvent> next;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_pending.empty())
+                return;
+            next = m_pending.front();
+            m_pending.pop_front();
+        }
+        next->event();
+        if (!self)
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            next->done = true;
+        }
+        m_changed.notify_all();
+    }
 }
 
 void TFileDownLoadThread::Execute()
@@ -137,7 +191,7 @@ void TFileDownLoadThread::WaitFor()
 {
     if (!m_thread)
         return;
-    // The download blocks while its events run on this thread: keep serving them.
+    // The download waits while its events run on this thread: keep serving them.
     while (!m_thread->wait(10))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -169,6 +223,10 @@ qint32 TFileDownLoadThread::Download()
 
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     QNetworkReply* r = reply.get();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_reply = r;
+    }
     QEventLoop loop;
     QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&] {
         const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
@@ -195,15 +253,26 @@ qint32 TFileDownLoadThread::Download()
             r->abort();
     });
     QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (m_terminated)
+        r->abort();
     if (!r->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_reply = nullptr;
+    }
     m_monitor = nullptr;
+    // A local loop on the main thread also ends when the program quits, the reply unfinished.
+    const bool cutShort = !r->isFinished();
+    if (cutShort)
+        r->abort();
 
     if (tooLarge)
         return DownloadCode::TooLarge;
     if (writeFailed)
         return DownloadCode::CannotWrite;
-    if (monitor.aborted())
+    if (monitor.aborted() || cutShort
+        || (m_terminated && r->error() == QNetworkReply::OperationCanceledError))
         return DownloadCode::Aborted;
     if (r->error() != QNetworkReply::NoError)
         return CodeOfReplyError(r->error());

@@ -5,9 +5,13 @@
 #include <QUrl>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
+class QNetworkReply;
 class QThread;
 class TFileDownLoadThread;
 
@@ -51,7 +55,8 @@ private:
 //
 // Created unsuspended (all three events given and createSuspended false), the object starts the
 // download on a thread of its own at once; the events still arrive on the thread that created it,
-// which blocks the download while they run. WaitFor waits for it (pumping events).
+// and the download waits while they run. WaitFor waits for it, pumping events without user input;
+// the destructor never runs the event loop.
 class TFileDownLoadThread : public QObject
 {
 public:
@@ -68,7 +73,8 @@ public:
         ProgressEvent onProgress, CompleteEvent onComplete, ErrorEvent onError);
     TFileDownLoadThread(bool createSuspended, const QUrl& url, const QString& localFile,
         ProgressEvent onProgress, CompleteEvent onComplete, ErrorEvent onError);
-    // Terminates a download still running on its own thread and waits for it.
+    // Aborts a download still running on its own thread and joins the thread. The events it had
+    // still to deliver are dropped: they were meant for an owner that is going.
     ~TFileDownLoadThread() override;
 
     QUrl URL() const { return m_url; }
@@ -91,8 +97,9 @@ public:
     void WaitFor();
     bool Finished() const { return m_finished; }
 
-    // Asks the download to stop; it does at its next progress report, with the error Aborted.
-    void Terminate() { m_terminated = true; }
+    // Asks the download to stop: its transfer is aborted on the thread that runs it, also while no
+    // data comes, and it ends with the error Aborted (unless it had already ended).
+    void Terminate();
     bool Terminated() const { return m_terminated; }
 
     // The last figures reported, clamped to 32 bits.
@@ -109,8 +116,18 @@ public:
 
 private:
     friend class TDownLoadMonitor;
+    struct PendingEvent
+    {
+        std::function<void()> event;
+        bool done = false;
+    };
+
     qint32 Download(); // the transfer itself, on whichever thread runs it
+    // On the download's own thread: hands the event to the creating thread and waits until it ran
+    // or was dropped.
     void Deliver(const std::function<void()>& event);
+    // On the creating thread, from its event loop.
+    void RunPendingEvents();
 
     QUrl m_url;
     QString m_localFile;
@@ -124,4 +141,11 @@ private:
     qint32 m_result = DownloadCode::Ok;
     TDownLoadMonitor* m_monitor = nullptr; // while a download runs
     std::unique_ptr<QThread> m_thread;
+
+    // Between the two threads, under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::shared_ptr<PendingEvent>> m_pending;
+    bool m_dropEvents = false;
+    QNetworkReply* m_reply = nullptr; // while a transfer runs
 };

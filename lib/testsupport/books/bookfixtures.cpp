@@ -8,6 +8,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,24 @@ void AddPages(const QString& path, const std::vector<PageSpec>& pages)
         q.post();
     }
     transaction.commit();
+}
+
+void CopyBookCutOffInAWrite(const QString& path, const QString& target)
+{
+    BookDatabase db;
+    OpenOrFail(db, path, BookKey::Book);
+    BookTransaction transaction(db);
+    db.execute("update books set title = 'cut off'");
+    db.execute("update pages set image = zeroblob(length(image))");
+    // More than the connection's cache holds: the changes above go into the file, and the
+    // journal is synced, which makes it one a reader has to play back.
+    for (int k = 0; k < 3000; ++k)
+        db.execute("insert into pages (book_id, pagenumber, image) values (1, 100000, zeroblob(1000))");
+    QFile::remove(target);
+    QFile::remove(target + QStringLiteral("-journal"));
+    EXPECT_TRUE(QFile::copy(path, target));
+    EXPECT_TRUE(QFile::copy(path + QStringLiteral("-journal"), target + QStringLiteral("-journal")));
+    transaction.rollback();
 }
 
 std::vector<PageSpec> FrontBodyBackPages(int bodyCount)

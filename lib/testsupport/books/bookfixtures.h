@@ -111,5 +111,10 @@ private:
     BookDatabase& m_db;
 };
 
+// The book at path copied to target as a writer killed in the middle of a transaction leaves it:
+// the title and every page rewritten in the file, and the journal that undoes that beside it
+// (target + "-journal"). The book at path itself stays as it was.
+void CopyBookCutOffInAWrite(const QString& path, const QString& target);
+
 // A few hundred bytes that look like a JPEG start.
 QByteArray SamplePictureBytes(int size);

@@ -474,6 +474,34 @@ TEST(BindraInstances, ASecondStartHandsItsFileToTheFirst)
     first.waitForFinished();
 }
 
+TEST(BindraInstances, SigtermEndsTheMakerByItsCloseWithoutAsking)
+{
+    MakerSandbox sandbox(QStringLiteral("sigterm"));
+    ASSERT_TRUE(sandbox.ok);
+    // A question would be written here, and answered No, which would keep the maker open.
+    sandbox.messageLog = sandbox.root + QStringLiteral("/messages.log");
+    const QString settings = sandbox.home + QStringLiteral("/.config/Tavio/Tavio.ini");
+    QDir().mkpath(QFileInfo(settings).absolutePath());
+    WriteTestFile(settings, "[inBindra]\r\nMakerFormWidth=900\r\n");
+    const QString novel = sandbox.root + QStringLiteral("/novel.txt");
+    ASSERT_TRUE(QFile::copy(FixturePath("novel-gbk.txt"), novel));
+
+    QProcess maker;
+    sandbox.start(maker, { novel });
+    ASSERT_TRUE(maker.waitForStarted());
+    const QString work = sandbox.app + QStringLiteral("/temp/Bindra-") + QString::number(maker.processId());
+    ASSERT_TRUE(WaitForFile(work + QStringLiteral("/2_Taviocover.jpg"), 60000)) << "the material is in";
+    ASSERT_FALSE(ReadTestFile(settings).contains("MakerBookType"));
+
+    maker.terminate();
+    ASSERT_TRUE(maker.waitForFinished(60000));
+    EXPECT_EQ(maker.exitStatus(), QProcess::NormalExit) << "ended by its close, not by the signal";
+    EXPECT_EQ(maker.exitCode(), 0);
+    EXPECT_TRUE(sandbox.messages().isEmpty()) << sandbox.messages().join(u'|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work)) << "its work folder goes with it";
+    EXPECT_TRUE(ReadTestFile(settings).contains("MakerBookType")) << "its settings were saved";
+}
+
 namespace {
 
 // True when the condition held before the deadline; never a fixed sleep, so a loaded machine

@@ -3,6 +3,7 @@
 
 #include "bookdatabase.h"
 #include "bookformat.h"
+#include "httpfixture.h"
 #include "messagebox.h"
 #include "pageview.h"
 #include "programstart.h"
@@ -12,6 +13,7 @@
 #include "settings.h"
 #include "testsupport.h"
 #include "viewlayout.h"
+#include "websitelist.h"
 #include "windowtestsupport.h"
 
 #include <QAction>
@@ -129,6 +131,37 @@ TEST_F(MainWindowTest, withoutAWebHostTheHalfBesideTheCoverIsPaperLikeTheBooksPa
         }
         EXPECT_TRUE(answers.Messages().isEmpty()) << c.host;
     }
+    SetMakerWebHost(QString());
+}
+
+TEST_F(MainWindowTest, escClosesWhileTheWebHostTricklesTheListAndTheWindowGoesWithoutRunningTheEventLoop)
+{
+    HttpFixtureServer host;
+    ASSERT_TRUE(host.listening());
+    const QString list = QString::fromLatin1(kWebsiteListPath);
+    host.setRoute(list, HttpFixtureServer::Trickle(100000, 10));
+    SetMakerWebHost(host.baseAddress());
+    const QString book = Book("esc.pfq");
+    {
+        ScopedDialogAnswers answers;
+        auto window = std::make_unique<TFrm_main>(book, false);
+        ASSERT_TRUE(window->FormCreate());
+        window->show();
+        ASSERT_TRUE(RunEventsUntil([&] { return host.count(list) > 0; }, 30000));
+        RunEventsUntil([] { return false; }, 1500); // a piece of the list is on its way in
+        PressKey(*window, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible()) << "Esc closes the reader";
+        EXPECT_FALSE(window->BookOpen());
+        // As the program does once its loop has ended: the window goes, the fetch in flight. A
+        // timer that fired meanwhile would run on a window half torn down.
+        bool loopRan = false;
+        QTimer::singleShot(0, qApp, [&loopRan] { loopRan = true; });
+        window.reset();
+        EXPECT_FALSE(loopRan);
+        EXPECT_TRUE(answers.Messages().isEmpty());
+        RunEventsUntil([&] { return loopRan; }, 5000);
+    }
+    ClearPendingQuit();
     SetMakerWebHost(QString());
 }
 

@@ -1,16 +1,19 @@
 // The reader as a real program: started as child processes of the test, offscreen, with the
 // test's home and runtime folders.
 #include "bookformat.h"
+#include "booksummary.h"
 #include "ebookreadinfo.h"
 #include "exebook.h"
 #include "handoff.h"
 #include "hostilebooks.h"
+#include "httpfixture.h"
 #include "inifile.h"
 #include "programtable.h"
 #include "readerfixtures.h"
 #include "settings.h"
 #include "startup.h"
 #include "testsupport.h"
+#include "websitelist.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -341,4 +344,163 @@ TEST_F(ReaderProcessTest, forgedExeBookIsRefusedWithoutInflatingIt)
         }
     }
     EXPECT_EQ(written, 0);
+}
+
+namespace {
+
+// The ways a running reader ends.
+enum class EndRoad {
+    CloseFrame, // another program asks it to close
+    Terminate, // SIGTERM, as the desktop session sends at log-out
+    PaintHook, // TAVIO_READER_PAINT_LOG: it quits after its first paint
+    HandOffThenCloseFrame, // another book handed over first, then the close frame
+};
+
+// What a sanitizer prints when it finds a fault.
+bool HasSanitizerReport(const QByteArray& output)
+{
+    return output.contains("runtime error:") || output.contains("AddressSanitizer")
+        || output.contains("LeakSanitizer") || output.contains("SEGV");
+}
+
+} // namespace
+
+TEST_F(ReaderProcessTest, readerEndsByEveryRoadWhileItsWebHostTricklesTheWebsiteList)
+{
+    // The host sends the headers at once and then 10 bytes a second: the list is being fetched
+    // whenever the reader ends.
+    HttpFixtureServer host;
+    ASSERT_TRUE(host.listening());
+    const QString list = QString::fromLatin1(kWebsiteListPath);
+    host.setRoute(list, HttpFixtureServer::Trickle(100000, 10));
+    const struct
+    {
+        const char* name;
+        EndRoad road;
+    } cases[] = {
+        { "close-frame", EndRoad::CloseFrame },
+        { "sigterm", EndRoad::Terminate },
+        { "paint-hook", EndRoad::PaintHook },
+        { "hand-off", EndRoad::HandOffThenCloseFrame },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.clearRequests();
+        const QString book = Book((std::string("trickle-") + c.name + ".pfq").c_str());
+        const QString log = folder + QStringLiteral("/trickle-%1.log").arg(QLatin1String(c.name));
+        const QString paintLog = folder + QStringLiteral("/trickle-%1.paint").arg(QLatin1String(c.name));
+        QProcessEnvironment env = ReaderEnvironment(log);
+        env.insert(QStringLiteral("TAVIO_WEB_HOST"), host.baseAddress());
+        if (c.road == EndRoad::PaintHook)
+            env.insert(QStringLiteral("TAVIO_READER_PAINT_LOG"), paintLog);
+        first.setProcessEnvironment(env);
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(QStringLiteral(TAVIO_READER_EXE), { book });
+        ASSERT_TRUE(first.waitForStarted(kStartMs));
+
+        if (c.road != EndRoad::PaintHook) {
+            ASSERT_TRUE(RunEventsUntil(
+                [&] { return host.count(list) > 0 && !FindProgramWindow(kProgramReader).isEmpty(); },
+                kStartMs));
+            // A piece of the list is on its way in.
+            RunEventsUntil([] { return false; }, 1500);
+            ASSERT_EQ(first.state(), QProcess::Running);
+        }
+        switch (c.road) {
+        case EndRoad::CloseFrame:
+            EXPECT_EQ(SendCloseMessage(kProgramReader), HandOffResult::Sent);
+            break;
+        case EndRoad::Terminate:
+            first.terminate();
+            break;
+        case EndRoad::PaintHook:
+            break;
+        case EndRoad::HandOffThenCloseFrame: {
+            const QString other = Book((std::string("trickle-other-") + c.name + ".pfq").c_str());
+            second.setProcessEnvironment(env);
+            second.setProcessChannelMode(QProcess::MergedChannels);
+            second.start(QStringLiteral(TAVIO_READER_EXE), { other });
+            ASSERT_TRUE(RunEventsUntil([&] { return LogLines(log).size() == 2; }, kStartMs))
+                << second.readAll().toStdString();
+            EXPECT_EQ(LogLines(log), (QStringList { book, other }));
+            EXPECT_EQ(SendCloseMessage(kProgramReader), HandOffResult::Sent);
+            break;
+        }
+        }
+        ASSERT_TRUE(RunEventsUntil([&] { return first.state() == QProcess::NotRunning; }, kStartMs));
+        const QByteArray output = first.readAll();
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(first.exitCode(), 0) << output.toStdString();
+        EXPECT_FALSE(HasSanitizerReport(output)) << output.toStdString();
+        if (c.road == EndRoad::PaintHook) {
+            EXPECT_EQ(LogLines(paintLog), QStringList { QStringLiteral("painted") });
+        }
+        if (c.road == EndRoad::HandOffThenCloseFrame) {
+            ASSERT_TRUE(RunEventsUntil([&] { return second.state() == QProcess::NotRunning; }, kStartMs));
+            EXPECT_EQ(second.exitCode(), 0);
+        }
+    }
+}
+
+TEST_F(ReaderProcessTest, sigtermRightAfterABookSwitchClosesTheReaderByItsCloseAndLeavesTheBooksWhole)
+{
+    // The second book is of an older schema: the switch brings its page table up to date, a
+    // rebuild whose journal stands beside the book while it runs.
+    const auto oldBook = [&](const char* name) {
+        OldSchema old;
+        old.singleCoordinates = false;
+        const QString path = MakeBook(folder, QString::fromLatin1(name), old);
+        std::vector<PageSpec> pages { PageSpec(0, -1, false, "", "", 2, EncodeTextPage(Gbk("封面"), true)) };
+        const AnsiString text = Gbk("山居秋暝，空山新雨后，天气晚来秋。").repeated(800);
+        for (int k = 1; k <= 20; ++k)
+            pages.push_back(PageSpec(2, k, false, "", "", 2, EncodeTextPage(text, true)));
+        AddPages(path, pages);
+        return path;
+    };
+    const struct
+    {
+        const char* name;
+        bool afterTheSecondShows; // else as soon as the second reader has handed its book over
+    } cases[] = { { "as-the-hand-off-arrives", false }, { "once-the-second-book-shows", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString book1 = Book((std::string("switch-from-") + c.name + ".pfq").c_str());
+        const QString book2 = oldBook((std::string("switch-to-") + c.name + ".pfq").c_str());
+        // The groups the reader saves at its close, gone from the file until it does.
+        {
+            IniFile ini;
+            ASSERT_TRUE(ini.load(GetSettingsFileName()));
+            ini.eraseSection("inMorzel");
+            ASSERT_TRUE(ini.save());
+        }
+        const QString log = folder + QStringLiteral("/switch-%1.log").arg(QLatin1String(c.name));
+        StartReader(first, QStringLiteral(TAVIO_READER_EXE), { book1 }, log);
+        ASSERT_TRUE(WaitFor([&] { return LogLines(log) == QStringList { book1 }; }));
+        ASSERT_TRUE(WaitFor([] { return !FindProgramWindow(kProgramReader).isEmpty(); }));
+
+        StartReader(second, QStringLiteral(TAVIO_READER_EXE), { book2 }, log);
+        ASSERT_TRUE(second.waitForFinished(kStartMs));
+        EXPECT_EQ(second.exitCode(), 0) << "handed over";
+        if (c.afterTheSecondShows) {
+            ASSERT_TRUE(WaitFor([&] { return LogLines(log).size() == 2; }));
+        }
+        first.terminate();
+        ASSERT_TRUE(first.waitForFinished(kStartMs));
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << "ended by its close, not by the signal";
+        EXPECT_EQ(first.exitCode(), 0);
+
+        EXPECT_EQ(LogLines(log), (QStringList { book1, book2 })) << "the switch was done first";
+        for (const QString& book : { book1, book2 }) {
+            SCOPED_TRACE(book.toStdString());
+            EXPECT_FALSE(QFileInfo::exists(book + QStringLiteral("-journal")));
+            // As the shelf reads it: opened read-only.
+            TDBReco reco;
+            reco.Path = book;
+            EXPECT_TRUE(ReadBookInfo(reco));
+            EXPECT_TRUE(reco.LastReadTime.isValid()) << "the place left is saved";
+        }
+        IniFile settings;
+        ASSERT_TRUE(settings.load(GetSettingsFileName()));
+        EXPECT_TRUE(settings.sections().contains("inMorzel")) << "the settings were saved";
+    }
 }

@@ -152,6 +152,20 @@ TEST(PembryDesk, QuittingByAnyRoadKeepsTheRecentListAsTheFileHoldsIt)
                         [&] { return d.shownWindow(QStringLiteral("Pembry")).isEmpty(); }, kEndMs)
                     && SendCopyDataTo(kProgramShell, 2, AnsiString()) == HandOffResult::Sent;
             } },
+        { "the session's end (SIGTERM), the window shown",
+            [](PembryDesk& d) {
+                d.terminate();
+                return true;
+            } },
+        { "the session's end (SIGTERM), the window hidden",
+            [](PembryDesk& d) {
+                if (!d.clickTrayIcon()
+                    || !RunEventsUntil(
+                        [&] { return d.shownWindow(QStringLiteral("Pembry")).isEmpty(); }, kEndMs))
+                    return false;
+                d.terminate();
+                return true;
+            } },
     };
     bool iconSeen = false;
     for (const Road& road : roads) {

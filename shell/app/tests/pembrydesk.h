@@ -63,6 +63,8 @@ public:
     // Waits for Pembry to end by itself; true when it ended normally with exit code 0.
     bool waitForEnd(int timeoutMs);
     bool running() const { return m_pembry.state() != QProcess::NotRunning; }
+    // SIGTERM to Pembry, as the desktop session sends it at log-out.
+    void terminate() { m_pembry.terminate(); }
     QString output() const { return m_output; }
 
     // The X window of the shown top-level window with exactly this title, "" when none.

@@ -2,6 +2,7 @@
 
 #include "frminfo.h"
 #include "gbkscan.h"
+#include "guiapplication.h"
 #include "messagebox.h"
 #include "onlinepages.h"
 #include "programstart.h"
@@ -365,7 +366,8 @@ void TDownloadPage::SaveDownloadTxt()
 
 bool TDownloadPage::ConfirmStopDownloads()
 {
-    if (m_downloader->RunningThreads() > 0
+    // At the session's end no one answers: the downloads stop as after "是".
+    if (m_downloader->RunningThreads() > 0 && !TavioApplication::SessionEnding()
         && AppMessageBox(QStringLiteral("还有正在下载的任务，真的要退出吗？"), kMbYesNo | kMbIconQuestion)
             != kIdYes)
         return false;

@@ -3,8 +3,10 @@
 #include "hostilebooks.h"
 
 #include "bookdatabase.h"
+#include "bookfixtures.h"
 #include "booksummary.h"
 #include "clicks.h"
+#include "filepermissions.h"
 #include "filetypes.h"
 #include "messagebox.h"
 #include "samplebook.h"
@@ -316,6 +318,41 @@ TEST_F(ReadToolWindowTest, PropertiesOfAFileThatIsNoBook_endTheProgram)
     std::unique_ptr<TFrm_ReadTool> window;
     EXPECT_FALSE(StartReaderTool({ text, S("v") }, window));
     EXPECT_TRUE(answers.Messages().isEmpty());
+}
+
+TEST_F(ReadToolWindowTest, PropertiesOfABookWhoseWriteWasCutOff_showItOrSayWhyNot)
+{
+    if (!TestRunsWithoutRoot())
+        return;
+    for (const bool folderWritable : { false, true }) {
+        SCOPED_TRACE(folderWritable ? "the user may write the folder" : "a folder the user may not write");
+        const QString folder = m_root + (folderWritable ? S("/cut-writable") : S("/cut-readonly"));
+        QDir().mkpath(folder);
+        const QString book = folder + S("/cut.pfq");
+        CopyBookCutOffInAWrite(m_book, book);
+        if (!folderWritable) {
+            ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        ScopedDialogAnswers answers;
+        std::unique_ptr<TFrm_ReadTool> window;
+        const bool started = StartReaderTool({ book, S("v") }, window);
+        const QString reason = FromAnsi(UnreadableBookReason(book));
+        const bool journalLeft = QFileInfo::exists(book + S("-journal"));
+        QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (folderWritable) {
+            ASSERT_TRUE(started);
+            EXPECT_EQ(FindNamed<QPlainTextEdit>(window.get(), "SynEdit1")->toPlainText(),
+                FromAnsi(GetBookPropertiesText(m_book)).replace(S("\r\n"), S("\n")).replace(m_book, book))
+                << "the book as it was before the write";
+            EXPECT_TRUE(answers.Messages().isEmpty());
+        } else {
+            EXPECT_FALSE(started);
+            EXPECT_FALSE(reason.isEmpty());
+            EXPECT_EQ(answers.MessageTexts(), QStringList { reason });
+            EXPECT_TRUE(journalLeft) << "left for its owner";
+        }
+    }
 }
 
 TEST_F(ReadToolWindowTest, HostileBooks_showTheirPropertiesOrEndTheProgramQuietly)

@@ -3,9 +3,12 @@
 #include "bookformat.h"
 #include "bookquery.h"
 #include "booktestutil.h"
+#include "filepermissions.h"
 #include "testsupport.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
@@ -29,6 +32,39 @@ QString BookWithPages(
             "insert into pages (book_id, pagenumber) values (1, :n)", { { "n", BookValue::fromInt(n) } });
     transaction.commit();
     return path;
+}
+
+// The sample book in folder as a writer killed in the middle of a transaction leaves it: its
+// title and every page rewritten in the file, the journal beside it.
+QString BookCutOffInAWrite(const QString& folder)
+{
+    const QString path = MakeSampleBook(folder, QStringLiteral("cut.pfq"));
+    BookHolderProcess writer(path, "writing");
+    EXPECT_EQ(writer.status(), QStringLiteral("writing"));
+    writer.kill();
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
+    return path;
+}
+
+// What each summary reader makes of a book, read as the shelf and the reader tool read it.
+struct SummaryRead
+{
+    bool info = false;
+    AnsiString title;
+    bool properties = false;
+    int coverBytes = 0;
+};
+
+SummaryRead ReadSummaries(const QString& path)
+{
+    SummaryRead read;
+    TDBReco reco;
+    reco.Path = path;
+    read.info = ReadBookInfo(reco);
+    read.title = reco.Title;
+    read.properties = !GetBookPropertiesText(path).isEmpty();
+    read.coverBytes = ReadBookCover(path, nullptr);
+    return read;
 }
 
 } // namespace
@@ -325,4 +361,61 @@ TEST(BookSummary, Labels_andColumnCaptions)
     EXPECT_EQ(BookPropertyLabel(12), Gbk("文 件 名"));
     EXPECT_TRUE(BookPropertyLabel(13).isEmpty());
     EXPECT_EQ(BookshelfColumnCaption(7), Gbk("文件名"));
+}
+
+TEST(BookSummary, AWriteCutOff_isRolledBackByAnyReaderWhereTheUserMayWriteTheBook)
+{
+    struct Case
+    {
+        const char* name;
+        bool copied; // the book and its journal copied elsewhere, as a person copies a folder
+    };
+    for (const Case c :
+        { Case { "the book where it was cut off", false }, Case { "a copy with its journal", true } }) {
+        SCOPED_TRACE(c.name);
+        const QString folder = MakeTestFolder(QStringLiteral("cutoff"));
+        QString path = BookCutOffInAWrite(folder);
+        if (c.copied) {
+            const QString other = MakeTestFolder(QStringLiteral("cutoff-copy")) + QStringLiteral("/cut.pfq");
+            ASSERT_TRUE(QFile::copy(path, other));
+            ASSERT_TRUE(QFile::copy(path + QStringLiteral("-journal"), other + QStringLiteral("-journal")));
+            path = other;
+        }
+        EXPECT_TRUE(UnreadableBookReason(path).isEmpty());
+        const SummaryRead read = ReadSummaries(path);
+        EXPECT_TRUE(read.info);
+        EXPECT_EQ(read.title, A("四季诗选")) << "the write that was cut off is undone";
+        EXPECT_TRUE(read.properties);
+        EXPECT_GT(read.coverBytes, 0);
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+        EXPECT_FALSE(IsBookInUse(path));
+    }
+}
+
+TEST(BookSummary, AWriteCutOff_whereTheUserMayNotWrite_isToldAndLeftForItsOwner)
+{
+    if (!TestRunsWithoutRoot())
+        return;
+    const QString folder = MakeTestFolder(QStringLiteral("cutoff-readonly"));
+    const QString path = BookCutOffInAWrite(folder);
+    const QString journal = path + QStringLiteral("-journal");
+    const QByteArray bookBytes = ReadTestFile(path);
+    const QByteArray journalBytes = ReadTestFile(journal);
+    const QFileDevice::Permissions writable = QFile::permissions(folder);
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    const SummaryRead read = ReadSummaries(path);
+    EXPECT_FALSE(read.info);
+    EXPECT_FALSE(read.properties);
+    EXPECT_EQ(read.coverBytes, 0);
+    EXPECT_EQ(UnreadableBookReason(path),
+        A("这本书上次没有写完。只有能修改这本书和它所在文件夹的用户打开它，它才能恢复完整；在这之前不能读它"
+          "。"));
+    EXPECT_EQ(ReadTestFile(path), bookBytes);
+    EXPECT_EQ(ReadTestFile(journal), journalBytes);
+
+    // Its owner's next read makes it whole.
+    ASSERT_TRUE(QFile::setPermissions(folder, writable));
+    EXPECT_TRUE(ReadSummaries(path).info);
+    EXPECT_FALSE(QFileInfo::exists(journal));
 }

@@ -50,6 +50,12 @@ BookHolderProcess::BookHolderProcess(const QString& path, const char* mode)
     m_status = QString::fromUtf8(m_process.readLine()).trimmed();
 }
 
+void BookHolderProcess::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
 BookHolderProcess::~BookHolderProcess()
 {
     m_process.closeWriteChannel();

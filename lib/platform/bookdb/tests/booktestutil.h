@@ -19,8 +19,10 @@ class BookHolderProcess
 public:
     BookHolderProcess(const QString& path, const char* mode);
     ~BookHolderProcess();
-    // "open" or "fail <reason>"
+    // "open", "writing" or "fail <reason>"
     QString status() const { return m_status; }
+    // Ends the holder at once with SIGKILL, as a program killed in the middle of its work.
+    void kill();
 
 private:
     QProcess m_process;

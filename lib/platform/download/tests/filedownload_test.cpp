@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -155,22 +156,104 @@ TEST_F(FileDownloadTest, Create_unsuspended_downloadsOnItsThreadAndReportsOnTheM
     EXPECT_EQ(ReadTestFile(target), QByteArray("threaded"));
 }
 
-TEST_F(FileDownloadTest, Destroy_whileDownloadingOnItsThread_terminatesAndWaits)
+TEST_F(FileDownloadTest, Destroy_whileDownloadingOnItsThread_abortsJoinsAndRunsNoEventLoop)
+{
+    // The owner is being torn down: nothing of the event loop may run (a timer of a half-destroyed
+    // window), and no event of the download reaches the owner.
+    struct Case
+    {
+        const char* name;
+        HttpFixtureServer::Route route;
+        bool blockedInAnEvent; // the thread waits for a progress event when the object goes
+    };
+    HttpFixtureServer::Route silent;
+    silent.body = Pattern(1000);
+    silent.stallAfter = 0;
+    const Case cases[] = {
+        { "headers, then nothing", silent, false },
+        { "trickling", HttpFixtureServer::Trickle(100000, 10), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder = {};
+        server.setRoute(S("/long"), c.route);
+        const QString target = folder + S("/long");
+        bool timerRan = false;
+        {
+            TFileDownLoadThread download(true, server.url(S("/long")), target, recorder.Progress(),
+                recorder.Complete(), recorder.Error());
+            download.setReadTimeoutMs(10 * 60 * 1000); // only the abort can end it in time
+            download.Resume();
+            ASSERT_TRUE(RunEventsUntil([&] {
+                return c.blockedInAnEvent ? !recorder.outcome.progress.isEmpty()
+                                          : server.count(S("/long")) > 0;
+            }));
+            if (c.blockedInAnEvent)
+                QThread::msleep(1500); // the next piece's progress waits for this thread
+            QTimer::singleShot(0, qApp, [&timerRan] { timerRan = true; });
+            recorder.outcome.progress.clear();
+        }
+        EXPECT_FALSE(timerRan);
+        EXPECT_TRUE(recorder.outcome.progress.isEmpty());
+        EXPECT_EQ(recorder.outcome.completes, 0);
+        EXPECT_TRUE(recorder.outcome.errors.isEmpty());
+        EXPECT_FALSE(QFile::exists(target));
+        RunEventsUntil([&] { return timerRan; });
+    }
+}
+
+TEST_F(FileDownloadTest, Terminate_whileNoDataComes_endsAtOnceWithAborted)
 {
     HttpFixtureServer::Route route;
-    route.body = Pattern(64 * 1024);
-    route.pieces = 16;
-    route.pieceDelayMs = 150;
-    server.setRoute(S("/long"), route);
-    const QString target = folder + S("/long");
-    {
-        TFileDownLoadThread download(false, server.url(S("/long")), target, recorder.Progress(),
+    route.body = Pattern(1000);
+    route.stallAfter = 0;
+    server.setRoute(S("/silent"), route);
+    const QString target = folder + S("/silent");
+    for (const bool ownThread : { false, true }) {
+        SCOPED_TRACE(ownThread ? "on its own thread" : "on the main thread");
+        recorder = {};
+        server.clearRequests();
+        WriteTestFile(target, "old contents");
+        TFileDownLoadThread download(true, server.url(S("/silent")), target, recorder.Progress(),
             recorder.Complete(), recorder.Error());
-        QThread::msleep(50);
+        download.setReadTimeoutMs(10 * 60 * 1000);
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (server.count(S("/silent")) > 0)
+                download.Terminate();
+        });
+        watch.start();
+        if (ownThread) {
+            download.Resume();
+            download.WaitFor();
+        } else {
+            download.Execute();
+        }
+        EXPECT_EQ(recorder.outcome.completes, 0);
+        EXPECT_EQ(recorder.outcome.errors, QList<qint32> { DownloadCode::Aborted });
+        EXPECT_TRUE(recorder.outcome.allOnMainThread);
+        EXPECT_EQ(ReadTestFile(target), QByteArray("old contents"));
     }
+}
+
+TEST_F(FileDownloadTest, Execute_programQuitsMeanwhile_endsAbortedAndKeepsTheOldFile)
+{
+    const HttpFixtureServer::Route trickle = HttpFixtureServer::Trickle(100000, 10);
+    server.setRoute(S("/trickle"), trickle);
+    const QString target = folder + S("/trickle");
+    WriteTestFile(target, "old contents");
+    TFileDownLoadThread download(
+        true, server.url(S("/trickle")), target, recorder.Progress(), recorder.Complete(), recorder.Error());
+    recorder.onProgress = [](TFileDownLoadThread*) { QCoreApplication::exit(0); };
+    download.Execute();
+    // The quit is for the program's own loop, which this test has none of.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+
     EXPECT_EQ(recorder.outcome.completes, 0);
     EXPECT_EQ(recorder.outcome.errors, QList<qint32> { DownloadCode::Aborted });
-    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(ReadTestFile(target), QByteArray("old contents"));
 }
 
 TEST_F(FileDownloadTest, Download_intoMissingFolder_reportsErrorAndContactsNothing)

@@ -202,6 +202,15 @@ QList<QByteArray> HttpFixtureServer::formFieldNames(const Request& request)
     return names;
 }
 
+HttpFixtureServer::Route HttpFixtureServer::Trickle(qint64 bodyBytes, int bytesPerSecond)
+{
+    Route route;
+    route.body = QByteArray(bodyBytes, 'x');
+    route.pieces = int(qMax<qint64>(1, bodyBytes / qMax(1, bytesPerSecond)));
+    route.pieceDelayMs = 1000;
+    return route;
+}
+
 void HttpFixtureServer::respond(QTcpSocket* socket, const Route& route)
 {
     QByteArray head

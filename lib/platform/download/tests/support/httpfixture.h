@@ -43,6 +43,10 @@ public:
     };
     using Handler = std::function<Route(const Request&)>;
 
+    // A host that barely answers: the headers at once (announcing bodyBytes), then bytesPerSecond
+    // bytes of body each second.
+    static Route Trickle(qint64 bodyBytes, int bytesPerSecond);
+
     HttpFixtureServer();
     ~HttpFixtureServer() override;
 
