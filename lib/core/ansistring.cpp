@@ -1,6 +1,9 @@
 #include "ansistring.h"
 
+#include <array>
 #include <cerrno>
+#include <cstring>
+
 #include <iconv.h>
 
 namespace {
@@ -37,7 +40,7 @@ public:
         qsizetype written = 0;
         while (consumed < size) {
             // glibc recovers from an error by converting the rest of its input again; bounded
-            // chunks keep a text full of unconvertible characters linear.
+            // chunks keep a text full of malformed pairs linear.
             const qsizetype chunk = qMin(size - consumed, kChunkBytes);
             char* in = const_cast<char*>(data + consumed);
             size_t inLeft = size_t(chunk);
@@ -80,16 +83,131 @@ private:
     iconv_t m_cd;
 };
 
-Converter& Utf8ToGbk()
-{
-    thread_local Converter converter("CP936", "UTF-8");
-    return converter;
-}
-
 Converter& GbkToUtf8()
 {
     thread_local Converter converter("UTF-8", "CP936");
     return converter;
+}
+
+// The spaces of Unicode that GBK lacks: written by authors between words and numbers, they
+// become blanks, not "?".
+constexpr char16_t kSpacesGbkLacks[] = { 0x00A0, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006,
+    0x2007, 0x2008, 0x2009, 0x200A, 0x202F, 0x205F };
+
+static_assert(sizeof(wchar_t) == 4, "glibc's WCHAR_T is UCS-4");
+
+// The GBK code of every character of the Basic Multilingual Plane above ASCII: a single byte
+// (below 0x100), lead << 8 | trail, or 0 when GBK lacks the character. Read off glibc's own
+// code page 936 from its side: its 24,000 byte pairs convert row by row with a handful of
+// calls, where asking for each of the 63,000 characters costs a call each, and converting the
+// characters whole costs glibc a restart at each of the 41,000 it lacks.
+class GbkTable
+{
+public:
+    GbkTable()
+    {
+        const iconv_t cd = iconv_open("WCHAR_T", "CP936");
+        if (cd == iconv_t(-1))
+            return;
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            const char in[1] = { char(byte) };
+            addOne(cd, in, 1, quint16(byte));
+        }
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            addRow(cd, lead);
+        iconv_close(cd);
+        for (const char16_t u : kSpacesGbkLacks) {
+            if (m_codes[u] == 0)
+                m_codes[u] = ' ';
+        }
+    }
+
+    // Below 0x80 only for a space GBK lacks, which has no form of its own.
+    quint16 code(char16_t u) const { return m_codes[u]; }
+
+private:
+    void add(wchar_t u, quint16 code)
+    {
+        // The first code of a character is the one glibc writes for it (none is written twice).
+        if (u >= 0x80 && u < 0x10000 && m_codes[size_t(u)] == 0)
+            m_codes[size_t(u)] = code;
+    }
+
+    void addOne(iconv_t cd, const char* bytes, size_t size, quint16 code)
+    {
+        char* in = const_cast<char*>(bytes);
+        wchar_t out[2];
+        char* outPtr = reinterpret_cast<char*>(out);
+        size_t inLeft = size;
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1)
+            && outLeft == sizeof out - sizeof(wchar_t))
+            add(out[0], code);
+    }
+
+    // The pairs lead 40..FE (without 7F) in one buffer; a pair GBK does not define stops the
+    // call at that pair, which is stepped over.
+    void addRow(iconv_t cd, int lead)
+    {
+        constexpr int kPairs = 190;
+        char in[2 * kPairs];
+        quint16 codes[kPairs];
+        int count = 0;
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            in[2 * count] = char(lead);
+            in[2 * count + 1] = char(trail);
+            codes[count++] = quint16(lead << 8 | trail);
+        }
+        int pair = 0;
+        while (pair < count) {
+            char* inPtr = in + 2 * pair;
+            size_t inLeft = size_t(2 * (count - pair));
+            wchar_t out[kPairs];
+            char* outPtr = reinterpret_cast<char*>(out);
+            size_t outLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+            const qsizetype consumed = inPtr - (in + 2 * pair);
+            const qsizetype produced = qsizetype((sizeof out - outLeft) / sizeof(wchar_t));
+            if (consumed != 2 * produced) {
+                // Not one character per pair: ask pair by pair instead.
+                for (; pair < count; ++pair)
+                    addOne(cd, in + 2 * pair, 2, codes[pair]);
+                return;
+            }
+            for (qsizetype k = 0; k < produced; ++k)
+                add(out[k], codes[pair + k]);
+            pair += int(produced);
+            if (rc == size_t(-1))
+                ++pair;
+        }
+    }
+
+    std::array<quint16, 0x10000> m_codes {};
+};
+
+const GbkTable& TheGbkTable()
+{
+    static const GbkTable table;
+    return table;
+}
+
+// The length of the broken sequence at p: its first byte and the continuation bytes after it,
+// up to the length that first byte announces.
+qsizetype BrokenUtf8Length(const unsigned char* p, qsizetype left)
+{
+    const unsigned char c = p[0];
+    const qsizetype announced = c >= 0xC0 && c <= 0xDF ? 2
+        : c >= 0xE0 && c <= 0xEF                       ? 3
+        : c >= 0xF0 && c <= 0xF7                       ? 4
+                                                       : 1;
+    qsizetype length = 1;
+    while (length < announced && length < left && (p[length] & 0xC0) == 0x80)
+        ++length;
+    return length;
 }
 
 qsizetype Utf8SequenceLength(const unsigned char* p, qsizetype left)
@@ -155,33 +273,118 @@ bool IsValidUtf8(const char* data, qsizetype size)
     return true;
 }
 
+bool Utf8ToAnsiTolerant(QByteArrayView utf8, AnsiString& out, Utf8Tally& tally, Utf8GiveUp giveUp)
+{
+    const GbkTable& table = TheGbkTable();
+    // GBK never takes more bytes than UTF-8 for a character, nor "?" for a broken sequence.
+    out.resize(utf8.size());
+    char* o = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const qsizetype n = utf8.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            *o++ = char(c);
+            ++i;
+            continue;
+        }
+        char32_t code = 0;
+        const qsizetype length = DecodeUtf8At(p + i, n - i, &code);
+        if (length == 0) {
+            ++tally.broken;
+            if (giveUp && giveUp(tally)) {
+                out.clear();
+                return false;
+            }
+            i += BrokenUtf8Length(p + i, n - i);
+            *o++ = '?';
+            continue;
+        }
+        ++tally.multiByte;
+        i += length;
+        const quint16 gbk = code < 0x10000 ? table.code(char16_t(code)) : 0;
+        if (gbk == 0) {
+            *o++ = '?';
+        } else {
+            if (gbk >= 0x100)
+                *o++ = char(gbk >> 8);
+            *o++ = char(gbk & 0xFF);
+        }
+    }
+    out.truncate(o - out.constData());
+    return true;
+}
+
 AnsiString Utf8ToAnsi(const QByteArray& utf8, bool* ok)
 {
-    if (!IsValidUtf8(utf8)) {
-        if (ok)
-            *ok = false;
-        return {};
-    }
     AnsiString out;
-    // Input is valid UTF-8, so an error is always a character GBK lacks: skip that one character.
-    const bool converted = Utf8ToGbk().convert(
-        utf8.constData(), utf8.size(), out, "?", [](const unsigned char* p, qsizetype left) {
-            const qsizetype n = Utf8SequenceLength(p, left);
-            return n > 0 ? n : qsizetype(1);
-        });
+    Utf8Tally tally;
+    const bool converted = Utf8ToAnsiTolerant(utf8, out, tally, [](const Utf8Tally&) { return true; });
     if (ok)
         *ok = converted;
     return out;
 }
 
-AnsiString ToAnsi(const QString& text)
+AnsiString ToAnsi(QStringView text, bool* replaced)
 {
-    return Utf8ToAnsi(text.toUtf8());
+    const GbkTable& table = TheGbkTable();
+    AnsiString out(text.size() * 2, Qt::Uninitialized);
+    char* o = out.data();
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    bool lost = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            *o++ = char(u);
+            continue;
+        }
+        if (QChar::isSurrogate(u)) {
+            // A pair is one character beyond the plane, which GBK lacks; a lone half is malformed.
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+                ++i;
+            *o++ = '?';
+            lost = true;
+            continue;
+        }
+        const quint16 code = table.code(u);
+        if (code == 0) {
+            *o++ = '?';
+            lost = true;
+        } else {
+            if (code >= 0x100)
+                *o++ = char(code >> 8);
+            *o++ = char(code & 0xFF);
+        }
+    }
+    out.truncate(o - out.constData());
+    if (replaced)
+        *replaced = lost;
+    return out;
 }
 
-AnsiString ToAnsi(QStringView text)
+AnsiString ToAnsi(const QString& text)
 {
-    return Utf8ToAnsi(text.toUtf8());
+    return ToAnsi(QStringView(text));
+}
+
+qsizetype AnsiSize(QStringView text)
+{
+    const GbkTable& table = TheGbkTable();
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u >= 0x80 && !QChar::isSurrogate(u) && table.code(u) >= 0x100)
+            bytes += 2;
+        else
+            bytes += 1;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+            ++i;
+    }
+    return bytes;
 }
 
 QString FromAnsi(const char* data, qsizetype size)
@@ -201,14 +404,13 @@ QString FromAnsi(const AnsiString& text)
 
 bool HasAnsiForm(const QString& text)
 {
-    bool ok = true;
-    const QByteArray utf8 = text.toUtf8();
-    AnsiString out;
-    Utf8ToGbk().convert(
-        utf8.constData(), utf8.size(), out, "?", [&ok](const unsigned char* p, qsizetype left) {
-            ok = false;
-            const qsizetype n = Utf8SequenceLength(p, left);
-            return n > 0 ? n : qsizetype(1);
-        });
-    return ok;
+    const GbkTable& table = TheGbkTable();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            continue;
+        if (QChar::isSurrogate(u) || table.code(u) < 0x80)
+            return false;
+    }
+    return true;
 }
