@@ -183,15 +183,15 @@ enum class DocContent { Word, Rtf, Zip, Html, Text };
 
 DocContent DocContentOf(const QByteArray& head)
 {
-    const QByteArray lower = head.toLower();
-    if (lower.contains("<html") || lower.contains("<!doctype html"))
-        return DocContent::Html;
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return DocContent::Word; // an OLE compound file, as Word 97-2003 (and 6/95) writes
     if (head.startsWith("{\\rtf"))
         return DocContent::Rtf;
     if (head.startsWith("PK\x03\x04"))
         return DocContent::Zip; // a ".docx"
+    const QByteArray lower = head.toLower();
+    if (lower.contains("<html") || lower.contains("<!doctype html"))
+        return DocContent::Html;
     return DocContent::Text;
 }
 

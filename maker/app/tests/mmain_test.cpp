@@ -676,6 +676,23 @@ TEST_F(MakerWindowTest, FontTextIsOfferedForNovelsOnly)
     EXPECT_FALSE(FindNamed<QAction>(&window, "AFontText")->isEnabled());
 }
 
+namespace {
+
+// "字体和版式" of the window: edit changes the dialog's values as the user would, then the dialog
+// is closed with OK, or Cancel when ok is false.
+void UseLayoutDialog(TFrm_makermain& window, const std::function<void(TFrm_Fonttext&)>& edit, bool ok = true)
+{
+    QTimer::singleShot(0, [edit, ok] {
+        auto* dialog = qobject_cast<TFrm_Fonttext*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        edit(*dialog);
+        (ok ? dialog->btn_ok : dialog->btn_cancel)->click();
+    });
+    FindNamed<QAction>(&window, "AFontText")->trigger();
+}
+
+} // namespace
+
 TEST_F(MakerWindowTest, ChangedLayoutAnsweredYesPagesTheMaterialAgain)
 {
     ScopedDialogAnswers answers;
@@ -685,14 +702,10 @@ TEST_F(MakerWindowTest, ChangedLayoutAnsweredYesPagesTheMaterialAgain)
     const int linesBefore = FindNamed<TPageEditor>(&window, "Editor")->LinesPerPage();
     const int pagesBefore = window.PageList().count();
     answers.PresetButton(kIdYes);
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<TFrm_Fonttext*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->spn_fontsize->setValue(24);
-        dialog->spn_lineju->setValue(50);
-        dialog->btn_ok->click();
+    UseLayoutDialog(window, [](TFrm_Fonttext& dialog) {
+        dialog.spn_fontsize->setValue(24);
+        dialog.spn_lineju->setValue(50);
     });
-    FindNamed<QAction>(&window, "AFontText")->trigger();
     EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgRepageQuestion) });
     EXPECT_EQ(TavioSet.Makerfontsize, 24);
     EXPECT_LT(FindNamed<TPageEditor>(&window, "Editor")->LinesPerPage(), linesBefore);
@@ -718,13 +731,7 @@ TEST_F(MakerWindowTest, AChosenCoverPictureStaysTheCoverThroughALayoutReload)
     const QByteArray inner = ReadTestFile(window.Covers().InsideFrontFile());
 
     answers.PresetButton(kIdYes);
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<TFrm_Fonttext*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->spn_fontsize->setValue(24);
-        dialog->btn_ok->click();
-    });
-    FindNamed<QAction>(&window, "AFontText")->trigger();
+    UseLayoutDialog(window, [](TFrm_Fonttext& dialog) { dialog.spn_fontsize->setValue(24); });
     const TPageList& list = window.PageList();
     ASSERT_GT(list.count(), pagesBefore) << "the material was paged again";
     EXPECT_EQ(list.GetPageRecord(0)->filePath, picture);
@@ -744,13 +751,8 @@ TEST_F(MakerWindowTest, CancelledLayoutDialogChangesNothing)
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
     const int pagesBefore = window.PageList().count();
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<TFrm_Fonttext*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->spn_fontsize->setValue(24);
-        dialog->btn_cancel->click();
-    });
-    FindNamed<QAction>(&window, "AFontText")->trigger();
+    UseLayoutDialog(
+        window, [](TFrm_Fonttext& dialog) { dialog.spn_fontsize->setValue(24); }, false);
     EXPECT_TRUE(answers.Messages().isEmpty());
     EXPECT_EQ(TavioSet.Makerfontsize, 13);
     EXPECT_EQ(window.PageList().count(), pagesBefore);
