@@ -272,12 +272,16 @@ qsizetype AnsiSize(QStringView text)
     qsizetype bytes = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i];
-        if (u >= 0x80 && !QChar::isSurrogate(u) && table.code(u) >= 0x100)
-            bytes += 2;
-        else
-            bytes += 1;
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
-            ++i;
+        if (u < 0x80) {
+            ++bytes;
+        } else if (QChar::isSurrogate(u)) {
+            // One "?", for a pair as for a lone half.
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+                ++i;
+            ++bytes;
+        } else {
+            bytes += table.code(u) >= 0x100 ? 2 : 1;
+        }
     }
     return bytes;
 }
