@@ -1,11 +1,15 @@
 #include "combinetext.h"
+#include "gbktable.h"
+#include "pairedruns.h"
 #include "textertools.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -44,11 +48,67 @@ const QString& Novel()
 
 void BM_StatusByteCount(benchmark::State& state)
 {
-    AnsiByteCount(Novel()); // the novel and the width table are made outside the timing
+    AnsiByteCount(Novel()); // the novel and the table are made outside the timing
     for (auto _ : state)
         benchmark::DoNotOptimize(AnsiByteCount(Novel()));
 }
 BENCHMARK(BM_StatusByteCount)->Unit(benchmark::kMillisecond);
+
+// The table the count reads (and every conversion to GBK), built as each process builds it at
+// its first conversion: the text tool counts before its window shows.
+void BM_ByteCountTable(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto table = std::make_unique<GbkTable>();
+        benchmark::DoNotOptimize(table->code(u'中'));
+    }
+}
+BENCHMARK(BM_ByteCountTable)->Unit(benchmark::kMillisecond);
+
+// The novel with one character in every 40 that GBK lacks (a Korean syllable).
+const QString& NovelLackingOneIn40()
+{
+    static const QString novel = [] {
+        QString text = Novel();
+        for (qsizetype i = 39; i < text.size(); i += 40) {
+            if (text[i] != QLatin1Char('\n'))
+                text[i] = QChar(char16_t(0xAC00 + i % 1000));
+        }
+        return text;
+    }();
+    return novel;
+}
+
+template <typename Convert> double MsToConvert(Convert convert)
+{
+    QElapsedTimer clock;
+    clock.start();
+    benchmark::DoNotOptimize(convert().size());
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// The conversion to GBK of the same novel without and with characters GBK lacks, by turns:
+// linear whatever the share, lacking_to_plain at most 1.5 wanted. From the editor's text, and
+// from UTF-8 bytes as a text file brings them.
+void BM_ConvertLackingOneIn40(benchmark::State& state)
+{
+    const QString& plain = Novel();
+    const QString& lacking = NovelLackingOneIn40();
+    RunPaired(
+        state, "plain", [&] { return MsToConvert([&] { return ToAnsi(plain); }); }, "lacking",
+        [&] { return MsToConvert([&] { return ToAnsi(lacking); }); }, "");
+}
+BENCHMARK(BM_ConvertLackingOneIn40)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ConvertUtf8LackingOneIn40(benchmark::State& state)
+{
+    const QByteArray plain = Novel().toUtf8();
+    const QByteArray lacking = NovelLackingOneIn40().toUtf8();
+    RunPaired(
+        state, "plain", [&] { return MsToConvert([&] { return Utf8ToAnsi(plain); }); }, "lacking",
+        [&] { return MsToConvert([&] { return Utf8ToAnsi(lacking); }); }, "");
+}
+BENCHMARK(BM_ConvertUtf8LackingOneIn40)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What the count costs by converting the whole text, for comparison.
 void BM_StatusByteCountByConversion(benchmark::State& state)

@@ -1,6 +1,10 @@
 #include "ansistring.h"
 
+#include "gbktable.h"
+
 #include <cerrno>
+#include <cstring>
+
 #include <iconv.h>
 
 namespace {
@@ -37,7 +41,7 @@ public:
         qsizetype written = 0;
         while (consumed < size) {
             // glibc recovers from an error by converting the rest of its input again; bounded
-            // chunks keep a text full of unconvertible characters linear.
+            // chunks keep a text full of malformed pairs linear.
             const qsizetype chunk = qMin(size - consumed, kChunkBytes);
             char* in = const_cast<char*>(data + consumed);
             size_t inLeft = size_t(chunk);
@@ -80,16 +84,25 @@ private:
     iconv_t m_cd;
 };
 
-Converter& Utf8ToGbk()
-{
-    thread_local Converter converter("CP936", "UTF-8");
-    return converter;
-}
-
 Converter& GbkToUtf8()
 {
     thread_local Converter converter("UTF-8", "CP936");
     return converter;
+}
+
+// The length of the broken sequence at p: its first byte and the continuation bytes after it,
+// up to the length that first byte announces.
+qsizetype BrokenUtf8Length(const unsigned char* p, qsizetype left)
+{
+    const unsigned char c = p[0];
+    const qsizetype announced = c >= 0xC0 && c <= 0xDF ? 2
+        : c >= 0xE0 && c <= 0xEF                       ? 3
+        : c >= 0xF0 && c <= 0xF7                       ? 4
+                                                       : 1;
+    qsizetype length = 1;
+    while (length < announced && length < left && (p[length] & 0xC0) == 0x80)
+        ++length;
+    return length;
 }
 
 qsizetype Utf8SequenceLength(const unsigned char* p, qsizetype left)
@@ -155,33 +168,122 @@ bool IsValidUtf8(const char* data, qsizetype size)
     return true;
 }
 
+bool Utf8ToAnsiTolerant(QByteArrayView utf8, AnsiString& out, Utf8Tally& tally, Utf8GiveUp giveUp)
+{
+    const GbkTable& table = TheGbkTable();
+    // GBK never takes more bytes than UTF-8 for a character, nor "?" for a broken sequence.
+    out.resize(utf8.size());
+    char* o = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const qsizetype n = utf8.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            *o++ = char(c);
+            ++i;
+            continue;
+        }
+        char32_t code = 0;
+        const qsizetype length = DecodeUtf8At(p + i, n - i, &code);
+        if (length == 0) {
+            ++tally.broken;
+            if (giveUp && giveUp(tally)) {
+                out.clear();
+                return false;
+            }
+            i += BrokenUtf8Length(p + i, n - i);
+            *o++ = '?';
+            continue;
+        }
+        ++tally.multiByte;
+        i += length;
+        const quint16 gbk = code < 0x10000 ? table.code(char16_t(code)) : 0;
+        if (gbk == 0) {
+            *o++ = '?';
+        } else {
+            if (gbk >= 0x100)
+                *o++ = char(gbk >> 8);
+            *o++ = char(gbk & 0xFF);
+        }
+    }
+    out.truncate(o - out.constData());
+    return true;
+}
+
 AnsiString Utf8ToAnsi(const QByteArray& utf8, bool* ok)
 {
-    if (!IsValidUtf8(utf8)) {
-        if (ok)
-            *ok = false;
-        return {};
-    }
     AnsiString out;
-    // Input is valid UTF-8, so an error is always a character GBK lacks: skip that one character.
-    const bool converted = Utf8ToGbk().convert(
-        utf8.constData(), utf8.size(), out, "?", [](const unsigned char* p, qsizetype left) {
-            const qsizetype n = Utf8SequenceLength(p, left);
-            return n > 0 ? n : qsizetype(1);
-        });
+    Utf8Tally tally;
+    const bool converted = Utf8ToAnsiTolerant(utf8, out, tally, [](const Utf8Tally&) { return true; });
     if (ok)
         *ok = converted;
     return out;
 }
 
-AnsiString ToAnsi(const QString& text)
+AnsiString ToAnsi(QStringView text, bool* replaced)
 {
-    return Utf8ToAnsi(text.toUtf8());
+    const GbkTable& table = TheGbkTable();
+    AnsiString out(text.size() * 2, Qt::Uninitialized);
+    char* o = out.data();
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    bool lost = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            *o++ = char(u);
+            continue;
+        }
+        if (QChar::isSurrogate(u)) {
+            // A pair is one character beyond the plane, which GBK lacks; a lone half is malformed.
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+                ++i;
+            *o++ = '?';
+            lost = true;
+            continue;
+        }
+        const quint16 code = table.code(u);
+        if (code == 0) {
+            *o++ = '?';
+            lost = true;
+        } else {
+            if (code >= 0x100)
+                *o++ = char(code >> 8);
+            *o++ = char(code & 0xFF);
+        }
+    }
+    out.truncate(o - out.constData());
+    if (replaced)
+        *replaced = lost;
+    return out;
 }
 
-AnsiString ToAnsi(QStringView text)
+AnsiString ToAnsi(const QString& text)
 {
-    return Utf8ToAnsi(text.toUtf8());
+    return ToAnsi(QStringView(text));
+}
+
+qsizetype AnsiSize(QStringView text)
+{
+    const GbkTable& table = TheGbkTable();
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            ++bytes;
+        } else if (QChar::isSurrogate(u)) {
+            // One "?", for a pair as for a lone half.
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+                ++i;
+            ++bytes;
+        } else {
+            bytes += table.code(u) >= 0x100 ? 2 : 1;
+        }
+    }
+    return bytes;
 }
 
 QString FromAnsi(const char* data, qsizetype size)
@@ -201,14 +303,13 @@ QString FromAnsi(const AnsiString& text)
 
 bool HasAnsiForm(const QString& text)
 {
-    bool ok = true;
-    const QByteArray utf8 = text.toUtf8();
-    AnsiString out;
-    Utf8ToGbk().convert(
-        utf8.constData(), utf8.size(), out, "?", [&ok](const unsigned char* p, qsizetype left) {
-            ok = false;
-            const qsizetype n = Utf8SequenceLength(p, left);
-            return n > 0 ? n : qsizetype(1);
-        });
-    return ok;
+    const GbkTable& table = TheGbkTable();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            continue;
+        if (QChar::isSurrogate(u) || table.code(u) < 0x80)
+            return false;
+    }
+    return true;
 }

@@ -1,18 +1,12 @@
 #include "textfile.h"
 
-#include "gbkscan.h"
 #include "largebuffer.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <iconv.h>
-
-#include <algorithm>
 #include <cstring>
-
-#include <vector>
 
 namespace {
 
@@ -25,154 +19,32 @@ bool AllAscii(const QByteArray& bytes)
     return true;
 }
 
-// The GBK form of every UTF-16 code unit, from the same glibc converter that ToAnsi uses, one
-// character at a time: one byte (below 0x100), a lead and trail byte (lead << 8 | trail), or "?"
-// when GBK lacks the character. A book text then costs one look-up per character; converting it
-// whole through iconv costs a restart of the converter at every character GBK lacks, which makes
-// texts full of such characters (emoji, Korean) take seconds per megabyte.
-class GbkTable
+// Text that is UTF-8 but for a few broken sequences (a character cut at the end of a download, a
+// stray surrogate) is UTF-8: at most one broken sequence for every four well-formed characters
+// of more than one byte. A GBK text read as UTF-8 has about four broken ones for every
+// well-formed one.
+bool TooBrokenForUtf8(const Utf8Tally& tally)
 {
-public:
-    GbkTable()
-        : m_codes(0x10000, '?')
-    {
-        const iconv_t cd = iconv_open("CP936", "UTF-16LE");
-        if (cd == iconv_t(-1))
-            return;
-        for (char32_t u = 0; u < 0x10000; ++u) {
-            if (QChar::isSurrogate(u))
-                continue;
-            char in[2] = { char(u & 0xFF), char(u >> 8) };
-            char out[8];
-            char* inPtr = in;
-            char* outPtr = out;
-            size_t inLeft = sizeof in;
-            size_t outLeft = sizeof out;
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1))
-                continue;
-            const auto* bytes = reinterpret_cast<const unsigned char*>(out);
-            const size_t written = sizeof out - outLeft;
-            if (written == 1)
-                m_codes[u] = bytes[0];
-            else if (written == 2 && GbkScan::isLeadValue(bytes[0]))
-                m_codes[u] = quint16(bytes[0] << 8 | bytes[1]);
-        }
-        iconv_close(cd);
-        m_valid = true;
-    }
-
-    bool valid() const { return m_valid; }
-
-    AnsiString convert(QStringView text) const
-    {
-        AnsiString out(text.size() * 2, Qt::Uninitialized);
-        char* o = out.data();
-        const char16_t* p = text.utf16();
-        const qsizetype n = text.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t u = p[i];
-            if (QChar::isSurrogate(u)) {
-                // A pair is one character beyond the BMP, which GBK lacks; a lone half is malformed.
-                if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
-                    ++i;
-                *o++ = '?';
-                continue;
-            }
-            const quint16 code = m_codes[u];
-            if (code >= 0x100)
-                *o++ = char(code >> 8);
-            *o++ = char(code & 0xFF);
-        }
-        out.truncate(o - out.constData());
-        return out;
-    }
-
-    // Decodes and converts in one pass; false at the first sequence that is not well-formed UTF-8
-    // (the rules of IsValidUtf8: no overlongs, no surrogates, nothing above U+10FFFF).
-    bool convertUtf8(const QByteArray& bytes, AnsiString& out) const
-    {
-        // GBK never takes more bytes than UTF-8 for the same character.
-        out.resize(bytes.size());
-        char* o = out.data();
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-        const qsizetype n = bytes.size();
-        qsizetype i = 0;
-        while (i < n) {
-            const unsigned char c = p[i];
-            if (c < 0x80) {
-                *o++ = char(c);
-                ++i;
-                continue;
-            }
-            char32_t code = 0;
-            const qsizetype length = DecodeUtf8At(p + i, n - i, &code);
-            if (length == 0)
-                return false;
-            i += length;
-            if (code >= 0x10000) {
-                *o++ = '?';
-                continue;
-            }
-            const quint16 gbk = m_codes[code];
-            if (gbk >= 0x100)
-                *o++ = char(gbk >> 8);
-            *o++ = char(gbk & 0xFF);
-        }
-        out.truncate(o - out.constData());
-        return true;
-    }
-
-private:
-    std::vector<quint16> m_codes;
-    bool m_valid = false;
-};
-
-const GbkTable& TheGbkTable()
-{
-    static const GbkTable table;
-    return table;
+    return tally.broken * 4 > tally.multiByte;
 }
 
-AnsiString UnicodeToAnsi(QStringView text)
+// A text that is no UTF-8 shows it within its first characters: reading a GBK novel on as
+// UTF-8 would be wasted.
+bool GiveUpOnUtf8(const Utf8Tally& tally)
 {
-    const GbkTable& table = TheGbkTable();
-    return table.valid() ? table.convert(text) : ToAnsi(text);
+    return tally.broken > 8 && TooBrokenForUtf8(tally);
 }
 
-// False when a sequence that is not UTF-8 starts within the first 64 KB.
-bool StartsAsUtf8(const QByteArray& bytes)
+// The bytes as UTF-8 text, each broken sequence a "?"; false (and out empty) when they are not
+// UTF-8 by the rule above.
+bool ReadUtf8Text(QByteArrayView bytes, AnsiString& out)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    const qsizetype limit = std::min<qsizetype>(n, 64 * 1024);
-    char32_t code = 0;
-    for (qsizetype i = 0; i < limit;) {
-        const qsizetype length = p[i] < 0x80 ? 1 : DecodeUtf8At(p + i, n - i, &code);
-        if (length == 0)
-            return false;
-        i += length;
+    Utf8Tally tally;
+    if (!Utf8ToAnsiTolerant(bytes, out, tally, GiveUpOnUtf8) || TooBrokenForUtf8(tally)) {
+        out.clear();
+        return false;
     }
     return true;
-}
-
-// Valid UTF-8 to GBK; ok=false (and an empty result) when the bytes are not UTF-8. The check
-// stops at the first fault, which in a GBK text comes within its first characters.
-AnsiString Utf8TextToAnsi(const QByteArray& bytes, bool& ok)
-{
-    // A GBK text is told apart within its first characters, without the table: building it
-    // costs more than reading most texts.
-    if (!StartsAsUtf8(bytes)) {
-        ok = false;
-        return {};
-    }
-    const GbkTable& table = TheGbkTable();
-    if (!table.valid())
-        return Utf8ToAnsi(bytes, &ok);
-    AnsiString out;
-    ok = table.convertUtf8(bytes, out);
-    if (!ok)
-        out.clear();
-    return out;
 }
 
 AnsiString Utf16ToAnsi(const QByteArray& bytes, QStringConverter::Encoding encoding)
@@ -183,7 +55,7 @@ AnsiString Utf16ToAnsi(const QByteArray& bytes, QStringConverter::Encoding encod
     QString text = decoder.decode(QByteArrayView(bytes.constData(), even));
     if (even != bytes.size())
         text.append(QChar(QChar::ReplacementCharacter));
-    return UnicodeToAnsi(text);
+    return ToAnsi(text);
 }
 
 TextFileResult Failure(TextFileError error)
@@ -230,14 +102,10 @@ TextFileResult ReadTextFile(const QString& fileName)
     TextFileResult result;
     const auto byte = [&data](qsizetype i) { return static_cast<unsigned char>(data[i]); };
     if (data.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
-        bool ok = false;
-        AnsiString converted = Utf8TextToAnsi(data.mid(3), ok);
-        if (ok) {
-            result.text = std::move(converted);
-            return result;
-        }
-        // A GBK text may begin with the same bytes ("锘" and a character led by BF): a mark
-        // followed by what is no UTF-8 was none, and the text is read as GBK below.
+        // A mark followed by what is no UTF-8 gives no text: shown as GBK, the mark would open
+        // the first page as "锘" and a character made of its last byte and the text's first.
+        ReadUtf8Text(QByteArrayView(data).sliced(3), result.text);
+        return result;
     }
     if (data.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
         result.text = Utf16ToAnsi(data.mid(2), QStringConverter::Utf16LE);
@@ -246,10 +114,10 @@ TextFileResult ReadTextFile(const QString& fileName)
     } else if (AllAscii(data)) {
         result.text = data;
     } else {
-        // Without a mark: UTF-8 when it is valid UTF-8, else GBK as it stands.
-        bool ok = false;
-        AnsiString converted = Utf8TextToAnsi(data, ok);
-        result.text = ok ? std::move(converted) : data;
+        // Without a mark: UTF-8 when it is UTF-8 but for a few broken sequences, else GBK as it
+        // stands.
+        if (!ReadUtf8Text(data, result.text))
+            result.text = data;
     }
     return result;
 }

@@ -24,12 +24,14 @@ struct TextFileResult
 };
 
 // The whole file as GBK text:
-// - EF BB BF followed by valid UTF-8: the rest converted from UTF-8 (otherwise the bytes are
-//   read by the rules below: they were GBK text that began with the same bytes);
+// - EF BB BF: the rest converted from UTF-8; the empty text when the rest is no UTF-8;
 // - FF FE / FE FF: the rest converted from UTF-16 little / big endian;
-// - otherwise, without a mark: UTF-8 when the bytes are valid UTF-8 and not all ASCII, else the
-//   bytes as they are (GBK).
-// Characters GBK lacks become "?". Line ends are left as they are (see NormalizeLineEnds).
+// - otherwise, without a mark: UTF-8 when the bytes are UTF-8 and not all ASCII, else the bytes
+//   as they are (GBK).
+// Bytes that are UTF-8 but for a few broken sequences (at most one for every four well-formed
+// characters of more than one byte: a character cut at the end, a stray surrogate) count as
+// UTF-8, each broken sequence a "?". Characters GBK lacks become "?", the Unicode spaces it lacks
+// blanks (see ToAnsi). Line ends are left as they are (see NormalizeLineEnds).
 TextFileResult ReadTextFile(const QString& fileName);
 
 // The same, for callers that only need the text; error (when given) tells what went wrong, and

@@ -272,14 +272,23 @@ AnsiString MaterialMessage(const char* pattern, const QString& path)
     return A(pattern).replace("%s", ToAnsi(QDir::toNativeSeparators(path)));
 }
 
+AnsiString MaterialKindRefusal(MaterialKind kind, const QString& path)
+{
+    if (kind == MaterialKind::Missing)
+        return MaterialMessage(kMsgMaterialMissing, path);
+    if (kind == MaterialKind::Unknown)
+        return MaterialMessage(kMsgMaterialUnknown, path);
+    return {};
+}
+
 BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, const BookOpener& opener)
 {
     BatchResult result;
     const QString path = QFileInfo(materialPath).absoluteFilePath();
     const MaterialKind kind = MaterialKindOf(path);
-    if (kind == MaterialKind::Missing || kind == MaterialKind::Unknown) {
-        prompt.message(
-            MaterialMessage(kind == MaterialKind::Missing ? kMsgMaterialMissing : kMsgMaterialUnknown, path));
+    const AnsiString refusal = MaterialKindRefusal(kind, path);
+    if (!refusal.isEmpty()) {
+        prompt.message(refusal);
         return result;
     }
 
@@ -361,6 +370,8 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
             prompt.closeProgress();
             if (imported.convertFailed)
                 prompt.message(A(kMsgConvertFailed));
+            else if (imported.notText)
+                prompt.message(MaterialMessage(kMsgNotText, path));
             else if (QFileInfo(imported.textPath).size() > kMaxTextFileSize)
                 prompt.message(MaterialMessage(kMsgTextTooLarge, imported.textPath));
             else

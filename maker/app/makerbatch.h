@@ -77,6 +77,9 @@ inline constexpr char kMsgTextTooLarge[] = "文本文件%s太大（超过256MB�
 inline constexpr char kMsgNoWorkFolder[] = "不能创建临时文件夹%s，无法做书。";
 // The message with the path put in for its %s.
 AnsiString MaterialMessage(const char* pattern, const QString& path);
+// Why material of this kind at path makes no book (missing, or of no material kind); empty when
+// it is material.
+AnsiString MaterialKindRefusal(MaterialKind kind, const QString& path);
 
 struct BatchResult
 {

@@ -458,8 +458,12 @@ void TFrm_makermain::OpenMaterial(const QString& path)
         return;
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const MaterialKind kind = MaterialKindOf(absolute);
-    if (kind == MaterialKind::Missing || kind == MaterialKind::Unknown)
+    // Refused before anything changes: the list stays as it was.
+    const AnsiString refusal = MaterialKindRefusal(kind, absolute);
+    if (!refusal.isEmpty()) {
+        TWindowPrompt().message(refusal);
         return;
+    }
     const int type = kind == MaterialKind::Folder ? 1 : 0;
     // Asked before anything changes, so that No keeps the list, the fields and the type together.
     if (!m_list.isEmpty()) {
@@ -499,7 +503,7 @@ bool TFrm_makermain::AReLoadExecute()
     return ReloadMaterial();
 }
 
-bool TFrm_makermain::ReloadMaterial()
+bool TFrm_makermain::ReloadMaterial(bool keepChosenCover)
 {
     if (m_busy)
         return false;
@@ -543,13 +547,26 @@ bool TFrm_makermain::ReloadMaterial()
         m_grid = MakerPagingGrid();
         // The text pages on a worker while the covers are drawn here.
         TPagingJob paging(text, m_grid, m_stepMaterial->ParaRule());
-        if (!m_covers.MakeCoverPage(
-                coverList, TavioSet.recentCovertemplateName, m_stepBook->CoverTexts(), summary, autoInner)
-            && coverList.isEmpty())
-            prompt.message(A(kMsgCoverError));
+        const Tlistreco* cover = m_list.GetPageRecord(0);
+        const bool chosenCover = keepChosenCover && cover && cover->pageType == kPageCover
+            && cover->isPicture() && !m_covers.IsCoverFromTemplate(m_list)
+            && QFileInfo(cover->filePath).isFile();
+        const Tlistreco chosen = chosenCover ? *cover : Tlistreco();
         CoverPictures covers;
-        if (!coverList.isEmpty())
-            covers.front = m_covers.FrontCoverFile();
+        if (chosenCover) {
+            // The inner covers follow the picture they were made from, as the cover action left it.
+            covers.front = chosen.filePath;
+            coverList.AddPageRecord(chosen.filePath, kPageCover);
+            if (autoInner && !m_covers.MakeInnerCovers(coverList, m_covers.InnerCoverPicturePath, summary))
+                prompt.message(A(kMsgCoverError));
+        } else {
+            if (!m_covers.MakeCoverPage(
+                    coverList, TavioSet.recentCovertemplateName, m_stepBook->CoverTexts(), summary, autoInner)
+                && coverList.isEmpty())
+                prompt.message(A(kMsgCoverError));
+            if (!coverList.isEmpty())
+                covers.front = m_covers.FrontCoverFile();
+        }
         if (coverList.HasInsideFrontCover()) {
             covers.insideFront = m_covers.InsideFrontFile();
             covers.insideBack = m_covers.InsideBackFile();
@@ -563,8 +580,15 @@ bool TFrm_makermain::ReloadMaterial()
             [&prompt](const AnsiString& notice) { prompt.progress(notice); }, &paging);
         prompt.closeProgress();
         SetEditorFont();
+        // The text actually paged: a Word document or a web page shows its converted copy.
+        if (imported.textPath != text)
+            m_stepMaterial->SetMaterialText(imported.textPath);
+        if (chosenCover && !m_list.isEmpty())
+            m_list.GetPageRecord(0)->imagetype = chosen.imagetype;
         if (imported.convertFailed)
             prompt.message(A(kMsgConvertFailed));
+        else if (imported.notText)
+            prompt.message(MaterialMessage(kMsgNotText, text));
         ok = imported.pages > 0;
     }
     ListChanged(m_list.isEmpty() ? -1 : 0);
@@ -884,7 +908,7 @@ void TFrm_makermain::SetEditorFont()
 
 void TFrm_makermain::AFontTextExecute()
 {
-    ::AFontTextExecute(this, !m_list.isEmpty(), [this] { ReloadMaterial(); });
+    ::AFontTextExecute(this, !m_list.isEmpty(), [this] { ReloadMaterial(true); });
 }
 
 bool TFrm_makermain::SaveProjectTo(const QString& path)

@@ -49,8 +49,9 @@ public:
     // With pages in the list it first asks (the book-type question when the type changes, else
     // "要重新装入吗？"); No leaves the list, the fields and the type as they were.
     void OpenMaterial(const QString& path);
-    // Rebuilds the page list from the current material, without asking.
-    bool ReloadMaterial();
+    // Rebuilds the page list from the current material, without asking. keepChosenCover: a cover
+    // picture the user chose stays the cover (the layout changed, not the book).
+    bool ReloadMaterial(bool keepChosenCover = false);
     // Writes the book (or the preview) from the list and the wizard's values.
     bool MakeBook(bool preview);
 

@@ -661,9 +661,10 @@ void TStepMaterial::SaveEditedPage()
         return;
     m_editor->CutToLinesPerPage();
     if (!record->isPicture() && record->textIndex >= 0 && record->textIndex < m_list.PageTexts.size()) {
-        const AnsiString text = m_editor->PageText();
         // Book texts are GBK: what it cannot spell is stored as "?".
-        if (FromAnsi(text) != m_editor->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")))
+        bool replaced = false;
+        const AnsiString text = m_editor->PageText(&replaced);
+        if (replaced)
             ShowMessage(QStringLiteral("本页有些字符不能存入书中，已换成“?”。"));
         m_list.PageTexts[record->textIndex] = text;
     }

@@ -81,16 +81,39 @@ AnsiString PrepareTextForPaging(const AnsiString& raw)
     return text;
 }
 
-int PaginateText(const QString& textPath, QList<AnsiString>& pages, const PagingGrid& grid, bool paraRule)
+bool IsMostlyNotText(const AnsiString& text)
+{
+    // Control bytes are never trail bytes of GBK, so every one counted is a character.
+    qsizetype control = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\v' && byte != '\f' && byte != '\r')
+            || byte == 0x7F)
+            ++control;
+    }
+    return control > 0 && control * 20 >= text.size();
+}
+
+int PaginateText(
+    const QString& textPath, QList<AnsiString>& pages, const PagingGrid& grid, bool paraRule, bool* notText)
 {
     pages.clear();
+    if (notText)
+        *notText = false;
     if (!QFileInfo(textPath).isFile() || grid.linesPerPage < 1 || grid.charsPerLine < 1)
         return 0;
     try {
         TextFileError error = TextFileError::None;
-        const AnsiString text = PrepareTextForPaging(LoadTextFile(textPath, &error));
-        if (error != TextFileError::None)
+        const AnsiString raw = LoadTextFile(textPath, &error);
+        // An empty text (also one whose mark is followed by no UTF-8) has no page, not one blank.
+        if (error != TextFileError::None || raw.isEmpty())
             return 0;
+        if (IsMostlyNotText(raw)) {
+            if (notText)
+                *notText = true;
+            return 0;
+        }
+        const AnsiString text = PrepareTextForPaging(raw);
         if (paraRule)
             BreakLinesWithPunctuation(text, pages, grid.linesPerPage, grid.charsPerLine);
         else
@@ -149,31 +172,52 @@ bool SaveConvertedText(const QString& path, const AnsiString& text)
     return file.commit();
 }
 
-// Word documents that are web pages in disguise (a common way novels travel).
-bool LooksLikeHtml(const QString& path)
+QByteArray FileHead(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4096).toLower();
-    return head.contains("<html") || head.contains("<!doctype html");
+    return file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
+}
+
+// What a file named ".doc" holds: novels travel as web pages, RTF and plain text under that name.
+enum class DocContent { Word, Rtf, Zip, Html, Text };
+
+DocContent DocContentOf(const QByteArray& head)
+{
+    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return DocContent::Word; // an OLE compound file, as Word 97-2003 (and 6/95) writes
+    if (head.startsWith("{\\rtf"))
+        return DocContent::Rtf;
+    if (head.startsWith("PK\x03\x04"))
+        return DocContent::Zip; // a ".docx"
+    const QByteArray lower = head.toLower();
+    if (lower.contains("<html") || lower.contains("<!doctype html"))
+        return DocContent::Html;
+    return DocContent::Text;
 }
 
 constexpr int kConverterTimeoutMs = 60000;
 constexpr qint64 kConverterOutputCap = qint64(256) * 1024 * 1024;
 
+// A text file's text (any byte-order mark), passed through convert, as the converted copy of
+// source.
+template <typename Convert>
+QString ConvertTextFile(const QString& sourcePath, const QString& folder, Convert convert)
+{
+    TextFileError error = TextFileError::None;
+    const AnsiString text = LoadTextFile(sourcePath, &error);
+    if (error != TextFileError::None)
+        return {};
+    const QString target = ConvertedTextPath(folder, sourcePath);
+    if (!SaveConvertedText(target, convert(text)))
+        return {};
+    return target;
+}
+
 } // namespace
 
 QString ConvertHtmlToText(const QString& htmlPath, const QString& folder)
 {
-    TextFileError error = TextFileError::None;
-    const AnsiString html = LoadTextFile(htmlPath, &error);
-    if (error != TextFileError::None)
-        return {};
-    const QString target = ConvertedTextPath(folder, htmlPath);
-    if (!SaveConvertedText(target, HtmlToText(html)))
-        return {};
-    return target;
+    return ConvertTextFile(htmlPath, folder, [](const AnsiString& html) { return HtmlToText(html); });
 }
 
 namespace {
@@ -208,8 +252,20 @@ bool RunConverter(const QString& program, const QStringList& arguments, int time
         && output.size() <= kConverterOutputCap;
 }
 
-// Word 97-2003 and RTF: catdoc. -w keeps paragraphs on one line (no wrapping at 72, no blank
-// lines between them); catdoc has no GBK output, so UTF-8 it is.
+// The UTF-8 text a converter wrote into path, without a byte-order mark; empty past the cap.
+QByteArray ReadConverted(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kConverterOutputCap)
+        return {};
+    QByteArray text = file.readAll();
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    return text;
+}
+
+// Word 97-2003: catdoc. -w keeps paragraphs on one line (no wrapping at 72, no blank lines
+// between them); catdoc has no GBK output, so UTF-8 it is.
 QByteArray TextByCatdoc(const QString& absolutePath)
 {
     const QString catdoc = QStandardPaths::findExecutable(QStringLiteral("catdoc"));
@@ -222,8 +278,29 @@ QByteArray TextByCatdoc(const QString& absolutePath)
     return output;
 }
 
-// What catdoc cannot read (a ".docx" named ".doc", Word 6/95) goes to LibreOffice when it is
-// installed, with a private profile so that a running office of the user is not disturbed.
+// RTF through AbiWord, which keeps the text exactly as written (braces, runs of blanks, the
+// document's code page); UTF-8 out.
+QByteArray TextByAbiWord(const QString& absolutePath)
+{
+    const QString abiword = QStandardPaths::findExecutable(QStringLiteral("abiword"));
+    if (abiword.isEmpty())
+        return {};
+    QTemporaryDir work;
+    if (!work.isValid())
+        return {};
+    const QString target = work.filePath(QStringLiteral("text.txt"));
+    QByteArray ignored;
+    if (!RunConverter(abiword,
+            { QStringLiteral("--import-extension=rtf"), QStringLiteral("--to=txt"),
+                QStringLiteral("--to-name=") + target, absolutePath },
+            kConverterTimeoutMs, ignored))
+        return {};
+    return ReadConverted(target);
+}
+
+// What catdoc cannot read (a ".docx" named ".doc", Word 6/95), and RTF where AbiWord is missing,
+// goes to LibreOffice when it is installed, with a private profile so that a running office of
+// the user is not disturbed.
 QByteArray TextByLibreOffice(const QString& absolutePath)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
@@ -243,15 +320,9 @@ QByteArray TextByLibreOffice(const QString& absolutePath)
         return {};
     // It names "a.b.doc" "a.b.txt": take the one text it wrote.
     const QFileInfoList written = QDir(outDir).entryInfoList({ QStringLiteral("*.txt") }, QDir::Files);
-    if (written.size() != 1 || written.first().size() > kConverterOutputCap)
+    if (written.size() != 1)
         return {};
-    QFile file(written.first().absoluteFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray text = file.readAll();
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text.remove(0, 3);
-    return text;
+    return ReadConverted(written.first().absoluteFilePath());
 }
 
 } // namespace
@@ -261,12 +332,29 @@ QString ConvertWordToText(const QString& docPath, const QString& folder)
     const QFileInfo info(docPath);
     if (!info.isFile())
         return {};
-    if (LooksLikeHtml(docPath))
-        return ConvertHtmlToText(docPath, folder);
     // The absolute path keeps a name starting with "-" from being read as an option.
-    QByteArray output = TextByCatdoc(info.absoluteFilePath());
-    if (output.trimmed().isEmpty())
-        output = TextByLibreOffice(info.absoluteFilePath());
+    const QString absolute = info.absoluteFilePath();
+    QByteArray output;
+    switch (DocContentOf(FileHead(docPath))) {
+    case DocContent::Html:
+        return ConvertHtmlToText(docPath, folder);
+    case DocContent::Text:
+        // catdoc would read it as Latin-1 text; a GBK or UTF-8 text is read as such.
+        return ConvertTextFile(docPath, folder, [](const AnsiString& text) { return text; });
+    case DocContent::Rtf:
+        output = TextByAbiWord(absolute);
+        if (output.trimmed().isEmpty())
+            output = TextByLibreOffice(absolute);
+        break;
+    case DocContent::Word:
+        output = TextByCatdoc(absolute);
+        if (output.trimmed().isEmpty())
+            output = TextByLibreOffice(absolute);
+        break;
+    case DocContent::Zip:
+        output = TextByLibreOffice(absolute);
+        break;
+    }
     output.removeIf([](char c) { return c == '\f'; });
     const AnsiString text = ToAnsi(QString::fromUtf8(output));
     if (text.trimmed().isEmpty())
@@ -396,7 +484,7 @@ TPagingJob::TPagingJob(const QString& materialPath, const PagingGrid& grid, bool
         // The text read whole, then pages as large as the text in pieces of a kilobyte or two.
         WarmHeap(size_t(QFileInfo(path).size()) * 9 / 4);
         Paged paged;
-        paged.count = PaginateText(path, paged.pages, grid, paraRule);
+        paged.count = PaginateText(path, paged.pages, grid, paraRule, &paged.notText);
         ReleaseFreeHeap(); // the text read whole
         return paged;
     });
@@ -414,10 +502,12 @@ bool TPagingJob::serves(const QString& textPath, const PagingGrid& grid, bool pa
         && grid.charsPerLine == m_grid.charsPerLine && paraRule == m_paraRule;
 }
 
-int TPagingJob::take(QList<AnsiString>& pages)
+int TPagingJob::take(QList<AnsiString>& pages, bool* notText)
 {
     Paged paged = m_paged.get();
     pages = std::move(paged.pages);
+    if (notText)
+        *notText = paged.notText;
     return paged.count;
 }
 
@@ -441,9 +531,9 @@ NovelImportResult ImportNovel(const QString& materialPath, const QString& tempFo
         progress(A("《") + FileTitleOf(materialPath) + A("》，编排页面，稍候..."));
     QList<AnsiString> pages;
     if (paging && paging->serves(result.textPath, grid, paraRule))
-        result.pages = paging->take(pages);
+        result.pages = paging->take(pages, &result.notText);
     else
-        result.pages = PaginateText(result.textPath, pages, grid, paraRule);
+        result.pages = PaginateText(result.textPath, pages, grid, paraRule, &result.notText);
     if (result.pages > 0)
         result.tocHits = BuildPageList(list, pages, covers, options);
     return result;

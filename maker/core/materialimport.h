@@ -36,10 +36,16 @@ struct PagingGrid
 // Texts above this size deserve a progress notice while they page.
 inline constexpr qint64 kPagingNoticeBytes = 1000000;
 
+// True for a text that is mostly no text: a picture or another binary file read as text. One byte
+// in twenty or more is a NUL or a control character other than a tab or a line or page break;
+// a text with a few stray ones is text.
+bool IsMostlyNotText(const AnsiString& text);
+
 // Loads textPath (any byte-order mark), and pages it with the punctuation breaker (paraRule) or
 // the plain one. pages is replaced. Returns the page count; 0 for a missing file, a grid below
-// one line or one character, or any failure.
-int PaginateText(const QString& textPath, QList<AnsiString>& pages, const PagingGrid& grid, bool paraRule);
+// one line or one character, a file that is mostly no text (*notText set), or any failure.
+int PaginateText(const QString& textPath, QList<AnsiString>& pages, const PagingGrid& grid, bool paraRule,
+    bool* notText = nullptr);
 
 // The book title after material at path is opened: the material's name up to its first "." when
 // the title is empty or the material is not the one already loaded (paths compared case-blind).
@@ -55,14 +61,19 @@ inline constexpr char kMsgHtmlNotice[] = "网页文件，需要转换成文本�
 inline constexpr char kMsgWordConverting[] = "正在转换Word文档，稍候...";
 inline constexpr char kMsgHtmlConverting[] = "转换网页文件，稍候...";
 inline constexpr char kMsgFolderMissing[] = "文件夹%s不存在。";
+// %s is the material's path.
+inline constexpr char kMsgNotText[] = "%s的内容不是文字（像是图片或者其他二进制文件），不能做成书。";
 
 // Where a converted copy of source goes: folder + the source's name up to its first "." + ".txt".
 QString ConvertedTextPath(const QString& folder, const QString& sourcePath);
 
-// A Word document as GBK text in ConvertedTextPath(folder, docPath). Runs catdoc as a child
-// process (argument list, absolute path, time limit, output cap), and LibreOffice, when
-// installed, for what catdoc cannot read; a web page saved as ".doc" goes through the HTML road
-// instead. Characters GBK lacks become "?". Empty on any failure (the window says kMsgConvertFailed).
+// A Word document as GBK text in ConvertedTextPath(folder, docPath), by what the file holds:
+// Word 97-2003 through catdoc, and through LibreOffice when installed for what catdoc cannot
+// read (Word 6/95, a ".docx" named ".doc"); RTF through AbiWord, or LibreOffice, which keep its
+// text as written (catdoc drops its braces and pads its blanks); a web page through the HTML road;
+// anything else is read as the text file it is. Converters run as child processes (argument list,
+// absolute path, time limit, output cap). Characters GBK lacks become "?". Empty on any failure
+// (the window says kMsgConvertFailed).
 QString ConvertWordToText(const QString& docPath, const QString& folder);
 // A web page stripped to its text, GBK with CR LF lines, in ConvertedTextPath(folder, htmlPath).
 QString ConvertHtmlToText(const QString& htmlPath, const QString& folder);
@@ -111,6 +122,7 @@ struct NovelImportResult
 {
     QString textPath;
     bool convertFailed = false;
+    bool notText = false; // the material is mostly no text (kMsgNotText)
     int pages = 0;
     int tocHits = 0;
 };
@@ -127,13 +139,14 @@ public:
 
     // True when this job pages textPath on grid with paraRule and its pages were not taken yet.
     bool serves(const QString& textPath, const PagingGrid& grid, bool paraRule) const;
-    // Waits for the paging; PaginateText's count and pages.
-    int take(QList<AnsiString>& pages);
+    // Waits for the paging; PaginateText's count, pages and notText.
+    int take(QList<AnsiString>& pages, bool* notText = nullptr);
 
 private:
     struct Paged
     {
         int count = 0;
+        bool notText = false;
         QList<AnsiString> pages;
     };
     QString m_textPath;

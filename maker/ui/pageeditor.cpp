@@ -132,11 +132,11 @@ void TPageEditor::ClearPage()
     LoadPage(AnsiString(), false);
 }
 
-AnsiString TPageEditor::PageText() const
+AnsiString TPageEditor::PageText(bool* replaced) const
 {
     QString text = toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return ToAnsi(text);
+    return ToAnsi(text, replaced);
 }
 
 void TPageEditor::CutToLinesPerPage()

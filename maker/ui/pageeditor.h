@@ -30,8 +30,9 @@ public:
     // (a page without a stored text has nowhere to keep edits).
     void LoadPage(const AnsiString& text, bool editable);
     void ClearPage();
-    // The text as page texts hold it: GBK, lines joined by CR LF.
-    AnsiString PageText() const;
+    // The text as page texts hold it: GBK, lines joined by CR LF; *replaced (when given) tells
+    // whether a character GBK lacks became "?".
+    AnsiString PageText(bool* replaced = nullptr) const;
     int LineCount() const;
     // Deletes the last lines until L remain and keeps the caret within the text.
     void CutToLinesPerPage();

@@ -3,8 +3,6 @@
 #include "ansistring.h"
 #include "textlines.h"
 
-#include <array>
-
 QString FoldAsciiCase(const QString& text)
 {
     QString out = text;
@@ -150,61 +148,18 @@ QString EditorStatusText(int line, int column, int lineCount, qsizetype byteCoun
     return status;
 }
 
-namespace {
-
-// GBK bytes of each character of the Basic Multilingual Plane (1 for what becomes "?"), found
-// once by converting them all: converting the text itself on every edit takes half a second for
-// a long novel.
-const std::array<quint8, 0x10000>& AnsiWidths()
-{
-    static const std::array<quint8, 0x10000> widths = [] {
-        std::array<quint8, 0x10000> table {};
-        QString all;
-        all.reserve(0x10000);
-        for (char32_t c = 0x80; c < 0x10000; ++c) {
-            if (!QChar::isSurrogate(c))
-                all.append(QChar(char16_t(c)));
-        }
-        const AnsiString bytes = ToAnsi(all);
-        for (char32_t c = 0; c < 0x80; ++c)
-            table[c] = 1;
-        qsizetype at = 0;
-        for (const QChar ch : std::as_const(all)) {
-            const auto lead = at < bytes.size() ? quint8(bytes.at(at)) : 0;
-            const quint8 width = lead >= 0x81 && lead <= 0xFE ? 2 : 1;
-            table[ch.unicode()] = width;
-            at += width;
-        }
-        return table;
-    }();
-    return widths;
-}
-
-} // namespace
-
 qsizetype AnsiByteCount(const QString& editorText)
 {
-    const std::array<quint8, 0x10000>& widths = AnsiWidths();
-    qsizetype bytes = 0;
-    const qsizetype n = editorText.size();
-    const QChar* data = editorText.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = data[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(data[i + 1].unicode())) {
-            ++i; // a character beyond the plane has no GBK form: one "?"
-            bytes += 1;
-        } else if (u == u'\n') {
-            bytes += 2; // written as CR LF
-        } else {
-            bytes += widths[u];
-        }
-    }
-    return bytes;
+    // Counted off the conversion's own table: converting the text itself on every edit takes
+    // half a second for a long novel.
+    return AnsiSize(editorText) + editorText.count(QLatin1Char('\n'));
 }
 
 bool CanSaveAsAnsi(const QString& text)
 {
     QString checked = text;
     checked.remove(QChar(QChar::ReplacementCharacter));
-    return HasAnsiForm(checked);
+    bool lost = false;
+    ToAnsi(QStringView(checked), &lost);
+    return !lost;
 }

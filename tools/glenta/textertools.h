@@ -70,7 +70,7 @@ QString EditorStatusText(int line, int column, int lineCount, qsizetype byteCoun
 // Bytes the text takes in its file: GBK, every line break as CR LF.
 qsizetype AnsiByteCount(const QString& editorText);
 
-// True when every character of the text has a GBK form (a U+FFFD left by a malformed byte of the
-// file it came from is taken as the "?" it is written as). Text that fails cannot be saved without
-// losing characters.
+// True when no character of the text becomes "?" in GBK (a U+FFFD left by a malformed byte of the
+// file it came from is taken as the "?" it is written as; a no-break space is written as a
+// blank). Text that fails cannot be saved without losing characters.
 bool CanSaveAsAnsi(const QString& text);

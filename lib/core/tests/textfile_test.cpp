@@ -50,7 +50,14 @@ TEST(LoadTextFile, ByteOrderMarksAndPlainBytes)
         { "UTF-8 mark, three bytes", QByteArray("\xEF\xBB\xBF"), QByteArray() },
         { "UTF-8 mark and text", QByteArray("\xEF\xBB\xBF") + QByteArray("中文"), Gbk("中文") },
         { "GBK text that begins with 锘", Gbk("锘的小说"), Gbk("锘的小说") },
-        { "GBK text that begins with 锘 and a character led by BF", Gbk("锘看书"), Gbk("锘看书") },
+        // Its first three bytes are a UTF-8 mark, and what follows is no UTF-8: no text.
+        { "GBK text that begins with 锘 and a character led by BF", Gbk("锘看书"), QByteArray() },
+        { "a mark, then bytes that are not UTF-8",
+            QByteArray("\xEF\xBB\xBF"
+                       "abc\xD6\xD0\xCE\xC4"),
+            QByteArray() },
+        { "a mark, then UTF-8 with a character cut at the end", QByteArray("\xEF\xBB\xBF第一章 开端\xE5\xBC"),
+            Gbk("第一章 开端") + "?" },
         { "one byte", QByteArray("x"), QByteArray("x") },
         { "one lead byte", QByteArray("\xD6"), QByteArray("\xD6") },
         { "empty file", QByteArray(), QByteArray() },
@@ -61,6 +68,17 @@ TEST(LoadTextFile, ByteOrderMarksAndPlainBytes)
         { "GBK as it stands", Gbk("第一章\r\n中文"), Gbk("第一章\r\n中文") },
         { "ASCII", QByteArray("plain\nlines"), QByteArray("plain\nlines") },
         { "UTF-8 without a mark", QByteArray("第一章 中文"), Gbk("第一章 中文") },
+        { "UTF-8 with a stray surrogate and a character cut at the end",
+            QByteArray("第一章 开端\n天下\xED\xA0\x80大势。\xE5\xBC"), Gbk("第一章 开端\n天下?大势。?") },
+        { "UTF-8 with one broken sequence for every four characters", QByteArray("中文字句\x80"),
+            Gbk("中文字句?") },
+        { "one broken sequence for every three characters is no UTF-8", QByteArray("中文字\x80"),
+            QByteArray("中文字\x80") },
+        // 天下大势，分久必合，合久必分。 has as many pairs that look like UTF-8 as pairs that do not.
+        { "GBK prose stays GBK", Gbk("天下大势，分久必合，合久必分。").repeated(200),
+            Gbk("天下大势，分久必合，合久必分。").repeated(200) },
+        { "UTF-8 no-break spaces become blanks", QByteArray("第1章\xC2\xA0正确的起点"),
+            Gbk("第1章 正确的起点") },
         { "UTF-8 after 64 KB of ASCII", QByteArray(70000, 'a') + "中文",
             QByteArray(70000, 'a') + Gbk("中文") },
         { "UTF-8 across the 64 KB mark", QByteArray(65535, 'a') + "中文",
@@ -90,14 +108,14 @@ TEST(LoadTextFile, ByteOrderMarksAndPlainBytes)
     }
 }
 
-TEST(LoadTextFile, InvalidUtf8AfterAUtf8MarkIsReadAsGbk)
+TEST(LoadTextFile, InvalidUtf8AfterAUtf8MarkGivesNoText)
 {
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF"
                                         "ab\xFF"
                                         "cd");
     const QString path = WriteFixture(QStringLiteral("bad.txt"), bytes);
     const TextFileResult result = ReadTextFile(path);
-    EXPECT_EQ(result.text, bytes);
+    EXPECT_EQ(result.text, QByteArray());
     EXPECT_EQ(result.error, TextFileError::None);
 }
 
@@ -147,10 +165,7 @@ TEST(LoadTextFile, EveryBmpCharacterConvertsAsToAnsiConvertsIt)
         if (!QChar::isSurrogate(u))
             all.append(QChar(char16_t(u)));
     }
-    // ToAnsi in small blocks: it restarts its converter at each character GBK lacks.
-    AnsiString expected;
-    for (qsizetype i = 0; i < all.size(); i += 256)
-        expected += ToAnsi(QStringView(all).mid(i, 256));
+    const AnsiString expected = ToAnsi(all);
 
     QByteArray utf16("\xFF\xFE");
     for (const QChar c : std::as_const(all)) {
@@ -162,42 +177,53 @@ TEST(LoadTextFile, EveryBmpCharacterConvertsAsToAnsiConvertsIt)
         LoadTextFile(WriteFixture(QStringLiteral("bmp8.txt"), "\xEF\xBB\xBF" + all.toUtf8())), expected);
 }
 
-TEST(LoadTextFile, Utf8DecodingAgreesWithUtf8ToAnsiOnRandomBytes)
+// Texts made of UTF-8 pieces with broken ones among them, each broken piece between letters so
+// that it stays one broken sequence: UTF-8 while at most one piece in five is broken, each
+// broken piece a "?"; past that, no text after a mark and the bytes as GBK without one.
+TEST(LoadTextFile, Utf8WithAFewBrokenSequencesIsUtf8AndWithMoreIsNot)
 {
-    // Byte soup from UTF-8-like pieces, with faults now and then: overlongs, surrogates, cut
-    // sequences, stray continuation bytes, code points past U+10FFFF.
-    const QByteArray pieces[] = {
-        "a",
-        "\r\n",
-        "\xC3\xA9",
-        "\xE4\xB8\xAD",
-        "\xF0\x9F\x98\x80",
-        "\xE2\x82\xAC",
-        "\xC0\xAF",
-        "\xED\xA0\x80",
-        "\xE4\xB8",
-        "\x80",
-        "\xF4\x90\x80\x80",
-        "\xFF",
-        "\xEF\xBF\xBD",
-        "\xC2\x80",
+    struct Piece
+    {
+        QByteArray utf8;
+        QByteArray ansi;
+        bool broken;
+    };
+    const Piece pieces[] = {
+        { "\xC3\xA9", Gbk("é"), false },
+        { "\xE4\xB8\xAD", Gbk("中"), false },
+        { "\xF0\x9F\x98\x80", "?", false },
+        { "\xE2\x82\xAC", "\x80", false },
+        { "\xEF\xBF\xBD", "?", false },
+        { "\xC2\xA0", " ", false },
+        { "\xC0\xAF", "?", true },
+        { "\xED\xA0\x80", "?", true },
+        { "\xE4\xB8", "?", true },
+        { "\x80", "?", true },
+        { "\xF4\x90\x80\x80", "?", true },
+        { "\xFF", "?", true },
     };
     std::mt19937 random(11);
     for (int round = 0; round < 400; ++round) {
-        QByteArray bytes;
-        const int count = 1 + int(random() % 12);
+        QByteArray bytes = "a";
+        QByteArray ansi = "a";
+        int wellFormed = 0;
+        int broken = 0;
+        const int count = 1 + int(random() % 16);
         for (int k = 0; k < count; ++k) {
-            // Mostly well-formed pieces, so that many texts are valid as a whole.
-            const int pick = int(random() % 20);
-            bytes += pieces[pick < 14 ? pick : int(random() % 7)];
+            // Mostly well-formed pieces, so that many texts are UTF-8 by the rule.
+            const int pick = int(random() % 24);
+            const Piece& piece = pieces[pick < 12 ? pick : int(random() % 6)];
+            bytes += piece.utf8 + "a";
+            ansi += piece.ansi + "a";
+            (piece.broken ? broken : wellFormed) += 1;
         }
-        bool ok = false;
-        const AnsiString expected = Utf8ToAnsi(bytes, &ok);
-        const TextFileResult result
-            = ReadTextFile(WriteFixture(QStringLiteral("soup.txt"), "\xEF\xBB\xBF" + bytes));
-        EXPECT_EQ(result.text, ok ? expected : QByteArray(QByteArray("\xEF\xBB\xBF") + bytes))
-            << bytes.toHex().toStdString();
-        EXPECT_EQ(result.error, TextFileError::None) << bytes.toHex().toStdString();
+        const bool utf8 = broken * 4 <= wellFormed;
+        const QString why = QString::fromLatin1(bytes.toHex());
+        EXPECT_EQ(LoadTextFile(WriteFixture(QStringLiteral("soup.txt"), "\xEF\xBB\xBF" + bytes)),
+            utf8 ? ansi : QByteArray())
+            << qPrintable(why);
+        EXPECT_EQ(LoadTextFile(WriteFixture(QStringLiteral("soup.txt"), bytes)), utf8 ? ansi : bytes)
+            << qPrintable(why);
     }
 }
 

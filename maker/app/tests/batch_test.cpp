@@ -352,6 +352,27 @@ TEST(BindraBatch, ARefusalIsToldInAMessageBoxAndEndsWithAFailure)
                 return big.fileName();
             },
             with("文本文件%1太大（超过256MB），不能做成书。") },
+        { "a picture named .txt",
+            [](MakerSandbox& s) -> QString {
+                QImage picture(64, 64, QImage::Format_RGB32);
+                for (int y = 0; y < 64; ++y) {
+                    for (int x = 0; x < 64; ++x)
+                        picture.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 0xFF));
+                }
+                const QString path = s.root + QStringLiteral("/图.txt");
+                return picture.save(path, "JPG") ? path : QString();
+            },
+            with("%1的内容不是文字（像是图片或者其他二进制文件），不能做成书。") },
+        { "noise named .doc",
+            [](MakerSandbox& s) -> QString {
+                QRandomGenerator random(38);
+                QByteArray noise(3000, '\0');
+                for (char& c : noise)
+                    c = char(random.bounded(256));
+                WriteTestFile(s.root + QStringLiteral("/noise.doc"), noise);
+                return s.root + QStringLiteral("/noise.doc");
+            },
+            with("%1的内容不是文字（像是图片或者其他二进制文件），不能做成书。") },
         { "a folder without pictures",
             [](MakerSandbox& s) -> QString {
                 QDir().mkpath(s.root + QStringLiteral("/画册"));

@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,6 +47,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -682,6 +684,23 @@ TEST_F(MakerWindowTest, FontTextIsOfferedForNovelsOnly)
     EXPECT_FALSE(FindNamed<QAction>(&window, "AFontText")->isEnabled());
 }
 
+namespace {
+
+// "字体和版式" of the window: edit changes the dialog's values as the user would, then the dialog
+// is closed with OK, or Cancel when ok is false.
+void UseLayoutDialog(TFrm_makermain& window, const std::function<void(TFrm_Fonttext&)>& edit, bool ok = true)
+{
+    QTimer::singleShot(0, [edit, ok] {
+        auto* dialog = qobject_cast<TFrm_Fonttext*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        edit(*dialog);
+        (ok ? dialog->btn_ok : dialog->btn_cancel)->click();
+    });
+    FindNamed<QAction>(&window, "AFontText")->trigger();
+}
+
+} // namespace
+
 TEST_F(MakerWindowTest, ChangedLayoutAnsweredYesPagesTheMaterialAgain)
 {
     ScopedDialogAnswers answers;
@@ -691,18 +710,46 @@ TEST_F(MakerWindowTest, ChangedLayoutAnsweredYesPagesTheMaterialAgain)
     const int linesBefore = FindNamed<TPageEditor>(&window, "Editor")->LinesPerPage();
     const int pagesBefore = window.PageList().count();
     answers.PresetButton(kIdYes);
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<TFrm_Fonttext*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->spn_fontsize->setValue(24);
-        dialog->spn_lineju->setValue(50);
-        dialog->btn_ok->click();
+    UseLayoutDialog(window, [](TFrm_Fonttext& dialog) {
+        dialog.spn_fontsize->setValue(24);
+        dialog.spn_lineju->setValue(50);
     });
-    FindNamed<QAction>(&window, "AFontText")->trigger();
     EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgRepageQuestion) });
     EXPECT_EQ(TavioSet.Makerfontsize, 24);
     EXPECT_LT(FindNamed<TPageEditor>(&window, "Editor")->LinesPerPage(), linesBefore);
     EXPECT_GT(window.PageList().count(), pagesBefore);
+    EXPECT_TRUE(window.Covers().IsCoverFromTemplate(window.PageList()))
+        << "the template cover is drawn again";
+}
+
+TEST_F(MakerWindowTest, AChosenCoverPictureStaysTheCoverThroughALayoutReload)
+{
+    ScopedDialogAnswers answers;
+    SaveSettings(kGroupMaker); // the window reads the file: start from the defaults
+    TFrm_makermain window;
+    window.OpenMaterial(m_novel);
+    const int pagesBefore = window.PageList().count();
+    const QString picture = MakeTestFolder(QStringLiteral("cover")) + QStringLiteral("/mine.jpg");
+    QImage image(300, 420, QImage::Format_RGB32);
+    image.fill(QColor(20, 120, 60));
+    ASSERT_TRUE(image.save(picture));
+    answers.PresetFileName(picture);
+    FindNamed<QAction>(&window, "ACover")->trigger();
+    ASSERT_EQ(window.PageList().GetPageRecord(0)->filePath, picture);
+    const QByteArray inner = ReadTestFile(window.Covers().InsideFrontFile());
+
+    answers.PresetButton(kIdYes);
+    UseLayoutDialog(window, [](TFrm_Fonttext& dialog) { dialog.spn_fontsize->setValue(24); });
+    const TPageList& list = window.PageList();
+    ASSERT_GT(list.count(), pagesBefore) << "the material was paged again";
+    EXPECT_EQ(list.GetPageRecord(0)->filePath, picture);
+    EXPECT_EQ(list.GetPageRecord(0)->pageType, kPageCover);
+    EXPECT_EQ(list.GetPageRecord(0)->imagetype, kImageJpeg);
+    EXPECT_FALSE(window.Covers().IsCoverFromTemplate(list));
+    EXPECT_EQ(list.GetPageRecord(1)->pageType, kPageInsideFront);
+    EXPECT_TRUE(list.HasInsideBackCoverLast());
+    EXPECT_EQ(ReadTestFile(window.Covers().InsideFrontFile()), inner)
+        << "封二 still comes from the chosen picture";
 }
 
 TEST_F(MakerWindowTest, CancelledLayoutDialogChangesNothing)
@@ -712,13 +759,8 @@ TEST_F(MakerWindowTest, CancelledLayoutDialogChangesNothing)
     TFrm_makermain window;
     window.OpenMaterial(m_novel);
     const int pagesBefore = window.PageList().count();
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<TFrm_Fonttext*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->spn_fontsize->setValue(24);
-        dialog->btn_cancel->click();
-    });
-    FindNamed<QAction>(&window, "AFontText")->trigger();
+    UseLayoutDialog(
+        window, [](TFrm_Fonttext& dialog) { dialog.spn_fontsize->setValue(24); }, false);
     EXPECT_TRUE(answers.Messages().isEmpty());
     EXPECT_EQ(TavioSet.Makerfontsize, 13);
     EXPECT_EQ(window.PageList().count(), pagesBefore);
@@ -965,7 +1007,164 @@ TEST_F(MakerWindowTest, TheImportButtonSaysAWordDocumentIsConvertedFirst)
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_FALSE(answers.MessageTexts().isEmpty());
     EXPECT_EQ(answers.MessageTexts().first(), QString::fromUtf8(kMsgWordNotice));
-    EXPECT_EQ(FindNamed<QLineEdit>(&window, "edt_txtfile")->text(), doc);
+    EXPECT_EQ(
+        FindNamed<QLineEdit>(&window, "edt_txtfile")->text(), ConvertedTextPath(MakerWorkFolder(), doc));
+    answers.PresetButton(kIdYes);
+    window.close();
+}
+
+namespace {
+
+// A picture's bytes as a JPEG file holds them.
+QByteArray JpegBytes()
+{
+    QImage picture(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x)
+            picture.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 0xFF));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG");
+    return bytes;
+}
+
+QByteArray NoiseBytes(int size)
+{
+    QRandomGenerator random(38);
+    QByteArray bytes(size, '\0');
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+} // namespace
+
+// Each material through 导入小说素材 as a user imports it: what the pages hold, what the contents
+// find, what the maker says, and which file it shows as the text it paged.
+TEST_F(MakerWindowTest, EachMaterialComesInAsItsAuthorWroteItOrIsRefusedWithAWord)
+{
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        QList<QByteArray> pagesHold; // GBK, each somewhere in the page texts
+        QList<QByteArray> pagesLack;
+        QStringList contents; // titles among the contents after the cover (a page's is its last heading)
+        // What the maker says after its notice of a Word document or a web page; %1 is the path.
+        QStringList said;
+        bool converted; // the maker shows the converted copy
+    };
+    const QString rtfHolds = QStringLiteral("第1章 {正文}    a  b");
+    const Case cases[] = {
+        { "UTF-8 with no-break spaces inside the headings", "nbsp.txt",
+            QByteArray("第1章\xC2\xA0正确的起点\n这一章讲起点。\n第2章\xC2\xA0后来\n后来的事。\n"),
+            { Gbk("第1章 正确的起点"), Gbk("第2章 后来") }, { "?" }, { QStringLiteral("第2章 后来") }, {},
+            false },
+        { "UTF-8 with a stray surrogate and a character cut at its end", "cut.txt",
+            QByteArray("第一章 开端\n天下\xED\xA0\x80大势，分久必合，合久必分。\xE5\xBC"),
+            { Gbk("第一章 开端"), Gbk("天下?大势，分久必合，合久必分。?") }, { Gbk("鏉") },
+            { QStringLiteral("第一章 开端") }, {}, false },
+        { "a byte-order mark, then bytes that are not UTF-8", "marked.txt",
+            QByteArray("\xEF\xBB\xBF"
+                       "abc\xD6\xD0\xCE\xC4"),
+            {}, {}, {}, {}, false },
+        { "a picture named .txt", "picture.txt", JpegBytes(), {}, {}, {}, { QString::fromUtf8(kMsgNotText) },
+            false },
+        { "noise named .doc", "noise.doc", NoiseBytes(3000), {}, {}, {}, { QString::fromUtf8(kMsgNotText) },
+            true },
+        { "RTF with braces and runs of blanks named .doc", "rtf.doc",
+            QByteArray("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n"
+                       "\\f0 \\'b5\\'da1\\'d5\\'c2 \\{\\'d5\\'fd\\'ce\\'c4\\}    a  b\\par\n"
+                       "int f() \\{ return 0; \\}\\par\n}\n"),
+            { ToAnsi(rtfHolds), Gbk("int f() { return 0; }") }, {}, { rtfHolds }, {}, true },
+        { "a Word document", "word.doc", ReadTestFile(FixturePath("novel.doc")), { Gbk("第二章 结局") }, {},
+            { QStringLiteral("第二章 结局") }, {}, true },
+        { "a web page", "page.html",
+            QByteArray("<html><body>\n<p>第一回 起</p>\n<p>天下大势&nbsp;在此</p>\n</body></html>"),
+            { Gbk("第一回 起"), Gbk("天下大势 在此") }, { "<p>" }, { QStringLiteral("第一回 起") }, {},
+            true },
+    };
+    const QString folder = MakeTestFolder(QStringLiteral("materials"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(c.file);
+        WriteTestFile(path, c.bytes);
+        ScopedDialogAnswers answers;
+        TFrm_makermain window;
+        window.resize(1000, 700);
+        window.show();
+        window.GoToStep(1);
+        answers.PresetFileName(path);
+        ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, "btn_importText")));
+
+        QStringList said = answers.MessageTexts();
+        const MaterialKind kind = MaterialKindOf(path);
+        if (kind == MaterialKind::Word || kind == MaterialKind::WebPage) {
+            ASSERT_FALSE(said.isEmpty());
+            EXPECT_EQ(said.takeFirst(),
+                QString::fromUtf8(kind == MaterialKind::Word ? kMsgWordNotice : kMsgHtmlNotice));
+        }
+        QStringList expected;
+        for (const QString& pattern : c.said)
+            expected.append(pattern.contains(QLatin1String("%s"))
+                    ? QString(pattern).replace(QLatin1String("%s"), path)
+                    : pattern);
+        EXPECT_EQ(said, expected);
+
+        const QString shown = FindNamed<QLineEdit>(&window, "edt_txtfile")->text();
+        if (c.converted) {
+            EXPECT_EQ(shown, ConvertedTextPath(MakerWorkFolder(), path));
+            EXPECT_TRUE(QFileInfo(shown).isFile());
+        } else {
+            EXPECT_EQ(shown, path);
+        }
+        const TPageList& list = window.PageList();
+        const AnsiString pages = list.PageTexts.join("\r\n");
+        for (const QByteArray& part : c.pagesHold) {
+            EXPECT_TRUE(pages.contains(part))
+                << FromAnsi(part).toStdString() << " in " << FromAnsi(pages).toStdString();
+        }
+        for (const QByteArray& part : c.pagesLack) {
+            EXPECT_FALSE(pages.contains(part))
+                << FromAnsi(part).toStdString() << " in " << FromAnsi(pages).toStdString();
+        }
+        if (c.pagesHold.isEmpty()) {
+            EXPECT_TRUE(list.isEmpty()) << FromAnsi(pages).toStdString();
+        }
+        QStringList contents;
+        for (int k = 1; k < list.count(); ++k) {
+            if (list.GetPageRecord(k)->isIndex)
+                contents.append(FromAnsi(list.GetPageRecord(k)->indextitle));
+        }
+        for (const QString& title : c.contents) {
+            EXPECT_TRUE(contents.contains(title))
+                << title.toStdString() << " in " << contents.join(u'|').toStdString();
+        }
+        if (c.contents.isEmpty()) {
+            EXPECT_TRUE(contents.isEmpty());
+        }
+        answers.PresetButton(kIdYes);
+        window.close();
+    }
+}
+
+TEST_F(MakerWindowTest, AFileOfNoMaterialKindIsRefusedWithAWordAndTheListStays)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    ASSERT_TRUE(ShowWithNovel(window));
+    const int pages = window.PageList().count();
+    ASSERT_GT(pages, 4);
+    const QString rtf = MakeTestFolder(QStringLiteral("notes")) + QStringLiteral("/notes.rtf");
+    WriteTestFile(rtf, "{\\rtf1 text}");
+    answers.PresetFileName(rtf);
+    ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, "btn_importText")));
+    EXPECT_EQ(answers.MessageTexts(), QStringList { FromAnsi(MaterialMessage(kMsgMaterialUnknown, rtf)) });
+    EXPECT_EQ(window.PageList().count(), pages);
+    EXPECT_EQ(FindNamed<QLineEdit>(&window, "edt_txtfile")->text(), m_novel);
     answers.PresetButton(kIdYes);
     window.close();
 }

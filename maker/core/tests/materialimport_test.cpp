@@ -3,6 +3,7 @@
 #include "paging.h"
 #include "testsupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -177,19 +178,70 @@ TEST(PaginateText, EveryByteOrderMarkGivesTheSamePages)
     EXPECT_TRUE(pages.isEmpty());
 }
 
-TEST(PaginateText, GbkTextsThatBeginLikeAByteOrderMarkArePaged)
+TEST(PaginateText, OnlyAWholeByteOrderMarkFollowedByWhatIsNoUtf8GivesNoPages)
 {
-    // 锘 is EF BB in GBK, 看 is BF B4: the second text begins with all three bytes of a mark.
+    // 锘 is EF BB in GBK, 看 is BF B4: the second text begins with all three bytes of a mark, and
+    // what follows is no UTF-8. Shown as GBK, the mark would begin the book.
     const QString folder = MakeTestFolder(QStringLiteral("bomlike"));
-    for (const QString& text :
-        { QStringLiteral("锘的故事\n天下大势。\n"), QStringLiteral("锘看书\n合久必分。\n") }) {
-        const QString path = folder + QStringLiteral("/text.txt");
-        WriteTestFile(path, ToAnsi(text));
-        QList<AnsiString> pages;
-        EXPECT_EQ(PaginateText(path, pages, PagingGrid { 2, 20, 16 }, false), 1) << text.toStdString();
-        ASSERT_EQ(pages.size(), 1);
-        EXPECT_TRUE(pages[0].startsWith(ToAnsi(text.left(3)))) << text.toStdString();
+    const QString path = folder + QStringLiteral("/text.txt");
+    QList<AnsiString> pages;
+    WriteTestFile(path, ToAnsi(QStringLiteral("锘的故事\n天下大势。\n")));
+    EXPECT_EQ(PaginateText(path, pages, PagingGrid { 2, 20, 16 }, false), 1);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].startsWith(A("锘的故")));
+    WriteTestFile(path, ToAnsi(QStringLiteral("锘看书\n合久必分。\n")));
+    for (bool rule : { false, true }) {
+        bool notText = true;
+        EXPECT_EQ(PaginateText(path, pages, PagingGrid { 2, 20, 16 }, rule, &notText), 0) << rule;
+        EXPECT_TRUE(pages.isEmpty());
+        EXPECT_FALSE(notText) << "no text, rather than something that is not text";
     }
+}
+
+TEST(IsMostlyNotText, PicturesAndNoiseAreNotTextAndStrayControlBytesAreText)
+{
+    QImage picture(64, 64, QImage::Format_RGB32);
+    QRandomGenerator random(5);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x)
+            picture.setPixel(x, y, random.generate());
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "JPG"));
+    QByteArray noise(3000, '\0');
+    for (char& c : noise)
+        c = char(random.bounded(256));
+    const AnsiString prose = A("第一章 开端\r\n\t天下大势，分久必合，合久必分。\r\n").repeated(20);
+    struct Case
+    {
+        const char* why;
+        QByteArray bytes;
+        bool notText;
+    } cases[] = {
+        { "a JPEG picture", jpeg, true },
+        { "random bytes", noise, true },
+        { "a BOM-less UTF-16 text of Latin letters", QByteArray("a\0b\0c\0d\0", 8), true },
+        { "GBK prose", prose, false },
+        { "GBK prose with a few stray NUL and control bytes",
+            prose + QByteArray("\0\x01\x1A", 3) + prose.left(40) + QByteArray("\0", 1), false },
+        { "tabs, line and page breaks", QByteArray("a\tb\r\nc\fd\ve\n"), false },
+        { "an empty text", QByteArray(), false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsMostlyNotText(c.bytes), c.notText) << c.why;
+
+    // Paging refuses it and says why.
+    const QString folder = MakeTestFolder(QStringLiteral("nottext"));
+    WriteTestFile(folder + QStringLiteral("/picture.txt"), jpeg);
+    QList<AnsiString> pages;
+    bool notText = false;
+    EXPECT_EQ(PaginateText(
+                  folder + QStringLiteral("/picture.txt"), pages, PagingGrid { 8, 26, 22 }, true, &notText),
+        0);
+    EXPECT_TRUE(notText);
+    EXPECT_TRUE(pages.isEmpty());
 }
 
 TEST(MaterialImport, KindsByExtension)
@@ -235,6 +287,14 @@ TEST(MaterialImport, RtfNamedDocAndHtmlNamedDocAreConverted)
     const QString rtf = MaterialTextPath(kFixtures + QStringLiteral("/rtfnovel.doc"), folder);
     ASSERT_FALSE(rtf.isEmpty());
     EXPECT_TRUE(ReadTestFile(rtf).contains(Gbk("故事讲完了。")));
+
+    // A plain text named ".doc" is read as the text it is, GBK or UTF-8, not as Latin letters.
+    for (const QByteArray& bytes : { Gbk("第一章 开端\r\n正文"), QByteArray("第一章 开端\n正文") }) {
+        const QString textDoc = folder + QStringLiteral("/text.doc");
+        WriteTestFile(textDoc, bytes);
+        const QString converted = MaterialTextPath(textDoc, folder + QStringLiteral("/temp"));
+        EXPECT_EQ(ReadTestFile(converted), Gbk("第一章 开端\r\n正文\r\n"));
+    }
 
     const QString htmlDoc = folder + QStringLiteral("/page.doc");
     WriteTestFile(htmlDoc, Gbk("<HTML><body><p>第一章</p><p>正文&nbsp;在此</p></body></html>"));

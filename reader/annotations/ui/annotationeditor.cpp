@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // The previews of a tool drag and the selection marks, over the page and under the editor. Qt
 // paints only in paint events, so the previews accumulate in an image this widget shows.
@@ -94,7 +95,9 @@ std::optional<TCalloutText> AskCalloutText(QWidget* parent)
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QString text = dialog.mem_cmText->toPlainText();
-    return TCalloutText { ToAnsi(text), dialog.chk_autolineWidth->isChecked(), !HasAnsiForm(text) };
+    bool lost = false;
+    AnsiString ansi = ToAnsi(text, &lost);
+    return TCalloutText { std::move(ansi), dialog.chk_autolineWidth->isChecked(), lost };
 }
 
 } // namespace
@@ -510,8 +513,9 @@ void TAnnotationEditor::MemoTextChanged()
         return;
     c->Erase();
     const QString text = m_memo->toPlainText();
-    m_memoLostCharacters = !HasAnsiForm(text);
-    c->Comment().SetContext(ToAnsi(text));
+    bool lost = false;
+    c->Comment().SetContext(ToAnsi(text, &lost));
+    m_memoLostCharacters = lost;
     c->Paint();
     RefreshActions();
     Repaint();

@@ -323,8 +323,9 @@ void TFrm_cm::EditorChange()
     if (m_showing || editor->isReadOnly() || !item || !item->parent())
         return;
     const QString text = editor->toPlainText();
-    m_editedText = ToAnsi(text);
-    m_editedLostCharacters = !HasAnsiForm(text);
+    bool lost = false;
+    m_editedText = ToAnsi(text, &lost);
+    m_editedLostCharacters = lost;
     item->setText(0, FromAnsi(ShortenText(*m_editedText, 30)));
 }
 

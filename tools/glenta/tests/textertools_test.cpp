@@ -188,6 +188,8 @@ TEST(EditorStatus, CanSaveAsAnsi_refusesCharactersGbkLacks)
     EXPECT_TRUE(CanSaveAsAnsi(U("a\xEF\xBF\xBD"
                                 "b")));
     EXPECT_FALSE(CanSaveAsAnsi(U("a\xF0\x9F\x98\x80")));
+    // Saved as a blank, as every conversion to GBK writes it.
+    EXPECT_TRUE(CanSaveAsAnsi(U("第1章\xC2\xA0正确的起点")));
 }
 
 } // namespace
