@@ -23,10 +23,7 @@ ProgramChild::ProgramChild(const QString& folder, const QString& name)
 {
     QFile::remove(messageLog);
     QFile::remove(windowLog);
-    env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    env = ChildProgramEnvironment();
     env.insert(QStringLiteral("TAVIO_MESSAGE_LOG"), messageLog);
     env.insert(QStringLiteral("TAVIO_WINDOW_LOG"), windowLog);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

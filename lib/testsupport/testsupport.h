@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <functional>
@@ -32,6 +33,11 @@ void WriteRecordingProgram(const QString& folder, const QString& name);
 // The arguments the recording program at path was started with, one a line, trimmed; waits with
 // the event loop running until it has run or timeoutMs has passed (then empty).
 QString WaitForArguments(const QString& program, int timeoutMs = 10000);
+
+// The environment a program of the family runs in as a child of a test: the test's home and
+// runtime folders, offscreen, no leak report at its end (a killed child has none to give), the
+// web engine's sandbox off.
+QProcessEnvironment ChildProgramEnvironment();
 
 // Runs the event loop (deferred deletes too) until done() holds or timeoutMs has passed; returns
 // whether it held.

@@ -1531,9 +1531,7 @@ TEST_F(MakerWindowTest, ASettingSavedInTheWindowOutlivesABatchMakingThatRanBesid
     ASSERT_TRUE(ShowWithNovel(window));
 
     QProcess batch;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = ChildProgramEnvironment();
     env.insert(QStringLiteral("TAVIO_MAKER_OPEN_LOG"), hold + QStringLiteral("/opened.log"));
     env.insert(QStringLiteral("TAVIO_MAKER_HOLD"), QStringLiteral("committed"));
     env.insert(QStringLiteral("TAVIO_MAKER_HOLD_FILE"), hold + QStringLiteral("/held"));

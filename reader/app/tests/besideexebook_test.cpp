@@ -78,9 +78,7 @@ TEST(ReaderBesideExeBook, ASettingChangedInTheRunningReaderHoldsAfterAnExeBookCl
 
     // The EXE book closes this reader, then opens its own book.
     const QString openLog = folder + QStringLiteral("/opened.log");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcessEnvironment env = ChildProgramEnvironment();
     env.insert(QStringLiteral("TAVIO_READER_OPEN_LOG"), openLog);
     QProcess exeBook;
     exeBook.setProcessEnvironment(env);

@@ -30,11 +30,9 @@ constexpr int kStartMs = 60000; // a sanitizer build starts slowly
 
 QProcessEnvironment ReaderEnvironment(const QString& openLog, const QString& messageLog = {})
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = ChildProgramEnvironment();
     if (!messageLog.isEmpty())
         env.insert(QStringLiteral("TAVIO_MESSAGE_LOG"), messageLog);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     if (!openLog.isEmpty())
         env.insert(QStringLiteral("TAVIO_READER_OPEN_LOG"), openLog);
     return env;

@@ -49,9 +49,7 @@ TEST(ReopenWhileClosing, TheBookOpensOnceTheClosingReaderHasHadItsAnswer)
     const QString openLog = folder + QStringLiteral("/opened.log");
     const QString messageLog = folder + QStringLiteral("/messages.log");
     QProcess reopening;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcessEnvironment env = ChildProgramEnvironment();
     env.insert(QStringLiteral("TAVIO_READER_OPEN_LOG"), openLog);
     env.insert(QStringLiteral("TAVIO_MESSAGE_LOG"), messageLog);
     reopening.setProcessEnvironment(env);
@@ -90,8 +88,8 @@ TEST(ReopenWhileClosing, TheBookOpensOnceTheClosingReaderHasHadItsAnswer)
     EXPECT_TRUE(waitedMeanwhile) << "the new start waited while the old reader asked";
 
     ASSERT_TRUE(RunEventsUntil([&] { return LogLines(openLog) == QStringList { book }; }, kStartMs))
-        << LogLines(openLog).join(u' ').toStdString() << " / " << LogLines(messageLog).join(u' ').toStdString()
-        << " / running " << int(reopening.state());
+        << LogLines(openLog).join(u' ').toStdString() << " / "
+        << LogLines(messageLog).join(u' ').toStdString() << " / running " << int(reopening.state());
     EXPECT_EQ(reopening.state(), QProcess::Running);
     EXPECT_TRUE(LogLines(messageLog).isEmpty()) << LogLines(messageLog).join(u' ').toStdString();
     ASSERT_TRUE(RunEventsUntil([] { return !FindProgramWindow(kProgramReader).isEmpty(); }, kStartMs))

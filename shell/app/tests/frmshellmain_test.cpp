@@ -391,9 +391,7 @@ TEST_F(ShellMainWindow, SettingsDialog_choicesOutliveTheCloseOfAReaderRunningBes
     Create();
 
     const QString openLog = MakeTestFolder(QStringLiteral("reader-log")) + QStringLiteral("/opened.log");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcessEnvironment env = ChildProgramEnvironment();
     env.insert(QStringLiteral("TAVIO_READER_OPEN_LOG"), openLog);
     QProcess reader;
     reader.setProcessEnvironment(env);
