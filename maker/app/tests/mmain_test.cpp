@@ -1493,6 +1493,9 @@ TEST_F(MakerWindowTest, AFileHandedOverWhileTheWindowWritesABookIsOfferedOnceThe
     const QString opened
         = DialogOpenedBy([&] { ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, "spd_make"))); });
     const bool askedWhileWriting = answers.MessageTexts().contains(QString::fromUtf8(kMsgReloadAsk));
+    // Once the write is done the file is offered: the window has pages, so it asks first. The
+    // question may come while the test still waits for the second start's answer.
+    answers.PresetButton(kIdYes);
     RunEventsUntil([&] { return bool(answered); }, 60000);
     secondStart.join();
     qunsetenv("TAVIO_MAKER_HOLD_RELEASE");
@@ -1501,8 +1504,6 @@ TEST_F(MakerWindowTest, AFileHandedOverWhileTheWindowWritesABookIsOfferedOnceThe
     EXPECT_TRUE(QFileInfo::exists(books + QStringLiteral("/novel.pfq")));
     EXPECT_FALSE(askedWhileWriting) << "nothing changes the list while the book is written";
 
-    // Once the write is done the file is offered: the window has pages, so it asks first.
-    answers.PresetButton(kIdYes);
     auto* material = FindNamed<QLineEdit>(&window, "edt_txtfile");
     EXPECT_TRUE(RunEventsUntil([&] { return material->text() == other; }, 60000));
     EXPECT_TRUE(answers.MessageTexts().contains(QString::fromUtf8(kMsgReloadAsk)))
