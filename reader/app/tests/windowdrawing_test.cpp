@@ -383,9 +383,9 @@ TEST_F(WindowDrawingTest, TheSpeechPanelShowsTheChosenVoiceWhole_andTheVoiceButt
         for (int x = 0; x < plain.width(); ++x) {
             // Inside the button's frame, whose dark rim is no part of the caption.
             const bool inside = x >= 3 && y >= 3 && x < plain.width() - 3 && y < plain.height() - 3;
-            if (inside && qGray(plain.pixel(x, y)) < 110)
+            if (inside && qGray(plain.pixel(x, y)) < 200)
                 captionRight = std::max(captionRight, x);
-            if (!SameColour(withArrow.pixel(x, y), plain.pixel(x, y), 40))
+            if (!SameColour(withArrow.pixel(x, y), plain.pixel(x, y), 16))
                 arrowLeft = std::min(arrowLeft, x);
         }
     ASSERT_GE(captionRight, 0) << "the caption is drawn";
