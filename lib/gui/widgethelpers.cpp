@@ -20,8 +20,10 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSoundEffect>
+#include <QStyle>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QUrl>
 
 QString FindWaveResource(const QString& name, const QString& folder)
@@ -70,6 +72,12 @@ void SetCheckedSilently(QAbstractButton* box, bool checked)
         return;
     const QSignalBlocker blocker(box);
     box->setChecked(checked);
+}
+
+void MakeRoomForMenuArrow(QToolButton* button)
+{
+    button->setMinimumWidth(button->sizeHint().width()
+        + button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button));
 }
 
 int GetTextWidth(const QFont& font, const QString& text)

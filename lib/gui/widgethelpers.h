@@ -12,6 +12,7 @@ class QPainter;
 class QSoundEffect;
 class QTextEdit;
 class QToolBar;
+class QToolButton;
 
 // Small widget helpers the programs share.
 
@@ -45,6 +46,12 @@ int SelectedRow(const QAbstractItemView* view);
 
 // Sets the box's state without firing its clicked/toggled/stateChanged handlers.
 void SetCheckedSilently(QAbstractButton* box, bool checked);
+
+// A tool button that drops its menu down at a click (InstantPopup) has the style draw the menu's
+// arrow in its bottom right corner, inside the width of its caption: over the caption's last
+// character. This widens the button by the arrow, so that both are seen whole. Call it once the
+// button has its caption and font.
+void MakeRoomForMenuArrow(QToolButton* button);
 
 // Width in pixels of the text in the font as the text extent counts it: the sum of the
 // characters' advances, blanks included, measured by the shared measurer on a 96-dpi surface and

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QImage>
 #include <QMutex>
 #include <QRawFont>
 #include <QtEndian>
@@ -292,6 +293,17 @@ QFont MakePageFont(const QString& family, qreal pointSize, bool bold)
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
+}
+
+const QPaintDevice& PageMetricsDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(3780); // 96 dpi
+        image.setDotsPerMeterY(3780);
+        return image;
+    }();
+    return device;
 }
 
 QFont PixelFont(const QString& family, int pixels, bool bold)

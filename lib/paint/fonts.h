@@ -11,6 +11,8 @@
 
 #include <vector>
 
+class QPaintDevice;
+
 struct TFontAlias
 {
     QString name; // the family name the system uses
@@ -50,6 +52,10 @@ QString DefaultChineseFontName(); // "宋体"
 
 // A font for drawing page text: family, size in points, bold, hinting off.
 QFont MakePageFont(const QString& family, qreal pointSize, bool bold);
+
+// A 96-dpi surface for the metrics of text as it is drawn on page images (QFontMetricsF(font,
+// &PageMetricsDevice())): point sizes then mean the same on every screen.
+const QPaintDevice& PageMetricsDevice();
 
 // A font of the family at a size in pixels, so that no screen resolution moves it.
 QFont PixelFont(const QString& family, int pixels, bool bold = false);

@@ -1,5 +1,7 @@
 #include "verticaltext.h"
 
+#include "fonts.h"
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -57,17 +59,6 @@ constexpr FormPair kVerticalForms[] = {
     { 0xFF5E, 0xFE34 }, // ～ drawn as the vertical wavy line
 };
 
-const QImage& MetricsDevice()
-{
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(3780); // 96 dpi
-        image.setDotsPerMeterY(3780);
-        return image;
-    }();
-    return device;
-}
-
 bool IsLineBreak(char32_t c)
 {
     return c == U'\r' || c == U'\n';
@@ -107,7 +98,7 @@ TVerticalTextLayout LayoutVerticalText(const QString& text, const QFont& font, c
     const TVerticalTextOptions& options, const QPaintDevice* device)
 {
     TVerticalTextLayout layout;
-    const QFontMetricsF metrics(font, device != nullptr ? device : &MetricsDevice());
+    const QFontMetricsF metrics(font, device != nullptr ? device : &PageMetricsDevice());
     const qreal step = options.columnStep > 0 ? options.columnStep : metrics.lineSpacing();
     const qreal columnWidth = options.columnWidth > 0 ? options.columnWidth : metrics.lineSpacing();
     if (step <= 0 || box.width() <= 0 || box.height() <= 0)

@@ -1,9 +1,8 @@
 #include "annotationtools.h"
 
+#include "commentpaint.h"
 #include "commentpictures.h"
-#include "fonts.h"
 #include "rounding.h"
-#include "textmeasurer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,10 +190,8 @@ double FitCalloutWidth(TCommentControl& c, int viewWidth, double zoom)
     const QString text = FromAnsi(c.Comment().Context());
     if (text.isEmpty())
         return c.RectWidth();
-    const TCommentFont& font = c.Style().Font();
-    const QString family = GetExistingFontName(FromAnsi(font.name));
-    const double measured
-        = DefaultTextMeasurer().MeasureString(text, family, std::clamp(font.size, 1, 200), true).width();
+    // In the font the box draws with: a box measured otherwise cuts the last character.
+    const double measured = CalloutTextBoxWidth(text, c.Style().Font());
     const int leader = RoundHalfEven(kCalloutLeaderWidth * zoom);
     c.SetRectWidth(TruncSaturated(measured) + 1);
     c.SetWidth(leader + c.RectWidth() + c.CalloutStub());

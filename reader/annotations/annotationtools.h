@@ -56,7 +56,7 @@ TAnnotationPlan PlanAnnotation(
 TCommentControl* MakePlannedAnnotation(
     TAnnotationPage& page, const TAnnotationPlan& plan, const AnsiString& text = {}, bool autoWidth = true);
 
-// Widens or narrows a callout's box to its text in the bold annotation font, keeping 10 px from the
-// view's right edge; returns the measured width, or the shortened box width, or RectWidth for a
-// callout without text. Sets Width and RectWidth.
+// Widens or narrows a callout's box to hold its text as the box draws it (CalloutTextBoxWidth),
+// keeping 10 px from the view's right edge; returns the measured width, or the shortened box width, or
+// RectWidth for a callout without text. Sets Width and RectWidth.
 double FitCalloutWidth(TCommentControl& callout, int viewWidth, double zoom);

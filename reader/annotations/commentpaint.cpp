@@ -5,6 +5,7 @@
 #include "rounding.h"
 #include "textmeasurer.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -16,6 +17,8 @@ namespace {
 
 // The callout box's corner argument: a visible radius of half of it, not scaled by the zoom.
 constexpr int kCalloutCornerRadius = 10;
+// The callout's text starts this far inside its box; a fitted box leaves as much after it.
+constexpr int kCalloutTextInset = 2;
 
 QFont CommentTextFont(const TCommentFont& font)
 {
@@ -115,7 +118,7 @@ void PaintCallout(QPainter& p, const TCommentControl& c)
     const TCommentFont& font = c.Style().Font();
     const QFont qfont = CommentTextFont(font);
     const qreal h = DefaultTextMeasurer().MeasureString(line, qfont).height();
-    const QRectF layout(x0 + 2, c.CoPoint().y() - RoundHalfEven(h / 2) + 1, c.RectWidth(), h);
+    const QRectF layout(x0 + kCalloutTextInset, c.CoPoint().y() - RoundHalfEven(h / 2) + 1, c.RectWidth(), h);
     DrawWrappedText(p, layout, line, font);
 }
 
@@ -157,6 +160,19 @@ QString FirstTextLine(const QString& text)
 {
     const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
     return end < 0 ? text : text.left(end);
+}
+
+qreal CalloutTextBoxWidth(const QString& text, const TCommentFont& font)
+{
+    if (text.isEmpty())
+        return 0;
+    // The advances of the font as the painter lays it out: its pixel size is whole, so at 8 points
+    // a Chinese character is 11 pixels wide where the design metrics say 10.67.
+    const QFontMetricsF metrics(CommentTextFont(font), &PageMetricsDevice());
+    qreal widest = 0;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest + 2 * kCalloutTextInset;
 }
 
 void PaintCommentOnto(const TCommentControl& c, QImage& image)

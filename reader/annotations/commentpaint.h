@@ -19,6 +19,10 @@ QPen CommentPen(const TCommentPenStyle& style, bool roundJoins = false);
 // The first line of a text (up to CR or LF).
 QString FirstTextLine(const QString& text);
 
+// The width of a callout box that holds text as the box draws it: the inset before the text, its
+// widest line in the annotation font as drawn on a page, the same inset after it; 0 for no text.
+qreal CalloutTextBoxWidth(const QString& text, const TCommentFont& font);
+
 // Draws control into image, as its Paint would; nothing when the control cannot be drawn.
 void PaintCommentOnto(const TCommentControl& control, QImage& image);
 

@@ -25,7 +25,7 @@ TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookDo
     m_toolbar->hide();
     m_editor->database
         = [this]() -> BookDatabase* { return m_session.db.isOpen() ? &m_session.db : nullptr; };
-    m_editor->toolbarHeight = [this] { return m_toolbar->sizeHint().height(); };
+    m_editor->toolbarHeight = [this] { return ToolBarPlace().height(); };
     m_editor->hostBusy = [this] {
         return m_view->toolMode() != vtNone || m_view->cornerBusy() || m_view->textModeShown()
             || m_view->busy();
@@ -43,6 +43,12 @@ TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookDo
     connect(m_toolbar->TB_Ctrl, &QAction::triggered, this, [this] {
         if (m_toolbar->isVisible())
             PlaceToolBar();
+    });
+    // A turn by key leaves the pointer where it was: on the cover or a single page, where no tool
+    // draws, the bar goes.
+    connect(view, &TPageView::pageShown, this, [this](int position) {
+        if (m_toolbar->isVisible() && (position < 2 || !m_view->doublePage()))
+            m_toolbar->hide();
     });
     view->installEventFilter(this);
     view->nextSpreadPainter = [this](QImage& spread) { PaintNextSpread(spread); };
@@ -201,12 +207,18 @@ void TReaderAnnotations::AComments()
         m_editor->SelectStored(id);
 }
 
+QRect TReaderAnnotations::ToolBarPlace() const
+{
+    // At the top of the page box, its right edge at the right page-edge strip; a box narrower than
+    // the bar takes it in rows.
+    const QRect box = m_toolbar->parentWidget() == m_view ? m_view->rect() : m_view->geometry();
+    const QSize size = m_toolbar->SizeForWidth(box.width());
+    return QRect(box.right() + 1 - size.width(), box.top(), size.width(), size.height());
+}
+
 void TReaderAnnotations::PlaceToolBar()
 {
-    m_toolbar->adjustSize();
-    const QSize size = m_toolbar->sizeHint();
-    m_toolbar->setGeometry(std::max(0, m_view->width() - size.width()), 0,
-        std::min(size.width(), m_view->width()), size.height());
+    m_toolbar->setGeometry(ToolBarPlace());
     m_toolbar->show();
     m_toolbar->raise();
 }
@@ -236,7 +248,7 @@ bool TReaderAnnotations::eventFilter(QObject* watched, QEvent* event)
 
 void TReaderAnnotations::ShowToolBarFor(QPoint p)
 {
-    const int strip = m_toolbar->sizeHint().height();
+    const int strip = ToolBarPlace().height();
     if (p.y() < strip) {
         if (p.x() <= m_view->width() * 2 / 3 || !m_view->doublePage() || (readingAloud && readingAloud()))
             return;

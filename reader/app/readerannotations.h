@@ -7,6 +7,7 @@
 #include "annotationpage.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <memory>
 
@@ -53,6 +54,7 @@ public:
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void Message(const QString& text);
+    QRect ToolBarPlace() const; // in the bar's parent
     void PlaceToolBar();
     void PaintNextSpread(QImage& spread);
     void ShowToolBarFor(QPoint viewPoint);

@@ -59,7 +59,8 @@ protected:
     }
 };
 
-// The caption strip over the pages: black at alpha 50.
+// The caption strip over the pages: black at alpha 50 and nothing else, so that the page header
+// under it stays readable.
 class TCaptionStrip : public QWidget
 {
 public:
@@ -75,9 +76,6 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(0, 0, 0, 50));
-        painter.setPen(QColor(220, 220, 220));
-        painter.drawText(
-            rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, window()->windowTitle());
     }
     void mousePressEvent(QMouseEvent* event) override
     {

@@ -230,8 +230,14 @@ TFrm_Pintu::TFrm_Pintu(const QImage& shownPage, const QImage& cover, QWidget* pa
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setStyleSheet(QStringLiteral("QToolButton { color: white; padding: 4px 8px; }"
-                                             "QToolButton:hover { background: rgba(255,255,255,40); }"));
+        // A border of its own, or the style paints the raised button's panel opaque and the white
+        // caption vanishes on it while the pointer rests there.
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { color: white; padding: 4px 8px; background: transparent;"
+                           " border: 1px solid transparent; border-radius: 3px; }"
+                           "QToolButton:hover { background: rgba(255,255,255,40);"
+                           " border-color: rgba(255,255,255,60); }"
+                           "QToolButton:pressed { background: rgba(255,255,255,70); }"));
         buttons->addWidget(button);
     }
     buttons->addStretch(1);

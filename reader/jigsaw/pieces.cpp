@@ -29,10 +29,10 @@ int PieceBorderFlags(int number, int columns, int rows)
     return flags;
 }
 
-QPoint ScatterPosition(const QRect& area, const JigsawRandom& random)
+QPoint ScatterPosition(const QRect& area, QSize piece, const JigsawRandom& random)
 {
-    const int xRange = std::max(1, area.width() - kScatterMargin);
-    const int yRange = std::max(1, area.height() - kScatterMargin);
+    const int xRange = std::max(1, area.width() - piece.width() + 1);
+    const int yRange = std::max(1, area.height() - piece.height() + 1);
     const int x = random(xRange);
     const int y = random(yRange);
     return area.topLeft() + QPoint(std::clamp(x, 0, xRange - 1), std::clamp(y, 0, yRange - 1));
@@ -59,7 +59,8 @@ bool TPieces::Cut(QSize pictureSize, int columns, int rows, const QRect& area, c
             TPiece piece;
             piece.number = c + columns * r + 1;
             piece.columns = columns;
-            piece.bounds = QRect(ScatterPosition(area, random), QSize(pieceWidth, pieceHeight));
+            const QSize size(pieceWidth, pieceHeight);
+            piece.bounds = QRect(ScatterPosition(area, size, random), size);
             piece.source = QRectF(c * stepX, r * stepY, pieceWidth, pieceHeight);
             piece.borders = PieceBorderFlags(piece.number, columns, rows);
             m_zOrder.push_back(int(m_pieces.size()));

@@ -22,8 +22,6 @@ enum TPieceBorder : int { pbFirstColumn = 1, pbLastColumn = 2, pbFirstRow = 4, p
 // A dropped piece snaps when it lies within this many pixels of the spot beside its partner:
 // from spot - 12 (inclusive) to spot + 12 (exclusive), in x and in y.
 inline constexpr int kJoinTolerance = 12;
-// Pieces land no closer than this to the right and bottom edges of the scatter area.
-inline constexpr int kScatterMargin = 50;
 
 // random(n): an integer in [0, n), for n >= 1. One source per game, so that a test can fix it.
 using JigsawRandom = std::function<int(int)>;
@@ -102,6 +100,7 @@ private:
 
 // The border flags of piece number (1-based) in a grid of columns x rows.
 int PieceBorderFlags(int number, int columns, int rows);
-// The scatter position of one piece: area's origin + (random(width - margin), random(height - margin)),
-// each range at least 1 wide so that a small board still works.
-QPoint ScatterPosition(const QRect& area, const JigsawRandom& random);
+// The scatter position of a piece of that size: area's origin + (random(width - piece width + 1),
+// random(height - piece height + 1)), so that the piece lies wholly inside the area; a piece larger
+// than the area starts at its left or top edge.
+QPoint ScatterPosition(const QRect& area, QSize piece, const JigsawRandom& random);

@@ -3,6 +3,7 @@
 #include "frmcheckspeech.h"
 #include "settings.h"
 #include "speechcontroller.h"
+#include "widgethelpers.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -17,6 +18,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -101,6 +104,7 @@ TSpeechPanel::TSpeechPanel(QWidget* parent)
     btn_speecher->setText(U("播音员"));
     btn_speecher->setToolTip(U("选择播音员"));
     btn_speecher->setPopupMode(QToolButton::InstantPopup);
+    MakeRoomForMenuArrow(btn_speecher);
     Lab_Speecher = new QLabel(this);
     Lab_Speecher->setObjectName(QStringLiteral("Lab_Speecher"));
     Lab_Speecher->setTextFormat(Qt::PlainText);
@@ -155,6 +159,18 @@ TSpeechPanel::TSpeechPanel(QWidget* parent)
     grid->addWidget(slider_spVol, 0, 2, 4, 1);
     adjustSize();
     hide();
+}
+
+void TSpeechPanel::ShowVoice(const QString& name)
+{
+    if (Lab_Speecher->text() == name)
+        return;
+    Lab_Speecher->setText(name);
+    // The layout of a panel never shown yet does not hear of the label's new width by itself.
+    layout()->invalidate();
+    adjustSize();
+    if (QWidget* parent = parentWidget(); parent && isVisible())
+        move(std::max(0, std::min(x(), parent->width() - width())), y());
 }
 
 // ---- TSpeechUi ----
@@ -296,7 +312,7 @@ void TSpeechUi::Apply()
     m_panel->Shp_level->resize(std::min(ui.levelWidth, kLevelMaxWidth), m_panel->Shp_level->height());
     m_panel->slider_spRate->setEnabled(ui.slidersEnabled);
     m_panel->slider_spVol->setEnabled(ui.slidersEnabled);
-    m_panel->Lab_Speecher->setText(ui.voiceLabel);
+    m_panel->ShowVoice(ui.voiceLabel);
     const QList<QAction*> items = m_menu->actions();
     for (int i = 0; i < items.size(); ++i)
         items[i]->setChecked(i == ui.checkedVoice);

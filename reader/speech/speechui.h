@@ -45,6 +45,9 @@ class TSpeechPanel : public QFrame
 {
 public:
     explicit TSpeechPanel(QWidget* parent);
+    // Lab_Speecher shows the voice's name whole: the panel grows or shrinks to it, staying inside
+    // its parent.
+    void ShowVoice(const QString& name);
     QToolButton* btn_speech = nullptr; // ASpeech
     QToolButton* btn_pause = nullptr; // APauseSpeech
     QToolButton* btn_stop = nullptr; // AStopSpeech

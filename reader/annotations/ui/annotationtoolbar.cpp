@@ -4,9 +4,11 @@
 #include "commentassets.h"
 #include "commentpaint.h"
 #include "commentpictures.h"
+#include "wraplayout.h"
 
 #include <QAction>
 #include <QColorDialog>
+#include <QFrame>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -155,21 +157,18 @@ void TColorCombo::Chosen(int index)
 
 TAnnotationToolBar::TAnnotationToolBar(
     TAnnotationEditor& editor, const TCommentPictures& pictures, QWidget* parent)
-    : QToolBar(parent)
+    : QWidget(parent)
     , m_editor(editor)
+    , m_layout(new TWrapLayout(this, Qt::AlignRight))
 {
     setObjectName(QStringLiteral("ToolBar_cm"));
-    setMovable(false);
-    setFloatable(false);
-    // Icons only; the hint of each tool ("直线批注" ...) is its tooltip.
-    setToolButtonStyle(Qt::ToolButtonIconOnly);
-    setIconSize(QSize(kCommentIconSize, kCommentIconSize));
+    m_layout->setContentsMargins(2, 2, 2, 2);
     int kind = 0;
     for (const char* name : { "ACmNone", "ACmLine", "ACmTextureLine", "ACmHighlight", "ACmPencil", "ACmLabel",
              "ACmSingleText", "ACmMemo" }) {
         QAction* tool = editor.Action(name);
         tool->setIcon(QIcon(QPixmap::fromImage(pictures.ToolIcon(kind++))));
-        addAction(tool);
+        AddButton(tool);
     }
     m_optionsShownIcon = QIcon(QPixmap::fromImage(pictures.optionsShown));
     m_optionsHiddenIcon = QIcon(QPixmap::fromImage(pictures.optionsHidden));
@@ -183,14 +182,18 @@ TAnnotationToolBar::TAnnotationToolBar(
         Pop_TextureLine->addAction(item);
         connect(item, &QAction::triggered, this, [this, n] { m_editor.SetTexture(n); });
     }
-    if (auto* button = qobject_cast<QToolButton*>(widgetForAction(editor.Action("ACmTextureLine")))) {
-        button->setMenu(Pop_TextureLine);
-        button->setPopupMode(QToolButton::MenuButtonPopup);
-    }
-    addSeparator();
-    TB_Ctrl = addAction(m_optionsShownIcon, QStringLiteral("选项"));
+    QToolButton* texture = ButtonOf(editor.Action("ACmTextureLine"));
+    texture->setMenu(Pop_TextureLine);
+    texture->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    separator->setFixedSize(6, kCommentIconSize + 4);
+    m_layout->addWidget(separator);
+    TB_Ctrl = new QAction(m_optionsShownIcon, QStringLiteral("选项"), this);
     TB_Ctrl->setObjectName(QStringLiteral("TB_Ctrl"));
     TB_Ctrl->setToolTip(QStringLiteral("不显示批注选项"));
+    AddButton(TB_Ctrl);
     connect(TB_Ctrl, &QAction::triggered, this, [this] { SetOptionsHidden(!m_optionsHidden); });
 
     ColorCmb = new TColorCombo(this);
@@ -220,9 +223,9 @@ TAnnotationToolBar::TAnnotationToolBar(
     for (QWidget* box : { static_cast<QWidget*>(ColorCmb), static_cast<QWidget*>(ColorCmb_Pen),
              static_cast<QWidget*>(Cmb_LineSize), static_cast<QWidget*>(Cmb_LineStyle),
              static_cast<QWidget*>(Cmb_cmAlpha) }) {
-        // Small enough that the whole bar fits over one page.
         box->setMaximumWidth(box == Cmb_LineSize || box == Cmb_LineStyle ? 72 : 56);
-        m_optionActions.push_back(addWidget(box));
+        m_layout->addWidget(box);
+        m_optionBoxes.push_back(box);
     }
 
     connect(ColorCmb, &TColorCombo::colorChosen, this, [this](QRgb c) { m_editor.SetFillColor(c); });
@@ -238,13 +241,41 @@ TAnnotationToolBar::TAnnotationToolBar(
     Refresh();
 }
 
+QToolButton* TAnnotationToolBar::AddButton(QAction* action)
+{
+    auto* button = new QToolButton(this);
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    // Icons only; the hint of each tool ("直线批注" ...) is its tooltip.
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIconSize(QSize(kCommentIconSize, kCommentIconSize));
+    // The page keys work while the focus keeper has the focus: a click on a tool keeps it there.
+    button->setFocusPolicy(Qt::NoFocus);
+    m_layout->addWidget(button);
+    m_buttons.push_back(button);
+    return button;
+}
+
+QToolButton* TAnnotationToolBar::ButtonOf(QAction* action) const
+{
+    for (QToolButton* button : m_buttons)
+        if (button->defaultAction() == action)
+            return button;
+    return nullptr;
+}
+
+QSize TAnnotationToolBar::SizeForWidth(int room) const
+{
+    return m_layout->SizeForWidth(room);
+}
+
 void TAnnotationToolBar::SetOptionsHidden(bool hidden)
 {
     m_optionsHidden = hidden;
     TB_Ctrl->setToolTip(hidden ? QStringLiteral("显示批注选项") : QStringLiteral("不显示批注选项"));
     TB_Ctrl->setIcon(hidden ? m_optionsHiddenIcon : m_optionsShownIcon);
-    for (QAction* a : m_optionActions)
-        a->setVisible(!hidden);
+    for (QWidget* box : m_optionBoxes)
+        box->setVisible(!hidden);
     adjustSize();
 }
 

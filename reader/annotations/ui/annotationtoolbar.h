@@ -2,16 +2,19 @@
 
 // ToolBar_cm: a button per tool (the texture tool's with its pattern menu Pop_TextureLine), TB_Ctrl
 // and the five style boxes, all acting through a TAnnotationEditor. Refresh() shows the style of the
-// selected annotation, or of the current tool's preset.
+// selected annotation, or of the current tool's preset. On a page narrower than the bar its
+// controls go on in a second row (every one stays in sight), the rows aligned to the right.
 
 #include <QComboBox>
 #include <QIcon>
 #include <QRgb>
-#include <QToolBar>
+#include <QWidget>
 
 class QMenu;
+class QToolButton;
 class TAnnotationEditor;
 class TCommentShowStyle;
+class TWrapLayout;
 struct TCommentPictures;
 
 // A colour picker: swatches without names and "自定义…", which asks the colour dialog.
@@ -46,7 +49,7 @@ struct TStyleBoxes
     void Show(int kind, const TCommentShowStyle* style, int lineSizeIndex) const;
 };
 
-class TAnnotationToolBar : public QToolBar
+class TAnnotationToolBar : public QWidget
 {
     Q_OBJECT
 public:
@@ -57,6 +60,10 @@ public:
     void Refresh();
     bool OptionsHidden() const { return m_optionsHidden; }
     void SetOptionsHidden(bool hidden);
+    // The bar's size in a room that wide: one row of its shown controls when they fit, else as many
+    // rows as they need.
+    QSize SizeForWidth(int room) const;
+    QToolButton* ButtonOf(QAction* action) const;
 
     TColorCombo* ColorCmb;
     TColorCombo* ColorCmb_Pen;
@@ -67,8 +74,12 @@ public:
     QAction* TB_Ctrl;
 
 private:
+    QToolButton* AddButton(QAction* action);
+
     TAnnotationEditor& m_editor;
-    QList<QAction*> m_optionActions;
+    TWrapLayout* m_layout;
+    QList<QToolButton*> m_buttons;
+    QList<QWidget*> m_optionBoxes;
     QIcon m_optionsShownIcon;
     QIcon m_optionsHiddenIcon;
     bool m_optionsHidden = false;

@@ -77,15 +77,24 @@ TEST(JigsawPieces, BorderFlags_ofEveryPieceOfAThreeByFourGrid)
         EXPECT_EQ(PieceBorderFlags(number, 3, 4), expected[number - 1]) << "piece " << number;
 }
 
-TEST(JigsawPieces, Scatter_keepsTheMarginAndSurvivesATinyBoard)
+TEST(JigsawPieces, Scatter_keepsThePieceWhollyInsideTheArea_andSurvivesATinyBoard)
 {
+    const QRect area(10, 40, 800, 600);
+    const QSize piece(200, 150);
     QueuedRandom random;
     random.values = { 7, 9 };
-    EXPECT_EQ(ScatterPosition(QRect(10, 40, 800, 600), random.Source()), QPoint(17, 49));
-    EXPECT_EQ(random.ranges, (std::vector<int> { 750, 550 }));
+    EXPECT_EQ(ScatterPosition(area, piece, random.Source()), QPoint(17, 49));
+    EXPECT_EQ(random.ranges, (std::vector<int> { 601, 451 }));
 
+    // The highest draws put the piece against the right and bottom edges, not past them.
+    random.values = { 600, 450 };
+    const QRect last(ScatterPosition(area, piece, random.Source()), piece);
+    EXPECT_TRUE(area.contains(last));
+    EXPECT_EQ(last.bottomRight(), area.bottomRight());
+
+    // A piece larger than the board starts at its corner.
     random.ranges.clear();
-    EXPECT_EQ(ScatterPosition(QRect(0, 0, 30, 0), random.Source()), QPoint(0, 0));
+    EXPECT_EQ(ScatterPosition(QRect(0, 0, 30, 0), QSize(40, 10), random.Source()), QPoint(0, 0));
     EXPECT_EQ(random.ranges, (std::vector<int> { 1, 1 }));
 }
 

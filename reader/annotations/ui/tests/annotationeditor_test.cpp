@@ -402,7 +402,7 @@ TEST(AnnotationToolBar, ToolButtonsShowTheirIcons_withTheHintAsTooltip_andTheSwi
     for (const char* name : { "ACmNone", "ACmLine", "ACmTextureLine", "ACmHighlight", "ACmPencil", "ACmLabel",
              "ACmSingleText", "ACmMemo" }) {
         QAction* tool = desk.editor->Action(name);
-        auto* button = qobject_cast<QToolButton*>(desk.toolbar->widgetForAction(tool));
+        auto* button = desk.toolbar->ButtonOf(tool);
         ASSERT_TRUE(button) << name;
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << name;
         EXPECT_EQ(button->icon()
@@ -437,8 +437,7 @@ TEST(AnnotationToolBar, ToolButtonsShowTheirIcons_withTheHintAsTooltip_andTheSwi
 TEST(AnnotationToolBar, TexturePatternsShowAs70PixelStrips_andAClickChoosesThePatternAndTheTool)
 {
     Desk desk("texturemenu");
-    auto* button
-        = qobject_cast<QToolButton*>(desk.toolbar->widgetForAction(desk.editor->Action("ACmTextureLine")));
+    auto* button = desk.toolbar->ButtonOf(desk.editor->Action("ACmTextureLine"));
     ASSERT_TRUE(button);
     QMenu* menu = desk.toolbar->Pop_TextureLine;
     // The button runs its menu in a loop of its own: the menu is looked at and clicked from inside.
