@@ -20,7 +20,8 @@ class TFileDownLoadThread;
 //
 // Nothing is offered before the signature of the version file holds. When a download is accepted,
 // the checked version file and its signature are kept in "Ver/" for the updater, which checks
-// them again before it installs anything.
+// them again before it installs anything; a chain that ends without the updater (a failed or
+// refused download, no updater) removes them again.
 
 // What the window around the check supplies. Empty members fall back to: the main window counts as
 // active, messages go to ShowUserMessage, questions are answered No, addresses open with xdg-open,
