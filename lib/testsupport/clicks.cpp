@@ -129,13 +129,19 @@ bool RightClickControlAt(QWidget* control, QPoint local)
 {
     if (!DrawnAt(control, local))
         return false;
-    QTest::mouseClick(control, Qt::RightButton, Qt::NoModifier, local);
-    // A control that opened its menu on the press has had its click: the system's request would
-    // go to that menu.
+    // In the order this desktop delivers them: the press, the context-menu request that comes
+    // with it (unless the control opened a menu on the press itself), and the release, which goes
+    // to the menu once one is open and never reaches the control.
+    const QPoint global = control->mapToGlobal(local);
+    QTest::mousePress(control, Qt::RightButton, Qt::NoModifier, local);
     if (!QApplication::activePopupWidget()) {
-        QContextMenuEvent request(QContextMenuEvent::Mouse, local, control->mapToGlobal(local));
+        QContextMenuEvent request(QContextMenuEvent::Mouse, local, global);
         QApplication::sendEvent(control, &request);
     }
+    if (QWidget* menu = QApplication::activePopupWidget())
+        QTest::mouseRelease(menu, Qt::RightButton, Qt::NoModifier, menu->mapFromGlobal(global));
+    else
+        QTest::mouseRelease(control, Qt::RightButton, Qt::NoModifier, local);
     QApplication::processEvents();
     return true;
 }

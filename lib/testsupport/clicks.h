@@ -28,8 +28,8 @@ bool ClickControlAt(QWidget* control, QPoint local);
 // The button that shows action in container (a tool bar or any widget holding action buttons).
 bool ClickActionButton(QWidget* container, QAction* action);
 
-// A right click: the button pressed and released where the item or the point is drawn, then the
-// context-menu request the system sends for it.
+// A right click where the item or the point is drawn: the press, the context-menu request the
+// system sends with it, then the release, to the menu when one opened.
 bool RightClickItem(QAbstractItemView* view, const QModelIndex& index);
 bool RightClickRow(QAbstractItemView* view, int row, int column = 0);
 bool RightClickControlAt(QWidget* control, QPoint local);

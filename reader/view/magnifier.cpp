@@ -70,7 +70,9 @@ void TLensPainter::Move(QImage& working, const QImage& shown, TViewToolMode mode
         p.restore();
         p.setPen(QPen(QColor(0, 0, 0, 200), 2));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(circle);
+        // Inside the square, as the lens frame is: a line centred on its edge would leave half of
+        // it outside the patch that is put back, a trail behind the light.
+        p.drawEllipse(QRectF(square).adjusted(1, 1, -1, -1));
     }
 }
 

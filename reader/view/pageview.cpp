@@ -800,6 +800,9 @@ void TPageView::resizeEvent(QResizeEvent*)
 
 void TPageView::mousePressEvent(QMouseEvent* event)
 {
+    // The page menu opens on a right press and takes the release: the press names the page.
+    if (event->button() == Qt::RightButton)
+        m_lastRelease = event->position().toPoint();
     if (m_animating)
         return;
     setFocus();

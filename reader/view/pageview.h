@@ -248,7 +248,7 @@ private:
     int m_wheelRest = 0; // angle delta not yet turned into a page
     bool m_pressedLeft = false;
     bool m_lensPressed = false; // the last press went to the lens or the flashlight
-    QPoint m_lastRelease;
+    QPoint m_lastRelease; // names the page copied: the last release, or the right press of the menu
 
     TActionCollection m_actions { this, Qt::WidgetWithChildrenShortcut };
     TTextModeEditor* m_textEditor = nullptr;

@@ -798,7 +798,8 @@ void TFrm_Shellmain::done(int result)
 
 void TFrm_Shellmain::SaveOnQuit()
 {
-    Update->Timer_update->stop();
+    // A check under way (the tray's 退出 reaches the window while it runs) ends now, asking nothing.
+    Update->Stop();
     Shelf->SyncRecentSettings();
     TavioSet.shellFormState = quint8(SavedWindowState());
     TavioSet.shellFormWidth = SavedWidth();

@@ -217,7 +217,7 @@ void ReplaceProgramFiles(const QStringList& arguments, const QString& appFolder,
             continue;
         }
         if (!ReadDownload(download, &bytes) || !IsSha256Hex(expected) || Sha256Hex(bytes) != expected) {
-            tell(U("下载的文件校验失败，没有安装：") + download);
+            tell(DigestMismatchText(download));
             everyOneInstalled = false;
             continue;
         }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QThread>
+#include <QTimer>
 
 #include <limits>
 
@@ -219,6 +220,7 @@ qint32 TFileDownLoadThread::Download()
     m_monitor = &monitor;
     bool tooLarge = false;
     bool writeFailed = false;
+    bool overTime = false;
     qint64 received = 0;
 
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
@@ -253,6 +255,14 @@ qint32 TFileDownLoadThread::Download()
             r->abort();
     });
     QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, r, [&] {
+        overTime = true;
+        r->abort();
+    });
+    if (m_totalTimeoutMs > 0)
+        deadline.start(m_totalTimeoutMs);
     if (m_terminated)
         r->abort();
     if (!r->isFinished())
@@ -271,6 +281,8 @@ qint32 TFileDownLoadThread::Download()
         return DownloadCode::TooLarge;
     if (writeFailed)
         return DownloadCode::CannotWrite;
+    if (overTime && !m_terminated)
+        return DownloadCode::TimedOut;
     if (monitor.aborted() || cutShort
         || (m_terminated && r->error() == QNetworkReply::OperationCanceledError))
         return DownloadCode::Aborted;

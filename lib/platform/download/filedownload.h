@@ -23,7 +23,7 @@ inline constexpr qint32 InvalidUrl = qint32(0x800C0002); // not an http or https
 inline constexpr qint32 CannotConnect = qint32(0x800C0004); // refused, reset, no route
 inline constexpr qint32 HostNotFound = qint32(0x800C0005);
 inline constexpr qint32 Failed = qint32(0x800C0008); // HTTP error status, broken transfer
-inline constexpr qint32 TimedOut = qint32(0x800C000B); // no data for the read time-out
+inline constexpr qint32 TimedOut = qint32(0x800C000B); // no data for the read time-out, or over the total
 inline constexpr qint32 SecurityProblem = qint32(0x800C000E); // TLS handshake or certificate
 inline constexpr qint32 TooLarge = qint32(0x8007000E); // more bytes than the cap allows
 inline constexpr qint32 CannotWrite = qint32(0x80070005); // local file not creatable or writable
@@ -65,6 +65,7 @@ public:
     using ErrorEvent = std::function<void(TFileDownLoadThread* sender, qint32 code)>;
 
     static constexpr int kDefaultReadTimeoutMs = 30000;
+    static constexpr int kDefaultTotalTimeoutMs = 30 * 60 * 1000;
     static constexpr qint64 kDefaultMaxBytes = 64 * 1024 * 1024;
     static constexpr int kMaxRedirects = 5;
 
@@ -82,10 +83,13 @@ public:
     bool Suspended() const { return m_suspended; }
 
     // Limits, set before the download starts (an object created unsuspended runs with the
-    // defaults). The read time-out counts from the last data received; the cap refuses a longer
-    // body, also when the server announces one.
+    // defaults). The read time-out counts from the last data received; the total time-out from
+    // the start, however steadily a slow host drips (0: none); the cap refuses a longer body,
+    // also when the server announces one.
     void setReadTimeoutMs(int ms) { m_readTimeoutMs = ms; }
     int readTimeoutMs() const { return m_readTimeoutMs; }
+    void setTotalTimeoutMs(int ms) { m_totalTimeoutMs = ms; }
+    int totalTimeoutMs() const { return m_totalTimeoutMs; }
     void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
     qint64 maxBytes() const { return m_maxBytes; }
 
@@ -133,6 +137,7 @@ private:
     QString m_localFile;
     bool m_suspended = true;
     int m_readTimeoutMs = kDefaultReadTimeoutMs;
+    int m_totalTimeoutMs = kDefaultTotalTimeoutMs;
     qint64 m_maxBytes = kDefaultMaxBytes;
     std::atomic<bool> m_terminated { false };
     std::atomic<bool> m_finished { false };

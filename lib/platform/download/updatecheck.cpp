@@ -7,6 +7,7 @@
 #include "updatesigning.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 QString U(const char* utf8)
@@ -45,6 +48,11 @@ bool WriteAtomically(const QString& fileName, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 } // namespace
+
+QString DigestMismatchText(const QString& fileName)
+{
+    return U("下载的文件校验失败，没有安装：") + fileName;
+}
 
 QString PendingVersionFile(const QString& appFolder)
 {
@@ -127,6 +135,14 @@ void TUpdateCheck::ADownVersionUpdate()
     Check(false);
 }
 
+void TUpdateCheck::Stop()
+{
+    m_stopped = true;
+    Timer_update->stop();
+    if (m_download)
+        m_download->Terminate();
+}
+
 void TUpdateCheck::Tell(const QString& text)
 {
     if (m_ui.showMessage)
@@ -145,13 +161,16 @@ void TUpdateCheck::Pump()
 
 void TUpdateCheck::Check(bool automatic)
 {
-    if (m_running)
+    if (m_running || m_stopped)
         return;
     Timer_update->stop();
     const auto work = [this, automatic] {
         m_running = true;
         m_automatic = automatic;
         const QString folder = GetAppFolder();
+        // One bound for both files: a host that drips them holds the check no longer.
+        const QDeadlineTimer deadline(m_checkTimeoutMs);
+        const auto remaining = [&deadline] { return int(std::max<qint64>(1, deadline.remainingTime())); };
         QString reason;
         // Without a host or a key nothing is contacted; a check the user asked for says why.
         if (UpdateBaseUrl(&reason).isEmpty()) {
@@ -160,14 +179,15 @@ void TUpdateCheck::Check(bool automatic)
         } else if (UpdatePublicKey().isEmpty()) {
             if (!automatic)
                 Tell(U("没有设置升级签名公钥，无法检查更新。"));
-        } else if (Download(
-                       VersionFileUrl(), folder + QLatin1String(kVersionFileName), kMaxVersionFileBytes, {})
+        } else if (Download(VersionFileUrl(), folder + QLatin1String(kVersionFileName), kMaxVersionFileBytes,
+                       remaining(), {})
                 != DownloadCode::Ok
             || Download(SignatureFileUrl(), folder + QLatin1String(kVersionSignatureFileName),
-                   kMaxSignatureFileBytes, {})
-                != DownloadCode::Ok) {
+                   kMaxSignatureFileBytes, remaining(), {})
+                != DownloadCode::Ok
+            || m_stopped) {
             RemoveDownloadedVersionFile();
-            if (!automatic)
+            if (!automatic && !m_stopped)
                 Tell(U("检查更新失败。 "));
         } else {
             ParseVersionList();
@@ -229,9 +249,10 @@ void TUpdateCheck::ParseVersionList()
             m_report = true;
     } else if (list.directDownload() && list.everyUpdateHashed()) {
         const QString question = U("已经有更新如下,需要现在下载吗？\r\n\r\n") + FromAnsi(list.ListText);
-        if (m_ui.askYesNo && m_ui.askYesNo(question)) {
+        // The program may have been told to go while the question was open.
+        if (m_ui.askYesNo && m_ui.askYesNo(question) && !m_stopped) {
             if (!KeepVersionFileForUpdater(bytes)) {
-                Tell(U("下载更新失败。 ") + QString::number(DownloadCode::CannotWrite));
+                AbandonChain(U("下载更新失败。 ") + QString::number(DownloadCode::CannotWrite));
             } else {
                 m_downloadIndex = 0;
                 ADownUpdate();
@@ -248,11 +269,13 @@ void TUpdateCheck::ParseVersionList()
     RemoveDownloadedVersionFile();
 }
 
-qint32 TUpdateCheck::Download(
-    const QUrl& url, const QString& target, qint64 maxBytes, const AnsiString& programName)
+qint32 TUpdateCheck::Download(const QUrl& url, const QString& target, qint64 maxBytes, int totalTimeoutMs,
+    const AnsiString& programName)
 {
     if (url.isEmpty())
         return DownloadCode::InvalidUrl;
+    if (m_stopped)
+        return DownloadCode::Aborted;
     qint32 result = DownloadCode::Ok;
     TFileDownLoadThread::ProgressEvent progress;
     if (!programName.isEmpty()) {
@@ -267,8 +290,11 @@ qint32 TUpdateCheck::Download(
         true, url, target, progress, [](TFileDownLoadThread*) {},
         [&result](TFileDownLoadThread*, qint32 code) { result = code; });
     download.setReadTimeoutMs(m_readTimeoutMs);
+    download.setTotalTimeoutMs(totalTimeoutMs);
     download.setMaxBytes(maxBytes);
+    m_download = &download;
     download.Execute();
+    m_download = nullptr;
     return result;
 }
 
@@ -279,22 +305,36 @@ void TUpdateCheck::ADownUpdate()
         return;
     const TUpdateEntry entry = m_updates[m_downloadIndex];
     const QString target = GetAppFolder() + FromAnsi(entry.Name) + QStringLiteral(".ex_");
-    qint32 code = Download(ExecutableUrl(entry.Name), target, kMaxExecutableBytes, entry.Name);
-    if (code == DownloadCode::Ok) {
-        QByteArray bytes;
-        if (!ReadCapped(target, kMaxExecutableBytes, &bytes) || Sha256Hex(bytes) != entry.Sha256) {
-            // Never leave a file the updater could be talked into installing.
-            QFile::remove(target);
-            code = kUpdateBadDigest;
-        }
+    const qint32 code
+        = Download(ExecutableUrl(entry.Name), target, kMaxExecutableBytes, m_executableTimeoutMs, entry.Name);
+    if (m_stopped) {
+        QFile::remove(target);
+        AbandonChain({});
+        return;
     }
     if (code != DownloadCode::Ok) {
-        if (m_ui.closeProgress)
-            m_ui.closeProgress();
-        Tell(U("下载更新失败。 ") + QString::number(code));
+        AbandonChain(U("下载更新失败。 ") + QString::number(code));
+        return;
+    }
+    QByteArray bytes;
+    if (!ReadCapped(target, kMaxExecutableBytes, &bytes) || Sha256Hex(bytes) != entry.Sha256) {
+        // Never leave a file the updater could be talked into installing.
+        QFile::remove(target);
+        AbandonChain(DigestMismatchText(target));
         return;
     }
     FinishUpdateDownload();
+}
+
+void TUpdateCheck::AbandonChain(const QString& text)
+{
+    const QString folder = GetAppFolder();
+    QFile::remove(PendingVersionFile(folder));
+    QFile::remove(PendingSignatureFile(folder));
+    if (m_ui.closeProgress)
+        m_ui.closeProgress();
+    if (!text.isEmpty())
+        Tell(text);
 }
 
 void TUpdateCheck::FinishUpdateDownload()
@@ -314,7 +354,7 @@ void TUpdateCheck::StartUpdater()
 {
     const QString updater = GetAppFolder() + QLatin1String(kUpdaterName) + QLatin1String(kExeSuffix);
     if (!QFileInfo(updater).isFile()) {
-        Tell(U("renvo.exe丢失,升级失败。"));
+        AbandonChain(U("renvo.exe丢失,升级失败。"));
         return;
     }
     QStringList names;

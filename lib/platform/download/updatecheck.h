@@ -11,6 +11,7 @@
 #include <functional>
 
 class QTimer;
+class TFileDownLoadThread;
 
 // The shell's side of program updates: the automatic check five seconds after start, the manual
 // check, the offer, the downloads of the new executables (each saved as Name + ".ex_" in the
@@ -19,7 +20,8 @@ class QTimer;
 //
 // Nothing is offered before the signature of the version file holds. When a download is accepted,
 // the checked version file and its signature are kept in "Ver/" for the updater, which checks
-// them again before it installs anything.
+// them again before it installs anything; a chain that ends without the updater (a failed or
+// refused download, no updater) removes them again.
 
 // What the window around the check supplies. Empty members fall back to: the main window counts as
 // active, messages go to ShowUserMessage, questions are answered No, addresses open with xdg-open,
@@ -38,8 +40,9 @@ struct UpdateCheckUi
     std::function<void(const std::function<void()>& work)> runBusy; // wraps a whole check
 };
 
-// The executable downloaded does not have the SHA-256 the signed version file gives for it.
-inline constexpr qint32 kUpdateBadDigest = qint32(0x80096010);
+// What the shell and the updater say of a downloaded file whose SHA-256 is not the one its signed
+// version file gives: nothing of it is installed.
+QString DigestMismatchText(const QString& fileName);
 
 // Names in the application folder and on the web host.
 inline constexpr char kVersionFileName[] = "i_version.txt";
@@ -61,13 +64,19 @@ public:
     static constexpr qint64 kMaxVersionFileBytes = 64 * 1024;
     static constexpr qint64 kMaxSignatureFileBytes = 4 * 1024;
     static constexpr qint64 kMaxExecutableBytes = 256 * 1024 * 1024;
+    // However steadily a host drips: the version file and its signature together, and each
+    // executable.
+    static constexpr int kCheckTimeoutMs = 60 * 1000;
+    static constexpr int kExecutableTimeoutMs = 30 * 60 * 1000;
 
     explicit TUpdateCheck(QObject* parent = nullptr);
     ~TUpdateCheck() override;
 
     void setUi(UpdateCheckUi ui) { m_ui = std::move(ui); }
-    // The read time-out of every download (tests shorten it).
+    // The read time-out of every download and the total time-outs (tests shorten them).
     void setReadTimeoutMs(int ms) { m_readTimeoutMs = ms; }
+    void setCheckTimeoutMs(int ms) { m_checkTimeoutMs = ms; }
+    void setExecutableTimeoutMs(int ms) { m_executableTimeoutMs = ms; }
 
     // At main-window creation: with autoCheckUpdate on, the timer fires once after five seconds.
     void Arm();
@@ -79,6 +88,9 @@ public:
     void ParseVersionList();
     // Downloads the executable at the download index; the chain goes on by itself.
     void ADownUpdate();
+    // The program is going: the download under way ends at once, nothing more is downloaded,
+    // asked or shown, and what the check had fetched goes. No check runs afterwards.
+    void Stop();
 
     QTimer* Timer_update = nullptr;
     bool ReportFlag() const { return m_report; }
@@ -98,13 +110,20 @@ private:
     void StartUpdater();
     void RemoveDownloadedVersionFile();
     bool KeepVersionFileForUpdater(const QByteArray& signedBytes);
-    qint32 Download(const QUrl& url, const QString& target, qint64 maxBytes, const AnsiString& programName);
+    // The chain ends without the updater: the version file kept for it goes.
+    void AbandonChain(const QString& text);
+    qint32 Download(const QUrl& url, const QString& target, qint64 maxBytes, int totalTimeoutMs,
+        const AnsiString& programName);
 
     void Tell(const QString& text);
     void Pump();
 
     UpdateCheckUi m_ui;
     int m_readTimeoutMs;
+    int m_checkTimeoutMs = kCheckTimeoutMs;
+    int m_executableTimeoutMs = kExecutableTimeoutMs;
+    TFileDownLoadThread* m_download = nullptr; // while one runs
+    bool m_stopped = false;
     bool m_report = true;
     bool m_automatic = false; // the check now running was started by the timer
     bool m_running = false;

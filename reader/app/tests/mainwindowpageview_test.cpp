@@ -2,6 +2,7 @@
 // menus carry the view's actions, and a reopened book comes back at its last-read page.
 #include "frmmain.h"
 
+#include "clicks.h"
 #include "messagebox.h"
 #include "pageview.h"
 #include "readerfixtures.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QImage>
 #include <QTest>
 
@@ -124,6 +126,48 @@ TEST_F(MainWindowPageViewTest, theWindowRulesAndMenusReachTheViewsActions)
     // Without the focus in the window the page keys are off, as the rules say.
     window.ApplicationEvents1ActionUpdate();
     EXPECT_FALSE(window.findChild<QAction*>(QStringLiteral("ANextPage"))->isEnabled());
+}
+
+TEST_F(MainWindowPageViewTest, copyToClipboardInThePageMenuCopiesThePageRightClicked)
+{
+    const QString book = Book("copy.pfq", 6);
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    ASSERT_TRUE(window.FormCreate());
+    Activate(window);
+    TPageView* view = FindNamed<TPageView>(&window, "PB");
+    Press(window, Qt::Key_Right);
+    ASSERT_EQ(view->navigator().position(), 3);
+    const int W = view->width();
+    const int H = view->height();
+    const QImage spread = view->ShownSpread().convertToFormat(QImage::Format_RGB32);
+    ASSERT_NE(spread.copy(0, 0, W / 2, H), spread.copy(W / 2, 0, W - W / 2, H)) << "two different pages";
+
+    struct Case
+    {
+        const char* name;
+        QPoint leftClick; // where the page was clicked last before the menu
+        QPoint rightClick;
+        QRect copied;
+    };
+    const Case cases[] = {
+        { "right page after a click on the left", QPoint(W / 4, H / 2), QPoint(W - 60, 80),
+            QRect(W / 2, 0, W - W / 2, H) },
+        { "left page after a click on the right", QPoint(3 * W / 4, H / 2), QPoint(60, H - 120),
+            QRect(0, 0, W / 2, H) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QGuiApplication::clipboard()->clear();
+        ASSERT_TRUE(ClickControlAt(view, c.leftClick));
+        ASSERT_TRUE(RightClickControlAt(view, c.rightClick));
+        ASSERT_TRUE(ClickMenuItem(QStringLiteral("工具")));
+        ASSERT_TRUE(ClickMenuItem(QStringLiteral("复制到剪贴板")));
+        EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+            spread.copy(c.copied));
+        ASSERT_FALSE(answers.Messages().isEmpty());
+        EXPECT_EQ(answers.Messages().last().text, QStringLiteral("本页已经复制到剪贴板。"));
+    }
 }
 
 TEST_F(MainWindowPageViewTest, aReopenedBookComesBackAtItsLastReadPage)

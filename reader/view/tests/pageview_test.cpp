@@ -485,3 +485,44 @@ TEST(PageView, DoubleClick_withTheLensArmedOrTheRightButton_turnsNothing)
     QTest::mouseRelease(&f.view, Qt::LeftButton, {}, at);
     EXPECT_EQ(f.view.navigator().position(), 3);
 }
+
+TEST(PageView, LensAndFlashlight_movedAcrossThePage_leaveNothingBehindThem)
+{
+    struct Tool
+    {
+        const char* action;
+        TViewToolMode mode;
+    };
+    for (const Tool tool : { Tool { "AMag", vtLens }, Tool { "AFlashlight", vtFlashlight } }) {
+        SCOPED_TRACE(tool.action);
+        ViewFixture f;
+        f.view.navigator().ANextPage();
+        f.view.findChild<QAction*>(QLatin1String(tool.action))->trigger();
+        ASSERT_EQ(f.view.toolMode(), tool.mode);
+        // Small steps, as a hand moves, so that each place overlaps the one before; then a jump.
+        QPoint at(150, 140);
+        for (int step = 0; step < 60; ++step) {
+            at += QPoint(9, step % 3 == 0 ? 7 : 2);
+            f.Mouse(QEvent::MouseMove, at);
+        }
+        const QPoint last(f.view.width() - 180, 170);
+        f.Mouse(QEvent::MouseMove, last);
+
+        const QImage seen = f.view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage page
+            = PrepareToolCopy(f.view.ShownSpread(), tool.mode).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(seen.size(), page.size());
+        const QRect place(last - QPoint(100, 100), QSize(200, 200));
+        int left = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (!place.contains(x, y) && seen.pixel(x, y) != page.pixel(x, y))
+                    ++left;
+        EXPECT_EQ(left, 0) << "pixels outside the last place differ from the page";
+        // The light is where the pointer is: its middle shows the page undimmed.
+        if (tool.mode == vtFlashlight) {
+            EXPECT_EQ(
+                seen.pixel(last), f.view.ShownSpread().convertToFormat(QImage::Format_RGB32).pixel(last));
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include "httpfixture.h"
 #include "inifile.h"
 #include "messagebox.h"
+#include "programstart.h"
 #include "programtable.h"
 #include "qvcontrols.h"
 #include "qvhotbutton.h"
@@ -15,6 +16,7 @@
 #include "settings.h"
 #include "shelfview.h"
 #include "testsupport.h"
+#include "updatesigning.h"
 
 #include <QAction>
 #include <QApplication>
@@ -258,6 +260,39 @@ TEST_F(ShellMainWindow, Quit_whileTheWindowIsHidden_endsTheProgram)
     Find<QAction>("AQuit")->trigger();
     EXPECT_EQ(finished.size(), 1) << "the program's loop ends on finished";
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(ShellMainWindow, Quit_duringTheUpdateCheck_endsItAtOnceAndAsksNothing)
+{
+    // A host that drips the version file, two bytes a second: the check would hold for ten
+    // seconds and then say that it failed.
+    HttpFixtureServer server;
+    server.setRoute(QStringLiteral("/vq/files/Tavio/i_version.txt"), HttpFixtureServer::Trickle(20, 2));
+    struct UpdateHost
+    {
+        explicit UpdateHost(const QString& host)
+        {
+            SetMakerWebHost(host);
+            SetUpdateLoopbackHttpAllowed(true);
+            SetUpdatePublicKey(QByteArray(32, '\x5a')); // nothing gets as far as a signature
+        }
+        ~UpdateHost()
+        {
+            SetMakerWebHost({});
+            SetUpdateLoopbackHttpAllowed(false);
+            SetUpdatePublicKey({});
+        }
+    } host(server.baseAddress());
+    Create();
+    QSignalSpy finished(window.get(), &QDialog::finished);
+    window->hide(); // in the tray
+    // The tray's 退出 comes over the bus, which the check's event loop keeps serving.
+    QTimer::singleShot(300, window.get(), [this] { Find<QAction>("AQuit")->trigger(); });
+    Find<QAction>("ADownVersionUpdate")->trigger();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_TRUE(answers.MessageTexts().isEmpty()) << answers.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(server.requests(), QStringList { QStringLiteral("/vq/files/Tavio/i_version.txt") });
+    EXPECT_FALSE(QFile::exists(app + QStringLiteral("/i_version.txt")));
 }
 
 TEST_F(ShellMainWindow, OneTitle_theProgramsName)

@@ -73,11 +73,13 @@ protected:
         folder = MakeTestFolder(S("download"));
     }
 
-    Outcome Run(const QUrl& url, const QString& target, int timeoutMs = 2000, qint64 maxBytes = -1)
+    Outcome Run(const QUrl& url, const QString& target, int timeoutMs = 2000, qint64 maxBytes = -1,
+        int totalTimeoutMs = TFileDownLoadThread::kDefaultTotalTimeoutMs)
     {
         TFileDownLoadThread download(
             true, url, target, recorder.Progress(), recorder.Complete(), recorder.Error());
         download.setReadTimeoutMs(timeoutMs);
+        download.setTotalTimeoutMs(totalTimeoutMs);
         if (maxBytes >= 0)
             download.setMaxBytes(maxBytes);
         download.Execute();
@@ -300,6 +302,28 @@ TEST_F(FileDownloadTest, Download_stalledServer_timesOut)
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_EQ(outcome.errors[0], DownloadCode::TimedOut);
     EXPECT_FALSE(QFile::exists(folder + S("/stall")));
+}
+
+TEST_F(FileDownloadTest, Download_drippingHost_endsAtTheTotalTimeOutThoughDataKeepsComing)
+{
+    // Six bytes, two a second: data comes well within the read time-out, so only the total
+    // time-out can end the transfer before its last byte.
+    server.setRoute(S("/drip"), HttpFixtureServer::Trickle(6, 2));
+    struct Case
+    {
+        const char* name;
+        int totalTimeoutMs;
+        bool completes;
+    };
+    for (const Case c : { Case { "bounded", 300, false }, Case { "unbounded", 0, true } }) {
+        SCOPED_TRACE(c.name);
+        recorder.outcome = {};
+        const QString target = folder + S("/drip-") + S(c.name);
+        const Outcome outcome = Run(server.url(S("/drip")), target, 60000, -1, c.totalTimeoutMs);
+        EXPECT_EQ(outcome.completes, c.completes ? 1 : 0);
+        EXPECT_EQ(outcome.errors, c.completes ? QList<qint32>() : QList<qint32> { DownloadCode::TimedOut });
+        EXPECT_EQ(QFile::exists(target), c.completes);
+    }
 }
 
 TEST_F(FileDownloadTest, Download_beyondCap_isRefusedWithOrWithoutAnnouncedLength)

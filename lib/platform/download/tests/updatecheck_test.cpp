@@ -291,6 +291,9 @@ TEST_F(UpdateCheckTest, SecondDownloadFails_stopsWithCodeAndKeepsTheFirst)
     EXPECT_FALSE(QFile::exists(app + S("Pembry.ex_")));
     EXPECT_TRUE(log.starts.isEmpty());
     EXPECT_GE(log.progressCloses, 1);
+    // No updater comes for the version file kept for it.
+    EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
+    EXPECT_FALSE(QFile::exists(PendingSignatureFile(app)));
 }
 
 TEST_F(UpdateCheckTest, DownloadWithWrongHash_isRemovedAndStopsTheChain)
@@ -300,10 +303,13 @@ TEST_F(UpdateCheckTest, DownloadWithWrongHash_isRemovedAndStopsTheChain)
     server.setBody(ExePath("Tavio"), "tampered program");
     log.answers = { true };
     check.ADownVersionUpdate();
-    EXPECT_EQ(log.messages, QStringList { S("下载更新失败。 ") + QString::number(kUpdateBadDigest) });
+    // Said as the updater says it.
+    EXPECT_EQ(log.messages, QStringList { S("下载的文件校验失败，没有安装：") + app + S("Tavio.ex_") });
     EXPECT_FALSE(QFile::exists(app + S("Tavio.ex_")));
     EXPECT_EQ(ExecutableRequests(), QStringList { ExePath("Tavio") });
     EXPECT_TRUE(log.starts.isEmpty());
+    EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
+    EXPECT_FALSE(QFile::exists(PendingSignatureFile(app)));
 }
 
 TEST_F(UpdateCheckTest, UpdaterMissing_saysSoAfterTheDownloads)
@@ -316,6 +322,99 @@ TEST_F(UpdateCheckTest, UpdaterMissing_saysSoAfterTheDownloads)
             S("下载完成。如果升级的软件正在使用，将暂时关闭后重新打开。 "), S("renvo.exe丢失,升级失败。") }));
     EXPECT_TRUE(QFile::exists(app + S("Tavio.ex_")));
     EXPECT_TRUE(log.starts.isEmpty());
+    EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
+}
+
+TEST_F(UpdateCheckTest, DrippingHost_theCheckEndsAtItsTimeLimit)
+{
+    // Two bytes a second, well within the read time-out: only the bound on the whole check can
+    // end it before the file is complete.
+    const HttpFixtureServer::Route drip = HttpFixtureServer::Trickle(6, 2);
+    struct Case
+    {
+        const char* name;
+        bool versionFileDrips;
+    };
+    for (const Case c : { Case { "the version file drips", true }, Case { "its signature drips", false } }) {
+        SCOPED_TRACE(c.name);
+        log = {};
+        check.setUi(log.Ui());
+        server.clearRequests();
+        Publish(TwoUpdates());
+        server.setRoute(S(c.versionFileDrips ? kVersionPath : kSignaturePath), drip);
+        check.setCheckTimeoutMs(300);
+        check.ADownVersionUpdate();
+        EXPECT_EQ(log.messages, QStringList { S("检查更新失败。 ") });
+        EXPECT_TRUE(log.questions.isEmpty());
+        EXPECT_EQ(server.requests().size(), c.versionFileDrips ? 1 : 2);
+        EXPECT_FALSE(check.Running());
+        EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
+        EXPECT_FALSE(QFile::exists(app + S("i_version.txt.sig")));
+    }
+}
+
+TEST_F(UpdateCheckTest, DrippingExecutable_endsAtItsTimeLimitAndLeavesNothingForTheUpdater)
+{
+    PlaceUpdater();
+    Publish(TwoUpdates());
+    server.setRoute(ExePath("Tavio"), HttpFixtureServer::Trickle(6, 2));
+    check.setExecutableTimeoutMs(300);
+    log.answers = { true };
+    check.ADownVersionUpdate();
+    EXPECT_EQ(log.messages, QStringList { S("下载更新失败。 ") + QString::number(DownloadCode::TimedOut) });
+    EXPECT_EQ(ExecutableRequests(), QStringList { ExePath("Tavio") });
+    EXPECT_FALSE(QFile::exists(app + S("Tavio.ex_")));
+    EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
+    EXPECT_FALSE(QFile::exists(PendingSignatureFile(app)));
+    EXPECT_TRUE(log.starts.isEmpty());
+}
+
+TEST_F(UpdateCheckTest, Stop_endsTheCheckOrTheChainAtOnceAndAsksAndShowsNothing)
+{
+    PlaceUpdater();
+    // Each would take minutes at two bytes a second, and data keeps coming.
+    const HttpFixtureServer::Route drip = HttpFixtureServer::Trickle(400, 2);
+    struct Case
+    {
+        const char* name;
+        bool duringTheCheck; // else during the first executable's download
+    };
+    for (const Case c : { Case { "during the check", true }, Case { "during a download", false } }) {
+        SCOPED_TRACE(c.name);
+        log = {};
+        TUpdateCheck going; // a stopped check stays stopped: one for each program that goes
+        going.setReadTimeoutMs(2000);
+        UpdateCheckUi ui = log.Ui();
+        // The quit arrives from the event loop the download runs.
+        const auto stopSoon = [&going] { QTimer::singleShot(100, &going, [&going] { going.Stop(); }); };
+        if (c.duringTheCheck) {
+            ui.runBusy = [stopSoon](const std::function<void()>& work) {
+                stopSoon();
+                work();
+            };
+        } else {
+            ui.askYesNo = [stopSoon](const QString&) {
+                stopSoon();
+                return true;
+            };
+        }
+        going.setUi(ui);
+        server.clearRequests();
+        Publish(TwoUpdates());
+        server.setRoute(c.duringTheCheck ? S(kVersionPath) : ExePath("Tavio"), drip);
+        going.ADownVersionUpdate();
+        EXPECT_TRUE(log.messages.isEmpty());
+        EXPECT_TRUE(log.starts.isEmpty());
+        EXPECT_EQ(server.requests().size(), c.duringTheCheck ? 1 : 3);
+        EXPECT_FALSE(going.Running());
+        for (const QString& left : QStringList { app + S("i_version.txt"), app + S("i_version.txt.sig"),
+                 app + S("Tavio.ex_"), PendingVersionFile(app), PendingSignatureFile(app) })
+            EXPECT_FALSE(QFile::exists(left)) << left.toStdString();
+        // Nothing runs after the program was told to go.
+        server.clearRequests();
+        going.ADownVersionUpdate();
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
 }
 
 TEST_F(UpdateCheckTest, NotDirect_sendsTheUserToTheSoftwarePage)
