@@ -10,14 +10,27 @@
 
 #include <gtest/gtest.h>
 
+#include <ftw.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+
+void RemoveTestTree(const QString& path)
+{
+    // By the bytes of each name: Qt's listings leave out names that are no UTF-8.
+    const auto remove = [](const char* entry, const struct stat*, int, struct FTW*) {
+        std::remove(entry);
+        return 0;
+    };
+    ::nftw(QFile::encodeName(path).constData(), remove, 32, FTW_DEPTH | FTW_PHYS);
+}
 
 QString MakeTestFolder(const QString& name)
 {
     const QString path = TestHomeFolder() + QStringLiteral("/work/") + name;
-    QDir(path).removeRecursively();
+    RemoveTestTree(path);
     QDir().mkpath(path);
     return path;
 }

@@ -13,6 +13,8 @@ QString TestHomeFolder();
 
 // A fresh empty folder inside the test's home, removed with it when the process ends.
 QString MakeTestFolder(const QString& name);
+// Removes path and everything below it, whatever bytes the names hold; links are not followed.
+void RemoveTestTree(const QString& path);
 
 // Where a test may leave pictures worth a look: build folder/test-output (or $TAVIO_TEST_OUTPUT_DIR).
 QString TestOutputFolder();
