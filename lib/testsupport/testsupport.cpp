@@ -27,6 +27,30 @@ void RemoveTestTree(const QString& path)
     ::nftw(QFile::encodeName(path).constData(), remove, 32, FTW_DEPTH | FTW_PHYS);
 }
 
+void StartWithArgumentBytes(QProcess& process, const QString& program, const QList<QByteArray>& arguments)
+{
+    // Each argument as a printf format of octal escapes; the "." keeps trailing line ends from $( ).
+    QStringList shellArguments { QStringLiteral("-c"),
+        QStringLiteral("for a; do v=$(printf \"$a.\"); set -- \"$@\" \"${v%.}\"; shift; done; "
+                       "exec \"$0\" \"$@\""),
+        program };
+    for (const QByteArray& argument : arguments) {
+        QString format;
+        for (const char c : argument) {
+            const auto byte = static_cast<unsigned char>(c);
+            // Letters, digits and a few marks as they are; nothing printf or an option reads.
+            const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
+                || (byte >= '0' && byte <= '9') || byte == '/' || byte == '.' || byte == '_';
+            if (plain)
+                format += QLatin1Char(c);
+            else
+                format += QStringLiteral("\\%1").arg(byte, 3, 8, QLatin1Char('0'));
+        }
+        shellArguments << format;
+    }
+    process.start(QStringLiteral("/bin/sh"), shellArguments);
+}
+
 QString MakeTestFolder(const QString& name)
 {
     const QString path = TestHomeFolder() + QStringLiteral("/work/") + name;
