@@ -92,8 +92,11 @@ public:
     }
     ~MakingCleanup()
     {
-        if (!m_workCopy.isEmpty())
+        // A write that failed (a full disk) leaves the journal SQLite would have played back.
+        if (!m_workCopy.isEmpty()) {
             QFile::remove(m_workCopy);
+            QFile::remove(m_workCopy + QStringLiteral("-journal"));
+        }
         if (m_blankIndex >= 0)
             m_list.RemoveAt(m_blankIndex);
     }
