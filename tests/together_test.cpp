@@ -192,7 +192,7 @@ TEST_F(Together, ASecondStartOnAPathTooLongToHandOverSaysSoAndLeavesTheRunningRe
     ProgramChild& refused = Reader(QStringLiteral("refused"), far);
     ASSERT_TRUE(refused.Ended());
     EXPECT_EQ(refused.process.exitCode(), 1);
-    EXPECT_TRUE(refused.Messages().join(u'\n').contains(PathTooLongText(kProgramReader, far)))
+    EXPECT_TRUE(refused.Messages().join(u'\n').contains(PathNotHandedOverText(kProgramReader, far)))
         << refused.Messages().join(u'\n').toStdString();
     EXPECT_TRUE(LogLines(refused.windowLog).filter(QStringLiteral("TFrm_main")).isEmpty());
 

@@ -1,6 +1,7 @@
 #include "filenames.h"
 
 #include "gbkscan.h"
+#include "nativepath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -267,8 +268,8 @@ void SetDeleteFolderRoots(const QStringList& roots)
 
 NoReplaceRename RenameWithoutReplacing(const QString& from, const QString& to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
+    const QByteArray source = NativePath(from);
+    const QByteArray target = NativePath(to);
     if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return NoReplaceRename::Renamed;
     if (errno == EEXIST)

@@ -144,7 +144,7 @@ AnsiString BookPropertiesText(const TDBReco& reco)
         reco.Publisher,
         reco.Drawer,
         reco.CoverDrawer,
-        ToAnsi(reco.Path),
+        ToAnsi(DisplayPath(reco.Path)),
     };
     const AnsiString colon = A("：");
     AnsiString text;
