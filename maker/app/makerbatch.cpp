@@ -260,7 +260,8 @@ AnsiString BatchBookTitle(const QString& materialPath)
     // A folder's name is the title as it stands: folders have no extension to drop.
     if (!NativeIsFolder(materialPath))
         name = name.section(QLatin1Char('.'), 0, 0);
-    static const QRegularExpression invalid(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    // U+FFFD: a byte of the name that is neither UTF-8 nor GBK.
+    static const QRegularExpression invalid(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f\\x{FFFD}]"));
     name.replace(invalid, QStringLiteral("_"));
     name = name.trimmed();
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
