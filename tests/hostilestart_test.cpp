@@ -1,6 +1,7 @@
 // The programs of the application folder started as a user starts them, on bad ground: a hand-off
 // folder another user made first, a settings file of 100,000 sections, folders named relative to
 // wherever a program happens to start.
+#include "bookdatabase.h"
 #include "handoff.h"
 #include "hostilesettings.h"
 #include "inifile.h"
@@ -252,13 +253,13 @@ protected:
         ASSERT_EQ(::mkdir(folder.constData(), 0755) == 0 || errno == EEXIST, true);
         const QByteArray book = folder + '/' + place.name + ".pfq";
         const QByteArray text = folder + '/' + place.name + ".txt";
-        ASSERT_EQ(::link(QFile::encodeName(made).constData(), book.constData()), 0) << std::strerror(errno);
-        QFile source(QStringLiteral(TAVIO_SOURCE_DIR "/data/sample/道德经.txt"));
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-        QFile textFile;
-        ASSERT_TRUE(OpenNative(textFile, PathFromNative(text), QIODevice::WriteOnly));
-        textFile.write(source.readAll());
-        textFile.close();
+        const auto copy = [](const QString& from, const QByteArray& to) {
+            QFile target;
+            ASSERT_TRUE(OpenNative(target, PathFromNative(to), QIODevice::WriteOnly));
+            ASSERT_GT(target.write(ReadTestFile(from)), 0);
+        };
+        copy(made, book);
+        copy(QStringLiteral(TAVIO_SOURCE_DIR "/data/sample/道德经.txt"), text);
         const QString madeBook = GetShellFolder(QStringLiteral("Personal")) + QStringLiteral("Tavio Books/")
             + place.title + QStringLiteral(".pfq");
 
@@ -271,7 +272,16 @@ protected:
             EXPECT_TRUE(reader.Showed("TFrm_main"));
             RunEventsUntil([&] { return !ReadTestFile(openLog).isEmpty(); }, kStartMs);
             EXPECT_EQ(ReadTestFile(openLog), book + '\n');
+            // Closed, it keeps the place it was read to in the book: it writes there too.
+            ASSERT_TRUE(
+                RunEventsUntil([] { return !FindProgramWindow(kProgramReader).isEmpty(); }, kStartMs));
+            EXPECT_EQ(SendCloseMessage(kProgramReader, kHandOffTimeoutMs, kStartMs), HandOffResult::Sent);
+            EXPECT_TRUE(reader.Ended());
             EXPECT_EQ(reader.Messages(), QStringList());
+            BookDatabase db;
+            ASSERT_EQ(
+                db.open(PathFromNative(book), BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok);
+            EXPECT_FALSE(db.scalar("select LastReadTime from books").isNull());
         }
         {
             SCOPED_TRACE("the reader's start on the text, which the maker makes into a book");
