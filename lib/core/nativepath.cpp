@@ -119,6 +119,17 @@ QString DisplayPath(const QString& path)
     return parts.join(u'/');
 }
 
+QString FolderOfPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString FileNameOfPath(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
 QStringList NativeArguments(int argc, char** argv)
 {
     QStringList arguments;

@@ -25,6 +25,11 @@ bool HasNonUtf8Bytes(const QString& path);
 // archive of Chinese Windows meant (bytes that are no GBK either show as U+FFFD).
 QString DisplayPath(const QString& path);
 
+// The parts of a path as text, without the file system (and without Qt's file classes, which
+// would go through the bytes): the folder ("/" for a file at the top) and the last name.
+QString FolderOfPath(const QString& path);
+QString FileNameOfPath(const QString& path);
+
 // The program's arguments after its own name, as the command line gave their bytes (argv as
 // QApplication left it: Qt's options are gone).
 QStringList NativeArguments(int argc, char** argv);

@@ -146,7 +146,7 @@ bool IsBookFile(const QString& path)
 {
     if (!NativeIsFile(path))
         return false;
-    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const QString name = FileNameOfPath(path);
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0)
         return false;

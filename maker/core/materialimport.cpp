@@ -140,7 +140,7 @@ MaterialKind MaterialKindOf(const QString& path)
         return MaterialKind::Folder;
     if (kind != NativeKind::File)
         return MaterialKind::Missing;
-    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const QString name = FileNameOfPath(path);
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     if (ext == QLatin1String("txt"))

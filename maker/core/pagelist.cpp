@@ -37,7 +37,7 @@ std::uint8_t PictureImageType(const QString& path)
 
 AnsiString FileTitleOf(const QString& path)
 {
-    const QString name = DisplayPath(path.mid(path.lastIndexOf(u'/') + 1));
+    const QString name = DisplayPath(FileNameOfPath(path));
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
     return ToAnsi(dot < 0 ? name : name.left(dot));
 }

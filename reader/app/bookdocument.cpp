@@ -29,7 +29,7 @@ bool TBookDocument::Open(const QString& path, std::optional<QPointF> ribbonPlace
     }
     m_path = opened;
     // A change is written beside the book before it goes in (the journal), so the folder counts.
-    m_writable = NativeIsWritable(m_path) && NativeIsWritable(m_path.left(qMax(m_path.lastIndexOf(u'/'), 1)));
+    m_writable = NativeIsWritable(m_path) && NativeIsWritable(FolderOfPath(m_path));
     m_session.PrepareWorkQuery();
     emit bookOpened(m_path);
     return true;

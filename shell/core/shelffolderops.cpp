@@ -138,7 +138,7 @@ ShelfDiskStep DeleteShelfBook(const QString& book)
 
 ShelfDiskStep MoveShelfBook(const QString& book, const QString& targetFolder)
 {
-    const QString destination = Joined(targetFolder, book.mid(book.lastIndexOf(u'/') + 1));
+    const QString destination = Joined(targetFolder, FileNameOfPath(book));
     if (IsBookInUse(book))
         return ShelfDiskStep::warning(U("书籍正在使用，不能移动。"));
     // QFile::rename refuses an existing destination (and copies across file systems); plain

@@ -675,7 +675,7 @@ QString ShelfModel::FolderOf(const QModelIndex& index) const
     if (!node || node == m_recent.get())
         return {};
     const QString path = WithoutTrailingSlash(node->reco.Path);
-    const QString folder = NativeIsFolder(path) ? path : path.left(qMax(path.lastIndexOf(u'/'), 1));
+    const QString folder = NativeIsFolder(path) ? path : FolderOfPath(path);
     return NativeIsFolder(folder) ? AddTrailingBackslash(folder) : QString();
 }
 

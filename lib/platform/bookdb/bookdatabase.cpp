@@ -137,13 +137,6 @@ int KeyAndReadSchema(sqlite3* db, BookKey key)
     return rc;
 }
 
-// The folder part of an absolute path ("/" for a file at the top).
-QString FolderOfPath(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 bool MayWrite(const QByteArray& nativePath)
 {
     return ::faccessat(AT_FDCWD, nativePath.constData(), W_OK, AT_EACCESS) == 0;
@@ -728,7 +721,7 @@ void BookDatabase::compact()
     closeQueries();
 
     const QString folder = FolderOfPath(m_path);
-    const QString fileName = m_path.mid(m_path.lastIndexOf(u'/') + 1);
+    const QString fileName = FileNameOfPath(m_path);
     // Made here, empty and exclusive to us: ATTACH may open but not create files on a
     // connection opened without the create flag.
     QString temporary;
