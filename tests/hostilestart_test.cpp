@@ -1,12 +1,17 @@
 // The programs of the application folder started as a user starts them, on bad ground: a hand-off
 // folder another user made first, a settings file of 100,000 sections, folders named relative to
 // wherever a program happens to start.
+#include "bookdatabase.h"
 #include "handoff.h"
 #include "hostilesettings.h"
 #include "inifile.h"
+#include "makerbooks.h"
+#include "nativepath.h"
 #include "programchild.h"
+#include "programtable.h"
 #include "samplebook.h"
 #include "settings.h"
+#include "shelfmodel.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -16,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,4 +163,192 @@ TEST_F(HostileStart, RelativeBookPath_theReaderRecordsItAbsolute)
     EXPECT_EQ(LogLines(openLog), QStringList { book });
     IniFile saved(settingsFile);
     EXPECT_EQ(FromAnsi(saved.readString("inipub", "Recentfile1")), book);
+}
+
+namespace {
+
+// Where the user's files lie, and under which names.
+struct Place
+{
+    const char* what;
+    QByteArray folder; // below the case's folder, as the file system spells it
+    QByteArray name; // without extension
+    QString title; // the name as the user reads it: the made book's title
+};
+
+// A shelf with a child folder, read down to the book at path; the title and the file-name columns
+// of its row, or nothing when it is not listed.
+QStringList ShelfListing(const QString& shelf, const QString& path)
+{
+    class QuietUi : public ShelfUi
+    {
+    public:
+        void Warning(const QString& text) override { said << text; }
+        void Error(const QString& text) override { said << text; }
+        void Information(const QString& text) override { said << text; }
+        bool Question(const QString& text) override
+        {
+            said << text;
+            return false;
+        }
+        QString AskName(const QString&) override { return {}; }
+        void ShowStatus(const QString&) override { }
+        QStringList said;
+    } ui;
+    TavioSet.MyBookFolder = ToAnsi(shelf);
+    ShelfModel model(ui);
+    QModelIndex at = model.ShelfRootIndex();
+    model.ReadBranch(at);
+    // Down the folders between the shelf and the book, each read as expanding it reads it.
+    for (bool found = true; found && at.isValid();) {
+        found = false;
+        for (int row = 0; row < model.rowCount(at); ++row) {
+            const QModelIndex child = model.index(row, 0, at);
+            const QString childPath = model.Node(child)->reco.Path;
+            if (childPath == path)
+                return { model.data(child).toString(),
+                    model.data(model.index(row, ShelfModel::ColFileName, at)).toString() };
+            if (childPath.endsWith(u'/') && path.startsWith(childPath)) {
+                model.ReadBranch(child);
+                at = child;
+                found = true;
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(ui.said.isEmpty()) << ui.said.join(u'\n').toStdString();
+    return {};
+}
+
+class FileNames : public HostileStart
+{
+protected:
+    void SetUp() override
+    {
+        HostileStart::SetUp();
+        QString error;
+        ASSERT_TRUE(SetUpMakerAppFolder(MakeTestFolder(QStringLiteral("maker-app")), &error))
+            << error.toStdString();
+        made = MakeMakerBook(MakeTestFolder(QStringLiteral("made")), QStringLiteral("古书"), 2, &error);
+        ASSERT_FALSE(made.isEmpty()) << error.toStdString();
+        SetAppFolder(QString());
+    }
+    void TearDown() override
+    {
+        SetAppFolder(QString());
+        HostileStart::TearDown();
+    }
+
+    // The roads a file takes into the programs, each on a maker's book and a text at the place:
+    // the reader's start on the book, and on the text (which it hands to the maker); the maker's
+    // import, in batch and into its window; the shelf's listing. Each opens, makes or lists the
+    // file, or says that its name or path is the trouble: never nothing, never "does not exist".
+    void EveryRoadTakesTheFilesAt(const Place& place)
+    {
+        SCOPED_TRACE(place.what);
+        const QString root = MakeTestFolder(QStringLiteral("names"));
+        const QByteArray folder = QFile::encodeName(root) + place.folder;
+        for (qsizetype slash = folder.indexOf('/', 1); slash > 0; slash = folder.indexOf('/', slash + 1))
+            ::mkdir(folder.left(slash).constData(), 0755);
+        ASSERT_EQ(::mkdir(folder.constData(), 0755) == 0 || errno == EEXIST, true);
+        const QByteArray book = folder + '/' + place.name + ".pfq";
+        const QByteArray text = folder + '/' + place.name + ".txt";
+        const auto copy = [](const QString& from, const QByteArray& to) {
+            QFile target;
+            ASSERT_TRUE(OpenNative(target, PathFromNative(to), QIODevice::WriteOnly));
+            ASSERT_GT(target.write(ReadTestFile(from)), 0);
+        };
+        copy(made, book);
+        copy(QStringLiteral(TAVIO_SOURCE_DIR "/data/sample/道德经.txt"), text);
+        const QString madeBook = GetShellFolder(QStringLiteral("Personal")) + QStringLiteral("Tavio Books/")
+            + place.title + QStringLiteral(".pfq");
+
+        {
+            SCOPED_TRACE("the reader's start on the book");
+            const QString openLog = root + QStringLiteral("/opened.log");
+            Child reader(root, "Tavio");
+            reader.env.insert(QStringLiteral("TAVIO_READER_OPEN_LOG"), openLog);
+            reader.StartWithBytes("Tavio", { book });
+            EXPECT_TRUE(reader.Showed("TFrm_main"));
+            RunEventsUntil([&] { return !ReadTestFile(openLog).isEmpty(); }, kStartMs);
+            EXPECT_EQ(ReadTestFile(openLog), book + '\n');
+            // Closed, it keeps the place it was read to in the book: it writes there too.
+            ASSERT_TRUE(
+                RunEventsUntil([] { return !FindProgramWindow(kProgramReader).isEmpty(); }, kStartMs));
+            EXPECT_EQ(SendCloseMessage(kProgramReader, kHandOffTimeoutMs, kStartMs), HandOffResult::Sent);
+            EXPECT_TRUE(reader.Ended());
+            EXPECT_EQ(reader.Messages(), QStringList());
+            BookDatabase db;
+            ASSERT_EQ(
+                db.open(PathFromNative(book), BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok);
+            EXPECT_FALSE(db.scalar("select LastReadTime from books").isNull());
+        }
+        {
+            SCOPED_TRACE("the reader's start on the text, which the maker makes into a book");
+            const QString madeLog = root + QStringLiteral("/made-by-reader.log");
+            Child reader(root, "Tavio");
+            reader.env.insert(QStringLiteral("TAVIO_MAKER_OPEN_LOG"), madeLog);
+            reader.StartWithBytes("Tavio", { text });
+            EXPECT_TRUE(reader.Ended());
+            EXPECT_TRUE(RunEventsUntil([&] { return !LogLines(madeLog).isEmpty(); }, kStartMs));
+            EXPECT_EQ(LogLines(madeLog), QStringList { madeBook });
+            QFile::remove(madeBook);
+        }
+        {
+            SCOPED_TRACE("the maker's import in batch");
+            const QString madeLog = root + QStringLiteral("/made.log");
+            Child maker(root, "Bindra");
+            maker.env.insert(QStringLiteral("TAVIO_MAKER_OPEN_LOG"), madeLog);
+            maker.StartWithBytes("Bindra", { text, "noshowapp" });
+            ASSERT_TRUE(maker.Ended());
+            EXPECT_EQ(maker.process.exitCode(), 0) << maker.Messages().join(u'\n').toStdString();
+            EXPECT_EQ(LogLines(madeLog), QStringList { madeBook });
+            EXPECT_TRUE(NativeIsFile(madeBook));
+            QFile::remove(madeBook);
+        }
+        {
+            SCOPED_TRACE("the maker's import into its window");
+            Child maker(root, "Bindra");
+            maker.env.insert(QStringLiteral("TAVIO_MESSAGE_ANSWERS"), QStringLiteral("yes"));
+            maker.StartWithBytes("Bindra", { text });
+            EXPECT_TRUE(maker.Showed("TFrm_makermain"));
+            // The close is handled once the import is done: its question comes after anything
+            // the import said.
+            ASSERT_TRUE(RunEventsUntil([] { return !FindProgramWindow(kProgramMaker).isEmpty(); }, kStartMs));
+            EXPECT_EQ(SendCloseMessage(kProgramMaker, kHandOffTimeoutMs, kStartMs), HandOffResult::Sent);
+            EXPECT_TRUE(maker.Ended());
+            EXPECT_EQ(maker.Messages(), QStringList { QStringLiteral("要关闭 Bindra 吗？ ") });
+        }
+        {
+            SCOPED_TRACE("the shelf's listing");
+            const QString bookPath = PathFromNative(book);
+            EXPECT_EQ(ShelfListing(root, bookPath),
+                (QStringList { QStringLiteral("古书"), DisplayPath(bookPath) }));
+        }
+    }
+
+    QString made;
+};
+
+} // namespace
+
+TEST_F(FileNames, NamesFromChineseWindows_everyRoadOpensMakesOrListsTheFile)
+{
+    // 旧书 in GBK, in a folder 新书 in GBK, as an archive made on Chinese Windows unpacks; and
+    // bytes that are neither UTF-8 nor GBK.
+    const Place places[] = {
+        { "a name in GBK", "/\xD0\xC2\xCA\xE9", "\xBE\xC9\xCA\xE9", QStringLiteral("旧书") },
+        { "a name neither UTF-8 nor GBK", "/plain", "\xFF\xFFx", QStringLiteral("__x") },
+    };
+    for (const Place& place : places)
+        EveryRoadTakesTheFilesAt(place);
+}
+
+TEST_F(FileNames, APathOf600Bytes_everyRoadOpensMakesOrListsTheFile)
+{
+    QByteArray deep;
+    for (const char* c : { "书", "卷", "页", "册" })
+        deep += '/' + QByteArray(c).repeated(50);
+    ASSERT_GE(QFile::encodeName(MakeTestFolder(QStringLiteral("names"))).size() + deep.size() + 12, 600);
+    EveryRoadTakesTheFilesAt({ "a path of 600 bytes", deep, "long", QStringLiteral("long") });
 }

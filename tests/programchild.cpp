@@ -53,6 +53,13 @@ void ProgramChild::Start(const char* program, const QStringList& arguments, cons
     ASSERT_TRUE(process.waitForStarted(kProgramStartMs)) << program;
 }
 
+void ProgramChild::StartWithBytes(const char* program, const QList<QByteArray>& arguments)
+{
+    process.setProcessEnvironment(env);
+    StartWithArgumentBytes(process, Program(program), arguments);
+    ASSERT_TRUE(process.waitForStarted(kProgramStartMs)) << program;
+}
+
 bool ProgramChild::Ended(int timeoutMs)
 {
     return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit;

@@ -27,6 +27,8 @@ public:
 
     // Starts the program with the environment as env holds it then.
     void Start(const char* program, const QStringList& arguments, const QString& workingFolder = {});
+    // The same with arguments of these very bytes (names that are no UTF-8).
+    void StartWithBytes(const char* program, const QList<QByteArray>& arguments);
     // Kills it; a maker ended so leaves its work folder in the shared application folder.
     void End();
     // Waits for it to end by itself; true when it ended normally.

@@ -5,6 +5,7 @@
 #include "handoff.h"
 #include "inifile.h"
 #include "makerbooks.h"
+#include "nativepath.h"
 #include "programchild.h"
 #include "programtable.h"
 #include "settings.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -174,7 +177,7 @@ TEST_F(Together, TheShellsRecentListSurvivesTheCloseOfAReaderThatReportedToIt)
     EXPECT_EQ(StoredRecentList(), (QStringList { book, older }));
 }
 
-TEST_F(Together, ASecondStartOnAPathTooLongToHandOverSaysSoAndLeavesTheRunningReader)
+TEST_F(Together, ASecondStartOnAPathAHandOffCannotCarrySaysSoAndLeavesTheRunningReader)
 {
     const QString first = Book(QStringLiteral("短路径"));
     // Some 300 GBK bytes of Chinese folders: a path Linux takes and a hand-off cannot carry.
@@ -184,17 +187,36 @@ TEST_F(Together, ASecondStartOnAPathTooLongToHandOverSaysSoAndLeavesTheRunningRe
     ASSERT_TRUE(QDir().mkpath(deep));
     const QString far = Book(QStringLiteral("深处的书"), deep);
     ASSERT_GT(ToAnsi(far).size(), kHandOffTextMax);
+    // 旧书 in GBK: its GBK text would name 旧书 in UTF-8, another file.
+    const QString gbkNamed = books + u'/' + PathFromNative(QByteArray("\xBE\xC9\xCA\xE9.pfq"));
+    ASSERT_EQ(::link(QFile::encodeName(made).constData(), NativePath(gbkNamed).constData()), 0);
 
     ProgramChild& running = Reader(QStringLiteral("running"), first);
     ASSERT_TRUE(Opened({ first }));
     ASSERT_TRUE(Answers(kProgramReader));
 
-    ProgramChild& refused = Reader(QStringLiteral("refused"), far);
-    ASSERT_TRUE(refused.Ended());
-    EXPECT_EQ(refused.process.exitCode(), 1);
-    EXPECT_TRUE(refused.Messages().join(u'\n').contains(PathTooLongText(kProgramReader, far)))
-        << refused.Messages().join(u'\n').toStdString();
-    EXPECT_TRUE(LogLines(refused.windowLog).filter(QStringLiteral("TFrm_main")).isEmpty());
+    const struct
+    {
+        const char* what;
+        QString book;
+        const char* said;
+    } cases[] = {
+        { "a path too long", far, "文件的路径太长" },
+        { "a name in GBK", gbkNamed, "文件的名称不能交给正在运行的Tavio" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        children.push_back(std::make_unique<ProgramChild>(folder, QString::fromLatin1(c.what)));
+        ProgramChild& refused = *children.back();
+        refused.env.insert(QStringLiteral("TAVIO_READER_OPEN_LOG"), openLog);
+        refused.StartWithBytes("Tavio", { NativePath(c.book) });
+        ASSERT_TRUE(refused.Ended());
+        EXPECT_EQ(refused.process.exitCode(), 1);
+        const QString said = refused.Messages().join(u'\n');
+        EXPECT_TRUE(said.contains(PathNotHandedOverText(kProgramReader, c.book))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << said.toStdString();
+        EXPECT_TRUE(LogLines(refused.windowLog).filter(QStringLiteral("TFrm_main")).isEmpty());
+    }
 
     EXPECT_EQ(running.process.state(), QProcess::Running);
     EXPECT_EQ(LogLines(openLog), QStringList { first }) << "the running reader keeps its book";

@@ -3,6 +3,7 @@
 #include "encodings.h"
 #include "filenames.h"
 #include "gbkscan.h"
+#include "nativepath.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -333,8 +334,8 @@ bool WriteExeBook(ExeBookTrailer& trailer, const QString& bookFile, const QStrin
         return cannotCopy();
     }
 
-    QFile book(bookFile);
-    if (!book.open(QIODevice::ReadOnly)) {
+    QFile book;
+    if (!OpenNative(book, bookFile)) {
         out.cancelWriting();
         return false;
     }

@@ -1,6 +1,7 @@
 #include "filenames.h"
 
 #include "gbkscan.h"
+#include "nativepath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -267,8 +269,8 @@ void SetDeleteFolderRoots(const QStringList& roots)
 
 NoReplaceRename RenameWithoutReplacing(const QString& from, const QString& to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
+    const QByteArray source = NativePath(from);
+    const QByteArray target = NativePath(to);
     if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return NoReplaceRename::Renamed;
     if (errno == EEXIST)
@@ -312,7 +314,7 @@ bool DeleteFolder(const QString& path, bool removeSelf)
     if (cleaned == QLatin1String("/"))
         return false;
 
-    const QByteArray encoded = QFile::encodeName(cleaned);
+    const QByteArray encoded = NativePath(cleaned);
     struct stat st
     {
     };
@@ -320,7 +322,12 @@ bool DeleteFolder(const QString& path, bool removeSelf)
         return false;
 
     // The real location must lie inside a real root, so a link further up cannot lead elsewhere.
-    const QString real = QFileInfo(cleaned).canonicalFilePath();
+    // By the bytes of its name: a folder named in GBK is removed like any other.
+    QString real;
+    if (char* resolved = realpath(encoded.constData(), nullptr)) {
+        real = PathFromNative(resolved);
+        std::free(resolved);
+    }
     if (real.isEmpty() || real == QLatin1String("/"))
         return false;
     bool allowed = false;
@@ -338,7 +345,7 @@ bool DeleteFolder(const QString& path, bool removeSelf)
     if (!allowed)
         return false;
 
-    const QByteArray realEncoded = QFile::encodeName(real);
+    const QByteArray realEncoded = NativePath(real);
     const int dirFd = open(realEncoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0)
         return false;

@@ -1,6 +1,7 @@
 #include "programtable.h"
 
 #include "inifile.h"
+#include "nativepath.h"
 #include "settings.h"
 
 #include <QDir>
@@ -143,10 +144,9 @@ AnsiString NewGuidString()
 
 bool IsBookFile(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
+    if (!NativeIsFile(path))
         return false;
-    const QString name = info.fileName();
+    const QString name = FileNameOfPath(path);
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0)
         return false;

@@ -1,6 +1,7 @@
 #include "textfile.h"
 
 #include "largebuffer.h"
+#include "nativepath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,14 +73,13 @@ TextFileResult ReadTextFile(const QString& fileName)
     if (fileName.isEmpty())
         return Failure(TextFileError::CannotOpen);
     // Checked before opening: opening a pipe would block, a device would never end.
-    const QFileInfo info(fileName);
-    if (!info.isFile())
+    if (!NativeIsFile(fileName))
         return Failure(TextFileError::CannotOpen);
-    if (info.size() > kMaxTextFileSize)
+    if (NativeFileSize(fileName) > kMaxTextFileSize)
         return Failure(TextFileError::TooLarge);
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenNative(file, fileName))
         return Failure(TextFileError::CannotOpen);
     const qint64 size = file.size();
     if (size > kMaxTextFileSize)

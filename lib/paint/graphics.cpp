@@ -1,8 +1,10 @@
 #include "graphics.h"
 
+#include "nativepath.h"
 #include "rounding.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -32,6 +34,22 @@ bool StreamToGpBitmap(QImage& bitmap, const QByteArray& bytes)
     bitmap = decoded.hasAlphaChannel() ? decoded.convertToFormat(QImage::Format_ARGB32)
                                        : decoded.convertToFormat(QImage::Format_RGB32);
     return !bitmap.isNull();
+}
+
+QImage ReadPictureFile(const QString& path, int maxSide)
+{
+    QFile file;
+    if (!OpenNative(file, path))
+        return QImage();
+    QImageReader reader(&file);
+    reader.setAllocationLimit(kPictureAllocationLimitMB);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > maxSide || size.height() > maxSide))
+        return QImage();
+    QImage image;
+    if (!reader.read(&image))
+        return QImage();
+    return image;
 }
 
 QString PictureOpenErrorText()

@@ -29,6 +29,11 @@ constexpr int kPictureAllocationLimitMB = 256;
 // allocation limit.
 bool StreamToGpBitmap(QImage& bitmap, const QByteArray& bytes);
 
+// A picture file decoded, whatever bytes its name holds (a picture named in GBK). Null when it
+// cannot be read or is no picture, when its header declares a side over maxSide pixels (refused
+// before decoding), or past the allocation limit.
+QImage ReadPictureFile(const QString& path, int maxSide);
+
 // The text callers show when a picture cannot be turned into a bitmap.
 QString PictureOpenErrorText(); // "不能打开图片"
 

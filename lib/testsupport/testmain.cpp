@@ -76,5 +76,6 @@ int main(int argc, char** argv)
     // After the application object: the sounds it owns let go of the server as it goes.
     StopTestSoundServer();
     g_home = nullptr;
+    RemoveTestTree(home.path());
     return result;
 }

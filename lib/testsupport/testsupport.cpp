@@ -10,14 +10,51 @@
 
 #include <gtest/gtest.h>
 
+#include <ftw.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+
+void RemoveTestTree(const QString& path)
+{
+    // By the bytes of each name: Qt's listings leave out names that are no UTF-8.
+    const auto remove = [](const char* entry, const struct stat*, int, struct FTW*) {
+        std::remove(entry);
+        return 0;
+    };
+    ::nftw(QFile::encodeName(path).constData(), remove, 32, FTW_DEPTH | FTW_PHYS);
+}
+
+void StartWithArgumentBytes(QProcess& process, const QString& program, const QList<QByteArray>& arguments)
+{
+    // Each argument as a printf format of octal escapes; the "." keeps trailing line ends from $( ).
+    QStringList shellArguments { QStringLiteral("-c"),
+        QStringLiteral("for a; do v=$(printf \"$a.\"); set -- \"$@\" \"${v%.}\"; shift; done; "
+                       "exec \"$0\" \"$@\""),
+        program };
+    for (const QByteArray& argument : arguments) {
+        QString format;
+        for (const char c : argument) {
+            const auto byte = static_cast<unsigned char>(c);
+            // Letters, digits and a few marks as they are; nothing printf or an option reads.
+            const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
+                || (byte >= '0' && byte <= '9') || byte == '/' || byte == '.' || byte == '_';
+            if (plain)
+                format += QLatin1Char(c);
+            else
+                format += QStringLiteral("\\%1").arg(byte, 3, 8, QLatin1Char('0'));
+        }
+        shellArguments << format;
+    }
+    process.start(QStringLiteral("/bin/sh"), shellArguments);
+}
 
 QString MakeTestFolder(const QString& name)
 {
     const QString path = TestHomeFolder() + QStringLiteral("/work/") + name;
-    QDir(path).removeRecursively();
+    RemoveTestTree(path);
     QDir().mkpath(path);
     return path;
 }

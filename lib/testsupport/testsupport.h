@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -13,6 +15,13 @@ QString TestHomeFolder();
 
 // A fresh empty folder inside the test's home, removed with it when the process ends.
 QString MakeTestFolder(const QString& name);
+// Removes path and everything below it, whatever bytes the names hold; links are not followed.
+void RemoveTestTree(const QString& path);
+
+// Starts program with arguments of these very bytes. QProcess writes "?" for the bytes of a name
+// that are no UTF-8 (GBK, say), so the list goes through /bin/sh, whose printf writes them; the
+// shell then becomes the program (same process id).
+void StartWithArgumentBytes(QProcess& process, const QString& program, const QList<QByteArray>& arguments);
 
 // Where a test may leave pictures worth a look: build folder/test-output (or $TAVIO_TEST_OUTPUT_DIR).
 QString TestOutputFolder();

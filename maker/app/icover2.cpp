@@ -3,6 +3,7 @@
 #include "colors.h"
 #include "fonts.h"
 #include "frmcovertemplate.h"
+#include "graphics.h"
 #include "makercovers.h"
 #include "messagebox.h"
 
@@ -16,7 +17,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,11 +59,7 @@ void ShowColour(QPushButton* panel, TColor colour)
 
 QImage LoadCoverPicture(const QString& path)
 {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > 8000 || size.height() > 8000))
-        return QImage();
-    return reader.read();
+    return ReadPictureFile(path, 8000);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "makerbatch.h"
 #include "messagebox.h"
 #include "mmain.h"
+#include "nativepath.h"
 #include "programtable.h"
 #include "settings.h"
 #include "singleinstance.h"
@@ -23,19 +24,20 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Bindra"));
     LibInit(2);
     GuiLibInit();
-    const QStringList args = QApplication::arguments();
-    const QString material = args.size() > 1 ? args[1] : QString();
+    // By their bytes: material named in GBK is a path Qt's own reading would lose.
+    const QStringList args = NativeArguments(argc, argv);
+    const QString material = args.value(0);
 
-    if (args.size() > 2 && args[2] == QStringLiteral("noshowapp"))
+    if (args.size() > 1 && args[1] == QStringLiteral("noshowapp"))
         return RunBatch(material, OpenMadeBook);
 
     SingleInstanceLock lock(2);
-    switch (StartSingleInstance(2, lock, 1, ToAnsi(material))) {
+    switch (StartSingleInstance(2, lock, 1, material)) {
     case InstanceStart::HandedOff:
     case InstanceStart::Failed:
         return 0;
     case InstanceStart::TextTooLong:
-        ShowMessage(PathTooLongText(kProgramMaker, material));
+        ShowMessage(PathNotHandedOverText(kProgramMaker, material));
         return 1;
     case InstanceStart::NoHandOff:
         ShowMessage(NoHandOffText(true));

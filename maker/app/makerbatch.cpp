@@ -3,6 +3,7 @@
 #include "filenames.h"
 #include "gbkscan.h"
 #include "makercovers.h"
+#include "nativepath.h"
 #include "pagemetrics.h"
 #include "programstart.h"
 #include "programtable.h"
@@ -254,11 +255,13 @@ HandOffAction DecideHandOff(int code, const QString& path, bool pathExists, cons
 
 AnsiString BatchBookTitle(const QString& materialPath)
 {
-    QString name = QFileInfo(materialPath).fileName();
+    // As the user reads the name: one of GBK bytes gives its characters.
+    QString name = DisplayPath(QFileInfo(materialPath).fileName());
     // A folder's name is the title as it stands: folders have no extension to drop.
-    if (!QFileInfo(materialPath).isDir())
+    if (!NativeIsFolder(materialPath))
         name = name.section(QLatin1Char('.'), 0, 0);
-    static const QRegularExpression invalid(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    // U+FFFD: a byte of the name that is neither UTF-8 nor GBK.
+    static const QRegularExpression invalid(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f\\x{FFFD}]"));
     name.replace(invalid, QStringLiteral("_"));
     name = name.trimmed();
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
@@ -269,7 +272,7 @@ AnsiString BatchBookTitle(const QString& materialPath)
 
 AnsiString MaterialMessage(const char* pattern, const QString& path)
 {
-    return A(pattern).replace("%s", ToAnsi(QDir::toNativeSeparators(path)));
+    return A(pattern).replace("%s", ToAnsi(DisplayPath(path)));
 }
 
 AnsiString MaterialKindRefusal(MaterialKind kind, const QString& path)
@@ -284,7 +287,7 @@ AnsiString MaterialKindRefusal(MaterialKind kind, const QString& path)
 BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, const BookOpener& opener)
 {
     BatchResult result;
-    const QString path = QFileInfo(materialPath).absoluteFilePath();
+    const QString path = AbsoluteNativePath(materialPath);
     const MaterialKind kind = MaterialKindOf(path);
     const AnsiString refusal = MaterialKindRefusal(kind, path);
     if (!refusal.isEmpty()) {
@@ -311,7 +314,7 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
     TPageList list;
     TMakerCovers covers(MakerWorkFolder());
     const bool autoInner = TavioSet.MakerAutoMakeCover2;
-    prompt.progress(A("《") + ToAnsi(ExtractFileTitle(path)) + A("》，正在装入素材..."));
+    prompt.progress(A("《") + ToAnsi(DisplayPath(ExtractFileTitle(path))) + A("》，正在装入素材..."));
     if (kind == MaterialKind::Folder) {
         input.bookKind = BookKind::Comic;
         const QStringList pictures = PictureFolderFiles(path);
@@ -372,7 +375,7 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
                 prompt.message(A(kMsgConvertFailed));
             else if (imported.notText)
                 prompt.message(MaterialMessage(kMsgNotText, path));
-            else if (QFileInfo(imported.textPath).size() > kMaxTextFileSize)
+            else if (NativeFileSize(imported.textPath) > kMaxTextFileSize)
                 prompt.message(MaterialMessage(kMsgTextTooLarge, imported.textPath));
             else
                 prompt.message(MaterialMessage(kMsgNoPages, path));

@@ -1,11 +1,11 @@
 #include "makercovers.h"
 
 #include "covertemplate.h"
+#include "graphics.h"
 #include "settings.h"
 
 #include <QColorSpace>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSaveFile>
@@ -24,14 +24,7 @@ constexpr int kMaxCoverSide = 8000;
 
 QImage LoadPicture(const QString& path)
 {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kMaxCoverSide || size.height() > kMaxCoverSide))
-        return QImage();
-    QImage image;
-    if (!reader.read(&image))
-        return QImage();
-    return image;
+    return ReadPictureFile(path, kMaxCoverSide);
 }
 
 // libjpeg reports a fault through error_exit, which must not return: it jumps back to the

@@ -15,6 +15,7 @@
 #include "makeindexdialog.h"
 #include "makersetdialog.h"
 #include "messagebox.h"
+#include "nativepath.h"
 #include "pageeditor.h"
 #include "pagelistmodel.h"
 #include "pagelistview.h"
@@ -456,7 +457,7 @@ void TFrm_makermain::OpenMaterial(const QString& path)
     // Paging or writing walks the list: it must not be cleared underneath.
     if (m_busy)
         return;
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = AbsoluteNativePath(path);
     const MaterialKind kind = MaterialKindOf(absolute);
     // Refused before anything changes: the list stays as it was.
     const AnsiString refusal = MaterialKindRefusal(kind, absolute);
@@ -514,9 +515,9 @@ bool TFrm_makermain::ReloadMaterial(bool keepChosenCover)
     const bool autoInner = m_stepMaterial->AutoInnerCovers();
     if (CurrentKind() == BookKind::Comic) {
         const QString folder = m_stepMaterial->MaterialFolder();
-        if (!QFileInfo(folder).isDir()) {
+        if (!NativeIsFolder(folder)) {
             AnsiString text = A(kMsgFolderMissing);
-            text.replace("%s", ToAnsi(folder));
+            text.replace("%s", ToAnsi(DisplayPath(folder)));
             prompt.message(text);
             return false;
         }

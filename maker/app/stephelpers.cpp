@@ -1,7 +1,8 @@
 #include "stephelpers.h"
 
+#include "graphics.h"
+
 #include <QComboBox>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -29,11 +30,7 @@ QLineEdit* StepEdit(QWidget* parent, const char* name, int maxBytes)
 
 QImage LoadPreviewPicture(const QString& path)
 {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > 8000 || size.height() > 8000)
-        return QImage();
-    return reader.read();
+    return ReadPictureFile(path, 8000);
 }
 
 void ShowStretched(QLabel* label, const QString& path)

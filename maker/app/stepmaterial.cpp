@@ -4,6 +4,7 @@
 #include "makersetdialog.h"
 #include "materialimport.h"
 #include "messagebox.h"
+#include "nativepath.h"
 #include "pageeditor.h"
 #include "pagelistmodel.h"
 #include "pagelistview.h"
@@ -143,7 +144,7 @@ TStepMaterial::TStepMaterial(
     });
     connect(btn_importText, &QPushButton::clicked, this, [this] {
         const QString file
-            = AskOpenFileName(this, QStringLiteral("导入小说素材"), QFileInfo(edt_txtfile->text()).path(),
+            = AskOpenFileName(this, QStringLiteral("导入小说素材"), QFileInfo(m_materialText).path(),
                 QStringLiteral("文本、网页、Word文档 (*.txt *.htm *.html *.doc);;文本文件(*.txt);;"
                                "网页文件(*.html *.htm);;Word文档(*.doc)"));
         if (file.isEmpty())
@@ -162,8 +163,8 @@ TStepMaterial::TStepMaterial(
             if (!answers->answerFolder(QStringLiteral("指定图片文件夹"), folder))
                 return;
         } else {
-            folder = QFileDialog::getExistingDirectory(
-                this, QStringLiteral("指定图片文件夹"), edt_PicPath->text());
+            folder
+                = QFileDialog::getExistingDirectory(this, QStringLiteral("指定图片文件夹"), m_materialFolder);
         }
         if (!folder.isEmpty())
             emit materialChosen(folder);
@@ -465,23 +466,25 @@ void TStepMaterial::ShowProperties()
 
 QString TStepMaterial::MaterialText() const
 {
-    return edt_txtfile->text();
+    return m_materialText;
 }
 
 void TStepMaterial::SetMaterialText(const QString& path)
 {
-    edt_txtfile->setText(path);
+    m_materialText = path;
+    edt_txtfile->setText(DisplayPath(path));
     edt_txtfile->end(false);
 }
 
 QString TStepMaterial::MaterialFolder() const
 {
-    return edt_PicPath->text();
+    return m_materialFolder;
 }
 
 void TStepMaterial::SetMaterialFolder(const QString& path)
 {
-    edt_PicPath->setText(path);
+    m_materialFolder = path;
+    edt_PicPath->setText(DisplayPath(path));
 }
 
 bool TStepMaterial::AutoMakeIndex() const
@@ -530,8 +533,8 @@ void TStepMaterial::FillInput(BookWriteInput& input) const
 
 void TStepMaterial::FillProject(ProjectData& data) const
 {
-    data.imagePath = ToAnsi(edt_PicPath->text());
-    data.txtFile = ToAnsi(edt_txtfile->text());
+    data.imagePath = ToAnsi(m_materialFolder);
+    data.txtFile = ToAnsi(m_materialText);
 }
 
 void TStepMaterial::StoreSettings() const

@@ -111,6 +111,10 @@ private:
     bool m_emptyTitleSaid = false; // the empty title was refused on leaving the edit just now
     bool m_returningToTitle = false;
 
+    // The material's paths as the file system spells them; the edits show them as the user
+    // reads them (a name of GBK bytes in its characters).
+    QString m_materialText;
+    QString m_materialFolder;
     QLineEdit* edt_txtfile = nullptr;
     QLineEdit* edt_PicPath = nullptr;
     QPushButton* btn_importText = nullptr;

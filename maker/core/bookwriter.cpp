@@ -9,10 +9,12 @@
 #include "gbkscan.h"
 #include "largebuffer.h"
 #include "mediarecords.h"
+#include "nativepath.h"
 #include "pagecompressor.h"
 #include "programtable.h"
 #include "settings.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -92,8 +94,11 @@ public:
     }
     ~MakingCleanup()
     {
-        if (!m_workCopy.isEmpty())
+        // A write that failed (a full disk) leaves the journal SQLite would have played back.
+        if (!m_workCopy.isEmpty()) {
             QFile::remove(m_workCopy);
+            QFile::remove(m_workCopy + QStringLiteral("-journal"));
+        }
         if (m_blankIndex >= 0)
             m_list.RemoveAt(m_blankIndex);
     }
@@ -201,8 +206,8 @@ bool SyncToDisk(const QString& path)
 bool ReadWholeFile(const QString& path, QByteArray& bytes)
 {
     bytes.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenNative(file, path))
         return false;
     bytes = file.readAll();
     return file.error() == QFileDevice::NoError;
@@ -499,7 +504,8 @@ BookWriteResult WriteBookFile(
                 if (ok)
                     content = EncodePicturePage(picture);
                 if (ok && r == 1 && input.bookKind == BookKind::Comic) {
-                    QImageReader reader(page.filePath);
+                    QBuffer read(&picture);
+                    QImageReader reader(&read);
                     const QSize size = reader.size();
                     if (size.isValid() && size.width() <= kMaxCoverSide && size.height() <= kMaxCoverSide)
                         db.execute("update books set Pagew = :w, Pageh = :h, PageRoll = 0 where id = :id",

@@ -3,6 +3,7 @@
 #include "filenames.h"
 #include "gbkscan.h"
 #include "largebuffer.h"
+#include "nativepath.h"
 #include "paging.h"
 #include "textfile.h"
 #include "textutils.h"
@@ -100,7 +101,7 @@ int PaginateText(
     pages.clear();
     if (notText)
         *notText = false;
-    if (!QFileInfo(textPath).isFile() || grid.linesPerPage < 1 || grid.charsPerLine < 1)
+    if (!NativeIsFile(textPath) || grid.linesPerPage < 1 || grid.charsPerLine < 1)
         return 0;
     try {
         TextFileError error = TextFileError::None;
@@ -128,18 +129,20 @@ int PaginateText(
 AnsiString MaterialTitle(const AnsiString& currentTitle, const QString& currentTextPath, const QString& path)
 {
     if (currentTitle.isEmpty() || path.compare(currentTextPath, Qt::CaseInsensitive) != 0)
-        return ToAnsi(ExtractFileTitle(path));
+        return ToAnsi(DisplayPath(ExtractFileTitle(path)));
     return currentTitle;
 }
 
 MaterialKind MaterialKindOf(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
+    const NativeKind kind = NativeFileKind(path);
+    if (kind == NativeKind::Folder)
         return MaterialKind::Folder;
-    if (!info.isFile())
+    if (kind != NativeKind::File)
         return MaterialKind::Missing;
-    const QString ext = info.suffix().toLower();
+    const QString name = FileNameOfPath(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     if (ext == QLatin1String("txt"))
         return MaterialKind::Text;
     if (ext == QLatin1String("doc"))
@@ -151,7 +154,9 @@ MaterialKind MaterialKindOf(const QString& path)
 
 QString ConvertedTextPath(const QString& folder, const QString& sourcePath)
 {
-    QString title = SafeFileNameComponent(ExtractFileTitle(sourcePath), QStringLiteral("material"));
+    // Named as the user reads the source's name: a name of GBK bytes gets its characters.
+    QString title
+        = SafeFileNameComponent(DisplayPath(ExtractFileTitle(sourcePath)), QStringLiteral("material"));
     return QDir(folder).filePath(title + QStringLiteral(".txt"));
 }
 
@@ -174,8 +179,24 @@ bool SaveConvertedText(const QString& path, const AnsiString& text)
 
 QByteArray FileHead(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
+    QFile file;
+    return OpenNative(file, path) ? file.read(4096) : QByteArray();
+}
+
+// A copy of source at target, whatever bytes the source's name holds.
+bool CopyNativeFile(const QString& source, const QString& target)
+{
+    QFile in;
+    QFile out(target);
+    if (!OpenNative(in, source) || !out.open(QIODevice::WriteOnly))
+        return false;
+    for (;;) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty())
+            return in.error() == QFileDevice::NoError && out.flush();
+        if (out.write(chunk) != chunk.size())
+            return false;
+    }
 }
 
 // What a file named ".doc" holds: novels travel as web pages, RTF and plain text under that name.
@@ -329,11 +350,19 @@ QByteArray TextByLibreOffice(const QString& absolutePath)
 
 QString ConvertWordToText(const QString& docPath, const QString& folder)
 {
-    const QFileInfo info(docPath);
-    if (!info.isFile())
+    if (!NativeIsFile(docPath))
         return {};
     // The absolute path keeps a name starting with "-" from being read as an option.
-    const QString absolute = info.absoluteFilePath();
+    QString absolute = AbsoluteNativePath(docPath);
+    // The converters take their file from a command line Qt writes, which cannot spell a name
+    // that is no UTF-8: they read a copy.
+    QTemporaryDir copyFolder;
+    if (HasNonUtf8Bytes(absolute)) {
+        const QString copy = copyFolder.filePath(QStringLiteral("material.doc"));
+        if (!copyFolder.isValid() || !CopyNativeFile(absolute, copy))
+            return {};
+        absolute = copy;
+    }
     QByteArray output;
     switch (DocContentOf(FileHead(docPath))) {
     case DocContent::Html:
@@ -410,18 +439,19 @@ bool PictureNameLess(const QString& a, const QString& b)
 
 QStringList PictureFolderFiles(const QString& folder)
 {
-    const QDir dir(folder);
     QStringList names;
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        const QString ext = entry.suffix().toLower();
-        if (entry.isFile() && (ext == QLatin1String("jpg") || ext == QLatin1String("gif")))
-            names.append(entry.fileName());
+    // By the bytes of the names: pictures named in GBK are pictures too.
+    for (const NativeEntry& entry : NativeFolderEntries(folder)) {
+        const qsizetype dot = entry.name.lastIndexOf(u'.');
+        const QString ext = dot < 0 ? QString() : entry.name.mid(dot + 1).toLower();
+        if (entry.kind == NativeKind::File && (ext == QLatin1String("jpg") || ext == QLatin1String("gif")))
+            names.append(entry.name);
     }
     std::sort(names.begin(), names.end(), PictureNameLess);
     QStringList paths;
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     for (const QString& name : names)
-        paths.append(dir.filePath(name));
+        paths.append(prefix + name);
     return paths;
 }
 
@@ -482,7 +512,7 @@ TPagingJob::TPagingJob(const QString& materialPath, const PagingGrid& grid, bool
         return;
     m_paged = std::async(std::launch::async, [path = m_textPath, grid, paraRule] {
         // The text read whole, then pages as large as the text in pieces of a kilobyte or two.
-        WarmHeap(size_t(QFileInfo(path).size()) * 9 / 4);
+        WarmHeap(size_t(std::max<qint64>(NativeFileSize(path), 0)) * 9 / 4);
         Paged paged;
         paged.count = PaginateText(path, paged.pages, grid, paraRule, &paged.notText);
         ReleaseFreeHeap(); // the text read whole
@@ -527,7 +557,7 @@ NovelImportResult ImportNovel(const QString& materialPath, const QString& tempFo
     result.textPath = MaterialTextPath(materialPath, tempFolder, &result.convertFailed);
     if (result.textPath.isEmpty())
         return result;
-    if (progress && QFileInfo(result.textPath).size() > kPagingNoticeBytes)
+    if (progress && NativeFileSize(result.textPath) > kPagingNoticeBytes)
         progress(A("《") + FileTitleOf(materialPath) + A("》，编排页面，稍候..."));
     QList<AnsiString> pages;
     if (paging && paging->serves(result.textPath, grid, paraRule))

@@ -1,5 +1,6 @@
 #include "pagelist.h"
 
+#include "nativepath.h"
 #include "rounding.h"
 
 #include <QColor>
@@ -36,7 +37,7 @@ std::uint8_t PictureImageType(const QString& path)
 
 AnsiString FileTitleOf(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
+    const QString name = DisplayPath(FileNameOfPath(path));
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
     return ToAnsi(dot < 0 ? name : name.left(dot));
 }

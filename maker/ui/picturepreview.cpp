@@ -1,8 +1,9 @@
 #include "picturepreview.h"
 
+#include "graphics.h"
+
 #include <QAction>
 #include <QHideEvent>
-#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -54,11 +55,7 @@ Tfrm_preview::Tfrm_preview(QWidget* parent)
 
 bool Tfrm_preview::ShowPicture(const QString& path)
 {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxPreviewSide || size.height() > kMaxPreviewSide)
-        return false;
-    const QImage picture = reader.read();
+    const QImage picture = ReadPictureFile(path, kMaxPreviewSide);
     if (picture.isNull())
         return false;
     m_picture = picture;

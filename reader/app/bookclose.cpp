@@ -4,7 +4,7 @@
 #include "readerrules.h"
 #include "settings.h"
 
-#include <QFileInfo>
+#include "nativepath.h"
 
 QString CompactPromptText()
 {
@@ -20,10 +20,10 @@ QString CompactNoticeText()
 
 bool CompactReaderBook(const QString& path, CompactUi& ui)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
+    if (!NativeIsFile(path))
         return false;
-    const CompactChoice choice = DecideCompaction(info.size(), TavioSet.AutoCompact, TavioSet.PromptCompact);
+    const CompactChoice choice
+        = DecideCompaction(NativeFileSize(path), TavioSet.AutoCompact, TavioSet.PromptCompact);
     switch (choice) {
     case CompactChoice::LeaveAlone:
         return false;

@@ -4,7 +4,7 @@
 #include "bookrenderinputs.h"
 #include "ebookreadinfo.h"
 
-#include <QFileInfo>
+#include "nativepath.h"
 
 TBookDocument::TBookDocument(QObject* parent)
     : QObject(parent)
@@ -29,8 +29,7 @@ bool TBookDocument::Open(const QString& path, std::optional<QPointF> ribbonPlace
     }
     m_path = opened;
     // A change is written beside the book before it goes in (the journal), so the folder counts.
-    const QFileInfo file(m_path);
-    m_writable = file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+    m_writable = NativeIsWritable(m_path) && NativeIsWritable(FolderOfPath(m_path));
     m_session.PrepareWorkQuery();
     emit bookOpened(m_path);
     return true;

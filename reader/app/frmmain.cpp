@@ -24,6 +24,7 @@
 #include "jigsawpicture.h"
 #include "messagebox.h"
 #include "musicui.h"
+#include "nativepath.h"
 #include "pageview.h"
 #include "pageviewsettings.h"
 #include "programstart.h"
@@ -309,7 +310,7 @@ void TFrm_main::ReportOpened(const QString& path) const
         return;
     QFile file(QFile::decodeName(log));
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(QFile::encodeName(path) + '\n');
+        file.write(NativePath(path) + '\n');
 }
 
 bool TFrm_main::OpenBookFile(QString path)

@@ -7,6 +7,7 @@
 #include "guiinit.h"
 #include "handoff.h"
 #include "messagebox.h"
+#include "nativepath.h"
 #include "pageview.h"
 #include "programtable.h"
 #include "settings.h"
@@ -87,9 +88,8 @@ int main(int argc, char** argv)
     GuiLibInit();
 
     ReaderDesktopStart start;
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    const ReaderStartResult result = RunReaderStart(arguments, start);
+    // By their bytes: a book named in GBK is a path Qt's own reading would lose.
+    const ReaderStartResult result = RunReaderStart(NativeArguments(argc, argv), start);
     switch (result.start) {
     case ReaderStart::ExeBookWindow:
     case ReaderStart::OwnWindow:
@@ -98,10 +98,11 @@ int main(int argc, char** argv)
         ShowMessage(NoHandOffText(true));
         break;
     case ReaderStart::Dropped:
-        ShowMessage(QStringLiteral("正在运行的Tavio没有回应，没有打开这本书：\n") + result.startPath);
+        ShowMessage(
+            QStringLiteral("正在运行的Tavio没有回应，没有打开这本书：\n") + DisplayPath(result.startPath));
         return 1;
     case ReaderStart::PathTooLong:
-        ShowMessage(PathTooLongText(kProgramReader, result.startPath));
+        ShowMessage(PathNotHandedOverText(kProgramReader, result.startPath));
         return 1;
     case ReaderStart::HandedOff:
     case ReaderStart::HandedToMaker:

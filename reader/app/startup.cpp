@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "handoff.h"
+#include "nativepath.h"
 #include "programstart.h"
 #include "programtable.h"
 #include "settings.h"
@@ -32,7 +33,7 @@ ReaderStartResult RunReaderStart(const QStringList& arguments, ReaderStartEnviro
     // Made absolute at once: the recent list, the shell and a running reader all live in other
     // working folders.
     if (!arguments.isEmpty() && !arguments.first().isEmpty())
-        result.startPath = QFileInfo(arguments.first()).absoluteFilePath();
+        result.startPath = AbsoluteNativePath(arguments.first());
     if (result.startPath.isEmpty())
         result.startPath = env.AskStartPath();
     if (result.startPath.isEmpty()) {
@@ -119,8 +120,7 @@ void SystemStartEnvironment::TellShell(const QString& path)
 
 InstanceStart SystemStartEnvironment::StartInstance(const QString& path)
 {
-    const AnsiString text = ToAnsi(path);
-    InstanceStart start = StartSingleInstance(kProgramReader, m_lock, 0, text);
+    InstanceStart start = StartSingleInstance(kProgramReader, m_lock, 0, path);
     // A reader that is closing gives up its name before its long work (the compaction question,
     // the compaction) and its lock only when it ends: this book opens once it is gone.
     const QDeadlineTimer deadline(kCloseFinishWaitMs);
@@ -128,7 +128,7 @@ InstanceStart SystemStartEnvironment::StartInstance(const QString& path)
     while (start == InstanceStart::Failed && !deadline.hasExpired()) {
         WaitingForClosingReader(true);
         told = true;
-        start = StartSingleInstance(kProgramReader, m_lock, 0, text, kHandOffTimeoutMs);
+        start = StartSingleInstance(kProgramReader, m_lock, 0, path, kHandOffTimeoutMs);
     }
     if (told)
         WaitingForClosingReader(false);

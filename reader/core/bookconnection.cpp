@@ -6,6 +6,7 @@
 #include "booksession.h"
 #include "booksummary.h"
 #include "bookupgrade.h"
+#include "nativepath.h"
 #include "programtable.h"
 #include "settings.h"
 
@@ -126,7 +127,7 @@ bool TBookSession::OpenBook(QString& path, std::optional<QPointF> ribbonPlace)
         CloseBook();
     }
     m_bookOpen = false;
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty() || !NativeExists(path))
         return false;
 
     try {

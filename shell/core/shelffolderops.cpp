@@ -12,6 +12,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,7 +25,15 @@ QString U(const char* utf8)
 // A dangling link counts as taken too: creating over it would write through it.
 bool Taken(const QString& path)
 {
-    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    struct stat st
+    {
+    };
+    return ::lstat(NativePath(path).constData(), &st) == 0;
+}
+
+QString Joined(const QString& folder, const QString& name)
+{
+    return AddTrailingBackslash(folder) + name;
 }
 
 const char kBadName[] = "名称不正确（不能为空，不能包含非法的字符）。";
@@ -31,24 +41,21 @@ const char kFolderExists[] = "书柜已经存在。";
 
 } // namespace
 
-QFileInfoList ShelfEntries(const QString& folder)
+std::vector<NativeEntry> ShelfEntries(const QString& folder)
 {
-    QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    std::vector<NativeEntry> entries = NativeFolderEntries(folder);
     entries.erase(std::remove_if(entries.begin(), entries.end(),
-                      [](const QFileInfo& info) { return info.isSymLink() && info.isDir(); }),
+                      [](const NativeEntry& e) { return e.isSymLink && e.kind == NativeKind::Folder; }),
         entries.end());
     return entries;
 }
 
 bool FolderHasShelfEntries(const QString& folder)
 {
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QFileInfo info = it.nextFileInfo();
-        if (info.isDir() && !info.isSymLink())
+    for (const NativeEntry& e : ShelfEntries(folder)) {
+        if (e.kind == NativeKind::Folder)
             return true;
-        if (info.isFile() && IsBookFileName(info.fileName()))
+        if (e.kind == NativeKind::File && IsBookFileName(e.name))
             return true;
     }
     return false;
@@ -89,11 +96,11 @@ ShelfDiskStep RenameShelfFolder(const QString& folder, const QString& newName)
 
 bool FolderHoldsBookInUse(const QString& folder)
 {
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info = it.nextFileInfo();
-        if (!info.isSymLink() && IsBookFileName(info.fileName()) && IsBookFileLocked(info.filePath()))
+    for (const NativeEntry& e : ShelfEntries(folder)) {
+        if (e.kind == NativeKind::Folder && FolderHoldsBookInUse(Joined(folder, e.name)))
+            return true;
+        if (e.kind == NativeKind::File && !e.isSymLink && IsBookFileName(e.name)
+            && IsBookFileLocked(Joined(folder, e.name)))
             return true;
     }
     return false;
@@ -124,18 +131,22 @@ ShelfDiskStep CheckShelfBookDeletable(const QString& book)
 
 ShelfDiskStep DeleteShelfBook(const QString& book)
 {
-    if (!QFile::remove(book))
+    if (::unlink(NativePath(book).constData()) != 0)
         return ShelfDiskStep::error(U("不能删除书籍。"));
     return {};
 }
 
 ShelfDiskStep MoveShelfBook(const QString& book, const QString& targetFolder)
 {
-    const QString destination = AddTrailingBackslash(targetFolder) + QFileInfo(book).fileName();
+    const QString destination = Joined(targetFolder, FileNameOfPath(book));
     if (IsBookInUse(book))
         return ShelfDiskStep::warning(U("书籍正在使用，不能移动。"));
-    // QFile::rename refuses an existing destination; plain rename(2) would replace it.
-    if (Taken(destination) || !QFile::rename(book, destination))
+    // QFile::rename refuses an existing destination (and copies across file systems); plain
+    // rename(2) would replace it. A name Qt cannot spell moves by its bytes.
+    const bool moved = HasNonUtf8Bytes(book)
+        ? RenameWithoutReplacing(book, destination) == NoReplaceRename::Renamed
+        : !Taken(destination) && QFile::rename(book, destination);
+    if (!moved)
         return ShelfDiskStep::error(U("不能移动书籍。"));
     return { ShelfDiskStep::Done, {}, destination };
 }

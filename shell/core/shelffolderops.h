@@ -1,15 +1,19 @@
 #pragma once
 
-#include <QFileInfoList>
+#include "nativepath.h"
+
 #include <QString>
+
+#include <vector>
 
 // The disk half of the bookshelf: what a folder scan sees, and each folder operation as a step
 // that checks the disk, changes it, and says what went wrong. The tree model changes its nodes
 // only after a step succeeded.
 
-// The entries a scan looks at, hidden ones included. Links to folders are left out: they can point
-// outside the book folder or back up into it (and a delete must never reach through them).
-QFileInfoList ShelfEntries(const QString& folder);
+// The entries a scan looks at, hidden ones included, named by their bytes (a name of GBK bytes is
+// listed too). Links to folders are left out: they can point outside the book folder or back up
+// into it (and a delete must never reach through them).
+std::vector<NativeEntry> ShelfEntries(const QString& folder);
 // True at the first sub-folder or book file (the expand rule, and "not empty" for a delete).
 bool FolderHasShelfEntries(const QString& folder);
 

@@ -69,7 +69,7 @@ bool IsBookFileName(const QString& name)
 
 AnsiString FolderTitle(const QString& name)
 {
-    return AnsiCut(ToAnsi(name), kFolderTitleBytes);
+    return AnsiCut(ToAnsi(DisplayPath(name)), kFolderTitleBytes);
 }
 
 ShelfModel::ShelfModel(ShelfUi& ui, QObject* parent)
@@ -229,12 +229,14 @@ ShelfNodeKind ShelfModel::KindOf(const ShelfNode* node) const
         return ShelfNodeKind::ShelfRoot;
     if (IsInRecent(node))
         return ShelfNodeKind::RecentEntry;
-    const QFileInfo info(node->reco.Path);
-    if (info.isDir())
+    switch (NativeFileKind(node->reco.Path)) {
+    case NativeKind::Folder:
         return ShelfNodeKind::Folder;
-    if (info.isFile())
+    case NativeKind::File:
         return ShelfNodeKind::ShelfBook;
-    return ShelfNodeKind::None;
+    default:
+        return ShelfNodeKind::None;
+    }
 }
 
 ShelfNodeKind ShelfModel::Kind(const QModelIndex& index) const
@@ -284,7 +286,7 @@ QString ShelfModel::ColumnText(const ShelfNode* node, int column) const
     case ColLastRead:
         return ShortDate(r.LastReadTime);
     case ColFileName:
-        return r.Path;
+        return DisplayPath(r.Path);
     default:
         return {};
     }
@@ -300,7 +302,7 @@ QVariant ShelfModel::data(const QModelIndex& index, int role) const
         return ColumnText(node, index.column());
     case Qt::EditRole:
         if (node->isFolder && index.column() == ColTitle)
-            return QFileInfo(WithoutTrailingSlash(node->reco.Path)).fileName();
+            return DisplayPath(QFileInfo(WithoutTrailingSlash(node->reco.Path)).fileName());
         return ColumnText(node, index.column());
     case Qt::FontRole:
         if (node->isFolder) {
@@ -369,19 +371,19 @@ std::vector<std::unique_ptr<ShelfNode>> ShelfModel::ScanFolder(const QString& fo
 {
     std::vector<std::unique_ptr<ShelfNode>> found;
     const QString searching = U("检索书籍，稍候... ");
-    for (const QFileInfo& info : ShelfEntries(folder)) {
-        if (info.isDir()) {
+    for (const NativeEntry& entry : ShelfEntries(folder)) {
+        if (entry.kind == NativeKind::Folder) {
             auto node = std::make_unique<ShelfNode>();
-            node->reco.Path = AddTrailingBackslash(folder) + info.fileName() + QLatin1Char('/');
-            m_ui.ShowStatus(searching + node->reco.Path);
-            node->reco.Title = FolderTitle(info.fileName());
+            node->reco.Path = AddTrailingBackslash(folder) + entry.name + QLatin1Char('/');
+            m_ui.ShowStatus(searching + DisplayPath(node->reco.Path));
+            node->reco.Title = FolderTitle(entry.name);
             node->isFolder = true;
             InitNode(*node);
             found.push_back(std::move(node));
-        } else if (info.isFile() && IsBookFileName(info.fileName())) {
+        } else if (entry.kind == NativeKind::File && IsBookFileName(entry.name)) {
             auto node = std::make_unique<ShelfNode>();
-            node->reco.Path = AddTrailingBackslash(folder) + info.fileName();
-            m_ui.ShowStatus(searching + node->reco.Path);
+            node->reco.Path = AddTrailingBackslash(folder) + entry.name;
+            m_ui.ShowStatus(searching + DisplayPath(node->reco.Path));
             if (ReadBookInfo(node->reco))
                 found.push_back(std::move(node));
         }
@@ -591,7 +593,8 @@ void ShelfModel::LoadRecentBranch()
 
 void ShelfModel::AddRecentBook(const QString& path)
 {
-    if (path.isEmpty())
+    // The list is GBK text in the settings file: a path GBK cannot write would name another file.
+    if (path.isEmpty() || !HasAnsiForm(path))
         return;
     LoadRecentBranch();
     EditRecentFiles([this, &path](std::vector<AnsiString>& list) { list = FollowRecentList(list, path); });
@@ -671,9 +674,9 @@ QString ShelfModel::FolderOf(const QModelIndex& index) const
     const ShelfNode* node = Node(index);
     if (!node || node == m_recent.get())
         return {};
-    const QFileInfo info(WithoutTrailingSlash(node->reco.Path));
-    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-    return QFileInfo(folder).isDir() ? AddTrailingBackslash(folder) : QString();
+    const QString path = WithoutTrailingSlash(node->reco.Path);
+    const QString folder = NativeIsFolder(path) ? path : FolderOfPath(path);
+    return NativeIsFolder(folder) ? AddTrailingBackslash(folder) : QString();
 }
 
 bool ShelfModel::InsideShelf(const QString& path) const
@@ -742,7 +745,7 @@ bool ShelfModel::RenameFolder(const QModelIndex& index, const QString& newName)
     if (!InsideShelf(oldPath))
         return false;
     // Accepting the editor unchanged is no rename.
-    if (IsValidFileName(newName) && QFileInfo(oldPath).fileName() == newName)
+    if (IsValidFileName(newName) && DisplayPath(QFileInfo(oldPath).fileName()) == newName)
         return false;
     const ShelfDiskStep renamed = RenameShelfFolder(oldPath, newName);
     if (!Report(renamed))

@@ -37,7 +37,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Glenta: the running Glenta did not take %s\n", qPrintable(path));
         return 0;
     case InstanceStart::TextTooLong:
-        ShowMessage(PathTooLongText(kProgramTextTool, path));
+        ShowMessage(PathNotHandedOverText(kProgramTextTool, path));
         return 1;
     case InstanceStart::NoHandOff:
         ShowMessage(NoHandOffText(true));

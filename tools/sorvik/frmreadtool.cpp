@@ -5,6 +5,7 @@
 #include "filetypes.h"
 #include "frminfo.h"
 #include "messagebox.h"
+#include "nativepath.h"
 #include "programtable.h"
 #include "rounding.h"
 #include "settings.h"
@@ -347,7 +348,8 @@ bool TFrm_ReadTool::FillProperties()
 void TFrm_ReadTool::Btn_ExeBook_OKClick()
 {
     // EXE books carry no extension on Linux: the proposal is the book's title alone.
-    const QString proposed = QFileInfo(m_bookPath).absolutePath() + u'/' + ExtractFileTitle(m_bookPath);
+    const QString proposed
+        = QFileInfo(m_bookPath).absolutePath() + u'/' + DisplayPath(ExtractFileTitle(m_bookPath));
     const QString target = AskSaveFileName(this, QStringLiteral("请指定Exe书的保存路径"), proposed);
     if (target.isEmpty()) {
         close();

@@ -4,6 +4,7 @@
 #include "frmreadtool.h"
 #include "guiapplication.h"
 #include "guiinit.h"
+#include "nativepath.h"
 #include "programtable.h"
 #include "settings.h"
 
@@ -15,8 +16,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Sorvik"));
     LibInit(kProgramReaderTool);
     GuiLibInit();
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
+    // By their bytes: the shelf hands on books named in GBK as they are.
+    const QStringList arguments = NativeArguments(argc, argv);
     std::unique_ptr<TFrm_ReadTool> window;
     if (!StartReaderTool(arguments, window))
         return 0;

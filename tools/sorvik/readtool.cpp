@@ -2,6 +2,7 @@
 
 #include "booksummary.h"
 #include "filetypes.h"
+#include "nativepath.h"
 #include "programstart.h"
 #include "programtable.h"
 #include "settings.h"
@@ -97,8 +98,7 @@ ReaderToolCommand ParseReaderToolCommandLine(const QStringList& arguments)
     }
     command.rightsCheck = arguments.first() == QLatin1String("r");
     QString modeParameter;
-    const QFileInfo first(arguments.first());
-    if (!arguments.first().isEmpty() && first.isFile()) {
+    if (!arguments.first().isEmpty() && NativeIsFile(arguments.first())) {
         command.bookPath = arguments.first();
         modeParameter = arguments.value(1);
     } else {
@@ -140,7 +140,7 @@ bool ExportCompresses(const QString& bookFile)
     reco.Path = bookFile;
     // A summary that cannot be read leaves the type 0: the size alone decides then.
     ReadBookInfo(reco);
-    return ShouldCompressExeBook(reco.BookType, QFileInfo(bookFile).size());
+    return ShouldCompressExeBook(reco.BookType, NativeFileSize(bookFile));
 }
 
 bool ExportExeBook(const QString& bookFile, const QString& exeFile, const ExeBookStartTexts& texts,

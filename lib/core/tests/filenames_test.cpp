@@ -1,5 +1,6 @@
 #include "filenames.h"
 #include "filepermissions.h"
+#include "nativepath.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 TEST(ExtractFileTitle, TakesTheFileNameUpToItsFirstDot)
@@ -208,6 +210,28 @@ TEST_F(DeleteFolderTest, RemovesTheFolderItselfWithRemoveSelf)
     const QString top = MakeTree(QStringLiteral("shelf"));
     EXPECT_TRUE(DeleteFolder(top + QLatin1Char('/'), true));
     EXPECT_FALSE(QFileInfo::exists(top));
+}
+
+TEST_F(DeleteFolderTest, AFolderNamedInGbkGoesWithWhatItHolds)
+{
+    // 旧书 in GBK, with a book of the same bytes inside: a shelf folder from a Chinese archive.
+    const QString top = m_root + u'/' + PathFromNative(QByteArray("\xBE\xC9\xCA\xE9"));
+    ASSERT_EQ(::mkdir(NativePath(top).constData(), 0755), 0);
+    QFile inside;
+    ASSERT_TRUE(OpenNative(
+        inside, top + u'/' + PathFromNative(QByteArray("\xBE\xC9\xCA\xE9.pfq")), QIODevice::WriteOnly));
+    inside.close();
+    EXPECT_TRUE(DeleteFolder(top, true));
+    EXPECT_FALSE(NativeExists(top));
+
+    // And renamed by its bytes: to a name GBK users read, never over one that is taken.
+    const QString from = m_root + u'/' + PathFromNative(QByteArray("\xD0\xC2"));
+    ASSERT_EQ(::mkdir(NativePath(from).constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkdir(m_root + QStringLiteral("/taken")));
+    EXPECT_EQ(RenameWithoutReplacing(from, m_root + QStringLiteral("/taken")), NoReplaceRename::NameTaken);
+    EXPECT_EQ(RenameWithoutReplacing(from, m_root + QStringLiteral("/新")), NoReplaceRename::Renamed);
+    EXPECT_FALSE(NativeExists(from));
+    EXPECT_TRUE(QFileInfo(m_root + QStringLiteral("/新")).isDir());
 }
 
 TEST_F(DeleteFolderTest, RefusesDangerousPathsAndTouchesNothing)

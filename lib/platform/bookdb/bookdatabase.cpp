@@ -6,10 +6,8 @@
 #include "bookstatement.h"
 #include "gatheredvfs.h"
 #include "jetsql.h"
+#include "nativepath.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <sqlite3.h>
@@ -148,19 +146,25 @@ bool MayWrite(const QByteArray& nativePath)
 // journal is played back the file may be half-written, and a read-only connection refuses it.
 // Played back here as the writer's own next open would, by a connection that may write; false
 // when this user may not write the book and its folder, or the play-back failed.
-bool RollBackUnfinishedWrite(const QFileInfo& book, BookKey key)
+bool RollBackUnfinishedWrite(const QString& book, BookKey key)
 {
-    const QByteArray native = QFile::encodeName(book.absoluteFilePath());
-    if (!MayWrite(native) || !MayWrite(QFile::encodeName(book.absolutePath())))
+    const QByteArray native = NativePath(book);
+    if (!MayWrite(native) || !MayWrite(NativePath(FolderOfPath(book))))
+        return false;
+    SqliteFileName name;
+    if (!NameForSqlite(native, name))
         return false;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(name.name.constData(), &db, SQLITE_OPEN_READWRITE,
+        name.throughFolder() ? LongPathVfsName() : nullptr);
     if (rc == SQLITE_OK) {
         GuardConnection(db);
         rc = KeyAndReadSchema(db, key);
     }
     sqlite3_close_v2(db);
-    return rc == SQLITE_OK && !QFileInfo::exists(book.absoluteFilePath() + QStringLiteral("-journal"));
+    if (name.throughFolder())
+        ::close(name.folderFd);
+    return rc == SQLITE_OK && !NativeExists(book + QStringLiteral("-journal"));
 }
 
 // True when the schema holds tables and their indexes only, and every name a book or an album
@@ -242,7 +246,7 @@ BookDatabase::~BookDatabase()
 BookOpenResult BookDatabase::open(const QString& path, BookKey key, BookOpenMode mode)
 {
     BookOpenResult result = openConnection(path, key, mode, false);
-    if (result == BookOpenResult::UnfinishedWrite && RollBackUnfinishedWrite(QFileInfo(path), key))
+    if (result == BookOpenResult::UnfinishedWrite && RollBackUnfinishedWrite(AbsoluteNativePath(path), key))
         result = openConnection(path, key, mode, false);
     return result;
 }
@@ -255,19 +259,21 @@ BookOpenResult BookDatabase::create(const QString& path, BookKey key)
 BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, BookOpenMode mode, bool create)
 {
     close();
-    const QFileInfo info(path);
-    const QByteArray native = QFile::encodeName(info.absoluteFilePath());
+    // By the bytes of its name: a book named in GBK opens like any other.
+    const QString absolute = AbsoluteNativePath(path);
+    const QByteArray native = NativePath(absolute);
     int fd = -1;
     if (create) {
-        if (!info.absoluteDir().exists())
+        if (!NativeIsFolder(FolderOfPath(absolute)))
             return BookOpenResult::Missing;
         fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0)
             return errno == EEXIST ? BookOpenResult::InUse : BookOpenResult::IoError;
     } else {
-        if (!info.exists())
+        const NativeKind kind = NativeFileKind(absolute);
+        if (kind == NativeKind::None)
             return BookOpenResult::Missing;
-        if (!info.isFile())
+        if (kind != NativeKind::File)
             return BookOpenResult::NotADatabase;
         fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
@@ -308,10 +314,22 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
     const int flags
         = (mode == BookOpenMode::ReadOnly && !create ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
         | (create ? SQLITE_OPEN_CREATE : 0);
+    SqliteFileName sqliteName;
+    const auto closeFolder = [&sqliteName] {
+        if (sqliteName.throughFolder())
+            ::close(sqliteName.folderFd);
+    };
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(native.constData(), &db, flags, gathered ? GatheredVfsName() : nullptr);
+    int rc = SQLITE_CANTOPEN;
+    if (NameForSqlite(native, sqliteName)) {
+        const char* vfs = gathered       ? GatheredVfsName()
+            : sqliteName.throughFolder() ? LongPathVfsName()
+                                         : nullptr;
+        rc = sqlite3_open_v2(sqliteName.name.constData(), &db, flags, vfs);
+    }
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
+        closeFolder();
         ::close(fd);
         if (create)
             ::unlink(native.constData());
@@ -324,6 +342,7 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
     if (rc != SQLITE_OK) {
         const int extended = sqlite3_extended_errcode(db);
         sqlite3_close_v2(db);
+        closeFolder();
         ::close(fd);
         if (create) {
             ::unlink(native.constData());
@@ -342,13 +361,15 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
 
     if (!create && !IsPlainDataSchema(db)) {
         sqlite3_close_v2(db);
+        closeFolder();
         ::close(fd);
         return BookOpenResult::NotADatabase;
     }
 
     m_db = db;
     m_lockFd = fd;
-    m_path = info.absoluteFilePath();
+    m_sqliteName = sqliteName;
+    m_path = absolute;
     m_key = key;
     m_mode = create || gathered ? BookOpenMode::Exclusive : mode;
     m_gathered = gathered;
@@ -400,6 +421,9 @@ void BookDatabase::close()
         ::close(m_lockFd); // releases the flock
         m_lockFd = -1;
     }
+    if (m_sqliteName.throughFolder())
+        ::close(m_sqliteName.folderFd);
+    m_sqliteName = SqliteFileName();
     m_transactionDepth = 0;
     m_gathered = false;
     m_path.clear();
@@ -696,16 +720,15 @@ void BookDatabase::compact()
             BookDbError::State, "compaction needs an exclusive connection outside a transaction");
     closeQueries();
 
-    const QFileInfo info(m_path);
-    const QString folder = info.absolutePath();
+    const QString folder = FolderOfPath(m_path);
+    const QString fileName = FileNameOfPath(m_path);
     // Made here, empty and exclusive to us: ATTACH may open but not create files on a
     // connection opened without the create flag.
     QString temporary;
     for (int attempt = 0; attempt < 16 && temporary.isEmpty(); ++attempt) {
-        const QString candidate = folder + u"/." + info.fileName() + u".compact-"
+        const QString candidate = folder + u"/." + fileName + u".compact-"
             + QString::number(QRandomGenerator::global()->generate64(), 16);
-        const int fd
-            = ::open(QFile::encodeName(candidate).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = ::open(NativePath(candidate).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             ::close(fd);
             temporary = candidate;
@@ -715,8 +738,8 @@ void BookDatabase::compact()
     }
     if (temporary.isEmpty())
         throw BookDbError(BookDbError::Io, "cannot make a temporary file beside the book");
-    const QByteArray nativeTemp = QFile::encodeName(temporary);
-    const QByteArray nativeBook = QFile::encodeName(m_path);
+    const QByteArray nativeTemp = NativePath(temporary);
+    const QByteArray nativeBook = NativePath(m_path);
     const auto removeTemporary = [&] {
         ::unlink(nativeTemp.constData());
         ::unlink(QByteArray(nativeTemp + "-journal").constData());
@@ -725,7 +748,7 @@ void BookDatabase::compact()
     bool attached = false;
     try {
         BookStatement attach(m_db, "ATTACH DATABASE ?1 AS tavio_compact KEY ?2");
-        attach.bind(1, BookValue::fromUtf8(nativeTemp));
+        attach.bind(1, BookValue::fromUtf8(SiblingNameForSqlite(m_sqliteName, nativeTemp)));
         QByteArray keyText = BookRawKeySpec(m_key);
         attach.bind(2, BookValue::fromUtf8(keyText)); // bound, so the key never is SQL text
         WipeBytes(keyText);
@@ -771,7 +794,7 @@ void BookDatabase::compact()
     if (!renamed)
         removeTemporary();
     else
-        SyncPath(QFile::encodeName(folder), true);
+        SyncPath(NativePath(folder), true);
     ::close(m_lockFd);
     m_lockFd = -1;
     const BookOpenResult reopened = openConnection(path, key, BookOpenMode::Exclusive, false);
@@ -854,7 +877,7 @@ BookOpenResult OpenBookOrAlbum(BookDatabase& db, const QString& path, BookOpenMo
 
 bool IsBookFileLocked(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = NativePath(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;

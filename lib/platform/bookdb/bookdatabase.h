@@ -2,6 +2,7 @@
 
 #include "bookkeys.h"
 #include "bookvalue.h"
+#include "longpathvfs.h"
 
 #include <QByteArray>
 #include <QString>
@@ -151,7 +152,8 @@ private:
 
     sqlite3* m_db = nullptr;
     int m_lockFd = -1;
-    QString m_path;
+    QString m_path; // absolute; its bytes as the file system spells them (NativePath)
+    SqliteFileName m_sqliteName; // its folder descriptor is closed with the connection
     BookKey m_key = BookKey::Book;
     BookOpenMode m_mode = BookOpenMode::Shared;
     bool m_gathered = false; // opened BulkWrite

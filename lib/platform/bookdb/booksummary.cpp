@@ -4,17 +4,18 @@
 #include "bookformat.h"
 #include "bookquery.h"
 #include "gbkscan.h"
+#include "nativepath.h"
 #include "pagekinds.h"
 #include "textutils.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QLocale>
 
 #include <array>
+#include <sys/stat.h>
 
 namespace {
 
@@ -143,7 +144,7 @@ AnsiString BookPropertiesText(const TDBReco& reco)
         reco.Publisher,
         reco.Drawer,
         reco.CoverDrawer,
-        ToAnsi(reco.Path),
+        ToAnsi(DisplayPath(reco.Path)),
     };
     const AnsiString colon = A("：");
     AnsiString text;
@@ -202,8 +203,10 @@ int ReadBookCover(const QString& bookPath, QImage* image, QByteArray* bytes)
 
 bool IsBookInUse(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    struct stat st
+    {
+    };
+    if (::lstat(NativePath(path).constData(), &st) != 0)
         return false;
     BookDatabase db;
     return db.open(path, BookKey::Book, BookOpenMode::Exclusive) != BookOpenResult::Ok;
@@ -212,8 +215,8 @@ bool IsBookInUse(const QString& path)
 bool ReadTrailingPicture(const QString& fileName, QByteArray& picture)
 {
     picture.clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenNative(file, fileName))
         return false;
     const qint64 size = file.size();
     constexpr qint64 tailAfterPicture = kTrailingPictureTail + 4; // the size field and 752 bytes

@@ -1,5 +1,7 @@
 #include "gatheredvfs.h"
 
+#include "longpathvfs.h"
+
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -268,7 +270,8 @@ const char* GatheredVfsName()
     static std::once_flag registered;
     std::call_once(registered, [] {
         sqlite3_initialize();
-        sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+        // Over the long-path layer, which is the unix one for every name but a long path's.
+        sqlite3_vfs* real = LongPathVfs();
         g_vfs.iVersion = 2; // up to xCurrentTimeInt64
         g_vfs.szOsFile = int(sizeof(GatheredFile)) + real->szOsFile;
         g_vfs.mxPathname = real->mxPathname;

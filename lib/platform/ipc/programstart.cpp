@@ -2,6 +2,7 @@
 
 #include "ansistring.h"
 #include "gbkscan.h"
+#include "nativepath.h"
 #include "programtable.h"
 #include "settings.h"
 
@@ -9,7 +10,14 @@
 #include <QProcess>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #ifndef TAVIO_WEB_HOST
 #define TAVIO_WEB_HOST ""
@@ -21,9 +29,58 @@ UrlOpener g_urlOpener;
 QString g_webHost = QString::fromUtf8(TAVIO_WEB_HOST);
 bool g_webHostOverridden = false;
 
+// QProcess writes "?" for the bytes of an argument that are no UTF-8 (a file named in GBK): such
+// a start forks itself, twice as QProcess does, so that the program is nobody's child.
+bool StartDetachedByBytes(const QString& program, const QStringList& arguments)
+{
+    // Everything the children use is made before the fork: after it only async-signal-safe calls.
+    std::vector<QByteArray> bytes { NativePath(program) };
+    for (const QString& argument : arguments)
+        bytes.push_back(NativePath(argument));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            ::signal(SIGPIPE, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execv(argv[0], argv.data());
+            const int error = errno;
+            (void)!::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        ::_exit(grandchild < 0 ? 1 : 0);
+    }
+    ::close(report[1]);
+    int status = -1;
+    if (child > 0) {
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    }
+    // Closed unwritten by the exec: the program runs.
+    int error = 0;
+    ssize_t got = 0;
+    do
+        got = child > 0 ? ::read(report[0], &error, sizeof error) : -1;
+    while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+}
+
 bool StartDetached(const QString& program, const QStringList& arguments)
 {
-    return QProcess::startDetached(program, arguments);
+    const bool byBytes = HasNonUtf8Bytes(program)
+        || std::any_of(
+            arguments.cbegin(), arguments.cend(), [](const QString& a) { return HasNonUtf8Bytes(a); });
+    return byBytes ? StartDetachedByBytes(program, arguments) : QProcess::startDetached(program, arguments);
 }
 
 bool StartProgramQuietly(int k, const QStringList& arguments)

@@ -1,6 +1,7 @@
 #include "singleinstance.h"
 
 #include "handoff.h"
+#include "nativepath.h"
 #include "programtable.h"
 
 #include <QDeadlineTimer>
@@ -68,8 +69,23 @@ InstanceStart StartSingleInstance(
     }
 }
 
-QString PathTooLongText(int k, const QString& path)
+InstanceStart StartSingleInstance(
+    int k, SingleInstanceLock& lock, quint8 code, const QString& path, int waitMs)
 {
+    if (HasAnsiForm(path))
+        return StartSingleInstance(k, lock, code, ToAnsi(path), waitMs);
+    // Its GBK text would name another file: only the first instance can take it.
+    if (lock.lockFilePath().isEmpty())
+        return InstanceStart::NoHandOff;
+    return lock.tryLock() ? InstanceStart::First : InstanceStart::TextTooLong;
+}
+
+QString PathNotHandedOverText(int k, const QString& path)
+{
+    if (!HasAnsiForm(path))
+        return QStringLiteral("文件的名称不能交给正在运行的%1（名称不是UTF-8编码，或者含有GBK没有的字符）。"
+                              "请关闭%1后再打开它：\n%2")
+            .arg(ProgramName(k), DisplayPath(path));
     return QStringLiteral("文件的路径太长（最多 %1 字节），没有交给正在运行的%2：\n%3")
         .arg(kHandOffTextMax)
         .arg(ProgramName(k), path);

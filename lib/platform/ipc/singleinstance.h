@@ -35,7 +35,9 @@ enum class InstanceStart {
     First, // the lock is ours: create the main window and listen
     HandedOff, // another instance runs and acknowledged the text: end without a window
     Failed, // another instance holds the lock but did not take the text
-    TextTooLong, // another instance holds the lock, and the text is over kHandOffTextMax bytes
+    // another instance holds the lock, and the text is over kHandOffTextMax bytes, or is a path
+    // that GBK cannot write (a name that is no UTF-8, a character GBK lacks)
+    TextTooLong,
     NoHandOff, // no private folder for the lock (HandOffFolderProblem says why): nothing was tried
 };
 
@@ -44,6 +46,10 @@ enum class InstanceStart {
 // starting itself at this moment).
 InstanceStart StartSingleInstance(
     int k, SingleInstanceLock& lock, quint8 code, const AnsiString& text, int waitMs = 5000);
+// The same for a path, handed over in GBK.
+InstanceStart StartSingleInstance(
+    int k, SingleInstanceLock& lock, quint8 code, const QString& path, int waitMs = 5000);
 // What a start whose path could not be handed to the running program k (TextTooLong) tells its
-// user, who is waiting for the file to open.
-QString PathTooLongText(int k, const QString& path);
+// user, who is waiting for the file to open: that the path is too long, or that its name is the
+// trouble.
+QString PathNotHandedOverText(int k, const QString& path);

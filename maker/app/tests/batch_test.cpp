@@ -24,6 +24,8 @@
 #include <functional>
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 
 QString FixturePath(const char* name)
@@ -805,4 +807,50 @@ TEST(BindraBatch, TwoMakersOfOneBookNameAtOnceAskBeforeOneReplacesTheOther)
         EXPECT_EQ(sandbox.tempEntries(), QStringList());
         QFile::remove(book);
     }
+}
+
+TEST(BindraBatch, AMakingThatFillsTheDiskLeavesNothingBehindInTheBookFolder)
+{
+    MakerSandbox sandbox(QStringLiteral("disk-full"));
+    ASSERT_TRUE(sandbox.ok);
+    sandbox.messageLog = sandbox.root + QStringLiteral("/messages.log");
+    const QString full = sandbox.root + QStringLiteral("/full");
+    QDir().mkpath(full);
+    WriteTestFile(sandbox.home + QStringLiteral("/.config/Tavio/Tavio.ini"),
+        "[inBindra]\r\nMakerSaveBookPath=" + full.toUtf8() + "/\r\n");
+    // Characters drawn at random compress badly: the book outgrows the disk.
+    QString text;
+    quint32 seed = 41;
+    for (int i = 0; i < 300000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += QChar(char16_t(0x4E00 + (seed >> 8) % 20000));
+        if (i % 60 == 59)
+            text += u'\n';
+    }
+    const QString material = sandbox.root + QStringLiteral("/big.txt");
+    WriteTestFile(material, text.toUtf8());
+
+    // A disk of 256 KB on the book folder, in a mount namespace of the maker's own (a user
+    // namespace too where the test is not root). What is left there is listed before the
+    // namespace, and the disk with it, goes.
+    QStringList unshare { QStringLiteral("--mount") };
+    if (geteuid() != 0)
+        unshare.prepend(QStringLiteral("--map-root-user"));
+    unshare << QStringLiteral("/bin/sh") << QStringLiteral("-c")
+            << QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$1\" || exit; echo mounted; "
+                              "\"$0\" \"$2\" noshowapp; status=$?; ls -A \"$1\"; exit $status")
+            << sandbox.app + QStringLiteral("/Bindra") << full << material;
+    QProcess process;
+    process.setProcessEnvironment(sandbox.environment());
+    process.start(QStringLiteral("unshare"), unshare);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    QString listed = QString::fromUtf8(process.readAllStandardOutput());
+    if (!listed.startsWith(QStringLiteral("mounted\n")))
+        GTEST_SKIP() << "no small disk can be mounted here";
+    listed.remove(0, 8);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(sandbox.messages().contains(QStringLiteral("制作书籍出错：database or disk is full")))
+        << sandbox.messages().join(u'\n').toStdString();
+    EXPECT_EQ(listed.toStdString(), "") << "nothing left in the book folder";
+    EXPECT_TRUE(sandbox.opened().isEmpty());
 }

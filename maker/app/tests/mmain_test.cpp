@@ -14,6 +14,7 @@
 #include "makersetdialog.h"
 #include "messagebox.h"
 #include "mmain.h"
+#include "nativepath.h"
 #include "pageeditor.h"
 #include "pagelistview.h"
 #include "picturepreview.h"
@@ -58,6 +59,9 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -1574,4 +1578,62 @@ TEST_F(MakerWindowTest, ASettingSavedInTheWindowOutlivesABatchMakingThatRanBesid
     EXPECT_FALSE(TavioSet.MakerPreviewMedia);
     answers.PresetButton(kIdYes);
     window.close();
+}
+
+TEST_F(MakerWindowTest, MaterialNamedInGbkBecomesABookUnderTheNameItsUserReads)
+{
+    // A text and a comic folder as an archive made on Chinese Windows unpacks: 旧书 and 漫画 in
+    // GBK, the pictures inside named 图一, 图二 in GBK.
+    const QByteArray root = QFile::encodeName(MakeTestFolder(QStringLiteral("gbk-material")));
+    const QByteArray text = root + "/\xBE\xC9\xCA\xE9.txt";
+    const QByteArray comic = root + "/\xC2\xFE\xBB\xAD";
+    ASSERT_TRUE(QFile::copy(m_novel, QFile::decodeName(root + "/plain.txt")));
+    ASSERT_EQ(::rename(QByteArray(root + "/plain.txt").constData(), text.constData()), 0);
+    ASSERT_EQ(::mkdir(comic.constData(), 0755), 0);
+    for (const QByteArray& name :
+        { QByteArray("\xCD\xBC\xD2\xBB.jpg"), QByteArray("\xCD\xBC\xB6\xFE.jpg") }) {
+        QImage picture(300, 420, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QFile file;
+        ASSERT_TRUE(OpenNative(file, PathFromNative(QByteArray(comic + '/' + name)), QIODevice::WriteOnly));
+        ASSERT_TRUE(picture.save(&file, "JPEG"));
+    }
+    const struct
+    {
+        const char* what;
+        QByteArray material;
+        const char* edit;
+        QString title;
+        int bodyPages; // at least
+    } cases[] = {
+        { "a text", text, "edt_txtfile", QStringLiteral("旧书"), 3 },
+        { "a comic", comic, "edt_PicPath", QStringLiteral("漫画"), 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedDialogAnswers answers;
+        TFrm_makermain window(true);
+        const QString path = PathFromNative(c.material);
+        window.OpenMaterial(path);
+        EXPECT_EQ(answers.MessageTexts(), QStringList());
+        EXPECT_EQ(FindNamed<QLineEdit>(&window, "edt_booktitle")->text(), c.title);
+        EXPECT_EQ(FindNamed<QLineEdit>(&window, c.edit)->text(), DisplayPath(path));
+        int body = 0;
+        for (int i = 0; i < window.PageList().count(); ++i)
+            body += window.PageList().GetPageRecord(i)->pageType == kPageBody;
+        EXPECT_GE(body, c.bodyPages);
+
+        const QString folder = MakeTestFolder(QStringLiteral("gbk-books"));
+        FindNamed<QLineEdit>(&window, "edt_savepath")->setText(folder);
+        const QString log = MakeTestFolder(QStringLiteral("log")) + QStringLiteral("/opened.log");
+        qputenv("TAVIO_MAKER_OPEN_LOG", log.toLocal8Bit());
+        EXPECT_TRUE(window.MakeBook(false));
+        qunsetenv("TAVIO_MAKER_OPEN_LOG");
+        const QString book = folder + u'/' + c.title + QStringLiteral(".pfq");
+        EXPECT_EQ(QString::fromUtf8(ReadTestFile(log)).trimmed(), book);
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok);
+        EXPECT_GE(db.scalar("select count(*) from pages where PageType = 2").asInt(), c.bodyPages);
+        EXPECT_EQ(answers.MessageTexts(), QStringList());
+    }
 }

@@ -2,14 +2,21 @@
 
 #include "bookquery.h"
 #include "bookschema.h"
+#include "booksummary.h"
 #include "booktestutil.h"
+#include "nativepath.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -371,4 +378,139 @@ TEST(BookDatabase, RepeatedStatements_followSchemaChanges_andHoldNoTable)
     db.execute("insert into Medias (caption) values ('kept')");
     db.compact();
     EXPECT_EQ(db.scalar("select count(*) from Medias").asInt(), 1);
+}
+
+namespace {
+
+// A book where SQLite alone could not reach it, made by renaming a sample book there (Qt's file
+// classes could not name it).
+QString SampleBookAt(const QString& path)
+{
+    const QString made
+        = MakeSampleBook(MakeTestFolder(QStringLiteral("made-sample")), QStringLiteral("s.pfq"));
+    const QByteArray native = NativePath(path);
+    const QByteArray folder = native.left(native.lastIndexOf('/'));
+    if (::mkdir(folder.constData(), 0755) != 0 && errno != EEXIST) {
+        // Deep folders one level at a time.
+        for (qsizetype slash = folder.indexOf('/', 1); slash > 0; slash = folder.indexOf('/', slash + 1))
+            ::mkdir(folder.left(slash).constData(), 0755);
+        ::mkdir(folder.constData(), 0755);
+    }
+    EXPECT_EQ(::rename(QFile::encodeName(made).constData(), native.constData()), 0) << strerror(errno);
+    return path;
+}
+
+QStringList FolderNames(const QString& folder)
+{
+    QStringList names;
+    for (const NativeEntry& entry : NativeFolderEntries(folder))
+        names << entry.name;
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST(BookDatabase, BooksNamedInGbkOrDeepInFolders_openWriteCompactAndAreMadeLikeAnyOther)
+{
+    const QString root = MakeTestFolder(QStringLiteral("out-of-reach"));
+    // 旧书 in GBK, as an archive of Chinese Windows unpacks; four folders of 50 characters.
+    const QString gbkName = PathFromNative(QByteArray("\xBE\xC9\xCA\xE9.pfq"));
+    const auto deep = [&root](const char* first) {
+        QString path = root + u'/' + QLatin1String(first);
+        for (const char16_t c : { u'书', u'卷', u'页', u'册' })
+            path += u'/' + QString(50, QChar(c));
+        return path;
+    };
+    const struct
+    {
+        const char* what;
+        QString book;
+    } cases[] = {
+        { "a name in GBK", root + u'/' + gbkName },
+        { "a path of 600 bytes", deep("a") + QStringLiteral("/long.pfq") },
+        { "a name in GBK at the end of such a path", deep("b") + u'/' + gbkName },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString book = SampleBookAt(c.book);
+        const QString folder = book.left(book.lastIndexOf(u'/'));
+        ASSERT_TRUE(NativeIsFile(book));
+        {
+            BookDatabase db;
+            ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+            EXPECT_EQ(db.path(), book);
+            EXPECT_TRUE(IsBookFileLocked(book));
+            BookDatabase reading;
+            ASSERT_EQ(reading.open(book, BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok);
+            EXPECT_EQ(reading.scalar("select title from books").asText(), A("四季诗选"));
+            reading.close();
+            // A write goes through the journal beside the book, which goes when it is done.
+            BookTransaction transaction(db);
+            db.execute("update books set title = 'changed'");
+            for (int i = 0; i < 10; ++i)
+                db.execute("insert into Medias (caption, media) values ('x', :m)",
+                    { { "m", BookValue::fromBytes(QByteArray(20000, 'm')) } });
+            transaction.commit();
+            db.execute("delete from Medias where caption = 'x'");
+        }
+        EXPECT_FALSE(IsBookFileLocked(book));
+        const qint64 grown = NativeFileSize(book);
+        EXPECT_TRUE(CompactBookFile(book));
+        EXPECT_LT(NativeFileSize(book), grown / 2);
+        EXPECT_EQ(FolderNames(folder), QStringList { book.mid(folder.size() + 1) }) << "no journal, no copy";
+        {
+            BookDatabase again;
+            ASSERT_EQ(again.open(book, BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok);
+            EXPECT_EQ(again.scalar("select title from books").asText(), QByteArray("changed"));
+            EXPECT_EQ(again.scalar("select count(*) from pages").asInt(), 5);
+        }
+        TDBReco reco;
+        reco.Path = book;
+        EXPECT_TRUE(ReadBookInfo(reco));
+        EXPECT_EQ(reco.Title, QByteArray("changed"));
+        EXPECT_FALSE(IsBookInUse(book));
+
+        // The maker's road: a new file there, written in bulk.
+        const QString made = folder + QStringLiteral("/new.pfq");
+        BookDatabase created;
+        ASSERT_EQ(created.create(made, BookKey::Book), BookOpenResult::Ok);
+        created.execute("create table t (x)");
+        created.close();
+        BookDatabase bulk;
+        ASSERT_EQ(bulk.open(made, BookKey::Book, BookOpenMode::BulkWrite), BookOpenResult::Ok);
+        {
+            BookTransaction transaction(bulk);
+            for (int i = 0; i < 200; ++i)
+                bulk.execute("insert into t (x) values (:x)",
+                    { { "x", BookValue::fromBytes(QByteArray(1000, 'x')) } });
+            transaction.commit();
+        }
+        EXPECT_EQ(bulk.scalar("select count(*) from t").asInt(), 200);
+    }
+}
+
+TEST(BookDump, ReadsABookAtAPathOf600Bytes)
+{
+    QString deep = MakeTestFolder(QStringLiteral("dump-deep"));
+    for (const char16_t c : { u'书', u'卷', u'页', u'册' })
+        deep += u'/' + QString(50, QChar(c));
+    const QString book = SampleBookAt(deep + QStringLiteral("/long.pfq"));
+    ASSERT_GE(NativePath(book).size(), 600);
+    for (const bool album : { false, true }) {
+        QProcess dump;
+        dump.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        QList<QByteArray> arguments;
+        if (album)
+            arguments << "--album";
+        arguments << NativePath(book);
+        StartWithArgumentBytes(dump, QStringLiteral(BOOKDUMP_PATH), arguments);
+        ASSERT_TRUE(dump.waitForFinished(30000));
+        // The album key does not open a book: the path is not the trouble.
+        EXPECT_EQ(dump.exitCode(), album ? 1 : 0) << dump.readAllStandardError().toStdString();
+        if (!album)
+            EXPECT_TRUE(dump.readAllStandardOutput().contains(QByteArray("四季诗选")));
+        else
+            EXPECT_TRUE(dump.readAllStandardError().contains("wrong password"));
+    }
 }

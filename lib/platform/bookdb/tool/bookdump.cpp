@@ -8,6 +8,7 @@
 #include "bookformat.h"
 #include "bookquery.h"
 #include "jetsql.h"
+#include "nativepath.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -73,7 +74,7 @@ QJsonObject Tables(BookDatabase& db)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    QStringList args = NativeArguments(argc, argv);
     BookKey key = BookKey::Book;
     if (!args.isEmpty() && args.front() == QStringLiteral("--album")) {
         key = BookKey::Album;
@@ -91,7 +92,7 @@ int main(int argc, char** argv)
     }
     QJsonObject out;
     try {
-        out.insert(QStringLiteral("file"), args.front());
+        out.insert(QStringLiteral("file"), DisplayPath(args.front()));
         out.insert(QStringLiteral("tables"), Tables(db));
 
         if (db.hasTable("books")) {

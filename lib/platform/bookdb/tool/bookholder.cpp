@@ -6,6 +6,7 @@
 // the one a reader has to play back); it prints "writing" once they have (the
 // test then kills it, as a program killed in the middle of a write).
 #include "bookdatabase.h"
+#include "nativepath.h"
 
 #include <QString>
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
         : std::strcmp(argv[2], "readonly") == 0                      ? BookOpenMode::ReadOnly
                                                                      : BookOpenMode::Shared;
     BookDatabase db;
-    const BookOpenResult result = db.open(QString::fromLocal8Bit(argv[1]), BookKey::Book, mode);
+    const BookOpenResult result = db.open(PathFromNative(argv[1]), BookKey::Book, mode);
     if (result != BookOpenResult::Ok) {
         std::printf("fail %s\n", BookOpenResultText(result));
     } else if (writing) {

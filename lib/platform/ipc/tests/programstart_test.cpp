@@ -1,5 +1,6 @@
 #include "programstart.h"
 
+#include "nativepath.h"
 #include "programtable.h"
 #include "settings.h"
 
@@ -84,6 +85,28 @@ TEST_F(ProgramStartTest, RunProgram_passesTheArgumentListThroughNoShell)
     // The parameter text form splits by the Windows quoting rules.
     EXPECT_GT(RunProgram(kProgramShell, S("\"Tavio,Pembry\" \"2.800,2.801\"")), 32);
     EXPECT_EQ(RecordedArguments(kProgramShell), (QStringList { S("Tavio,Pembry"), S("2.800,2.801") }));
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(ProgramStartTest, RunProgram_handsOnNamesThatAreNoUtf8ByTheirBytes)
+{
+    InstallStub(kProgramReader);
+    InstallStub(kProgramMaker);
+    // 旧书 in GBK, and bytes that are neither UTF-8 nor GBK.
+    const QByteArray folder = QFile::encodeName(m_appFolder);
+    const QByteArray book = folder + "/\xBE\xC9\xCA\xE9.pfq";
+    const QByteArray text = folder + "/\xFF\x80.txt";
+    const auto recorded = [this](int k) {
+        const QString file = ProgramExecutablePath(k, m_appFolder) + S(".args");
+        RunEventsUntil([&] { return QFileInfo::exists(file); });
+        const QByteArray bytes = ReadTestFile(file);
+        QFile::remove(file);
+        return bytes;
+    };
+    EXPECT_GT(RunProgram(kProgramReader, QStringList { PathFromNative(book) }), 32);
+    EXPECT_EQ(recorded(kProgramReader), book + '\n');
+    EXPECT_TRUE(OpenWithMaker(PathFromNative(text), false));
+    EXPECT_EQ(recorded(kProgramMaker), text + "\nnoshowapp\n");
     EXPECT_TRUE(m_messages.isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "singleinstance.h"
 
 #include "handoff.h"
+#include "nativepath.h"
 #include "peerprocess.h"
 #include "programtable.h"
 
@@ -62,4 +63,23 @@ TEST(SingleInstance, Start_failsWhenTheHolderNeverAnswers)
     EXPECT_EQ(StartSingleInstance(kProgramTextTool, lock, 0, AnsiString(300, 'x'), 200),
         InstanceStart::TextTooLong);
     EXPECT_FALSE(lock.isLocked());
+}
+
+TEST(SingleInstance, Start_withAPathGbkCannotWrite_handsNothingOverAndTheMessageNamesTheName)
+{
+    // 旧书 in GBK: as GBK text it would read 旧书 in UTF-8, another file.
+    const QString gbkNamed = PathFromNative(QByteArray("/books/\xBE\xC9\xCA\xE9.pfq"));
+    PeerProcess running({ S("instance"), QString::number(kProgramMaker), S("1"), S("-") });
+    ASSERT_EQ(running.nextLine(), QByteArray("listening"));
+    SingleInstanceLock lock(kProgramMaker);
+    EXPECT_EQ(StartSingleInstance(kProgramMaker, lock, 1, gbkNamed), InstanceStart::TextTooLong);
+    EXPECT_EQ(running.nextLine(500), QByteArray()) << "nothing arrived";
+    const QString said = PathNotHandedOverText(kProgramMaker, gbkNamed);
+    EXPECT_TRUE(said.contains(S("文件的名称不能交给正在运行的Bindra"))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(S("/books/旧书.pfq"))) << "shown as its user reads it";
+    EXPECT_TRUE(PathNotHandedOverText(kProgramMaker, QString(300, u'x')).startsWith(S("文件的路径太长")));
+
+    // With no instance running the path is this one's to open.
+    SingleInstanceLock alone(kProgramCombiner);
+    EXPECT_EQ(StartSingleInstance(kProgramCombiner, alone, 0, gbkNamed), InstanceStart::First);
 }

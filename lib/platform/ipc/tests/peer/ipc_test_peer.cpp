@@ -4,8 +4,9 @@
 //   ipc_test_peer find <k>                         exit 0 when program k answers
 //   ipc_test_peer send-as <uid> <k> <hex text>     (root only) copy-data code 0 as another user
 // Copied under a program name (Sorvik, Bindra, ...) it records its arguments instead, one a line,
-// into "<its folder>/<its name>.args", and exits.
+// into "<its folder>/<its name>.args", and exits. The lines are the arguments' bytes as given.
 #include "handoff.h"
+#include "nativepath.h"
 #include "singleinstance.h"
 
 #include <QCoreApplication>
@@ -31,8 +32,8 @@ int RecordArguments(const QStringList& arguments)
     QSaveFile file(self.absolutePath() + u'/' + self.fileName() + QStringLiteral(".args"));
     if (!file.open(QIODevice::WriteOnly))
         return 1;
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        file.write(arguments[i].toUtf8() + '\n');
+    for (const QString& argument : arguments)
+        file.write(NativePath(argument) + '\n');
     return file.commit() ? 0 : 1;
 }
 
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     if (self != QStringLiteral("ipc_test_peer"))
-        return RecordArguments(args);
+        return RecordArguments(NativeArguments(argc, argv));
 
     const QString mode = args.value(1);
     const int k = args.value(2).toInt();
