@@ -1,9 +1,10 @@
 #include "messagebox.h"
 
+#include "filedialog.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -191,7 +192,8 @@ QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& 
             = answers->answerFiles({ ScopedDialogAnswers::FileDialogRecord::Open, caption, folder, filter });
         return files.isEmpty() ? QString() : files.front();
     }
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    const QStringList files = RunFileDialog(parent, FileDialogKind::Open, caption, folder, filter);
+    return files.isEmpty() ? QString() : files.front();
 }
 
 QStringList AskOpenFileNames(
@@ -200,17 +202,31 @@ QStringList AskOpenFileNames(
     if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current())
         return answers->answerFiles(
             { ScopedDialogAnswers::FileDialogRecord::OpenMany, caption, folder, filter });
-    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+    return RunFileDialog(parent, FileDialogKind::OpenMany, caption, folder, filter);
 }
 
-QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+    bool confirmOverwrite)
 {
     if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current()) {
         const QStringList files
             = answers->answerFiles({ ScopedDialogAnswers::FileDialogRecord::Save, caption, folder, filter });
         return files.isEmpty() ? QString() : files.front();
     }
-    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    const QStringList files = RunFileDialog(parent,
+        confirmOverwrite ? FileDialogKind::Save : FileDialogKind::SaveWithoutOverwritePrompt, caption, folder,
+        filter);
+    return files.isEmpty() ? QString() : files.front();
+}
+
+QString AskExistingFolder(QWidget* parent, const QString& caption, const QString& folder)
+{
+    if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current()) {
+        QString chosen = folder;
+        return answers->answerFolder(caption, chosen) ? chosen : QString();
+    }
+    const QStringList folders = RunFileDialog(parent, FileDialogKind::Folder, caption, folder);
+    return folders.isEmpty() ? QString() : folders.front();
 }
 
 namespace {
