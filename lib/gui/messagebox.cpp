@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 #include <utility>
 
@@ -63,6 +64,32 @@ QMessageBox::Icon BoxIcon(int flags)
         return QMessageBox::Information;
     }
     return QMessageBox::NoIcon;
+}
+
+// The window a message box stands over: the active one. A program whose window lost the focus
+// while it worked (the user clicked another program's window meanwhile) has none: then its modal
+// dialog, else the newest of its windows on the screen, so that the box still opens over the
+// program's window instead of wherever the screen's centre is.
+QWidget* MessageBoxOwner()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget* owner = nullptr;
+    // In the order the windows were made; pop-ups, tool windows and the info pop-up are no owners.
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible() || window->visibility() == QWindow::Minimized)
+            continue;
+        QWidget* widget = QWidget::find(window->winId());
+        if (!widget)
+            continue;
+        const Qt::WindowType type = widget->windowType();
+        if ((type == Qt::Window || type == Qt::Dialog)
+            && !widget->testAttribute(Qt::WA_ShowWithoutActivating))
+            owner = widget;
+    }
+    return owner;
 }
 
 QString Caption()
@@ -161,7 +188,7 @@ int AppMessageBox(const QString& text, int flags)
         return ProcessTestAnswer(flags);
     }
 
-    QMessageBox box(BoxIcon(flags), Caption(), text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(BoxIcon(flags), Caption(), text, QMessageBox::NoButton, MessageBoxOwner());
     box.setTextFormat(Qt::PlainText);
     const QList<int> ids = MessageBoxButtons(flags);
     const int defaultId = MessageBoxDefaultButton(flags);

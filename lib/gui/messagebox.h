@@ -46,9 +46,10 @@ int MessageBoxDefaultButton(int flags);
 // Cancel where there is one; else No for Yes/No, Abort for Abort/Retry/Ignore, OK for OK.
 int MessageBoxCloseResult(int flags);
 
-// A modal message box over the active window, captioned with the application's display name,
-// the text shown as plain text. Returns the button pressed; closing the box without a button
-// (Esc, the window's close button) gives MessageBoxCloseResult.
+// A modal message box over the active window (with none active, over the program's window on the
+// screen), captioned with the application's display name, the text shown as plain text. Returns
+// the button pressed; closing the box without a button (Esc, the window's close button) gives
+// MessageBoxCloseResult.
 int AppMessageBox(const QString& text, int flags = kMbOk);
 // An information box with an OK button.
 void ShowMessage(const QString& text);
