@@ -437,7 +437,7 @@ void TFrm_Textermain::connectEditor()
             UpdateStatus();
     });
     connect(Editor, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& pos) { pm_editor->popup(Editor->mapToGlobal(pos)); });
+        [this](const QPoint& pos) { pm_editor->popup(Editor->viewport()->mapToGlobal(pos)); });
 }
 
 bool TFrm_Textermain::ListenForHandOffs()
