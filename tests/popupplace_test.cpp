@@ -324,19 +324,9 @@ QRect MenuPlaceAt(const QList<MenuItemShape>& items, QPoint point)
     return place;
 }
 
-class PopupPlace : public ::testing::TestWithParam<PopupCase>
+class PopupPlace : public SkinnedAppTest<PopupCase>
 {
-protected:
-    static void SetUpTestSuite() { app = new SkinnedAppFolder; }
-    static void TearDownTestSuite()
-    {
-        delete app;
-        app = nullptr;
-    }
-    static SkinnedAppFolder* app;
 };
-
-SkinnedAppFolder* PopupPlace::app = nullptr;
 
 TEST_P(PopupPlace, opensWhereItsWindowPutsIt)
 {

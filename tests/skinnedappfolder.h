@@ -1,6 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QString>
+
+#include <memory>
 
 // For as long as it lives: an application folder of the test's own that holds the skin users get,
 // as a first start finds it (no settings file yet), and the web engine's sandbox off (it refuses
@@ -17,4 +21,19 @@ public:
 
 private:
     QString m_path;
+};
+
+// A table of cases whose tests share one SkinnedAppFolder, made for the suite.
+template <class Case> class SkinnedAppTest : public ::testing::TestWithParam<Case>
+{
+protected:
+    static void SetUpTestSuite() { Folder() = std::make_unique<SkinnedAppFolder>(); }
+    static void TearDownTestSuite() { Folder().reset(); }
+
+private:
+    static std::unique_ptr<SkinnedAppFolder>& Folder()
+    {
+        static std::unique_ptr<SkinnedAppFolder> folder;
+        return folder;
+    }
 };

@@ -221,19 +221,9 @@ QStringList Overlaps(const QWidget* window)
     return found;
 }
 
-class WindowLayout : public ::testing::TestWithParam<WindowCase>
+class WindowLayout : public SkinnedAppTest<WindowCase>
 {
-protected:
-    static void SetUpTestSuite() { app = new SkinnedAppFolder; }
-    static void TearDownTestSuite()
-    {
-        delete app;
-        app = nullptr;
-    }
-    static SkinnedAppFolder* app;
 };
-
-SkinnedAppFolder* WindowLayout::app = nullptr;
 
 TEST_P(WindowLayout, comesUpCentredWithNoControlOverAnother)
 {
