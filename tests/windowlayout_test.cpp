@@ -10,6 +10,7 @@
 #include "frmmusic.h"
 #include "ncskinform.h"
 #include "settings.h"
+#include "skinnedappfolder.h"
 #include "testsupport.h"
 
 // reader
@@ -49,8 +50,6 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -222,33 +221,9 @@ QStringList Overlaps(const QWidget* window)
     return found;
 }
 
-class WindowLayout : public ::testing::TestWithParam<WindowCase>
+class WindowLayout : public SkinnedAppTest<WindowCase>
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        // The dictionary's browser engine refuses its sandbox as root; read when it starts.
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        // The skin users get, in an application folder of the test's own.
-        app = new QString(MakeTestFolder(QStringLiteral("windows-app")));
-        const QString skin = QStringLiteral(TAVIO_APP_DIR) + QStringLiteral("/skin/Tavio");
-        QDir().mkpath(*app + QStringLiteral("/skin/Tavio"));
-        for (const QString& name : QDir(skin).entryList(QDir::Files))
-            QFile::copy(skin + QLatin1Char('/') + name, *app + QStringLiteral("/skin/Tavio/") + name);
-        SetAppFolder(*app);
-        // As a first start finds them: no settings file yet.
-        SetDefaultSettings();
-    }
-    static void TearDownTestSuite()
-    {
-        SetAppFolder(QString());
-        delete app;
-        app = nullptr;
-    }
-    static QString* app;
 };
-
-QString* WindowLayout::app = nullptr;
 
 TEST_P(WindowLayout, comesUpCentredWithNoControlOverAnother)
 {

@@ -1,11 +1,13 @@
 #include "messagebox.h"
 
+#include "filedialog.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 #include <utility>
 
@@ -62,6 +64,32 @@ QMessageBox::Icon BoxIcon(int flags)
         return QMessageBox::Information;
     }
     return QMessageBox::NoIcon;
+}
+
+// The window a message box stands over: the active one. A program whose window lost the focus
+// while it worked (the user clicked another program's window meanwhile) has none: then its modal
+// dialog, else the newest of its windows on the screen, so that the box still opens over the
+// program's window instead of wherever the screen's centre is.
+QWidget* MessageBoxOwner()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget* owner = nullptr;
+    // In the order the windows were made; pop-ups, tool windows and the info pop-up are no owners.
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible() || window->visibility() == QWindow::Minimized)
+            continue;
+        QWidget* widget = QWidget::find(window->winId());
+        if (!widget)
+            continue;
+        const Qt::WindowType type = widget->windowType();
+        if ((type == Qt::Window || type == Qt::Dialog)
+            && !widget->testAttribute(Qt::WA_ShowWithoutActivating))
+            owner = widget;
+    }
+    return owner;
 }
 
 QString Caption()
@@ -160,7 +188,7 @@ int AppMessageBox(const QString& text, int flags)
         return ProcessTestAnswer(flags);
     }
 
-    QMessageBox box(BoxIcon(flags), Caption(), text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(BoxIcon(flags), Caption(), text, QMessageBox::NoButton, MessageBoxOwner());
     box.setTextFormat(Qt::PlainText);
     const QList<int> ids = MessageBoxButtons(flags);
     const int defaultId = MessageBoxDefaultButton(flags);
@@ -191,7 +219,8 @@ QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& 
             = answers->answerFiles({ ScopedDialogAnswers::FileDialogRecord::Open, caption, folder, filter });
         return files.isEmpty() ? QString() : files.front();
     }
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    const QStringList files = RunFileDialog(parent, FileDialogKind::Open, caption, folder, filter);
+    return files.isEmpty() ? QString() : files.front();
 }
 
 QStringList AskOpenFileNames(
@@ -200,17 +229,31 @@ QStringList AskOpenFileNames(
     if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current())
         return answers->answerFiles(
             { ScopedDialogAnswers::FileDialogRecord::OpenMany, caption, folder, filter });
-    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+    return RunFileDialog(parent, FileDialogKind::OpenMany, caption, folder, filter);
 }
 
-QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+    bool confirmOverwrite)
 {
     if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current()) {
         const QStringList files
             = answers->answerFiles({ ScopedDialogAnswers::FileDialogRecord::Save, caption, folder, filter });
         return files.isEmpty() ? QString() : files.front();
     }
-    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    const QStringList files = RunFileDialog(parent,
+        confirmOverwrite ? FileDialogKind::Save : FileDialogKind::SaveWithoutOverwritePrompt, caption, folder,
+        filter);
+    return files.isEmpty() ? QString() : files.front();
+}
+
+QString AskExistingFolder(QWidget* parent, const QString& caption, const QString& folder)
+{
+    if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current()) {
+        QString chosen = folder;
+        return answers->answerFolder(caption, chosen) ? chosen : QString();
+    }
+    const QStringList folders = RunFileDialog(parent, FileDialogKind::Folder, caption, folder);
+    return folders.isEmpty() ? QString() : folders.front();
 }
 
 namespace {

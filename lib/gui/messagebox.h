@@ -46,9 +46,10 @@ int MessageBoxDefaultButton(int flags);
 // Cancel where there is one; else No for Yes/No, Abort for Abort/Retry/Ignore, OK for OK.
 int MessageBoxCloseResult(int flags);
 
-// A modal message box over the active window, captioned with the application's display name,
-// the text shown as plain text. Returns the button pressed; closing the box without a button
-// (Esc, the window's close button) gives MessageBoxCloseResult.
+// A modal message box over the active window (with none active, over the program's window on the
+// screen), captioned with the application's display name, the text shown as plain text. Returns
+// the button pressed; closing the box without a button (Esc, the window's close button) gives
+// MessageBoxCloseResult.
 int AppMessageBox(const QString& text, int flags = kMbOk);
 // An information box with an OK button.
 void ShowMessage(const QString& text);
@@ -62,8 +63,12 @@ QString AskOpenFileName(
     QWidget* parent, const QString& caption, const QString& folder = {}, const QString& filter = {});
 QStringList AskOpenFileNames(
     QWidget* parent, const QString& caption, const QString& folder = {}, const QString& filter = {});
-QString AskSaveFileName(
-    QWidget* parent, const QString& caption, const QString& folder = {}, const QString& filter = {});
+// confirmOverwrite false: the caller asks its own question about a file that exists.
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& folder = {},
+    const QString& filter = {}, bool confirmOverwrite = true);
+// A folder dialog (a folder chosen in the dialog's file list); empty when cancelled. Answered
+// like TBrowseFolder::Execute by the test seam below.
+QString AskExistingFolder(QWidget* parent, const QString& caption, const QString& folder = {});
 
 // Opens the address in the user's default browser: http and https only, anything else is refused
 // (false) without contacting anything. OpenMailAddress takes mailto addresses only.
@@ -101,7 +106,7 @@ public:
     void PresetButton(int id) { m_buttons.append(id); }
     void PresetFileName(const QString& path) { m_files.append(QStringList { path }); }
     void PresetFileNames(const QStringList& paths) { m_files.append(paths); }
-    // The folder TBrowseFolder::Execute chooses; an empty path cancels.
+    // The folder TBrowseFolder::Execute or AskExistingFolder chooses; an empty path cancels.
     void PresetFolder(const QString& path) { m_folders.append(path); }
     // The text ShowInputDialog returns as if typed and confirmed; a null QString cancels.
     void PresetInput(const QString& text) { m_inputs.append(text); }
@@ -113,7 +118,7 @@ public:
     // Prompts of ShowInputDialog and titles of TBrowseFolder, in order.
     const QStringList& InputPrompts() const { return m_prompts; }
     const QStringList& FolderTitles() const { return m_folderTitles; }
-    // The folders TBrowseFolder::Execute was to open at, in order.
+    // The folders TBrowseFolder::Execute or AskExistingFolder was to open at, in order.
     const QStringList& FolderStarts() const { return m_folderStarts; }
 
     // The innermost live seam, or nullptr. For the dialogs of this library.

@@ -1,6 +1,7 @@
 #include "qvpanel.h"
 
 #include <QEnterEvent>
+#include <QFontInfo>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -55,6 +56,19 @@ Qt::CursorShape QvPanelZoneCursor(int command)
         return Qt::SizeAllCursor;
     }
 }
+
+namespace {
+
+// Where the caption is laid out: 4 pixels taller than the panel, as the caption always was.
+QRect CaptionRect(int width, int height, int fontPixels)
+{
+    // A sixth of the em at either end: drawn from x = 0, a left-aligned caption lost its first
+    // column under the outline. A centred one stays where it was.
+    const int pad = (std::max(0, fontPixels) + 5) / 6;
+    return QRect(pad, 0, std::max(0, width - 2 * pad), height + 4);
+}
+
+} // namespace
 
 double ClampGradientBlend(double blend)
 {
@@ -176,7 +190,7 @@ void TQvPanel::paintEvent(QPaintEvent*)
         painter.setFont(f);
         painter.setPen(QColor(m_fontColor.red(), m_fontColor.green(), m_fontColor.blue()));
         const Qt::Alignment horizontal = m_alignment & Qt::AlignHorizontal_Mask;
-        painter.drawText(QRect(0, 0, w, h + 4),
+        painter.drawText(CaptionRect(w, h, QFontInfo(f).pixelSize()),
             int(horizontal ? horizontal : Qt::AlignLeft) | Qt::AlignVCenter, m_caption);
     }
     if (m_borderWidth > 0) {

@@ -2,10 +2,8 @@
 
 #include "testsupport.h"
 
-#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -67,22 +65,9 @@ bool TestRunsWithoutRoot()
         EXPECT_TRUE(given) << "could not give up root";
         return given;
     }
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=") + QString::fromUtf8(test->test_suite_name())
-        + u'.' + QString::fromUtf8(test->name());
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kWithoutRootVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { filter });
-    const bool finished = child.waitForFinished(180000);
-    const QByteArray output = child.readAll();
-    EXPECT_TRUE(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
-        << "the test without root failed:\n"
-        << output.constData();
-    if (!finished)
-        child.kill();
+    QProcessEnvironment changes;
+    changes.insert(QString::fromLatin1(kWithoutRootVariable), QStringLiteral("1"));
+    RunThisTestInChild(changes, "without root");
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <QtEndian>
 
@@ -174,4 +175,43 @@ QProcessEnvironment ChildProgramEnvironment()
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     return env;
+}
+
+void RunThisTestInChild(const QProcessEnvironment& changes, const char* what)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QStringLiteral("--gtest_filter=") + QString::fromUtf8(test->test_suite_name())
+        + u'.' + QString::fromUtf8(test->name());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : changes.keys())
+        environment.insert(name, changes.value(name));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { filter });
+    const bool finished = child.waitForFinished(180000);
+    const QByteArray output = child.readAll();
+    EXPECT_TRUE(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+        << "the test " << what << " failed:\n"
+        << output.constData();
+    if (!finished)
+        child.kill();
+}
+
+namespace {
+// Set in the child that runs one test again under another locale.
+constexpr char kUnderLocaleVariable[] = "TAVIO_TEST_UNDER_LOCALE";
+} // namespace
+
+bool TestRunsUnderLocale(const char* locale)
+{
+    const QString wanted = QString::fromLatin1(locale);
+    if (qEnvironmentVariable(kUnderLocaleVariable) == wanted)
+        return true;
+    QProcessEnvironment changes;
+    changes.insert(QString::fromLatin1(kUnderLocaleVariable), wanted);
+    changes.insert(QStringLiteral("LANG"), wanted);
+    changes.insert(QStringLiteral("LC_ALL"), wanted);
+    RunThisTestInChild(changes, (std::string("under ") + locale).c_str());
+    return false;
 }

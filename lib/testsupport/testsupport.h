@@ -48,6 +48,17 @@ QString WaitForArguments(const QString& program, int timeoutMs = 10000);
 // web engine's sandbox off.
 QProcessEnvironment ChildProgramEnvironment();
 
+// Runs the test under way again in a child process of this test program, its environment changed
+// by changes (the child's own temporary home included), and reports the child's failure as this
+// test's own; what says what the child was for.
+void RunThisTestInChild(const QProcessEnvironment& changes, const char* what);
+
+// A test of what the programs show under a locale other than the desktop's starts with
+// `if (!TestRunsUnderLocale("C.UTF-8")) return;`: LANG and LC_ALL are read once, as the process
+// starts, so it runs itself again in a child process started under that locale, which runs the
+// scenario; the parent runs on no further.
+bool TestRunsUnderLocale(const char* locale);
+
 // Runs the event loop (deferred deletes too) until done() holds or timeoutMs has passed; returns
 // whether it held.
 bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);

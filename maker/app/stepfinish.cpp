@@ -4,7 +4,6 @@
 #include "messagebox.h"
 #include "settings.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,13 +36,8 @@ TStepFinish::TStepFinish(QWidget* parent)
     layout->addWidget(make);
     layout->addStretch(1);
     connect(browse, &QPushButton::clicked, this, [this] {
-        QString folder = m_savePath->text();
-        if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current()) {
-            if (!answers->answerFolder(QStringLiteral("将制作的书籍保存到..."), folder))
-                return;
-        } else {
-            folder = QFileDialog::getExistingDirectory(this, QStringLiteral("将制作的书籍保存到..."), folder);
-        }
+        const QString folder
+            = AskExistingFolder(this, QStringLiteral("将制作的书籍保存到..."), m_savePath->text());
         if (!folder.isEmpty())
             m_savePath->setText(folder);
     });

@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -158,14 +157,7 @@ TStepMaterial::TStepMaterial(
     });
     connect(btn_combineText, &QPushButton::clicked, this, &TStepMaterial::combineRequested);
     connect(spd_picpath, &QPushButton::clicked, this, [this] {
-        QString folder;
-        if (ScopedDialogAnswers* answers = ScopedDialogAnswers::Current()) {
-            if (!answers->answerFolder(QStringLiteral("指定图片文件夹"), folder))
-                return;
-        } else {
-            folder
-                = QFileDialog::getExistingDirectory(this, QStringLiteral("指定图片文件夹"), m_materialFolder);
-        }
+        const QString folder = AskExistingFolder(this, QStringLiteral("指定图片文件夹"), m_materialFolder);
         if (!folder.isEmpty())
             emit materialChosen(folder);
     });

@@ -34,9 +34,12 @@ TFrm_makeindex::TFrm_makeindex(QWidget* parent)
     auto* layout = new QVBoxLayout(NcSkinpanel());
 
     auto* prefixGroup = new QGroupBox(U("关键词头"));
-    auto* prefixLayout = new QHBoxLayout(prefixGroup);
+    auto* prefixLayout = new QVBoxLayout(prefixGroup);
     cmb_Prefix = new QComboBox;
     cmb_Prefix->setEditable(true);
+    // Sized for a prefix the user types, not for the one-character items.
+    cmb_Prefix->setMinimumContentsLength(10);
+    cmb_Prefix->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmb_Prefix->addItems({ U("无"), U("第"), U("("), U("[") });
     cmb_Prefix->setCurrentText(U("第"));
     cmb_Prefix->setToolTip(

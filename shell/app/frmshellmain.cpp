@@ -588,15 +588,18 @@ void TFrm_Shellmain::EnsureWebView()
     pnl_web->layout()->addWidget(m_web);
     connect(m_web, &QWebEngineView::loadProgress, this, [this](int percent) {
         // Between 1 and 99 the page is loading; at 100 the address follows from loadFinished.
-        ShowStatus(percent < 100 ? WebProgressText(percent) : QString());
+        if (m_web && WebStatusFollows(m_web->url()))
+            ShowStatus(percent < 100 ? WebProgressText(percent) : QString());
     });
-    connect(m_web, &QWebEngineView::urlChanged, this,
-        [this](const QUrl& url) { ShowStatus(url.toDisplayString()); });
+    connect(m_web, &QWebEngineView::urlChanged, this, [this](const QUrl& url) {
+        if (WebStatusFollows(url))
+            ShowStatus(url.toDisplayString());
+    });
     connect(m_web, &QWebEngineView::loadFinished, this, [this](bool) {
-        if (m_web)
+        if (m_web && WebStatusFollows(m_web->url()))
             ShowStatus(m_web->url().toDisplayString());
     });
-    connect(m_web->page(), &QWebEnginePage::linkHovered, this, &TFrm_Shellmain::ShowStatus);
+    connect(m_web->page(), &QWebEnginePage::linkHovered, this, &TFrm_Shellmain::WebLinkHovered);
     m_web->setHtml(StartPageHtml());
 }
 
@@ -608,6 +611,21 @@ void TFrm_Shellmain::OpenWebAddress(const QUrl& url)
         return;
     }
     m_web->load(url);
+}
+
+void TFrm_Shellmain::WebLinkHovered(const QString& link)
+{
+    // A link under the pointer shows its address; leaving it brings back what was said before. The
+    // page also reports "no link" when it loads, which must not wipe the status.
+    if (!link.isEmpty()) {
+        if (!m_hoveringLink)
+            m_statusBeforeLink = NcSBar()->Caption();
+        m_hoveringLink = true;
+        ShowStatus(link);
+    } else if (m_hoveringLink) {
+        m_hoveringLink = false;
+        ShowStatus(m_statusBeforeLink);
+    }
 }
 
 void TFrm_Shellmain::ShowStatus(const QString& text)

@@ -77,6 +77,7 @@ private:
     void EnsureWebView();
     void OpenWebAddress(const QUrl& url);
     void ShowStatus(const QString& text);
+    void WebLinkHovered(const QString& link);
     void RememberFormState();
     void SaveOnQuit();
 
@@ -127,6 +128,9 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     HandOffServer* m_handOff = nullptr;
     QPointer<QWebEngineView> m_web;
+    // What the status bar said before the pointer came onto a link of the web page.
+    QString m_statusBeforeLink;
+    bool m_hoveringLink = false;
     bool m_quitFlag = false;
     bool m_closing = false;
 };

@@ -70,6 +70,11 @@ QString WebProgressText(int percent)
     return QStringLiteral("读取网页 %1% ...").arg(percent);
 }
 
+bool WebStatusFollows(const QUrl& address)
+{
+    return !address.isEmpty() && address.scheme() != QLatin1String("data");
+}
+
 QString ShellTrayHint()
 {
     return QStringLiteral("Tavio 真书的感受\r\n版本:")

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
@@ -54,6 +55,9 @@ EditorColors EditorSchemeColors(int style, const QColor& skinBackColor, const QC
 
 // "读取网页 N% ..." for a page's load progress in percent; empty when there is nothing to show.
 QString WebProgressText(int percent);
+// Whether the web page's address and load progress reach the status bar: not for the local start
+// page (a data: address, or none yet), whose loading would bury what the status bar says.
+bool WebStatusFollows(const QUrl& address);
 
 // The notification-area hint: "Tavio 真书的感受", a line break and the reader's built-in version.
 QString ShellTrayHint();

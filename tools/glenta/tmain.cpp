@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -49,16 +48,6 @@ QString EditorForm(const QString& text)
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return out;
-}
-
-// The save dialog without Qt's own overwrite question: the tool asks its own.
-QString AskSaveFileNoOverwritePrompt(
-    QWidget* parent, const QString& caption, const QString& start, const QString& filter)
-{
-    if (ScopedDialogAnswers::Current())
-        return AskSaveFileName(parent, caption, start, filter);
-    return QFileDialog::getSaveFileName(
-        parent, caption, start, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QPushButton* MakeButton(const QString& text, QWidget* parent)
@@ -448,7 +437,7 @@ void TFrm_Textermain::connectEditor()
             UpdateStatus();
     });
     connect(Editor, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& pos) { pm_editor->popup(Editor->mapToGlobal(pos)); });
+        [this](const QPoint& pos) { pm_editor->popup(Editor->viewport()->mapToGlobal(pos)); });
 }
 
 bool TFrm_Textermain::ListenForHandOffs()
@@ -593,8 +582,9 @@ bool TFrm_Textermain::ASaveasExecute()
     QString start;
     if (!m_path.isEmpty())
         start = QFileInfo(m_path).absolutePath() + QLatin1Char('/') + ExtractFileTitle(m_path);
-    QString path = AskSaveFileNoOverwritePrompt(
-        this, QStringLiteral("另存为"), start, QtFileFilter(QStringLiteral("*.txt|*.txt")));
+    // Without the dialog's own overwrite question: the tool asks its own below.
+    QString path = AskSaveFileName(
+        this, QStringLiteral("另存为"), start, QtFileFilter(QStringLiteral("*.txt|*.txt")), false);
     if (path.isEmpty())
         return false;
     path = WithDefaultExtension(path, QStringLiteral(".txt"));

@@ -73,6 +73,9 @@ void TFrm_Dicter::FormCreate()
     cmb_find->setInsertPolicy(QComboBox::NoInsert);
     cmb_find->setMinimumContentsLength(16);
     cmb_find->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The box keeps the focus and hands keys to its edit directly, past the edit's filters: Enter
+    // is caught on the box, and on the edit for keys sent to it.
+    cmb_find->installEventFilter(this);
     cmb_find->lineEdit()->installEventFilter(this);
 
     Lab_dict = new QLabel(QStringLiteral("选择词典"), strip);
@@ -233,7 +236,8 @@ void TFrm_Dicter::showEvent(QShowEvent* event)
 
 bool TFrm_Dicter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (cmb_find && watched == cmb_find->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (cmb_find && (watched == cmb_find || watched == cmb_find->lineEdit())
+        && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             Query();

@@ -414,6 +414,27 @@ TEST(MusicDialogLifetime, destroyingTheDialogFreesThePlayerAndEntries)
     EXPECT_FALSE(player.busy);
 }
 
+TEST_F(MusicDialog, statusTextStartsClearOfItsOutline)
+{
+    dialog.show();
+    QApplication::processEvents();
+    ASSERT_EQ(dialog.pnl_music->Caption(), U("准备就绪"));
+    const QImage picture = dialog.pnl_music->grab().toImage();
+    // Column 0 is the grey outline; the text is dark on a light gradient.
+    int firstInk = -1;
+    for (int x = 1; x < picture.width() - 1 && firstInk < 0; ++x) {
+        for (int y = 1; y < picture.height() - 1; ++y) {
+            if (qGray(picture.pixel(x, y)) < 160) {
+                firstInk = x;
+                break;
+            }
+        }
+    }
+    ASSERT_GT(firstInk, 0) << "no text drawn";
+    EXPECT_GE(firstInk, 2) << "the first character runs into the outline";
+    dialog.hide();
+}
+
 TEST_F(MusicDialog, dialogPicture)
 {
     dialog.AddEntry(Entry("http://h/music/nocturne.mp3", "夜曲"));

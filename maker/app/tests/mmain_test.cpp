@@ -10,6 +10,7 @@
 #include "hostilesettings.h"
 #include "icover2.h"
 #include "inifile.h"
+#include "makeindexdialog.h"
 #include "makerbatch.h"
 #include "makersetdialog.h"
 #include "messagebox.h"
@@ -54,6 +55,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <atomic>
 #include <chrono>
@@ -852,6 +854,57 @@ QString DialogOpenedBy(const std::function<void()>& act)
 }
 
 } // namespace
+
+TEST_F(MakerWindowTest, AutoContentsDialog_showsAPrefixTheUserTypesWhole)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    ASSERT_TRUE(ShowWithNovel(window));
+    auto* strip = FindNamed<QToolBar>(&window, "ToolBar2");
+    QAction* makeIndex = nullptr;
+    for (QAction* action : strip->actions())
+        if (action->text() == QStringLiteral("编目录"))
+            makeIndex = action;
+    ASSERT_NE(makeIndex, nullptr);
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TFrm_makeindex*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || seen)
+            return;
+        seen = true;
+        poll.stop();
+        QLineEdit* edit = dialog->cmb_Prefix->lineEdit();
+        EXPECT_TRUE(ClickControl(dialog->cmb_Prefix));
+        for (const QString& prefix : { QStringLiteral("Chapter"), QStringLiteral("卷之第") }) {
+            // Keys go to the control of the dialog that took the focus from the click; Chinese
+            // comes through the input method.
+            QWidget* typedInto = dialog->focusWidget();
+            ASSERT_NE(typedInto, nullptr);
+            QTest::keyClick(typedInto, Qt::Key_A, Qt::ControlModifier);
+            if (prefix.front().unicode() < 0x80)
+                QTest::keyClicks(typedInto, prefix);
+            else
+                TypeText(typedInto, prefix);
+            EXPECT_EQ(edit->text(), prefix);
+            // The edit keeps 2 pixels either side of its text.
+            const int room = edit->contentsRect().marginsRemoved(edit->textMargins()).width() - 4;
+            EXPECT_GE(room, edit->fontMetrics().horizontalAdvance(prefix))
+                << prefix.toStdString() << " in a box of " << edit->width() << " pixels";
+        }
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("取消")) {
+                EXPECT_TRUE(ClickControl(button));
+            }
+        }
+    });
+    poll.start(20);
+    ASSERT_TRUE(ClickActionButton(strip, makeIndex));
+    poll.stop();
+    ASSERT_TRUE(seen);
+    answers.PresetButton(kIdYes);
+    window.close();
+}
 
 TEST_F(MakerWindowTest, ThePropertyTabMarksTitlePagesNumbersAndContentsInTheBook)
 {

@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,23 @@ TEST_F(ShellMainWindow, ColumnButtons_switchPagesWithTheirToolbars)
     EXPECT_EQ(window->CurrentPage(), TFrm_Shellmain::PageWeb);
     EXPECT_EQ(Find<QStackedWidget>("pnl_toolbar")->currentWidget(), Find<QWidget>("pnl_toolbarweb"));
     ASSERT_NE(window->WebView(), nullptr);
+    EXPECT_EQ(window->NcSBar()->Caption(), U("没有设定Tavio网站的地址。"));
+}
+
+TEST_F(ShellMainWindow, ForumWithoutAHost_saysSoFromTheFirstClickOn)
+{
+    Create();
+    Click(Button("spd_colbbs"));
+    ASSERT_NE(window->WebView(), nullptr);
+    // The local start page loads after the click: its address does not replace what was said.
+    bool loaded = false;
+    QObject::connect(window->WebView(), &QWebEngineView::loadFinished, window.get(), [&] { loaded = true; });
+    ASSERT_TRUE(RunEventsUntil([&] { return loaded; }));
+    QTest::qWait(50);
+    EXPECT_EQ(window->NcSBar()->Caption(), U("没有设定Tavio网站的地址。"));
+
+    Click(Button("spd_colfolder"));
+    Click(Button("spd_colbbs"));
     EXPECT_EQ(window->NcSBar()->Caption(), U("没有设定Tavio网站的地址。"));
 }
 

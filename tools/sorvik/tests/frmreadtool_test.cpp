@@ -14,20 +14,29 @@
 
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 QString S(const char* utf8)
@@ -212,6 +221,78 @@ TEST_F(ReadToolWindowTest, ExportTab_isPresetAndWritesTheExeBook)
     EXPECT_TRUE(IsExeBookTrailer(trailer));
     EXPECT_EQ(trailer.Maker, Gbk("春秋社"));
     EXPECT_EQ(trailer.StartMessage.size(), 512); // the field is full: 256 characters of two bytes
+    EXPECT_TRUE(QFileInfo(exe).isExecutable());
+}
+
+namespace {
+
+// Runs action on the modal dialog of class T once it is on the screen, from the event loop that
+// dialog runs. A dialog that does not come within 10 seconds fails the test, and whatever modal
+// dialog stands instead is closed, so that the test ends.
+template <class T> void WhenShown(QTimer& poll, std::function<void(T*)> action)
+{
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, action, waited] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<T*>(modal);
+        if (dialog && dialog->isVisible()) {
+            poll.stop();
+            action(dialog);
+        } else if (waited->elapsed() > 10000) {
+            poll.stop();
+            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came; the modal window is "
+                          << (modal ? modal->metaObject()->className() : "none");
+            if (auto* other = qobject_cast<QDialog*>(modal))
+                other->reject();
+        }
+    });
+    poll.start(10);
+}
+
+} // namespace
+
+TEST_F(ReadToolWindowTest, ExportDone_saysSoOverItsDialogWhenAnotherWindowTookTheFocus)
+{
+    // The dialog opens beside the book; the user types a name of his own.
+    const QString exe = m_root + S("/books/spring");
+    std::unique_ptr<TFrm_ReadTool> window;
+    ASSERT_TRUE(StartReaderTool({ m_book, S("e") }, window));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->move(30, 20); // dragged aside, away from the screen's centre
+
+    QTimer fileDialogPoll;
+    QTimer messagePoll;
+    QRect box;
+    QString said;
+    WhenShown<QFileDialog>(fileDialogPoll, [&](QFileDialog* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, QStringLiteral("spring"));
+        // Meanwhile the user clicks another program's window: this one has the focus no more.
+        {
+            QWidget elsewhere;
+            elsewhere.setGeometry(500, 400, 100, 80);
+            elsewhere.show();
+            elsewhere.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        }
+        QTest::qWait(20);
+        WhenShown<QMessageBox>(messagePoll, [&](QMessageBox* message) {
+            box = message->frameGeometry();
+            said = message->text();
+            EXPECT_TRUE(ClickControl(message->buttons().front()));
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(window.get(), "Btn_ExeBook_OK")));
+    EXPECT_EQ(said, S("导出Exe书完成!"));
+    const QRect dialog = window->frameGeometry();
+    EXPECT_LE((box.center() - dialog.center()).manhattanLength(), 4)
+        << "the message at (" << box.x() << "," << box.y() << "), its dialog at (" << dialog.x() << ","
+        << dialog.y() << ") " << dialog.width() << "x" << dialog.height();
     EXPECT_TRUE(QFileInfo(exe).isExecutable());
 }
 

@@ -2,11 +2,13 @@
 
 #include "idict.h"
 
+#include "clicks.h"
 #include "dictionarysite.h"
 #include "handoff.h"
 #include "programtable.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -134,13 +136,18 @@ TEST_F(DicterWindow, TypingAloneAsksNothingAndEnterAsks)
     TFrm_Dicter window(Hosts());
     QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
     Show(window);
-    QLineEdit* edit = FindNamed<QComboBox>(&window, "cmb_find")->lineEdit();
-    QTest::keyClicks(edit, QStringLiteral("ab"));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Keys go where a person's keys go: to the control that has the focus after a click in the box.
+    ASSERT_TRUE(ClickControl(FindNamed<QComboBox>(&window, "cmb_find")));
+    QWidget* typedInto = QApplication::focusWidget();
+    ASSERT_NE(typedInto, nullptr);
+    QTest::keyClicks(typedInto, QStringLiteral("ab"));
     QTest::qWait(300);
     EXPECT_TRUE(Targets().isEmpty());
     EXPECT_EQ(window.Session().CurrentWord(), S("ab"));
 
-    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(typedInto, Qt::Key_Return);
     ASSERT_TRUE(WaitForPage(scrolled));
     EXPECT_EQ(Targets(), QList<QByteArray> { "/s?wd=ab" });
     EXPECT_TRUE(window.isVisible()); // Enter is not the dialog's default button
