@@ -3,7 +3,7 @@
 # spread and as whole processes, and the memory of a long book's page list. The sample book and
 # the novel are made by the batch maker of the application folder.
 tavio_add_benchmark(readeropen_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/readeropen_bench.cpp
-                    LIBS tavio_readerwindow)
+                    LIBS tavio_readerwindow PkgConfig::BENCH_SQLCIPHER)
 target_compile_definitions(readeropen_bench PRIVATE TAVIO_APP_DIR="${TAVIO_APP_DIR}"
-                                                    TAVIO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+                                                    TAVIO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SQLITE_HAS_CODEC)
 add_dependencies(readeropen_bench Bindra Tavio)

@@ -99,18 +99,18 @@ void TBookSession::LoadPageList(qint32 bookId)
     std::vector<Tpagereco*> entries;
     std::vector<qint64> rowIds;
     while (list.step()) {
-        rowIds.push_back(list.value(0).asInt64());
+        rowIds.push_back(list.int64At(0));
         auto record = std::make_unique<Tpagereco>();
-        record->id = list.value(1).asInt();
-        record->pagenumber = list.value(2).asInt();
-        record->pagetype = quint8(list.value(3).asInt());
-        record->isindex = list.value(4).asBool();
-        record->bkmarkcaption = AnsiCut(list.value(5).asText(), kMaxPageCaptionBytes);
+        record->id = list.intAt(1);
+        record->pagenumber = list.intAt(2);
+        record->pagetype = quint8(list.intAt(3));
+        record->isindex = list.boolAt(4);
+        record->bkmarkcaption = AnsiCut(list.textAt(5), kMaxPageCaptionBytes);
         int next = 6;
         if (hasImageType)
-            record->imagetype = quint8(list.value(next++).asInt());
+            record->imagetype = quint8(list.intAt(next++));
         if (hasIndexTitle)
-            record->indextitle = AnsiCut(list.value(next).asText(), kMaxPageCaptionBytes);
+            record->indextitle = AnsiCut(list.textAt(next), kMaxPageCaptionBytes);
         Tpagereco* page = m_pages->add(std::move(record));
         if (IsFrontPageType(page->pagetype))
             ++m_frontPages;
