@@ -7,6 +7,7 @@
 #include "bookrenderinputs.h"
 #include "clicks.h"
 #include "exebook.h"
+#include "frmmusic.h"
 #include "frmsearch.h"
 #include "frmset.h"
 #include "indexpanel.h"
@@ -451,6 +452,39 @@ TEST_F(ReachableTest, nextAndPriorTuneFollowThePlayList)
     ASSERT_EQ(FindNamed<TMusicUi>(window.get())->PlayList().size(), 2u);
     EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("ANextMedia"))->isEnabled());
     EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("APriorMedia"))->isEnabled());
+}
+
+TEST_F(ReachableTest, theMediaPlayerIsMadeForABookWithMusicOrTheMusicListOnly)
+{
+    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty());
+    ScopedDialogAnswers answers;
+    {
+        // The media library scans its plugins the first time a player is made: no book without
+        // music pays for it.
+        const auto window = Open(book);
+        auto* music = FindNamed<TMusicUi>(window.get());
+        EXPECT_EQ(music->Player(), nullptr);
+        music->runListDialog = [](TFrm_Music&) {};
+        ASSERT_TRUE(RaiseBottomBar(*window));
+        ASSERT_TRUE(ClickControl(FindNamed<QWidget>(window.get(), "hotbtn_media")));
+        ASSERT_TRUE(ClickControl(music->pnl_media()->btn_list));
+        EXPECT_NE(music->Player(), nullptr);
+    }
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+        BookQuery medias(db, "select * from Medias");
+        medias.open();
+        medias.append();
+        medias.setText("url", "C:\\m\\tune.wav");
+        medias.setText("caption", ToAnsi(QStringLiteral("曲")));
+        medias.setBytes("media", WaveFile(1, 440));
+        medias.post();
+    }
+    const auto window = Open(book);
+    auto* music = FindNamed<TMusicUi>(window.get());
+    music->WaitForExtraction();
+    EXPECT_NE(music->Player(), nullptr);
 }
 
 TEST_F(ReachableTest, aTunePlayedFromTheMusicPanelMovesItsTimeLabel)
