@@ -97,8 +97,12 @@ protected:
     }
     static void CloseMenus()
     {
+        // The window system's word that a menu took the keys comes in its own time: taken in
+        // first, so that it cannot arrive once the menu is gone and leave the keys with no window.
+        QApplication::processEvents();
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
+        QApplication::processEvents();
     }
     // Runs check on the next modal dialog once it is open, then closes it.
     static void WhenModal(const char* name, std::function<void(QWidget*)> check)
