@@ -240,7 +240,8 @@ void BM_OpenInWindow(benchmark::State& state)
 }
 BENCHMARK(BM_OpenInWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_OpenGenerated(benchmark::State& state)
+// Opens the sample and the generated book of state.range(0) pages by turns with open.
+void OpenSampleAndGenerated(benchmark::State& state, double (*open)(const QString& book))
 {
     const QString sample = TheBooks().sample;
     const QString generated = GeneratedBook(int(state.range(0)));
@@ -249,8 +250,13 @@ void BM_OpenGenerated(benchmark::State& state)
         return;
     }
     RunPaired(
-        state, "sample", [&] { return OpenInWindow(sample); }, "pages",
-        [&] { return OpenInWindow(generated); }, "a book was not shown");
+        state, "sample", [&] { return open(sample); }, "pages", [&] { return open(generated); },
+        "a book was not shown");
+}
+
+void BM_OpenGenerated(benchmark::State& state)
+{
+    OpenSampleAndGenerated(state, OpenInWindow);
 }
 BENCHMARK(BM_OpenGenerated)
     ->Arg(100000)
@@ -352,15 +358,7 @@ BENCHMARK(BM_OpenProcess)->Iterations(5)->UseManualTime()->Unit(benchmark::kMill
 
 void BM_OpenProcessGenerated(benchmark::State& state)
 {
-    const QString sample = TheBooks().sample;
-    const QString generated = GeneratedBook(int(state.range(0)));
-    if (sample.isEmpty() || generated.isEmpty()) {
-        state.SkipWithError("no book was made (build the application folder first)");
-        return;
-    }
-    RunPaired(
-        state, "sample", [&] { return OpenProcess(sample); }, "pages", [&] { return OpenProcess(generated); },
-        "a book was not shown");
+    OpenSampleAndGenerated(state, OpenProcess);
 }
 BENCHMARK(BM_OpenProcessGenerated)
     ->Arg(1000000)

@@ -104,6 +104,19 @@ protected:
             popup->close();
         QApplication::processEvents();
     }
+    // A tune of that many seconds in the book, stored in it.
+    void AddTune(int seconds)
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+        BookQuery medias(db, "select * from Medias");
+        medias.open();
+        medias.append();
+        medias.setText("url", "C:\\m\\tune.wav");
+        medias.setText("caption", ToAnsi(QStringLiteral("曲")));
+        medias.setBytes("media", WaveFile(seconds, 440));
+        medias.post();
+    }
     // Runs check on the next modal dialog once it is open, then closes it.
     static void WhenModal(const char* name, std::function<void(QWidget*)> check)
     {
@@ -474,17 +487,7 @@ TEST_F(ReachableTest, theMediaPlayerIsMadeForABookWithMusicOrTheMusicListOnly)
         ASSERT_TRUE(ClickControl(music->pnl_media()->btn_list));
         EXPECT_NE(music->Player(), nullptr);
     }
-    {
-        BookDatabase db;
-        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
-        BookQuery medias(db, "select * from Medias");
-        medias.open();
-        medias.append();
-        medias.setText("url", "C:\\m\\tune.wav");
-        medias.setText("caption", ToAnsi(QStringLiteral("曲")));
-        medias.setBytes("media", WaveFile(1, 440));
-        medias.post();
-    }
+    AddTune(1);
     const auto window = Open(book);
     auto* music = FindNamed<TMusicUi>(window.get());
     music->WaitForExtraction();
@@ -494,17 +497,7 @@ TEST_F(ReachableTest, theMediaPlayerIsMadeForABookWithMusicOrTheMusicListOnly)
 TEST_F(ReachableTest, aTunePlayedFromTheMusicPanelMovesItsTimeLabel)
 {
     ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty());
-    {
-        BookDatabase db;
-        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
-        BookQuery medias(db, "select * from Medias");
-        medias.open();
-        medias.append();
-        medias.setText("url", "C:\\m\\tune.wav");
-        medias.setText("caption", ToAnsi(QStringLiteral("曲")));
-        medias.setBytes("media", WaveFile(3, 440));
-        medias.post();
-    }
+    AddTune(3);
     TavioSet.MediaVolume = 0;
     ScopedDialogAnswers answers;
     const auto window = Open(book);
