@@ -4,6 +4,8 @@
 #include "booktestutil.h"
 #include "testsupport.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -27,4 +29,34 @@ TEST(BookStatement, TypedReads_giveWhatTheValueGivesForEveryKindOfStoredValue)
     }
     EXPECT_EQ(row.textAt(17), A("春眠"));
     EXPECT_EQ(row.intAt(14), std::numeric_limits<int>::max());
+}
+
+TEST(BookValue, AsDateTime_readsTheWrittenFormAndTheOthersAlike)
+{
+    const struct
+    {
+        const char* text;
+        QDateTime expected;
+    } cases[] = {
+        { "2024-05-06 12:34:56", QDateTime(QDate(2024, 5, 6), QTime(12, 34, 56)) },
+        { " 2009-08-26 10:30:00 ", QDateTime(QDate(2009, 8, 26), QTime(10, 30)) },
+        { "0001-01-01 00:00:00", QDateTime(QDate(1, 1, 1), QTime(0, 0)) },
+        { "2024-05-06T12:34:56", QDateTime(QDate(2024, 5, 6), QTime(12, 34, 56)) },
+        { "2024-05-06", QDate(2024, 5, 6).startOfDay() },
+        { "2024-02-30 10:00:00", QDateTime() },
+        { "2024-05-06 25:00:00", QDateTime() },
+        { "2024-05-06 1a:00:00", QDateTime() },
+        { "２０２４-05-06 12:34:56", QDateTime() },
+        { "", QDateTime() },
+    };
+    for (const auto& c : cases) {
+        const QDateTime read = BookValue::fromUtf8(c.text).asDateTime();
+        EXPECT_EQ(read.isValid(), c.expected.isValid()) << c.text;
+        if (c.expected.isValid()) {
+            EXPECT_EQ(read, c.expected) << c.text;
+        }
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime second = now.addMSecs(-now.time().msec());
+    EXPECT_EQ(BookValue::fromDateTime(now).asDateTime(), second) << "what a program writes reads back";
 }
