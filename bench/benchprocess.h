@@ -15,6 +15,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// The tools that open a window with no argument, and the class of that window; the text combiner,
+// the lightest of them, first.
+struct WindowedTool
+{
+    const char* program;
+    const char* windowClass;
+};
+inline constexpr WindowedTool kWindowedTools[] = {
+    { "Plaito", "Tfrm_Combinermain" },
+    { "Glenta", "TFrm_Textermain" },
+    { "Snipra", "TForm1" },
+    { "Vocami", "TFrm_Dicter" },
+};
+
 // Starts program with arguments and the benchmark's environment; the child's pid, or <= 0.
 inline pid_t StartProgram(const QString& program, const QStringList& arguments)
 {

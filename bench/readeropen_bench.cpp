@@ -10,6 +10,16 @@
 //                         pages_to_sample is what the long book costs more (at most 15 wanted).
 //   BM_PageListMemory/N   the heap the book's connection and page list take once loaded, as the
 //                         window's session loads them (at most 200 MB wanted for a million).
+//   BM_PageListFloor/N    the session's page list of the generated book of N pages against the
+//                         same select of the list's columns on a bare SQLCipher connection that
+//                         reads every column once (barebook.h); list_to_floor at most 1.5 wanted.
+//   BM_OpenProcessGenerated/N  the reader as a whole process on the sample and on the generated
+//                         book of N pages, to the first painted spread; pages_to_sample at most 4
+//                         wanted for a million.
+//   BM_FirstStart         the reader as a whole process on the sample book in a home folder it
+//                         has never seen (no settings, no caches of the libraries it loads)
+//                         against a later start there; first_to_later at most 1.3 wanted.
+#include "barebook.h"
 #include "benchmain.h"
 #include "benchprocess.h"
 #include "bookdatabase.h"
@@ -230,7 +240,8 @@ void BM_OpenInWindow(benchmark::State& state)
 }
 BENCHMARK(BM_OpenInWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_OpenGenerated(benchmark::State& state)
+// Opens the sample and the generated book of state.range(0) pages by turns with open.
+void OpenSampleAndGenerated(benchmark::State& state, double (*open)(const QString& book))
 {
     const QString sample = TheBooks().sample;
     const QString generated = GeneratedBook(int(state.range(0)));
@@ -239,8 +250,13 @@ void BM_OpenGenerated(benchmark::State& state)
         return;
     }
     RunPaired(
-        state, "sample", [&] { return OpenInWindow(sample); }, "pages",
-        [&] { return OpenInWindow(generated); }, "a book was not shown");
+        state, "sample", [&] { return open(sample); }, "pages", [&] { return open(generated); },
+        "a book was not shown");
+}
+
+void BM_OpenGenerated(benchmark::State& state)
+{
+    OpenSampleAndGenerated(state, OpenInWindow);
 }
 BENCHMARK(BM_OpenGenerated)
     ->Arg(100000)
@@ -275,6 +291,57 @@ void BM_PageListMemory(benchmark::State& state)
 }
 BENCHMARK(BM_PageListMemory)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Milliseconds of the session's page list of book, opened beforehand; < 0 when it failed.
+double SessionPageListMs(const QString& book)
+{
+    MeasuredBookMetrics metrics;
+    auto session = std::make_unique<TBookSession>(metrics);
+    QString path = book;
+    if (!session->OpenBook(path))
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    if (!session->OpenPageList(session->GetBookId()))
+        return -1;
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Milliseconds of the page list's select on a bare connection, every column read once.
+double BarePageListMs(const QString& book)
+{
+    sqlite3* db = OpenBareBook(book, false);
+    if (!db)
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    sqlite3_stmt* list = nullptr;
+    qint64 rows = -1;
+    if (sqlite3_prepare_v2(db,
+            "select rowid, id, pagenumber, PageType, isindex, BkMarkCaption, imagetype, indextitle "
+            "from pages where book_id = (select id from books order by id limit 1) "
+            "order by pagenumber, id",
+            -1, &list, nullptr)
+        == SQLITE_OK)
+        rows = ReadAllRows(list);
+    sqlite3_finalize(list);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    sqlite3_close_v2(db);
+    return rows > 0 ? ms : -1;
+}
+
+void BM_PageListFloor(benchmark::State& state)
+{
+    const QString generated = GeneratedBook(int(state.range(0)));
+    if (generated.isEmpty()) {
+        state.SkipWithError("no book was made (build the application folder first)");
+        return;
+    }
+    RunPaired(
+        state, "floor", [&] { return BarePageListMs(generated); }, "list",
+        [&] { return SessionPageListMs(generated); }, "the page list was not read");
+}
+BENCHMARK(BM_PageListFloor)->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // Milliseconds from the reader's start to the line its paint log writes after the first paint
 // of the page view, when it quits by itself.
 double OpenProcess(const QString& book)
@@ -288,6 +355,48 @@ void BM_OpenProcess(benchmark::State& state)
     OpenBoth(state, OpenProcess);
 }
 BENCHMARK(BM_OpenProcess)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OpenProcessGenerated(benchmark::State& state)
+{
+    OpenSampleAndGenerated(state, OpenProcess);
+}
+BENCHMARK(BM_OpenProcessGenerated)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The reader's start on the sample book with home as its home folder, as OpenProcess times it.
+double OpenProcessAtHome(const QString& home)
+{
+    const QByteArray kept = qgetenv("HOME");
+    UseHomeFolder(home);
+    const double ms = OpenProcess(TheBooks().sample);
+    UseHomeFolder(QFile::decodeName(kept));
+    return ms;
+}
+
+void BM_FirstStart(benchmark::State& state)
+{
+    if (TheBooks().sample.isEmpty()) {
+        state.SkipWithError("the batch maker made no book (build the application folder first)");
+        return;
+    }
+    // Each iteration: a home folder never used, its first start, then a later one there.
+    double first = -1;
+    int homes = 0;
+    RunPaired(
+        state, "later",
+        [&] {
+            const QString home = Home().filePath(QStringLiteral("new-home-%1").arg(++homes));
+            if (!QDir().mkpath(home))
+                return -1.0;
+            first = OpenProcessAtHome(home);
+            return first < 0 ? -1.0 : OpenProcessAtHome(home);
+        },
+        "first", [&] { return first; }, "the reader did not show the book");
+}
+BENCHMARK(BM_FirstStart)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,7 +6,12 @@
 //                     of the sample book (TAVIO_READER_PAINT_LOG: it notes it and quits).
 //   BM_MakerStart     the batch maker making the sample book, from its start to its exit.
 //   BM_ShellStart     the shell, from its start to the showing of its main window.
-// many_to_plain is what the large file costs more; at most 3 is wanted.
+//   BM_ToolStart/K    the skinned tool K (Plaito, Glenta, Snipra, Vocami), from its start to the
+//                     showing of its main window.
+//   BM_DialogOpenedTwice  a skinned dialog made in this process a second time, the file unchanged
+//                     since the first: it finds the file parsed.
+// many_to_plain is what the large file costs more; at most 3 is wanted for the reader, the maker
+// and the shell, at most 1.5 for the tools and the dialog.
 #include "benchmain.h"
 #include "benchprocess.h"
 #include "hostilesettings.h"
@@ -14,8 +19,9 @@
 #include "novel.h"
 #include "pairedruns.h"
 #include "settings.h"
+#include "skintemplates.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -160,12 +166,52 @@ void BM_ShellStart(benchmark::State& state)
 }
 BENCHMARK(BM_ShellStart)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_ToolStart(benchmark::State& state)
+{
+    const WindowedTool& tool = kWindowedTools[state.range(0)];
+    state.SetLabel(tool.program);
+    const QString program = kAppFolder + QLatin1String(tool.program);
+    const QString log = Home().filePath(QStringLiteral("windows.txt"));
+    const QByteArray plain = PlainFile();
+    const QByteArray many = ManySectionsSettingsFile();
+    const auto start = [&] { return WindowShownMs(program, {}, tool.windowClass, log, 600000); };
+    RunPaired(
+        state, "plain", [&] { return UseSettings(plain) ? start() : -1; }, "many",
+        [&] { return UseSettings(many) ? start() : -1; },
+        "a start failed (build the application folder first)");
+}
+BENCHMARK(BM_ToolStart)
+    ->DenseRange(0, int(std::size(kWindowedTools)) - 1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+double SecondDialog()
+{
+    {
+        TFrm_SkinDlgTemp first;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    TFrm_SkinDlgTemp second;
+    return clock.nsecsElapsed() / 1e6;
+}
+
+void BM_DialogOpenedTwice(benchmark::State& state)
+{
+    PlainAgainstMany(state, SecondDialog);
+}
+BENCHMARK(BM_DialogOpenedTwice)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     UseHomeFolder(Home().path());
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); // the shell's web pages, when run as root
-    QCoreApplication app(argc, argv);
+    // What a tool would ask in a message box is written down instead of waiting for an answer.
+    qputenv("TAVIO_MESSAGE_LOG", QFile::encodeName(Home().filePath(QStringLiteral("messages.txt"))));
+    QApplication app(argc, argv);
+    SetAppFolder(kAppFolder); // the skins of the dialog
     return RunBenchmarks(argc, argv);
 }

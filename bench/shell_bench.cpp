@@ -8,14 +8,22 @@
 //                         /1: copies of the small generated sample book.
 //                         With TAVIO_BENCH_SHELF set, the shelf is that folder as it stands (any
 //                         real shelf), read in place of the made ones.
+//   BM_ShelfAgainstFloor  the same shelf of 2,000 books the maker made, shown expanded as above,
+//                         against a bare SQLCipher floor over its books (barebook.h): per book
+//                         open, key, the cipher pins, the two selects of its summary, close.
+//                         floor_to_shelf is the shelf's speed as a share of the floor's (the
+//                         floor's time over the shelf's): at least 0.85 wanted.
+#include "barebook.h"
 #include "benchmain.h"
 #include "makerbooks.h"
+#include "pairedruns.h"
 #include "settings.h"
 #include "shelffixture.h"
 #include "shelfview.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,6 +39,67 @@ constexpr int kShelfBooks = 2000;
 
 enum ShelfKind { MakerMade, Generated };
 
+struct Shelf
+{
+    QString folder;
+    QString error;
+};
+
+QTemporaryDir& Home()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The shelf of books the maker made, made once per run.
+const Shelf& MakerShelf()
+{
+    static const Shelf shelf = [] {
+        Shelf made;
+        made.folder = Home().filePath(QStringLiteral("maker-shelf"));
+        if (!SetUpMakerAppFolder(Home().filePath(QStringLiteral("app")), &made.error)
+            || !MakeMakerShelf(made.folder, kShelfBooks, &made.error))
+            made.folder.clear();
+        return made;
+    }();
+    return shelf;
+}
+
+// The shelf page of a view on folder shown, its root expanded and painted, the first book's cover
+// in the preview: the number of books it shows. *stall, when given, gets the longest time the event
+// loop went without running a timer meanwhile.
+int ShowExpandedShelf(const QString& folder, qint64* stall = nullptr)
+{
+    SetDefaultSettings();
+    TavioSet.MyBookFolder = ToAnsi(QDir(folder).absolutePath() + u'/');
+    TShelfView view;
+    view.resize(900, 700);
+    view.show();
+    QCoreApplication::processEvents();
+
+    // A timer that should fire every 10 ms; the gaps between its ticks are the stalls.
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(
+        &tick, &QTimer::timeout, &tick, [&] { longest = std::max(longest, sinceTick.restart()); });
+    tick.start();
+
+    const QModelIndex root = view.Model()->ShelfRootIndex();
+    view.VT->expand(root);
+    view.Model()->ReadBranch(root);
+    longest = std::max(longest, sinceTick.elapsed());
+    view.FocusIndex(view.Model()->index(0, 0, root));
+    view.repaint();
+    QCoreApplication::processEvents();
+    tick.stop();
+    if (stall)
+        *stall = longest;
+    return view.Model()->rowCount(root);
+}
+
 void BM_ShowExpandedShelf(benchmark::State& state)
 {
     QTemporaryDir home;
@@ -38,13 +107,16 @@ void BM_ShowExpandedShelf(benchmark::State& state)
     int expected = -1; // a given shelf: whatever it holds
     QString error;
     if (shelf.isEmpty()) {
-        shelf = home.filePath(QStringLiteral("shelf"));
         expected = kShelfBooks;
-        const bool made = state.range(0) == MakerMade
-            ? SetUpMakerAppFolder(home.filePath(QStringLiteral("app")), &error)
-                && MakeMakerShelf(shelf, kShelfBooks, &error)
-            : MakeFlatShelf(shelf, kShelfBooks, &error);
-        if (!made) {
+        if (state.range(0) == MakerMade) {
+            shelf = MakerShelf().folder;
+            error = MakerShelf().error;
+        } else {
+            shelf = home.filePath(QStringLiteral("shelf"));
+            if (!MakeFlatShelf(shelf, kShelfBooks, &error))
+                shelf.clear();
+        }
+        if (shelf.isEmpty()) {
             state.SkipWithError(qPrintable(error));
             return;
         }
@@ -52,35 +124,11 @@ void BM_ShowExpandedShelf(benchmark::State& state)
         state.SkipWithError("TAVIO_BENCH_SHELF is read once, as /0");
         return;
     }
-    SetDefaultSettings();
-    TavioSet.MyBookFolder = ToAnsi(QDir(shelf).absolutePath() + u'/');
     int books = 0;
     qint64 longestStall = 0;
     for (auto _ : state) {
-        TShelfView view;
-        view.resize(900, 700);
-        view.show();
-        QCoreApplication::processEvents();
-
-        // A timer that should fire every 10 ms; the gaps between its ticks are the stalls.
-        QElapsedTimer sinceTick;
-        sinceTick.start();
         qint64 stall = 0;
-        QTimer tick;
-        tick.setInterval(10);
-        QObject::connect(
-            &tick, &QTimer::timeout, &tick, [&] { stall = std::max(stall, sinceTick.restart()); });
-        tick.start();
-
-        const QModelIndex root = view.Model()->ShelfRootIndex();
-        view.VT->expand(root);
-        view.Model()->ReadBranch(root);
-        stall = std::max(stall, sinceTick.elapsed());
-        view.FocusIndex(view.Model()->index(0, 0, root));
-        view.repaint();
-        QCoreApplication::processEvents();
-        tick.stop();
-        books = view.Model()->rowCount(root);
+        books = ShowExpandedShelf(shelf, &stall);
         if (expected >= 0 && books != expected) {
             state.SkipWithError("the shelf did not show every book");
             return;
@@ -98,6 +146,66 @@ BENCHMARK(BM_ShowExpandedShelf)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+
+// Milliseconds of the floor over every book of folder; < 0 when a book did not read.
+double BareShelfMs(const QString& folder)
+{
+    QStringList books;
+    for (QDirIterator it(folder, { QStringLiteral("*.pfq") }, QDir::Files); it.hasNext();)
+        books.append(it.next());
+    if (books.size() != kShelfBooks)
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString& book : books) {
+        sqlite3* db = OpenBareBook(book, true);
+        if (!db)
+            return -1;
+        sqlite3_stmt* summary = nullptr;
+        sqlite3_stmt* pages = nullptr;
+        qint64 rows = -1;
+        if (sqlite3_prepare_v2(db,
+                "select id, BookType, KeyWord, category, Maker, MakeTime, LastReadTime, title, Writer, "
+                "Writer2, Publisher, PublishDate, Drawer, CoverDrawer, Summary from books order by id "
+                "limit 1",
+                -1, &summary, nullptr)
+                == SQLITE_OK
+            && sqlite3_prepare_v2(
+                   db, "select max(pagenumber) from pages where book_id = ?1", -1, &pages, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(summary) == SQLITE_ROW) {
+            ReadColumns(summary);
+            sqlite3_bind_int64(pages, 1, sqlite3_column_int64(summary, 0));
+            rows = ReadAllRows(pages);
+        }
+        sqlite3_finalize(summary);
+        sqlite3_finalize(pages);
+        sqlite3_close_v2(db);
+        if (rows != 1)
+            return -1;
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+double ShelfMs(const QString& folder)
+{
+    QElapsedTimer clock;
+    clock.start();
+    return ShowExpandedShelf(folder) == kShelfBooks ? clock.nsecsElapsed() / 1e6 : -1;
+}
+
+void BM_ShelfAgainstFloor(benchmark::State& state)
+{
+    const Shelf& shelf = MakerShelf();
+    if (shelf.folder.isEmpty()) {
+        state.SkipWithError(qPrintable(shelf.error));
+        return;
+    }
+    RunPaired(
+        state, "shelf", [&] { return ShelfMs(shelf.folder); }, "floor",
+        [&] { return BareShelfMs(shelf.folder); }, "a book of the shelf was not read");
+}
+BENCHMARK(BM_ShelfAgainstFloor)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

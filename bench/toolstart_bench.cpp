@@ -26,29 +26,15 @@ QTemporaryDir& Home()
     return dir;
 }
 
-struct Tool
-{
-    const char* program;
-    const char* windowClass;
-};
-
-// The combiner first: the others are measured against it.
-constexpr Tool kTools[] = {
-    { "Plaito", "Tfrm_Combinermain" },
-    { "Glenta", "TFrm_Textermain" },
-    { "Snipra", "TForm1" },
-    { "Vocami", "TFrm_Dicter" },
-};
-
 void BM_ToolToWindow(benchmark::State& state)
 {
     const QString log = Home().filePath(QStringLiteral("windows.txt"));
-    std::vector<std::vector<double>> ms(std::size(kTools));
+    std::vector<std::vector<double>> ms(std::size(kWindowedTools));
     for (auto _ : state) {
         double total = 0;
-        for (size_t k = 0; k < std::size(kTools); ++k) {
-            const double shown = WindowShownMs(
-                kAppFolder + QLatin1String(kTools[k].program), {}, kTools[k].windowClass, log, 60000);
+        for (size_t k = 0; k < std::size(kWindowedTools); ++k) {
+            const double shown = WindowShownMs(kAppFolder + QLatin1String(kWindowedTools[k].program), {},
+                kWindowedTools[k].windowClass, log, 60000);
             if (shown < 0) {
                 state.SkipWithError("a tool showed no window (build the application folder first)");
                 return;
@@ -59,8 +45,8 @@ void BM_ToolToWindow(benchmark::State& state)
         state.SetIterationTime(total / 1000);
     }
     const double first = Median(ms[0]);
-    for (size_t k = 0; k < std::size(kTools); ++k) {
-        const std::string name = QString::fromLatin1(kTools[k].program).toLower().toStdString();
+    for (size_t k = 0; k < std::size(kWindowedTools); ++k) {
+        const std::string name = QString::fromLatin1(kWindowedTools[k].program).toLower().toStdString();
         const double median = Median(ms[k]);
         state.counters[name + "_ms"] = median;
         if (k > 0)

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -96,7 +97,15 @@ bool IniFile::readBytes(const QString& fileName, QByteArray& bytes, qsizetype ma
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxSize)
         return false;
-    bytes = file.read(maxSize + 1);
+    // The file at the size it has, then whatever it grew by meanwhile, up to one byte past the
+    // limit: a buffer of the limit's size would be taken for every read of a small file.
+    bytes = file.read(file.size() + 1);
+    while (bytes.size() <= maxSize && !file.atEnd() && file.error() == QFileDevice::NoError) {
+        const QByteArray more = file.read(std::min<qint64>(64 * 1024, maxSize + 1 - bytes.size()));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (bytes.size() > maxSize || file.error() != QFileDevice::NoError) {
         bytes.clear();
         return false;

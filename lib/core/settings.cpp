@@ -19,6 +19,7 @@
 #include <optional>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -496,6 +497,7 @@ struct ParsedSettingsFile
 };
 
 QMutex g_parsedMutex;
+qint64 g_parseCount = 0; // with g_parsedMutex
 
 ParsedSettingsFile& Parsed()
 {
@@ -515,6 +517,7 @@ bool ParseSettingsFile(const QString& fileName)
     }
     if (parsed.fileName != fileName || parsed.bytes != bytes) {
         parsed.ini.loadFromBytes(bytes);
+        ++g_parseCount;
         parsed.fileName = fileName;
         parsed.bytes = bytes;
     }
@@ -633,14 +636,7 @@ template <typename Take> void AdoptRows(const IniFile& ini, Take take)
 // Reads the rows for which take() holds from the settings file; false when it cannot be read.
 template <typename Take> bool LoadRows(Take take)
 {
-    const QString fileName = GetSettingsFileName();
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
-        return false;
-    QMutexLocker locked(&g_parsedMutex);
-    if (!ParseSettingsFile(fileName))
-        return false;
-    AdoptRows(Parsed().ini, take);
-    return true;
+    return ReadSettingsFile([&take](const IniFile& ini) { AdoptRows(ini, take); });
 }
 
 // The file as it is now, with the keys of the selected groups that this process changed since it
@@ -695,6 +691,35 @@ bool LoadSettings(std::uint8_t mask)
 bool LoadRecentFiles()
 {
     return LoadRows([](const SettingDescriptor& row) { return row.path == SettingPath::RecentBook; });
+}
+
+bool LoadSetting(std::uint8_t groupBit, const char* key)
+{
+    const auto wanted = [groupBit, key](const SettingDescriptor& row) {
+        return row.group == groupBit && std::strcmp(row.key, key) == 0;
+    };
+    const std::vector<SettingDescriptor>& table = SettingsTable();
+    if (std::none_of(table.begin(), table.end(), wanted))
+        return false;
+    return LoadRows(wanted);
+}
+
+bool ReadSettingsFile(const std::function<void(const IniFile& ini)>& read)
+{
+    const QString fileName = GetSettingsFileName();
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return false;
+    QMutexLocker locked(&g_parsedMutex);
+    if (!ParseSettingsFile(fileName))
+        return false;
+    read(Parsed().ini);
+    return true;
+}
+
+qint64 SettingsFileParseCount()
+{
+    QMutexLocker locked(&g_parsedMutex);
+    return g_parseCount;
 }
 
 void SaveSettings(std::uint8_t mask)

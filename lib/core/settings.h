@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+class IniFile;
+
 // The settings record every program shares, the file it lives in ("Tavio.ini" in the user data
 // folder), and the folder layout of the system.
 
@@ -217,6 +219,17 @@ bool LoadSettings(std::uint8_t mask);
 // Reads only Recentfile1..8 from the settings file, as LoadSettings reads them (other programs
 // write the list too); false, the list left as it is, when the file cannot be read.
 bool LoadRecentFiles();
+// Reads only the key of that group, as LoadSettings reads it, leaving every other field as this
+// process has it; false, the field left as it is, when the file cannot be read or no row has that
+// key.
+bool LoadSetting(std::uint8_t groupBit, const char* key);
+// Hands read the settings file as it is now, parsed once while its bytes stay the same (the parse
+// LoadSettings keeps), for the sections that are not part of the record; false, read not called,
+// when the file cannot be read. read must not call the settings functions.
+bool ReadSettingsFile(const std::function<void(const IniFile& ini)>& read);
+// How many times this process parsed the settings file: a read or save of a file whose bytes
+// have not changed since finds it parsed. What the tests of that reuse count.
+qint64 SettingsFileParseCount();
 // Under the settings file's lock: re-reads the file, writes the keys of the selected groups that
 // this process changed since it last read or wrote them (and the keys the file lacks or holds in a
 // form no program writes: out of range, malformed, too long), and renames

@@ -1,25 +1,12 @@
 #include "skintemplates.h"
 
-#include "gbkscan.h"
-#include "inifile.h"
 #include "settings.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-#include <cstring>
-
 namespace {
-
-const SettingDescriptor* SkinNameRow()
-{
-    for (const SettingDescriptor& row : SettingsTable()) {
-        if (row.group == kGroupCommon && std::strcmp(row.key, "skinname") == 0)
-            return &row;
-    }
-    return nullptr;
-}
 
 QString CurrentSkinName()
 {
@@ -31,19 +18,9 @@ QString CurrentSkinName()
 
 void ReloadSkinNameSetting()
 {
-    const SettingDescriptor* row = SkinNameRow();
-    const QString fileName = GetSettingsFileName();
-    if (!row || fileName.isEmpty())
-        return;
-    IniFile ini;
-    if (!ini.load(fileName))
-        return;
-    const AnsiString section(SettingsSectionName(kGroupCommon));
-    const AnsiString key(row->key);
-    // A file without the key means the default, as a full load of the group would give.
-    const AnsiString value
-        = ini.valueExists(section, key) ? ini.readString(section, key) : SettingDefaultText(*row);
-    TavioSet.skinname = row->capacity > 0 ? AnsiCut(value, row->capacity) : value;
+    // Through the parsed file: a window opened while the file's bytes stay the same parses
+    // nothing, however many sections the file holds.
+    LoadSetting(kGroupCommon, "skinname");
 }
 
 TFrm_SkinDlgTemp::TFrm_SkinDlgTemp(QWidget* parent)

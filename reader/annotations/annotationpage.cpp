@@ -2,7 +2,6 @@
 
 #include "bookdatabase.h"
 #include "commentpaint.h"
-#include "commentstore.h"
 
 #include <QtDebug>
 
@@ -40,6 +39,22 @@ void TAnnotationPage::Reset(qint64 pageId, int position, double zoom, QImage* bi
     m_zoom = zoom > 0 && std::isfinite(zoom) ? zoom : 1.0;
 }
 
+void TAnnotationPage::addRecord(const TCommentRecord& record, TCommentLoadResult& result)
+{
+    TCommentControl* c = AddCommentFromRecord(m_controls, m_bitmap, record, m_zoom, m_pictures);
+    if (!c) {
+        ++result.skipped;
+        return;
+    }
+    if (c->Kind() == ckTextureLine)
+        m_presets.TextureIndex = c->LineTexture();
+    c->Paint();
+    // Rows read later come to the front.
+    m_controls.MoveToFront(c);
+    c->SetModified(false);
+    ++result.shown;
+}
+
 TCommentLoadResult TAnnotationPage::Load(
     BookDatabase& db, qint64 pageId, int position, double zoom, QImage* bitmap, bool bookMode)
 {
@@ -48,24 +63,23 @@ TCommentLoadResult TAnnotationPage::Load(
     if (!bookMode || position < 2 || !bitmap)
         return result;
     try {
-        ReadPageCommentRecords(db, pageId, [&](const TCommentRecord& record) {
-            TCommentControl* c = AddCommentFromRecord(m_controls, bitmap, record, m_zoom, m_pictures);
-            if (!c) {
-                ++result.skipped;
-                return;
-            }
-            if (c->Kind() == ckTextureLine)
-                m_presets.TextureIndex = c->LineTexture();
-            c->Paint();
-            // Rows read later come to the front.
-            m_controls.MoveToFront(c);
-            c->SetModified(false);
-            ++result.shown;
-        });
+        ReadPageCommentRecords(db, pageId, [&](const TCommentRecord& record) { addRecord(record, result); });
     } catch (const BookDbError& error) {
         qWarning("annotations of page %lld: %s", static_cast<long long>(pageId), error.what());
         result.ok = false;
     }
+    return result;
+}
+
+TCommentLoadResult TAnnotationPage::LoadRecords(const std::vector<TCommentRecord>& records, qint64 pageId,
+    int position, double zoom, QImage* bitmap, bool bookMode)
+{
+    Reset(pageId, position, zoom, bitmap, bookMode);
+    TCommentLoadResult result;
+    if (!bookMode || position < 2 || !bitmap)
+        return result;
+    for (const TCommentRecord& record : records)
+        addRecord(record, result);
     return result;
 }
 
@@ -79,21 +93,41 @@ bool Unsaved(const TCommentControl* control)
 
 } // namespace
 
+TCommentWriter TAnnotationPage::writerFor(BookDatabase& db)
+{
+    if (m_columnsOpen != db.openSerial() || m_columnsOpen == 0) {
+        m_columns = CommentColumns(db);
+        m_columnsOpen = db.openSerial();
+    }
+    return TCommentWriter(db, m_columns);
+}
+
+bool TAnnotationPage::saveWith(TCommentWriter& writer, TCommentControl& control)
+{
+    TCommentRecord record = CommentToRecord(control, m_zoom);
+    record.pageId = m_pageId;
+    try {
+        // An annotation whose row is gone keeps its id, so that no later change of it is stored as
+        // a new one; it stays on the page until the page is left, and is not read again.
+        if (const qint64 id = writer.Write(record))
+            control.SetId(id);
+        control.SetModified(false);
+        return true;
+    } catch (const BookDbError& error) {
+        qWarning("saving an annotation: %s", error.what());
+        return false;
+    }
+}
+
 bool TAnnotationPage::SaveComment(BookDatabase& db, TCommentControl& control)
 {
     if (!Unsaved(&control) || m_position < 2)
         return true;
     if (!Keeps())
         return false;
-    TCommentRecord record = CommentToRecord(control, m_zoom);
-    record.pageId = m_pageId;
     try {
-        // An annotation whose row is gone keeps its id, so that no later change of it is stored as
-        // a new one; it stays on the page until the page is left, and is not read again.
-        if (const qint64 id = WriteCommentRecord(db, record))
-            control.SetId(id);
-        control.SetModified(false);
-        return true;
+        TCommentWriter writer = writerFor(db);
+        return saveWith(writer, control);
     } catch (const BookDbError& error) {
         qWarning("saving an annotation: %s", error.what());
         return false;
@@ -111,12 +145,14 @@ bool TAnnotationPage::Save(BookDatabase& db)
     std::vector<std::pair<TCommentControl*, qint64>> written;
     bool ok = true;
     try {
+        TCommentWriter writer = writerFor(db);
         BookTransaction transaction(db);
         for (TCommentControl* c : all) {
-            const bool modified = c->Modified();
+            if (!Unsaved(c))
+                continue;
             const qint64 id = c->Id();
-            ok = SaveComment(db, *c) && ok;
-            if (modified && !c->Modified())
+            ok = saveWith(writer, *c) && ok;
+            if (!c->Modified())
                 written.emplace_back(c, id);
         }
         transaction.commit();

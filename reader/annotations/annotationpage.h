@@ -37,6 +37,7 @@
 
 #include "commentassets.h"
 #include "commentcontrol.h"
+#include "commentstore.h"
 
 #include <QImage>
 #include <QPoint>
@@ -68,11 +69,15 @@ public:
     // so nothing is erased first). Catches every book error.
     TCommentLoadResult Load(
         BookDatabase& db, qint64 pageId, int position, double zoom, QImage* bitmap, bool bookMode = true);
+    // The same from the page's records already read (ReadPageCommentRecords), without reading.
+    TCommentLoadResult LoadRecords(const std::vector<TCommentRecord>& records, qint64 pageId, int position,
+        double zoom, QImage* bitmap, bool bookMode = true);
     // The empty set of a shown spread, without reading the book (Load starts with it).
     void Reset(qint64 pageId, int position, double zoom, QImage* bitmap, bool bookMode = true);
-    // Writes every modified annotation, in list order, in one transaction for the page. Nothing
-    // is written on the cover spread. False when any write failed (those stay modified; when the
-    // page's commit fails, all of them do), and in EXE-book mode when anything is modified.
+    // Writes every modified annotation, in list order, in one transaction for the page, through
+    // one writer: the book's columns are read once while it stays open. Nothing is written on the
+    // cover spread. False when any write failed (those stay modified; when the page's commit
+    // fails, all of them do), and in EXE-book mode when anything is modified.
     bool Save(BookDatabase& db);
     // Writes one annotation when it is modified; false when the write failed (it stays modified).
     // One whose row is gone from the book (deleted by another reader) is not written again.
@@ -131,7 +136,14 @@ public:
     bool DeleteAll(BookDatabase& db);
 
 private:
+    void addRecord(const TCommentRecord& record, TCommentLoadResult& result);
+    bool saveWith(TCommentWriter& writer, TCommentControl& control);
+    // The writer of a save, with the columns of the open book (read at its first save).
+    TCommentWriter writerFor(BookDatabase& db);
+
     TCommentPictures m_pictures;
+    quint64 m_columnsOpen = 0; // the openSerial() m_columns were read from
+    QList<QByteArray> m_columns;
     TCommentPresets m_presets;
     TCommentControls m_controls;
     QImage* m_bitmap = nullptr;

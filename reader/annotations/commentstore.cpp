@@ -1,6 +1,7 @@
 #include "commentstore.h"
 
 #include "bookdatabase.h"
+#include "bookprepared.h"
 #include "bookquery.h"
 #include "commentassets.h"
 #include "rounding.h"
@@ -351,7 +352,10 @@ void ReadPageCommentRecords(
     }
 }
 
-qint64 WriteCommentRecord(BookDatabase& db, const TCommentRecord& r)
+namespace {
+
+// The values of a record by column name; the Context only when it was read.
+BookParams RecordValues(const TCommentRecord& r)
 {
     BookParams values = {
         { "Page_id", BookValue::fromInt(r.pageId) },
@@ -379,7 +383,6 @@ qint64 WriteCommentRecord(BookDatabase& db, const TCommentRecord& r)
         { "RectWidth", BookValue::fromDouble(r.rectWidth) },
         { "RectHeight", BookValue::fromDouble(r.rectHeight) },
         { "Url", Text(r.url) },
-        { "Context", Text(r.context) },
         { "Date", r.date.isValid() ? BookValue::fromDateTime(r.date) : BookValue() },
         { "ProcessReplyState", BookValue::fromInt(r.processReplyState) },
         { "Title", Text(r.title) },
@@ -389,53 +392,106 @@ qint64 WriteCommentRecord(BookDatabase& db, const TCommentRecord& r)
         { "TavioAccount", Text(r.account) },
         { "SecondName", Text(r.secondName) },
     };
-    // Columns the book lacks (older books) are not written.
-    const QList<QByteArray> columns = db.columnNames("Comments");
-    auto has = [&](const QByteArray& name) {
-        return std::any_of(columns.begin(), columns.end(),
-            [&](const QByteArray& column) { return column.compare(name, Qt::CaseInsensitive) == 0; });
-    };
-    values.erase(
-        std::remove_if(values.begin(), values.end(),
-            [&](const auto& v) { return !has(v.first) || (v.first == "Context" && r.contextWithheld); }),
-        values.end());
+    if (!r.contextWithheld)
+        values.push_back({ "Context", Text(r.context) });
+    return values;
+}
 
-    BookTransaction transaction(db);
+// Every column a record writes, in RecordValues' order, Context last.
+const std::vector<QByteArray>& RecordColumnNames()
+{
+    static const std::vector<QByteArray> names = [] {
+        std::vector<QByteArray> all;
+        for (const auto& [name, value] : RecordValues(TCommentRecord()))
+            all.push_back(name);
+        return all;
+    }();
+    return names;
+}
+
+} // namespace
+
+QList<QByteArray> CommentColumns(BookDatabase& db)
+{
+    return db.columnNames("Comments");
+}
+
+TCommentWriter::TCommentWriter(BookDatabase& db, QList<QByteArray> columns)
+    : m_db(db)
+    , m_columns(std::move(columns))
+{
+}
+
+TCommentWriter::~TCommentWriter() = default;
+
+std::unique_ptr<BookPreparedStatement>& TCommentWriter::statementFor(bool update, bool withContext)
+{
+    std::unique_ptr<BookPreparedStatement>& statement = m_rowStatements[update][withContext];
+    if (statement)
+        return statement;
+    // Columns the book lacks (older books) are not written; a withheld context stays as stored.
+    QByteArrayList names;
+    for (const QByteArray& name : RecordColumnNames()) {
+        const bool has = std::any_of(m_columns.begin(), m_columns.end(),
+            [&](const QByteArray& column) { return column.compare(name, Qt::CaseInsensitive) == 0; });
+        if (has && (withContext || name != "Context"))
+            names.append(name);
+    }
+    QByteArray sql;
+    if (update) {
+        QByteArray sets;
+        for (const QByteArray& name : names)
+            sets += (sets.isEmpty() ? "" : ", ") + QByteArray("[") + name + "] = :" + name;
+        sql = "update Comments set " + sets + " where id = :id";
+    } else {
+        QByteArray marks;
+        for (const QByteArray& name : names)
+            marks += (marks.isEmpty() ? ":" : ", :") + name;
+        sql = "insert into Comments ([" + names.join("], [") + "]) values (" + marks + ")";
+    }
+    statement = m_db.prepare(sql);
+    return statement;
+}
+
+qint64 TCommentWriter::Write(const TCommentRecord& r)
+{
+    BookParams values = RecordValues(r);
+    BookTransaction transaction(m_db);
     qint64 id = r.id;
     if (id > 0) {
         // Located among the page's rows, as they were read. A row that is gone was deleted, by
         // this reader or by another one on the same book: writing it again would bring the
         // annotation back under a new id.
-        const bool exists
-            = !db.scalar("select id from Comments where id = :id and Page_id = :pid",
-                     { { "id", BookValue::fromInt(id) }, { "pid", BookValue::fromInt(r.pageId) } })
-                   .isNull();
-        if (!exists)
+        if (!m_findRow)
+            m_findRow = m_db.prepare("select id from Comments where id = :id and Page_id = :pid");
+        m_findRow->bind("id", id);
+        m_findRow->bind("pid", r.pageId);
+        if (m_findRow->scalar().isNull())
             return 0;
-        QByteArray sets;
-        for (const auto& [name, value] : values)
-            sets += (sets.isEmpty() ? "" : ", ") + QByteArray("[") + name + "] = :" + name;
         values.push_back({ "id", BookValue::fromInt(id) });
-        db.execute("update Comments set " + sets + " where id = :id", values);
+        statementFor(true, !r.contextWithheld)->execute(values);
     } else {
-        QByteArray names;
-        QByteArray marks;
-        for (const auto& [name, value] : values) {
-            names += (names.isEmpty() ? "[" : ", [") + name + "]";
-            marks += (marks.isEmpty() ? ":" : ", :") + name;
-        }
-        db.execute("insert into Comments (" + names + ") values (" + marks + ")", values);
-        id = db.lastInsertRowId();
+        statementFor(false, !r.contextWithheld)->execute(values);
+        id = m_db.lastInsertRowId();
     }
     // Points are replaced as a whole: a stroke's point count may have changed since it was read.
-    db.execute("delete from points where Comment_id = :cid", { { "cid", BookValue::fromInt(id) } });
+    if (!m_deletePoints) {
+        m_deletePoints = m_db.prepare("delete from points where Comment_id = :cid");
+        m_insertPoint = m_db.prepare("insert into points (Comment_id, pt_x, pt_y) values (:cid, :x, :y)");
+    }
+    m_deletePoints->execute({ { "cid", BookValue::fromInt(id) } });
     for (const QPointF p : r.points) {
-        db.execute("insert into points (Comment_id, pt_x, pt_y) values (:cid, :x, :y)",
-            { { "cid", BookValue::fromInt(id) }, { "x", BookValue::fromDouble(p.x()) },
-                { "y", BookValue::fromDouble(p.y()) } });
+        m_insertPoint->execute({ { "cid", BookValue::fromInt(id) }, { "x", BookValue::fromDouble(p.x()) },
+            { "y", BookValue::fromDouble(p.y()) } });
     }
     transaction.commit();
     return id;
+}
+
+qint64 WriteCommentRecord(BookDatabase& db, const TCommentRecord& record)
+{
+    TCommentWriter writer(db, CommentColumns(db));
+    return writer.Write(record);
 }
 
 void DeleteCommentRows(BookDatabase& db, qint64 commentId)

@@ -11,7 +11,8 @@
 // (0..17), opacities (0..100), font size (1..200), pen width (0..kMaxPenWidth) and reply state
 // (0..4) are clamped.
 //
-// Writes go through the book layer with bound parameters, one transaction per annotation.
+// Writes go through the book layer with bound parameters, one transaction (or savepoint) per
+// annotation.
 
 #include "commentcontrol.h"
 
@@ -20,10 +21,12 @@
 #include <QPointF>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class BookDatabase;
+class BookPreparedStatement;
 struct TCommentPictures;
 
 // Largest position or length, in pixels at the current zoom, a stored annotation may have.
@@ -94,10 +97,42 @@ void PlaceCommentFromRecord(TCommentControl& control, const TCommentRecord& reco
 void ReadPageCommentRecords(
     BookDatabase& db, qint64 pageId, const std::function<void(const TCommentRecord&)>& onRecord);
 
-// Writes one record: a new row when id is 0 (the new id is returned), else the row of that id on
-// the record's page, whose id is returned. A record whose row is gone (deleted, perhaps by another
-// reader on the same book) is not written again: 0 comes back. The points are replaced. One
-// transaction; throws BookDbError and then writes nothing.
+// The columns of `Comments` an open book has (one made by an older program lacks some): what a
+// writer writes. Throws BookDbError.
+QList<QByteArray> CommentColumns(BookDatabase& db);
+
+// Writes records into one open book, each statement prepared once for all of them: a page left
+// with hundreds of changed annotations writes them through one writer. Lives no longer than the
+// connection stays open.
+class TCommentWriter
+{
+public:
+    // columns: CommentColumns of the book.
+    TCommentWriter(BookDatabase& db, QList<QByteArray> columns);
+    ~TCommentWriter();
+    TCommentWriter(const TCommentWriter&) = delete;
+    TCommentWriter& operator=(const TCommentWriter&) = delete;
+
+    // Writes one record: a new row when id is 0 (the new id is returned), else the row of that id
+    // on the record's page, whose id is returned. A record whose row is gone (deleted, perhaps by
+    // another reader on the same book) is not written again: 0 comes back. The points are
+    // replaced. One transaction (a savepoint inside a save's); throws BookDbError and then writes
+    // nothing.
+    qint64 Write(const TCommentRecord& record);
+
+private:
+    std::unique_ptr<BookPreparedStatement>& statementFor(bool update, bool withContext);
+
+    BookDatabase& m_db;
+    QList<QByteArray> m_columns;
+    // [update][with the context]
+    std::unique_ptr<BookPreparedStatement> m_rowStatements[2][2];
+    std::unique_ptr<BookPreparedStatement> m_findRow;
+    std::unique_ptr<BookPreparedStatement> m_deletePoints;
+    std::unique_ptr<BookPreparedStatement> m_insertPoint;
+};
+
+// One record written by a writer of its own (TCommentWriter::Write).
 qint64 WriteCommentRecord(BookDatabase& db, const TCommentRecord& record);
 
 // Deletes annotations with their points, in one transaction. Throw BookDbError.

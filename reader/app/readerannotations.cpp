@@ -4,6 +4,7 @@
 #include "annotationtoolbar.h"
 #include "bookdocument.h"
 #include "booksession.h"
+#include "commentstore.h"
 #include "frmcm.h"
 #include "messagebox.h"
 #include "pageview.h"
@@ -57,6 +58,7 @@ TReaderAnnotations::TReaderAnnotations(QWidget* window, TPageView* view, TBookDo
     // committed before the page is saved, and nothing of the book stays once it is closed.
     connect(&document, &TBookDocument::bookClosing, this, [this] { CommitAnnotationEditor(); });
     connect(&document, &TBookDocument::bookClosed, this, [this] {
+        m_readAhead = {};
         m_page.Free(false);
         m_editor->ResetTool();
         m_editor->PageChanged();
@@ -80,11 +82,35 @@ void TReaderAnnotations::PaintNextSpread(QImage& spread)
             return;
         const qint64 pageId = m_session.GetPageId();
         const int position = m_view->navigator().position();
+        const std::vector<TCommentRecord>* records = ReadAheadOf(pageId);
+        if (!records) {
+            // Kept for the spread's own set once the turn ends on this page.
+            m_readAhead = {};
+            m_readAhead.pageId = pageId;
+            m_readAhead.open = m_session.db.openSerial();
+            m_readAhead.stamp = m_session.db.changeStamp();
+            try {
+                ReadPageCommentRecords(m_session.db, pageId,
+                    [this](const TCommentRecord& record) { m_readAhead.records.push_back(record); });
+                m_readAhead.whole = true;
+            } catch (const BookDbError&) {
+                // What was read before the fault is drawn; the spread's set reads the page again.
+            }
+            records = &m_readAhead.records;
+        }
         TAnnotationPage next(m_page.Pictures());
-        next.Load(m_session.db, pageId, position, m_view->zoom(), &spread, true);
+        next.LoadRecords(*records, pageId, position, m_view->zoom(), &spread, true);
         next.Free(false);
     } catch (const std::exception&) {
     }
+}
+
+const std::vector<TCommentRecord>* TReaderAnnotations::ReadAheadOf(qint64 pageId)
+{
+    if (!m_readAhead.whole || m_readAhead.pageId != pageId || !m_session.db.isOpen()
+        || m_readAhead.open != m_session.db.openSerial() || m_readAhead.stamp != m_session.db.changeStamp())
+        return nullptr;
+    return &m_readAhead.records;
 }
 
 TReaderAnnotations::~TReaderAnnotations()
@@ -128,8 +154,16 @@ void TReaderAnnotations::LoadPageComments()
         m_editor->PageChanged();
         return;
     }
-    const TCommentLoadResult result
-        = m_page.Load(m_session.db, pageId, m_view->navigator().position(), m_view->zoom(), bitmap, true);
+    const int position = m_view->navigator().position();
+    const std::vector<TCommentRecord>* readAhead = nullptr;
+    try {
+        readAhead = ReadAheadOf(pageId);
+    } catch (const BookDbError&) {
+    }
+    const TCommentLoadResult result = readAhead
+        ? m_page.LoadRecords(*readAhead, pageId, position, m_view->zoom(), bitmap, true)
+        : m_page.Load(m_session.db, pageId, position, m_view->zoom(), bitmap, true);
+    m_readAhead = {};
     m_editor->PageChanged();
     if (!result.ok)
         Message(FromAnsi(TAnnotationPage::LoadErrorText()));

@@ -5,6 +5,7 @@
 // The window forwards its session hooks here.
 
 #include "annotationpage.h"
+#include "bookdatabase.h"
 
 #include <QObject>
 #include <QRect>
@@ -57,6 +58,8 @@ private:
     QRect ToolBarPlace() const; // in the bar's parent
     void PlaceToolBar();
     void PaintNextSpread(QImage& spread);
+    // The records of pageId as PaintNextSpread read them, while the book has not changed since.
+    const std::vector<TCommentRecord>* ReadAheadOf(qint64 pageId);
     void ShowToolBarFor(QPoint viewPoint);
 
     TPageView* m_view;
@@ -66,4 +69,15 @@ private:
     TAnnotationToolBar* m_toolbar;
     int m_shownPageNumber = 0;
     bool m_readOnlySaid = false;
+    // What the turn's pictures of the incoming spread read of its annotations, for the spread's
+    // own set once the turn ends: a turn reads them once. Dropped at every use of the set.
+    struct ReadAhead
+    {
+        bool whole = false; // read to the end without a fault
+        qint64 pageId = 0;
+        quint64 open = 0; // BookDatabase::openSerial
+        BookDatabase::ChangeStamp stamp; // taken before the read
+        std::vector<TCommentRecord> records;
+    };
+    ReadAhead m_readAhead;
 };

@@ -186,7 +186,7 @@ TBookOpenResult TBookSession::ConnectBookDatabase(const QString& path)
 
     // Opening a novel reads its pages table a few times over (the page keys, the page list): with
     // SQLite's default cache each pass read and decrypted the whole file again (at most 32 MB).
-    db.execute("PRAGMA cache_size = -32768");
+    db.execute("PRAGMA cache_size = -" + QByteArray::number(kBookCacheKiB));
     createQueries();
     query_book->setSql("select * from books order by id");
     query_page->setParam("id", qint64(0));

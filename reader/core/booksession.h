@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,23 +90,31 @@ struct TBookRecord
 inline constexpr qint32 kMaxBookPageSide = 8192;
 inline constexpr qsizetype kMaxBookSummaryBytes = 1024 * 1024;
 inline constexpr qsizetype kMaxPageCaptionBytes = 255;
+// The book connection's page cache in KiB, and what it is held to while the page list's one pass
+// over its index runs: each of those pages is read once, and for a long book keeping them would
+// fill the cache with fresh memory that nothing reads again.
+inline constexpr int kBookCacheKiB = 32768;
+inline constexpr int kPageListPassCacheKiB = 1024;
 inline constexpr int kMaxBookPages = 2000000; // rows past this are left out of the page list
 inline constexpr qint64 kMaxBookPictureFileBytes = 64LL * 1024 * 1024; // paper and wallpaper files
 inline constexpr qsizetype kMaxPagePictureBytes = 64 * 1024 * 1024; // a page's picture
 
-// One page of the open book, owned by its Tpages.
+// One page of the open book, owned by its Tpages. The texts before the bytes: a million pages
+// take a million of these.
 struct Tpagereco
 {
     qint32 id = 0;
     qint32 pagenumber = 0;
-    quint8 imagetype = 0;
     AnsiString indextitle; // kMaxPageCaptionBytes
+    AnsiString bkmarkcaption; // kMaxPageCaptionBytes
+    quint8 imagetype = 0;
     quint8 pagetype = 0;
     bool isindex = false;
-    AnsiString bkmarkcaption; // kMaxPageCaptionBytes
 };
 
-// The page list of the open book, in pagenumber order.
+// The page list of the open book, in pagenumber order. A record stays where it is while the list
+// lives (the lists of the window point at them); they are kept in blocks, not one allocation
+// each: a long book's list is mostly fresh memory, which a new process pays for page by page.
 class Tpages
 {
 public:
@@ -114,15 +123,15 @@ public:
     {
     }
     int count() const { return int(m_items.size()); }
-    Tpagereco* at(int index) const { return m_items[size_t(index)].get(); }
-    Tpagereco* add(std::unique_ptr<Tpagereco> record);
+    Tpagereco* at(int index) const { return &m_items[size_t(index)]; }
+    Tpagereco* add(Tpagereco record);
     BookQuery* query() const { return m_query; }
     // The record of the bound query's current row; nullptr when none.
     Tpagereco* CurrentPageRecord() const;
 
 private:
     BookQuery* m_query; // not owned
-    std::vector<std::unique_ptr<Tpagereco>> m_items;
+    mutable std::deque<Tpagereco> m_items; // a record is the window's to change, as it was a pointer
 };
 
 // An entry of the table-of-contents or bookmark list: its caption and the page (owned by Tpages).

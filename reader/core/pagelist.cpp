@@ -9,10 +9,10 @@
 
 #include <QDebug>
 
-Tpagereco* Tpages::add(std::unique_ptr<Tpagereco> record)
+Tpagereco* Tpages::add(Tpagereco record)
 {
     m_items.push_back(std::move(record));
-    return m_items.back().get();
+    return &m_items.back();
 }
 
 Tpagereco* Tpages::CurrentPageRecord() const
@@ -23,11 +23,11 @@ Tpagereco* Tpages::CurrentPageRecord() const
     // The list holds the query's rows in the query's order: the row's place finds its record at
     // once, which a book of a million pages needs on every page change.
     const int row = m_query->recNo();
-    if (row >= 0 && size_t(row) < m_items.size() && m_items[size_t(row)]->id == id)
-        return m_items[size_t(row)].get();
-    for (const auto& item : m_items) {
-        if (item->id == id)
-            return item.get();
+    if (row >= 0 && size_t(row) < m_items.size() && m_items[size_t(row)].id == id)
+        return at(row);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].id == id)
+            return at(int(i));
     }
     return nullptr;
 }
@@ -40,6 +40,31 @@ const BookQuery& TBookSession::pageRow() const
 }
 
 namespace {
+
+// Holds the connection's page cache to the list pass's size while it lives.
+class PageListPassCache
+{
+public:
+    explicit PageListPassCache(BookDatabase& db)
+        : m_db(db)
+    {
+        setKiB(kPageListPassCacheKiB);
+    }
+    ~PageListPassCache() { setKiB(kBookCacheKiB); }
+    PageListPassCache(const PageListPassCache&) = delete;
+    PageListPassCache& operator=(const PageListPassCache&) = delete;
+
+private:
+    void setKiB(int kib)
+    {
+        try {
+            m_db.execute("PRAGMA cache_size = -" + QByteArray::number(kib));
+        } catch (const BookDbError& error) {
+            qWarning() << "page cache not set:" << error.what(); // only a matter of speed
+        }
+    }
+    BookDatabase& m_db;
+};
 
 void FillPageRecordFrom(const BookQuery& q, Tpagereco& record)
 {
@@ -92,34 +117,37 @@ void TBookSession::LoadPageList(qint32 bookId)
         columns += ", imagetype";
     if (hasIndexTitle)
         columns += ", indextitle";
-    BookStatement list(db.handle(),
-        "select " + columns + " from pages where book_id = ?1 order by pagenumber, id limit "
-            + QByteArray::number(kMaxBookPages));
-    list.bind(1, BookValue::fromInt(bookId));
     std::vector<Tpagereco*> entries;
     std::vector<qint64> rowIds;
-    while (list.step()) {
-        rowIds.push_back(list.value(0).asInt64());
-        auto record = std::make_unique<Tpagereco>();
-        record->id = list.value(1).asInt();
-        record->pagenumber = list.value(2).asInt();
-        record->pagetype = quint8(list.value(3).asInt());
-        record->isindex = list.value(4).asBool();
-        record->bkmarkcaption = AnsiCut(list.value(5).asText(), kMaxPageCaptionBytes);
-        int next = 6;
-        if (hasImageType)
-            record->imagetype = quint8(list.value(next++).asInt());
-        if (hasIndexTitle)
-            record->indextitle = AnsiCut(list.value(next).asText(), kMaxPageCaptionBytes);
-        Tpagereco* page = m_pages->add(std::move(record));
-        if (IsFrontPageType(page->pagetype))
-            ++m_frontPages;
-        else if (IsBackPageType(page->pagetype))
-            ++m_backPages;
-        else
-            ++m_bodyPages;
-        if (page->isindex || !page->bkmarkcaption.isEmpty())
-            entries.push_back(page);
+    {
+        const PageListPassCache onePass(db);
+        BookStatement list(db.handle(),
+            "select " + columns + " from pages where book_id = ?1 order by pagenumber, id limit "
+                + QByteArray::number(kMaxBookPages));
+        list.bind(1, BookValue::fromInt(bookId));
+        while (list.step()) {
+            rowIds.push_back(list.int64At(0));
+            Tpagereco record;
+            record.id = list.intAt(1);
+            record.pagenumber = list.intAt(2);
+            record.pagetype = quint8(list.intAt(3));
+            record.isindex = list.boolAt(4);
+            record.bkmarkcaption = AnsiCut(list.textAt(5), kMaxPageCaptionBytes);
+            int next = 6;
+            if (hasImageType)
+                record.imagetype = quint8(list.intAt(next++));
+            if (hasIndexTitle)
+                record.indextitle = AnsiCut(list.textAt(next), kMaxPageCaptionBytes);
+            Tpagereco* page = m_pages->add(std::move(record));
+            if (IsFrontPageType(page->pagetype))
+                ++m_frontPages;
+            else if (IsBackPageType(page->pagetype))
+                ++m_backPages;
+            else
+                ++m_bodyPages;
+            if (page->isindex || !page->bkmarkcaption.isEmpty())
+                entries.push_back(page);
+        }
     }
     // Captions pad the page number to the digits of the page total, known only now.
     for (Tpagereco* page : entries) {

@@ -86,7 +86,7 @@ TMusicUi::TMusicUi(TBookSession* session, TTavioSet* settings, QWidget* window,
     : QObject(window)
     , m_session(session)
     , m_settings(settings)
-    , m_player(player ? std::move(player) : CreateQtMusicPlayer())
+    , m_player(std::move(player))
     , m_sound(soundDevice)
     , m_actions(window)
 {
@@ -117,7 +117,8 @@ TMusicUi::TMusicUi(TBookSession* session, TTavioSet* settings, QWidget* window,
     m_panel->btn_list->setDefaultAction(Action("AMediaList"));
 
     connect(m_panel->Slider_wmpVol, &QSlider::valueChanged, this, [this](int value) {
-        m_player->SetVolume(value);
+        if (m_player)
+            m_player->SetVolume(value);
         if (m_settings)
             m_settings->MediaVolume = value;
     });
@@ -129,7 +130,7 @@ TMusicUi::TMusicUi(TBookSession* session, TTavioSet* settings, QWidget* window,
     connect(pos, &QSlider::sliderReleased, this, [this] {
         m_positionPressed = false;
         positionSliderChanged(m_panel->slider_wmpPos->value());
-        if (m_player->IsPlaying())
+        if (m_player && m_player->IsPlaying())
             m_timer->start();
     });
     connect(pos, &QSlider::actionTriggered, this, [this](int) {
@@ -141,6 +142,14 @@ TMusicUi::TMusicUi(TBookSession* session, TTavioSet* settings, QWidget* window,
     m_timer->setInterval(500);
     connect(m_timer, &QTimer::timeout, this, &TMusicUi::TimerWmpPosTick);
 
+    if (m_player)
+        connectPlayer();
+    ApplySettings();
+    UpdateActions();
+}
+
+void TMusicUi::connectPlayer()
+{
     // The player may report from inside its own calls: every reaction runs afresh from the loop.
     m_player->OnEnded = [this] { QTimer::singleShot(0, this, [this] { itemEnded(); }); };
     m_player->OnFailed = [this](const QString& reason) {
@@ -148,19 +157,30 @@ TMusicUi::TMusicUi(TBookSession* session, TTavioSet* settings, QWidget* window,
     };
     m_player->OnMediaChanged = [this] { QTimer::singleShot(0, this, [this] { mediaChanged(); }); };
     m_player->OnStatus = [this](const QString& text) { m_panel->lab_MStatus->setText(text); };
+    m_player->SetVolume(m_panel->Slider_wmpVol->value());
+}
 
-    ApplySettings();
-    UpdateActions();
+IMusicPlayer& TMusicUi::ensurePlayer()
+{
+    // Made on first need: the media library's first start in a home folder scans its plugins,
+    // seconds that a reader of books without music never has to wait.
+    if (!m_player) {
+        m_player = CreateQtMusicPlayer();
+        connectPlayer();
+    }
+    return *m_player;
 }
 
 TMusicUi::~TMusicUi()
 {
     m_release.reset();
     m_spent.reset();
-    m_player->OnEnded = nullptr;
-    m_player->OnFailed = nullptr;
-    m_player->OnMediaChanged = nullptr;
-    m_player->OnStatus = nullptr;
+    if (m_player) {
+        m_player->OnEnded = nullptr;
+        m_player->OnFailed = nullptr;
+        m_player->OnMediaChanged = nullptr;
+        m_player->OnStatus = nullptr;
+    }
 }
 
 bool TMusicUi::TimerActive() const
@@ -171,7 +191,8 @@ bool TMusicUi::TimerActive() const
 void TMusicUi::ApplySettings()
 {
     const int volume = m_settings ? qBound(0, int(m_settings->MediaVolume), 100) : 20;
-    m_player->SetVolume(volume);
+    if (m_player)
+        m_player->SetVolume(volume);
     const QSignalBlocker block(m_panel->Slider_wmpVol);
     m_panel->Slider_wmpVol->setValue(volume);
 }
@@ -199,7 +220,8 @@ void TMusicUi::BookClosing()
     m_list.clear();
     m_index = 0;
     m_failedInRow = 0;
-    m_player->SetSource(QUrl()); // lets go of the file
+    if (m_player)
+        m_player->SetSource(QUrl()); // lets go of the file
     clearLabels();
     Action("AMediaList")->setEnabled(true);
     UpdateActions();
@@ -220,6 +242,7 @@ void TMusicUi::BookOpened()
     UpdateActions();
     if (m_list.empty())
         return;
+    ensurePlayer();
 
     std::vector<TMediaJob> jobs;
     for (size_t k = 0; k < m_list.size(); ++k) {
@@ -318,9 +341,10 @@ void TMusicUi::playCurrent()
         QTimer::singleShot(0, this, [this] { itemFailed(QStringLiteral("无法播放")); });
         return;
     }
-    if (m_player->Source() != source)
-        m_player->SetSource(source);
-    m_player->Play();
+    IMusicPlayer& player = ensurePlayer();
+    if (player.Source() != source)
+        player.SetSource(source);
+    player.Play();
     m_timer->start();
 }
 
@@ -331,7 +355,8 @@ void TMusicUi::APauseMediaExecute()
     setPlayingState(false, true);
     m_pendingPlay = false;
     m_timer->stop();
-    m_player->Pause();
+    if (m_player)
+        m_player->Pause();
 }
 
 void TMusicUi::AStopMediaExecute()
@@ -339,7 +364,8 @@ void TMusicUi::AStopMediaExecute()
     setPlayingState(false, false);
     m_pendingPlay = false;
     m_timer->stop();
-    m_player->Stop();
+    if (m_player)
+        m_player->Stop();
     const QSignalBlocker block(m_panel->slider_wmpPos);
     m_panel->slider_wmpPos->setValue(0);
 }
@@ -381,7 +407,7 @@ void TMusicUi::advance()
         AStopMediaExecute();
     // The same item again (a list of one): from its start.
     const QUrl next = MusicSourceUrl(FromAnsi(m_list[size_t(m_index)].FileName));
-    if (!next.isEmpty() && next == m_player->Source())
+    if (!next.isEmpty() && m_player && next == m_player->Source())
         m_player->SetPosition(0);
     APlayMediaExecute();
 }
@@ -413,7 +439,7 @@ void TMusicUi::itemFailed(const QString& reason)
 
 void TMusicUi::TimerWmpPosTick()
 {
-    if (m_list.empty())
+    if (m_list.empty() || !m_player)
         return;
     const double position = m_player->Position();
     m_panel->lab_MTime->setText(
@@ -426,7 +452,7 @@ void TMusicUi::TimerWmpPosTick()
 
 void TMusicUi::mediaChanged()
 {
-    if (m_list.empty())
+    if (m_list.empty() || !m_player)
         return;
     QString title = m_player->Title();
     if (title.isEmpty())
@@ -442,7 +468,7 @@ void TMusicUi::mediaChanged()
 
 void TMusicUi::positionSliderChanged(int value)
 {
-    if (m_list.empty())
+    if (m_list.empty() || !m_player)
         return;
     const double duration = m_player->Duration();
     m_player->SetPosition(duration > 0 && value >= duration ? duration : double(value));
@@ -452,7 +478,7 @@ void TMusicUi::AMediaListExecute()
 {
     if (m_release)
         WaitForExtraction();
-    const bool wasPlaying = m_player->IsPlaying() || m_pendingPlay;
+    const bool wasPlaying = ensurePlayer().IsPlaying() || m_pendingPlay;
     AStopMediaExecute();
     clearLabels();
 

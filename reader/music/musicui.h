@@ -54,7 +54,8 @@ class TMusicUi : public QObject
 public:
     // window: the main window; it gets the actions (so their keys work in it) and is the parent of
     // the panel until the caller places it elsewhere. session and settings are not owned.
-    // player: the Qt player when null. soundDevice: whether music is played at all (tested once).
+    // player: the Qt player, made when first needed (a book with music, the list edit), when
+    // null. soundDevice: whether music is played at all (tested once).
     TMusicUi(TBookSession* session, TTavioSet* settings, QWidget* window,
         std::unique_ptr<IMusicPlayer> player = nullptr, bool soundDevice = HasSoundDevice());
     ~TMusicUi() override;
@@ -97,6 +98,7 @@ public:
     bool TimerActive() const;
     // Blocks until a running extraction has handed over its results (tests, closing).
     void WaitForExtraction();
+    // Null until a player is needed.
     IMusicPlayer* Player() const { return m_player.get(); }
 
     // Seams the window replaces in tests: the yes/no question, showing the list dialog modally
@@ -106,6 +108,8 @@ public:
     std::function<std::unique_ptr<IMusicPreviewPlayer>()> previewPlayer;
 
 private:
+    void connectPlayer();
+    IMusicPlayer& ensurePlayer();
     void setPlayingState(bool playing, bool paused);
     void playCurrent();
     void itemEnded();

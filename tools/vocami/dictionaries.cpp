@@ -3,6 +3,7 @@
 #include "ansistring.h"
 #include "gbkscan.h"
 #include "inifile.h"
+#include "settings.h"
 #include "textutils.h"
 
 #include <QFileInfo>
@@ -70,12 +71,22 @@ DictionaryHosts BuiltInDictionaryHosts()
 
 DictionaryHosts LoadDictionaryHosts(const QString& settingsFile)
 {
-    DictionaryHosts hosts = BuiltInDictionaryHosts();
-    if (settingsFile.isEmpty() || !QFileInfo(settingsFile).isFile())
-        return hosts;
     IniFile ini;
-    if (!ini.load(settingsFile))
-        return hosts;
+    if (settingsFile.isEmpty() || !QFileInfo(settingsFile).isFile() || !ini.load(settingsFile))
+        return BuiltInDictionaryHosts();
+    return LoadDictionaryHosts(ini);
+}
+
+DictionaryHosts LoadDictionaryHostsFromSettings()
+{
+    DictionaryHosts hosts = BuiltInDictionaryHosts();
+    ReadSettingsFile([&hosts](const IniFile& ini) { hosts = LoadDictionaryHosts(ini); });
+    return hosts;
+}
+
+DictionaryHosts LoadDictionaryHosts(const IniFile& ini)
+{
+    DictionaryHosts hosts = BuiltInDictionaryHosts();
     const AnsiString section(kDictionarySettingsSection);
     for (int i = 0; i < kDictionaryCount; ++i) {
         const AnsiString key = "Host" + QByteArray::number(i);

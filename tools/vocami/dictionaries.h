@@ -8,6 +8,8 @@
 
 #include <array>
 
+class IniFile;
+
 // The six web dictionaries of Vocami, in the order of the dictionary box, and how a word becomes a
 // request to one of them. No widgets: the window and the tests share this.
 
@@ -34,6 +36,9 @@ inline constexpr char kDictionarySettingsSection[] = "Vocami";
 DictionaryHosts BuiltInDictionaryHosts();
 // The built-in hosts with the settings file's overrides (a key that is present wins, even empty).
 DictionaryHosts LoadDictionaryHosts(const QString& settingsFile);
+DictionaryHosts LoadDictionaryHosts(const IniFile& settings);
+// The same from the settings file of the programs, as LoadSettings has it parsed.
+DictionaryHosts LoadDictionaryHostsFromSettings();
 
 // What the dictionary box shows for entry index.
 QString DictionaryDisplayName(int index, const DictionaryHosts& hosts);

@@ -48,7 +48,7 @@ int main(int argc, char** argv)
         break;
     }
 
-    TFrm_Dicter window(LoadDictionaryHosts(GetSettingsFileName()));
+    TFrm_Dicter window(LoadDictionaryHostsFromSettings());
     window.ListenForHandOffs();
     window.SetStartWord(word);
     app.WatchTerminateSignals(&window, [&window] { window.close(); });

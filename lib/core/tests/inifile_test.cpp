@@ -325,6 +325,19 @@ TEST(IniFile, MissingAndOversizedFilesDoNotLoad)
     EXPECT_FALSE(ini.sectionExists("a"));
 }
 
+TEST(IniFile, ReadBytes_takesAFileUpToItsLimitWhole)
+{
+    const QString path = MakeTestFolder(QStringLiteral("ini-limit")) + QStringLiteral("/limit.ini");
+    const QByteArray text = "[a]\r\nk=1\r\n";
+    WriteTestFile(path, text);
+    for (const qsizetype limit : { text.size() + 1, text.size(), text.size() - 1 }) {
+        QByteArray bytes;
+        const bool read = IniFile::readBytes(path, bytes, limit);
+        EXPECT_EQ(read, limit >= text.size()) << limit;
+        EXPECT_EQ(bytes, read ? text : QByteArray()) << limit;
+    }
+}
+
 TEST(IniFile, Utf8FileWithByteOrderMarkReadsAsGbk)
 {
     const IniFile ini = FromText("\xEF\xBB\xBF[a]\r\nname=" + QByteArray("中文") + "\r\n");

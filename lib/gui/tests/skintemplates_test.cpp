@@ -86,6 +86,23 @@ TEST_F(SkinTemplates, ASkinChosenInAnotherProgram_isPickedUpByTheNextWindowOnly)
     EXPECT_EQ(TavioSet.MyBookFolder, QByteArray("/unsaved/change/"));
 }
 
+TEST_F(SkinTemplates, AWindowOpenedAgainOnTheUnchangedFile_parsesNothing)
+{
+    TFrm_SkinDlgTemp first;
+    const qint64 parses = SettingsFileParseCount();
+    {
+        TFrm_SkinDlgTemp second;
+        TFrm_SkinTemp main;
+        EXPECT_EQ(main.SkinName(), QStringLiteral("Good"));
+    }
+    EXPECT_EQ(SettingsFileParseCount(), parses);
+    // A file another program changed is read again.
+    WriteCommonSettings("skinname=Other");
+    TFrm_SkinDlgTemp third;
+    EXPECT_EQ(SettingsFileParseCount(), parses + 1);
+    EXPECT_EQ(third.SkinName(), QStringLiteral("Other"));
+}
+
 TEST_F(SkinTemplates, ASettingsFileWithoutTheKey_meansTheDefaultSkin)
 {
     TavioSet.skinname = "Other";

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,16 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The SQLCipher 3 layout every book has, set on each connection and on the file a compaction
-// writes. The two algorithm pragmas are unknown to SQLCipher 3 (and ignored there); SQLCipher 4
-// would otherwise default to SHA-512.
-constexpr const char* kCipherPins[] = {
-    "cipher_page_size = 1024",
-    "cipher_use_hmac = ON",
-    "cipher_hmac_algorithm = HMAC_SHA1",
-    "cipher_kdf_algorithm = PBKDF2_HMAC_SHA1",
-};
 
 struct TableColumn
 {
@@ -117,23 +108,65 @@ void GuardConnection(sqlite3* db)
     sqlite3_progress_handler(db, kBookStepBudgetOps, StopOverlongStep, nullptr);
 }
 
+// True when name is, case-blind as SQLite matches names, one that a book or an album reads as a
+// table.
+bool NamesABookTable(const char* name)
+{
+    for (const auto* schema : { &BookSchema(), &AlbumSchema() }) {
+        for (const BookTableDef& table : *schema) {
+            if (qstricmp(name, table.name) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Reads the schema (the first pages of the file, which a wrong key fails to decrypt): SQLite's
+// result code. *plain tells whether it holds tables and their indexes only, with pages of their
+// own (a virtual table has none, whatever its SQL text looks like), and every name a book or an
+// album reads as a table is one.
+int ReadSchema(sqlite3* db, bool* plain)
+{
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT type, rootpage, name FROM sqlite_master", -1, &s, nullptr);
+    *plain = rc == SQLITE_OK;
+    while (rc == SQLITE_OK) {
+        const int step = sqlite3_step(s);
+        if (step == SQLITE_DONE)
+            break;
+        if (step != SQLITE_ROW) {
+            rc = step;
+            break;
+        }
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+        const bool isTable = type && std::strcmp(type, "table") == 0;
+        const bool isIndex = type && std::strcmp(type, "index") == 0;
+        if (!(isTable || isIndex) || sqlite3_column_int64(s, 1) <= 0
+            || (isIndex && name && NamesABookTable(name)))
+            *plain = false;
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_OK)
+        *plain = false;
+    return rc;
+}
+
 // Gives the connection the key and the pinned cipher settings (before the first page is read),
-// then reads the schema: SQLITE_OK when the file opens with the key. kdf_iter does not apply to
-// a raw key but is pinned too.
-int KeyAndReadSchema(sqlite3* db, BookKey key)
+// then reads the schema: SQLITE_OK when the file opens with the key, *plain as ReadSchema says.
+// A raw key needs no key derivation, so none is set.
+int KeyAndReadSchema(sqlite3* db, BookKey key, bool* plain)
 {
     QByteArray keyText = BookRawKeySpec(key);
     int rc = sqlite3_key(db, keyText.constData(), int(keyText.size()));
     WipeBytes(keyText);
-    for (const char* pin : kCipherPins) {
+    for (const char* pin : kBookCipherPins) {
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(
                 db, QByteArray(QByteArray("PRAGMA ") + pin).constData(), nullptr, nullptr, nullptr);
     }
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "PRAGMA kdf_iter = 64000", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        rc = ReadSchema(db, plain);
     return rc;
 }
 
@@ -155,56 +188,17 @@ bool RollBackUnfinishedWrite(const QString& book, BookKey key)
     if (!NameForSqlite(native, name))
         return false;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(name.name.constData(), &db, SQLITE_OPEN_READWRITE,
+    int rc = sqlite3_open_v2(name.name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
         name.throughFolder() ? LongPathVfsName() : nullptr);
+    bool plain = false;
     if (rc == SQLITE_OK) {
         GuardConnection(db);
-        rc = KeyAndReadSchema(db, key);
+        rc = KeyAndReadSchema(db, key, &plain);
     }
     sqlite3_close_v2(db);
     if (name.throughFolder())
         ::close(name.folderFd);
     return rc == SQLITE_OK && !NativeExists(book + QStringLiteral("-journal"));
-}
-
-// True when the schema holds tables and their indexes only, and every name a book or an album
-// reads as a table is one.
-bool IsPlainDataSchema(sqlite3* db)
-{
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT type, rootpage FROM sqlite_master", -1, &s, nullptr) != SQLITE_OK)
-        return false;
-    bool plain = true;
-    int rc = SQLITE_ROW;
-    while (plain && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        // Tables and indexes with pages of their own; a virtual table has none (root page 0),
-        // whatever its SQL text looks like.
-        const QByteArray type(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        plain = (type == "table" || type == "index") && sqlite3_column_int64(s, 1) > 0;
-    }
-    sqlite3_finalize(s);
-    if (!plain || rc != SQLITE_DONE)
-        return false;
-    const auto isTableOrAbsent = [db](const char* table) {
-        sqlite3_stmt* t = nullptr;
-        if (sqlite3_prepare_v2(
-                db, "SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE", -1, &t, nullptr)
-            != SQLITE_OK)
-            return false;
-        sqlite3_bind_text(t, 1, table, -1, SQLITE_STATIC);
-        bool ok = true;
-        while (ok && sqlite3_step(t) == SQLITE_ROW)
-            ok = std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(t, 0)), "table") == 0;
-        sqlite3_finalize(t);
-        return ok;
-    };
-    for (const auto* schema : { &BookSchema(), &AlbumSchema() }) {
-        for (const BookTableDef& table : *schema) {
-            if (!isTableOrAbsent(table.name))
-                return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -311,9 +305,11 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
         }
     }
 
+    // A connection belongs to one thread: SQLite's own mutex around every call, column reads
+    // included, would only cost a long book's page list a quarter of its time.
     const int flags
         = (mode == BookOpenMode::ReadOnly && !create ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
-        | (create ? SQLITE_OPEN_CREATE : 0);
+        | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     SqliteFileName sqliteName;
     const auto closeFolder = [&sqliteName] {
         if (sqliteName.throughFolder())
@@ -338,7 +334,8 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
     if (m_traceHook)
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, TraceStatement, &m_traceHook);
     GuardConnection(db);
-    rc = KeyAndReadSchema(db, key);
+    bool plain = false;
+    rc = KeyAndReadSchema(db, key, &plain);
     if (rc != SQLITE_OK) {
         const int extended = sqlite3_extended_errcode(db);
         sqlite3_close_v2(db);
@@ -359,14 +356,16 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
         return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? BookOpenResult::InUse : BookOpenResult::IoError;
     }
 
-    if (!create && !IsPlainDataSchema(db)) {
+    if (!create && !plain) {
         sqlite3_close_v2(db);
         closeFolder();
         ::close(fd);
         return BookOpenResult::NotADatabase;
     }
 
+    static std::atomic<quint64> opens { 0 };
     m_db = db;
+    m_openSerial = ++opens;
     m_lockFd = fd;
     m_sqliteName = sqliteName;
     m_path = absolute;
@@ -388,11 +387,15 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
 void BookDatabase::configureConnection()
 {
     sqlite3_busy_timeout(m_db, 3000);
-    // A book stays one file: no WAL side files. Temporary data (rebuilds, sorts) stays in memory,
-    // under the heap limit, so a query of a hostile book cannot fill the disk.
-    BookStatement(m_db, "PRAGMA journal_mode = DELETE").run();
-    BookStatement(m_db, "PRAGMA foreign_keys = OFF").run();
+    // Temporary data (rebuilds, sorts) stays in memory, under the heap limit, so a query of a
+    // hostile book cannot fill the disk.
     BookStatement(m_db, "PRAGMA temp_store = MEMORY").run();
+    // What only a writer needs: the shelf opens thousands of books read-only, each for a summary.
+    // A book stays one file: no WAL side files.
+    if (m_mode != BookOpenMode::ReadOnly) {
+        BookStatement(m_db, "PRAGMA journal_mode = DELETE").run();
+        BookStatement(m_db, "PRAGMA foreign_keys = OFF").run();
+    }
 }
 
 void BookDatabase::closeQueries()
@@ -488,6 +491,18 @@ void BookDatabase::noteChanges()
     m_lastChanges = m_db ? sqlite3_changes(m_db) : 0;
 }
 
+BookDatabase::ChangeStamp BookDatabase::changeStamp()
+{
+    if (!m_db)
+        throw BookDbError(BookDbError::State, "no open database");
+    ChangeStamp stamp;
+    BookStatement& version = cachedStatement("PRAGMA data_version");
+    stamp.others = version.step() ? version.int64At(0) : 0;
+    version.reset();
+    stamp.own = sqlite3_total_changes64(m_db);
+    return stamp;
+}
+
 int BookDatabase::changes() const
 {
     return m_lastChanges;
@@ -518,10 +533,11 @@ void BookDatabase::beginTransaction()
 {
     if (!m_db)
         throw BookDbError(BookDbError::State, "no open database");
+    // From the statement cache: a save of many annotations takes a savepoint for each.
     if (m_transactionDepth == 0)
-        BookStatement(m_db, "BEGIN IMMEDIATE").run();
+        cachedStatement("BEGIN IMMEDIATE").runAndClear();
     else
-        BookStatement(m_db, "SAVEPOINT tavio_sp" + QByteArray::number(m_transactionDepth)).run();
+        cachedStatement("SAVEPOINT tavio_sp" + QByteArray::number(m_transactionDepth)).runAndClear();
     ++m_transactionDepth;
 }
 
@@ -536,7 +552,7 @@ void BookDatabase::commit()
             throw BookDbError(BookDbError::Io, "the book file could not be written");
         }
     } else
-        BookStatement(m_db, "RELEASE tavio_sp" + QByteArray::number(m_transactionDepth - 1)).run();
+        cachedStatement("RELEASE tavio_sp" + QByteArray::number(m_transactionDepth - 1)).runAndClear();
     --m_transactionDepth;
 }
 
@@ -754,7 +770,7 @@ void BookDatabase::compact()
         WipeBytes(keyText);
         attach.run();
         attached = true;
-        for (const char* pin : kCipherPins)
+        for (const char* pin : kBookCipherPins)
             BookStatement(m_db, QByteArray("PRAGMA tavio_compact.") + pin).run();
         BookStatement(m_db, "PRAGMA tavio_compact.journal_mode = DELETE").run();
         // sqlcipher_export clears the old-style trace callback but not the flags of a v2 one and

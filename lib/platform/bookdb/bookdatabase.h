@@ -54,6 +54,14 @@ const char* BookOpenResultText(BookOpenResult result);
 // defaults cannot silently make new books unreadable by older programs (the committed fixture
 // book catches it).
 inline constexpr int kBookCipherPageSize = 1024;
+// Those settings as PRAGMA texts. The two algorithm pragmas are unknown to SQLCipher 3 (and
+// ignored there); SQLCipher 4 would otherwise default to SHA-512.
+inline constexpr const char* kBookCipherPins[] = {
+    "cipher_page_size = 1024",
+    "cipher_use_hmac = ON",
+    "cipher_hmac_algorithm = HMAC_SHA1",
+    "cipher_kdf_algorithm = PBKDF2_HMAC_SHA1",
+};
 
 // The work one step of a statement may do (SQLite virtual machine operations) before it is
 // interrupted with an error: far beyond any query of a real book, which walks at most
@@ -63,7 +71,8 @@ inline constexpr int kBookStepBudgetOps = 1 << 26;
 // kept in memory, never in temporary files).
 inline constexpr qint64 kBookHeapLimitBytes = qint64(512) << 20;
 
-// One connection to a book file (one per thread: the media thread opens its own).
+// One connection to a book file, used by one thread only (the media thread opens its own): it
+// runs without SQLite's per-call mutex, so two threads on it would corrupt it.
 // Queries and prepared statements made on it are closed when it closes or compacts. A query
 // must not outlive its database; a prepared statement may (it then throws BookDbError(State)).
 class BookDatabase
@@ -84,6 +93,19 @@ public:
     void close();
 
     bool isOpen() const { return m_db != nullptr; }
+    // A number no other open in this process had (0 while closed), compaction's reopen included:
+    // what a cache of facts about one open book, such as its columns, keys on.
+    quint64 openSerial() const { return m_db ? m_openSerial : 0; }
+    // Changes whenever the book's rows may have changed since it was taken: a write through this
+    // connection, or a commit by any other. One small statement.
+    struct ChangeStamp
+    {
+        qint64 others = -1; // PRAGMA data_version
+        qint64 own = -1; // rows this connection wrote
+        bool operator==(const ChangeStamp& o) const { return others == o.others && own == o.own; }
+        bool operator!=(const ChangeStamp& o) const { return !(*this == o); }
+    };
+    ChangeStamp changeStamp();
     QString path() const { return m_path; }
     BookKey key() const { return m_key; }
     BookOpenMode mode() const { return m_mode; }
@@ -151,6 +173,7 @@ private:
     void rebuildColumn(const QByteArray& table, const QByteArray& column, const QByteArray& declaration);
 
     sqlite3* m_db = nullptr;
+    quint64 m_openSerial = 0;
     int m_lockFd = -1;
     QString m_path; // absolute; its bytes as the file system spells them (NativePath)
     SqliteFileName m_sqliteName; // its folder descriptor is closed with the connection

@@ -150,7 +150,7 @@ void BookQuery::openWith(std::vector<qint64>* given)
             BookStatement keys(db, keySql);
             keys.bind(m_params);
             while ((m_rowLimit < 0 || rowIds.size() < size_t(m_rowLimit)) && keys.step())
-                rowIds.push_back(keys.value(0).asInt64());
+                rowIds.push_back(keys.int64At(0));
         }
         auto fetch = std::make_unique<BookStatement>(
             db, "SELECT " + shape.columns + " FROM " + QuoteSqlName(shape.table) + " WHERE rowid = ?1");
@@ -407,7 +407,7 @@ void BookQuery::fetchRow() const
                 for (int c = 0; c < columns; ++c) {
                     bool withheld = false;
                     m_row[size_t(c)] = m_fetch->value(c, m_fieldLimits[size_t(c)], &withheld);
-                    if (m_limitedFetch && m_fetch->value(columns + c).asInt() != 0)
+                    if (m_limitedFetch && m_fetch->intAt(columns + c) != 0)
                         withheld = true;
                     if (withheld) {
                         m_rowOver.resize(size_t(columns));

@@ -4,6 +4,33 @@
 
 #include <limits>
 
+namespace {
+
+BookValue ValueOf(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return BookValue::fromInt(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return BookValue::fromDouble(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return BookValue::fromUtf8(QByteArray(text, sqlite3_value_bytes(v)));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(v));
+        const int size = sqlite3_value_bytes(v);
+        if (size <= 0)
+            return BookValue::fromBytes({});
+        return BookValue::fromBytes(QByteArray(data, size));
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 void ThrowSqliteError(sqlite3* db, int rc)
 {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -143,35 +170,51 @@ QByteArray BookStatement::columnDeclaredType(int column) const
     return type ? QByteArray(type) : QByteArray();
 }
 
+// The value of a row's column, taken by one call: it stays valid until the statement steps or
+// resets. Connections are used by one thread each, which is what reading it needs.
 BookValue BookStatement::value(int column) const
 {
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER:
-        return BookValue::fromInt(sqlite3_column_int64(m_stmt, column));
-    case SQLITE_FLOAT:
-        return BookValue::fromDouble(sqlite3_column_double(m_stmt, column));
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return BookValue::fromUtf8(QByteArray(text, sqlite3_column_bytes(m_stmt, column)));
+    return ValueOf(sqlite3_column_value(m_stmt, column));
+}
+
+qint64 BookStatement::int64At(int column) const
+{
+    sqlite3_value* v = sqlite3_column_value(m_stmt, column);
+    return sqlite3_value_type(v) == SQLITE_INTEGER ? sqlite3_value_int64(v) : ValueOf(v).asInt64();
+}
+
+int BookStatement::intAt(int column) const
+{
+    sqlite3_value* v = sqlite3_column_value(m_stmt, column);
+    if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+        const sqlite3_int64 n = sqlite3_value_int64(v);
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+            return int(n);
     }
-    case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
-        const int size = sqlite3_column_bytes(m_stmt, column);
-        if (size <= 0)
-            return BookValue::fromBytes({});
-        return BookValue::fromBytes(QByteArray(data, size));
-    }
-    default:
+    return ValueOf(v).asInt();
+}
+
+bool BookStatement::boolAt(int column) const
+{
+    sqlite3_value* v = sqlite3_column_value(m_stmt, column);
+    return sqlite3_value_type(v) == SQLITE_INTEGER ? sqlite3_value_int64(v) != 0 : ValueOf(v).asBool();
+}
+
+AnsiString BookStatement::textAt(int column) const
+{
+    sqlite3_value* v = sqlite3_column_value(m_stmt, column);
+    if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0)
         return {};
-    }
+    return ValueOf(v).asText();
 }
 
 BookValue BookStatement::value(int column, qint64 maxBytes, bool* overLimit) const
 {
-    const int type = sqlite3_column_type(m_stmt, column);
-    const bool large = maxBytes >= 0 && (type == SQLITE_TEXT || type == SQLITE_BLOB)
-        && sqlite3_column_bytes(m_stmt, column) > maxBytes;
+    sqlite3_value* v = sqlite3_column_value(m_stmt, column);
+    const int type = sqlite3_value_type(v);
+    const bool large
+        = maxBytes >= 0 && (type == SQLITE_TEXT || type == SQLITE_BLOB) && sqlite3_value_bytes(v) > maxBytes;
     if (overLimit)
         *overLimit = large;
-    return large ? BookValue() : value(column);
+    return large ? BookValue() : ValueOf(v);
 }

@@ -34,7 +34,13 @@ public:
     int columnCount() const;
     QByteArray columnName(int column) const;
     QByteArray columnDeclaredType(int column) const;
+    // Each read takes the column once, with the read rules of BookValue: a long list reads a
+    // million rows. The typed ones make no BookValue for the kind the column usually holds.
     BookValue value(int column) const;
+    qint64 int64At(int column) const;
+    int intAt(int column) const;
+    bool boolAt(int column) const;
+    AnsiString textAt(int column) const; // GBK
     // The value, unless it is a text or blob of more than maxBytes bytes: then NULL, with
     // *overLimit set, and nothing is copied. maxBytes < 0 is no limit. maxBytes < 0 is no limit.
     BookValue value(int column, qint64 maxBytes, bool* overLimit) const;

@@ -2,7 +2,7 @@
 
 #include "bookdatabase.h"
 #include "bookformat.h"
-#include "bookquery.h"
+#include "bookstatement.h"
 #include "gbkscan.h"
 #include "nativepath.h"
 #include "pagekinds.h"
@@ -84,35 +84,33 @@ bool ReadBookInfo(TDBReco& reco)
     try {
         // Only the columns the summary shows: a maker's books row also holds its paper and
         // wallpaper pictures, hundreds of kilobytes that would be decrypted for nothing.
-        // "order by id": a file with two books rows is the book of the lowest id.
-        BookQuery books(db,
+        // "order by id": a file with two books rows is the book of the lowest id. Two plain
+        // statements, read once: the shelf reads thousands of books.
+        BookStatement books(db.handle(),
             "select id, BookType, KeyWord, category, Maker, MakeTime, LastReadTime, title, Writer, Writer2, "
-            "Publisher, PublishDate, Drawer, CoverDrawer, Summary from books order by id");
-        books.open();
-        if (books.isEmpty())
+            "Publisher, PublishDate, Drawer, CoverDrawer, Summary from books order by id limit 1");
+        if (!books.step())
             return false;
-        const qint64 bookId = books.asInt64("id");
-        BookQuery pages(db, "select max(pagenumber) as highest from pages where book_id=:id");
-        pages.setParam("id", bookId);
-        pages.open();
-        if (pages.isEmpty() || pages.isNull("highest"))
+        BookStatement pages(db.handle(), "select max(pagenumber) from pages where book_id = ?1");
+        pages.bind(1, BookValue::fromInt(books.int64At(0)));
+        if (!pages.step() || pages.value(0).isNull())
             return false;
-        reco.PageCount = pages.asInt("highest");
+        reco.PageCount = pages.intAt(0);
 
-        reco.BookType = quint8(books.asInt("BookType"));
-        reco.KeyWord = Cut(books.asText("KeyWord"), 50);
-        reco.CategoryIndex = quint8(books.asInt("category") - 1);
-        reco.Maker = Cut(books.asText("Maker"), 50);
-        reco.MakeTime = books.asDateTime("MakeTime");
-        reco.LastReadTime = books.asDateTime("LastReadTime");
-        reco.Title = Cut(books.asText("title"), 80);
-        reco.Writer = Cut(books.asText("Writer"), 50);
-        reco.Writer2 = Cut(books.asText("Writer2"), 50);
-        reco.Publisher = Cut(books.asText("Publisher"), 80);
-        reco.PublishDate = Cut(books.asText("PublishDate"), 10);
-        reco.Drawer = Cut(books.asText("Drawer"), 50);
-        reco.CoverDrawer = Cut(books.asText("CoverDrawer"), 50);
-        reco.Summary = books.asText("Summary");
+        reco.BookType = quint8(books.intAt(1));
+        reco.KeyWord = Cut(books.textAt(2), 50);
+        reco.CategoryIndex = quint8(books.intAt(3) - 1);
+        reco.Maker = Cut(books.textAt(4), 50);
+        reco.MakeTime = books.value(5).asDateTime();
+        reco.LastReadTime = books.value(6).asDateTime();
+        reco.Title = Cut(books.textAt(7), 80);
+        reco.Writer = Cut(books.textAt(8), 50);
+        reco.Writer2 = Cut(books.textAt(9), 50);
+        reco.Publisher = Cut(books.textAt(10), 80);
+        reco.PublishDate = Cut(books.textAt(11), 10);
+        reco.Drawer = Cut(books.textAt(12), 50);
+        reco.CoverDrawer = Cut(books.textAt(13), 50);
+        reco.Summary = books.textAt(14);
         reco.ShortSummary = Cut(ShortenText(reco.Summary, 190), 200);
         return true;
     } catch (const BookDbError&) {

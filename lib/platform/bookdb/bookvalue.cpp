@@ -163,9 +163,42 @@ QByteArray BookValue::asBytes() const
     return m_kind == Text || m_kind == Blob ? m_bytes : QByteArray();
 }
 
+namespace {
+
+// The digits of text[from, from + count), or -1 when one is no digit.
+int DigitsAt(const QByteArray& text, int from, int count)
+{
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// "yyyy-MM-dd HH:mm:ss", the form every program writes, read without the general parser: the
+// shelf reads two dates of each of thousands of books. Invalid when text has another form.
+QDateTime WrittenDateTime(const QByteArray& text)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':'
+        || text[16] != ':')
+        return {};
+    const QDate day(DigitsAt(text, 0, 4), DigitsAt(text, 5, 2), DigitsAt(text, 8, 2));
+    const QTime time(DigitsAt(text, 11, 2), DigitsAt(text, 14, 2), DigitsAt(text, 17, 2));
+    if (!day.isValid() || !time.isValid())
+        return {};
+    return QDateTime(day, time);
+}
+
+} // namespace
+
 QDateTime BookValue::asDateTime() const
 {
     if (m_kind == Text) {
+        if (QDateTime written = WrittenDateTime(m_bytes.trimmed()); written.isValid())
+            return written;
         const QString text = QString::fromUtf8(m_bytes).trimmed();
         QDateTime when = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!when.isValid())

@@ -339,6 +339,32 @@ TEST(CommentStore, APagesChanges_areCommittedOnce_andOneRefusedRowKeepsOnlyItsOw
     EXPECT_EQ(book.Count("select count(*) from Comments"), 4);
 }
 
+TEST(CommentStore, LeavingAPageAgain_readsTheBooksColumnsOncePerOpen)
+{
+    TestBook book(QStringLiteral("onecheck"));
+    StatementTrace trace(book.db);
+    book.Open();
+    QImage bitmap = MakeTestPage(460, 320);
+    TAnnotationPage page(Pictures());
+    page.Load(book.db, book.pageId, 3, 1.0, &bitmap);
+    std::vector<TCommentControl*> bands;
+    for (int left : { 10, 40, 120 })
+        bands.push_back(page.Controls().AddHighlight(&bitmap, left, 40, 20, 18));
+    ASSERT_TRUE(page.Save(book.db));
+    for (TCommentControl* band : bands)
+        band->SetModified(true);
+    ASSERT_TRUE(page.Save(book.db));
+    EXPECT_EQ(trace.count("table_info"), 1);
+    EXPECT_EQ(trace.count("update Comments"), 3);
+    EXPECT_EQ(book.Count("select count(*) from Comments"), 3);
+
+    // Another open of the book may have other columns: they are read again.
+    book.Open();
+    bands.front()->SetModified(true);
+    ASSERT_TRUE(page.Save(book.db));
+    EXPECT_EQ(trace.count("table_info"), 2);
+}
+
 // Two readers on one book, each with its connection: what one deletes, the other's save does not
 // bring back, on every road a save takes (the page left, one annotation saved), while a new
 // annotation is still stored and a stored one still updated.

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class MainWindowAnnotationsTest : public testing::Test
@@ -177,6 +179,54 @@ TEST_F(MainWindowAnnotationsTest, AKeyTurnsCurl_showsTheIncomingPagesAnnotationI
     // Erasing gives back the page as drawn: no annotation was under the background it keeps.
     window.Annotations()->Page().Controls().Snapshot().front()->Erase();
     EXPECT_FALSE(green(view->ShownSpread())) << "the saved background holds the page alone";
+}
+
+TEST_F(MainWindowAnnotationsTest, ACurledTurn_readsTheIncomingPagesAnnotationsOnce)
+{
+    StoreHighlight(QRect(780, 560, 120, 18), qRgb(0, 255, 0));
+    TavioSet.PageturnEffect = 1;
+    TavioSet.playsound = false;
+    ScopedDialogAnswers answers;
+    TFrm_main window(book, false);
+    int reads = 0;
+    window.Session().db.setTraceHook(
+        [&reads](const QByteArray& sql) { reads += sql.contains("count(*) from Comments where Page_id"); });
+    ASSERT_TRUE(window.FormCreate());
+    ActivateWindow(window);
+    TPageView* view = FindNamed<TPageView>(&window, "PB");
+    ASSERT_EQ(view->navigator().position(), 1);
+    // Every frame waits, through this, instead of sleeping.
+    std::function<void()> onFrame = [] {};
+    view->animator().setMinimumFrameTime(100000);
+    view->animator().setFrameWait([&](int) { onFrame(); });
+    reads = 0;
+    // The turn's pictures of the incoming spread read its annotations; the spread's own set, once
+    // the turn ends there, takes what they read.
+    PressKey(window, Qt::Key_Right);
+    ASSERT_EQ(view->navigator().position(), 3);
+    EXPECT_EQ(window.Annotations()->Page().Controls().Count(), 1);
+    EXPECT_EQ(reads, 1);
+
+    // A change by another reader meanwhile is not hidden by what was read before it: back to the
+    // cover, a second highlight written while the turn's pictures are drawn, then the turn again.
+    PressKey(window, Qt::Key_Home);
+    ASSERT_EQ(view->navigator().position(), 1);
+    bool written = false;
+    onFrame = [&] {
+        if (written)
+            return;
+        written = true;
+        BookDatabase other;
+        ASSERT_EQ(other.open(book, BookKey::Book), BookOpenResult::Ok);
+        const qint64 spreadPage = other.scalar("select Page_id from Comments order by id limit 1").asInt64();
+        WriteCommentRecord(other, HighlightRecord(spreadPage, QRect(520, 200, 200, 18), qRgb(0, 0, 255)));
+    };
+    reads = 0;
+    PressKey(window, Qt::Key_Right);
+    ASSERT_EQ(view->navigator().position(), 3);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(window.Annotations()->Page().Controls().Count(), 2);
+    EXPECT_EQ(reads, 2);
 }
 
 TEST_F(MainWindowAnnotationsTest, ADoubleClickBesideTheAnnotations_turnsByHalf_withAToolItOnlyEndsTheTool)

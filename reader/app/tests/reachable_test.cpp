@@ -7,6 +7,7 @@
 #include "bookrenderinputs.h"
 #include "clicks.h"
 #include "exebook.h"
+#include "frmmusic.h"
 #include "frmsearch.h"
 #include "frmset.h"
 #include "indexpanel.h"
@@ -96,8 +97,25 @@ protected:
     }
     static void CloseMenus()
     {
+        // The window system's word that a menu took the keys comes in its own time: taken in
+        // first, so that it cannot arrive once the menu is gone and leave the keys with no window.
+        QApplication::processEvents();
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
+        QApplication::processEvents();
+    }
+    // A tune of that many seconds in the book, stored in it.
+    void AddTune(int seconds)
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+        BookQuery medias(db, "select * from Medias");
+        medias.open();
+        medias.append();
+        medias.setText("url", "C:\\m\\tune.wav");
+        medias.setText("caption", ToAnsi(QStringLiteral("曲")));
+        medias.setBytes("media", WaveFile(seconds, 440));
+        medias.post();
     }
     // Runs check on the next modal dialog once it is open, then closes it.
     static void WhenModal(const char* name, std::function<void(QWidget*)> check)
@@ -453,20 +471,33 @@ TEST_F(ReachableTest, nextAndPriorTuneFollowThePlayList)
     EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("APriorMedia"))->isEnabled());
 }
 
+TEST_F(ReachableTest, theMediaPlayerIsMadeForABookWithMusicOrTheMusicListOnly)
+{
+    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty());
+    ScopedDialogAnswers answers;
+    {
+        // The media library scans its plugins the first time a player is made: no book without
+        // music pays for it.
+        const auto window = Open(book);
+        auto* music = FindNamed<TMusicUi>(window.get());
+        EXPECT_EQ(music->Player(), nullptr);
+        music->runListDialog = [](TFrm_Music&) {};
+        ASSERT_TRUE(RaiseBottomBar(*window));
+        ASSERT_TRUE(ClickControl(FindNamed<QWidget>(window.get(), "hotbtn_media")));
+        ASSERT_TRUE(ClickControl(music->pnl_media()->btn_list));
+        EXPECT_NE(music->Player(), nullptr);
+    }
+    AddTune(1);
+    const auto window = Open(book);
+    auto* music = FindNamed<TMusicUi>(window.get());
+    music->WaitForExtraction();
+    EXPECT_NE(music->Player(), nullptr);
+}
+
 TEST_F(ReachableTest, aTunePlayedFromTheMusicPanelMovesItsTimeLabel)
 {
     ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty());
-    {
-        BookDatabase db;
-        ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
-        BookQuery medias(db, "select * from Medias");
-        medias.open();
-        medias.append();
-        medias.setText("url", "C:\\m\\tune.wav");
-        medias.setText("caption", ToAnsi(QStringLiteral("曲")));
-        medias.setBytes("media", WaveFile(3, 440));
-        medias.post();
-    }
+    AddTune(3);
     TavioSet.MediaVolume = 0;
     ScopedDialogAnswers answers;
     const auto window = Open(book);

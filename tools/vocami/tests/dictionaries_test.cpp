@@ -1,7 +1,10 @@
 #include "dictionaries.h"
 
 #include "inifile.h"
+#include "settings.h"
 #include "testsupport.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +166,19 @@ TEST(DictionaryHosts, SettingsFileOverridesPresentKeysOnly)
     EXPECT_EQ(hosts.host[1], builtIn.host[1]);
     EXPECT_TRUE(hosts.host[2].isEmpty());
     EXPECT_EQ(hosts.siteName3, S("海外词典"));
+}
+
+TEST(DictionaryHosts, ThePrograms_settingsFile_isReadAsItIsParsedForTheRestOfTheStart)
+{
+    IniFile ini;
+    ini.writeString("Vocami", "Host0", "127.0.0.1:9001");
+    ASSERT_TRUE(ini.save(GetSettingsFileName()));
+    LoadSettings(kGroupAll);
+    const qint64 parses = SettingsFileParseCount();
+    EXPECT_EQ(LoadDictionaryHostsFromSettings().host[0], S("127.0.0.1:9001"));
+    EXPECT_EQ(SettingsFileParseCount(), parses);
+    QFile::remove(GetSettingsFileName());
+    EXPECT_EQ(LoadDictionaryHostsFromSettings().host, BuiltInDictionaryHosts().host);
 }
 
 TEST(DictionaryHosts, MissingSettingsFileGivesTheBuiltInHosts)

@@ -13,6 +13,9 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -513,4 +516,79 @@ TEST(BookDump, ReadsABookAtAPathOf600Bytes)
         else
             EXPECT_TRUE(dump.readAllStandardError().contains("wrong password"));
     }
+}
+
+TEST(BookDatabase, EveryConnection_runsWithoutSqlitesPerCallMutex)
+{
+    const QString book = MakeEmptyBook(MakeTestFolder(QStringLiteral("nomutex")), QStringLiteral("b.pfq"));
+    for (const BookOpenMode mode :
+        { BookOpenMode::Shared, BookOpenMode::ReadOnly, BookOpenMode::Exclusive, BookOpenMode::BulkWrite }) {
+        BookDatabase db;
+        ASSERT_EQ(db.open(book, BookKey::Book, mode), BookOpenResult::Ok);
+        EXPECT_EQ(sqlite3_db_mutex(db.handle()), nullptr) << int(mode);
+    }
+}
+
+TEST(BookDatabase, AnOpen_readsTheSchemaOnce_andOnlyAWriterSetsWhatOnlyWritingNeeds)
+{
+    const QString book
+        = MakeSampleBook(MakeTestFolder(QStringLiteral("openstatements")), QStringLiteral("b.pfq"));
+    const struct
+    {
+        BookOpenMode mode;
+        bool writer;
+    } cases[] = { { BookOpenMode::ReadOnly, false }, { BookOpenMode::Shared, true } };
+    for (const auto& c : cases) {
+        QList<QByteArray> statements;
+        BookDatabase db;
+        db.setTraceHook([&](const QByteArray& sql) { statements.append(sql.toLower()); });
+        ASSERT_EQ(db.open(book, BookKey::Book, c.mode), BookOpenResult::Ok);
+        const auto count = [&](const char* fragment) {
+            return std::count_if(statements.begin(), statements.end(),
+                [&](const QByteArray& sql) { return sql.contains(fragment); });
+        };
+        EXPECT_EQ(count("sqlite_master"), 1) << "the key's test and the schema's check are one read";
+        EXPECT_EQ(count("kdf_iter"), 0) << "a raw key derives nothing";
+        EXPECT_EQ(count("temp_store = memory"), 1);
+        EXPECT_EQ(count("journal_mode = delete"), c.writer ? 1 : 0);
+        EXPECT_EQ(count("foreign_keys"), c.writer ? 1 : 0);
+        EXPECT_EQ(db.scalar("select count(*) from pages").asInt(), 5);
+    }
+}
+
+TEST(BookDatabase, ChangeStamp_movesWithAWriteOfEitherConnection_notWithARead)
+{
+    const QString book = MakeSampleBook(MakeTestFolder(QStringLiteral("stamp")), QStringLiteral("b.pfq"));
+    BookDatabase db;
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    const BookDatabase::ChangeStamp first = db.changeStamp();
+    EXPECT_EQ(db.scalar("select count(*) from pages").asInt(), 5);
+    EXPECT_EQ(db.changeStamp(), first);
+    db.execute("update books set title = 'own'");
+    const BookDatabase::ChangeStamp own = db.changeStamp();
+    EXPECT_NE(own, first);
+    {
+        BookDatabase other;
+        ASSERT_EQ(other.open(book, BookKey::Book), BookOpenResult::Ok);
+        other.execute("update books set title = 'other'");
+    }
+    EXPECT_NE(db.changeStamp(), own);
+}
+
+TEST(BookDatabase, OpenSerial_isNewForEveryOpen_compactionsToo)
+{
+    const QString book = MakeSampleBook(MakeTestFolder(QStringLiteral("serial")), QStringLiteral("b.pfq"));
+    BookDatabase db;
+    EXPECT_EQ(db.openSerial(), 0u);
+    ASSERT_EQ(db.open(book, BookKey::Book, BookOpenMode::Exclusive), BookOpenResult::Ok);
+    const quint64 first = db.openSerial();
+    EXPECT_NE(first, 0u);
+    db.compact();
+    const quint64 compacted = db.openSerial();
+    EXPECT_NE(compacted, first);
+    db.close();
+    EXPECT_EQ(db.openSerial(), 0u);
+    ASSERT_EQ(db.open(book, BookKey::Book), BookOpenResult::Ok);
+    EXPECT_NE(db.openSerial(), compacted);
+    EXPECT_NE(db.openSerial(), first);
 }
