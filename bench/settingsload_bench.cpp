@@ -9,9 +9,9 @@
 //   BM_ToolStart/K    the skinned tool K (Plaito, Glenta, Snipra, Vocami), from its start to the
 //                     showing of its main window.
 //   BM_DialogOpenedTwice  a skinned dialog made in this process a second time, the file unchanged
-//                     since the first: it finds the file parsed.
-// many_to_plain is what the large file costs more; at most 3 is wanted for the reader, the maker
-// and the shell, at most 1.5 for the tools and the dialog.
+//                     since the first: it finds the file parsed (second_parses: 0 wanted).
+// many_to_plain is what the large file costs more: at most 1.5 is wanted for every program and
+// the dialog.
 #include "benchmain.h"
 #include "benchprocess.h"
 #include "hostilesettings.h"
@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -186,20 +188,27 @@ BENCHMARK(BM_ToolStart)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+qint64 g_secondDialogParses = 0; // the most parses a second dialog made
+
 double SecondDialog()
 {
     {
         TFrm_SkinDlgTemp first;
     }
+    const qint64 parsesBefore = SettingsFileParseCount();
     QElapsedTimer clock;
     clock.start();
     TFrm_SkinDlgTemp second;
-    return clock.nsecsElapsed() / 1e6;
+    const double ms = clock.nsecsElapsed() / 1e6;
+    g_secondDialogParses = std::max(g_secondDialogParses, SettingsFileParseCount() - parsesBefore);
+    return ms;
 }
 
 void BM_DialogOpenedTwice(benchmark::State& state)
 {
+    g_secondDialogParses = 0;
     PlainAgainstMany(state, SecondDialog);
+    state.counters["second_parses"] = double(g_secondDialogParses);
 }
 BENCHMARK(BM_DialogOpenedTwice)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -76,11 +76,48 @@ AnsiString Owned(const AnsiString& text)
     return AnsiString(text.constData(), text.size());
 }
 
-// The form under which the indexes hold a section or key name: matching is case-blind for
-// single-byte letters only, as AnsiSameText compares.
-AnsiString Folded(const AnsiString& name)
+// A part of the loaded bytes as the object keeps it, without a copy.
+AnsiString Kept(QByteArrayView part)
 {
-    return AnsiLowerCase(name);
+    return AnsiString::fromRawData(part.data(), part.size());
+}
+
+// One line of the file: a raw line (comment, blank, junk: value is the whole line) or an entry.
+struct ReadLine
+{
+    bool isEntry = false;
+    QByteArrayView raw;
+    QByteArrayView key;
+    QByteArrayView value;
+};
+
+// The line as the readers take it; the preamble (keys before any section) holds raw lines only.
+ReadLine ParseLine(QByteArrayView raw, bool preamble)
+{
+    const QByteArrayView line = raw.trimmed();
+    const qsizetype eq = line.indexOf('='); // '=' is never a GBK trail byte
+    const QByteArrayView key = eq > 0 ? line.first(eq).trimmed() : QByteArrayView();
+    if (preamble || line.startsWith(';') || key.isEmpty())
+        return { false, raw, {}, {} };
+    return { true, raw, key, line.sliced(eq + 1).trimmed() };
+}
+
+// Calls take(start, raw) for every line of text, start being where it begins; a line ends at CR
+// LF, CR or LF. take returns false to stop.
+template <typename Take> void ForEachRawLine(QByteArrayView text, Take take)
+{
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        const QByteArrayView raw = text.sliced(start, end - start);
+        const qsizetype lineStart = start;
+        start = end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n' ? end + 2 : end + 1;
+        if (!take(lineStart, start, raw))
+            return;
+    }
 }
 
 } // namespace
@@ -138,64 +175,87 @@ void IniFile::loadFromBytes(const QByteArray& input)
 
     // The names, keys and values read stay in the file's own bytes, kept with the object: a file
     // of many short lines would otherwise be mostly the cost of their copies. What leaves the
-    // object is copied (Owned).
-    m_source = bytes;
-    const auto kept = [](QByteArrayView part) { return AnsiString::fromRawData(part.data(), part.size()); };
-    Section* current = nullptr;
+    // object is copied (Owned). Places in it are 32-bit: what lies beyond 4 GiB is not read.
+    m_source = bytes.size() > qsizetype(std::numeric_limits<quint32>::max()) ? bytes.first(0) : bytes;
     const QByteArrayView all(m_source);
-    m_sectionIndex.reserve(qsizetype(all.count(QByteArrayView("\n["))) + 1);
-    const qsizetype n = all.size();
-    qsizetype start = 0;
-    while (start < n) {
-        qsizetype end = start;
-        while (end < n && all[end] != '\r' && all[end] != '\n')
-            ++end;
-        const QByteArrayView raw = all.sliced(start, end - start);
-        if (end < n && all[end] == '\r' && end + 1 < n && all[end + 1] == '\n')
-            start = end + 2;
-        else
-            start = end + 1;
-
+    const size_t headers = size_t(all.count(QByteArrayView("\n["))) + 1;
+    m_sections.reserve(headers + 1);
+    size_t slotCount = 16;
+    while (slotCount < 2 * headers)
+        slotCount *= 2;
+    m_sectionSlots.assign(slotCount, 0);
+    // Sections are named by their number: adding one may move them all.
+    size_t current = 0;
+    bool inSection = false;
+    bool merging = false; // current appeared before: the lines that follow are parsed into it
+    size_t bodyLines = 0;
+    const auto endBody = [&](qsizetype end) {
+        if (!inSection || merging)
+            return;
+        Section& section = m_sections[current];
+        section.bodyEnd = quint32(end);
+        if (bodyLines >= Lines::kIndexedLines)
+            parse(section);
+    };
+    ForEachRawLine(all, [&](qsizetype lineStart, qsizetype next, QByteArrayView raw) {
         const QByteArrayView line = raw.trimmed();
         if (line.startsWith('[')) {
+            endBody(lineStart);
             const qsizetype close = FindSingleByte(line, ']', 1);
-            const AnsiString name = kept(line.sliced(1, (close < 0 ? line.size() : close) - 1).trimmed());
-            const AnsiString folded = Folded(name);
+            const QByteArrayView name = line.sliced(1, (close < 0 ? line.size() : close) - 1).trimmed();
             // Duplicate sections merge into the first: readers only ever see the first anyway.
-            const auto found = m_sectionIndex.constFind(folded);
-            current = found != m_sectionIndex.cend() ? &m_sections[*found] : &addSection(name, folded);
-            continue;
+            const qsizetype found = findSectionNumber(Kept(name));
+            merging = found >= 0;
+            if (merging) {
+                current = size_t(found);
+                parse(m_sections[current]);
+            } else {
+                Section section;
+                section.nameBegin = quint32(name.data() - all.data());
+                section.nameSize = quint32(name.size());
+                section.bodyBegin = quint32(next);
+                section.bodyEnd = quint32(next);
+                m_sections.push_back(std::move(section));
+                current = m_sections.size() - 1;
+                indexSection(current);
+            }
+            inSection = true;
+            bodyLines = 0;
+            return true;
         }
-        if (!current) {
-            m_sections.push_back(Section { {}, true, {}, {} });
-            current = &m_sections.back();
+        if (!inSection) {
+            Section preamble;
+            preamble.isPreamble = true;
+            preamble.bodyBegin = quint32(lineStart);
+            m_sections.push_back(std::move(preamble));
+            current = m_sections.size() - 1;
+            inSection = true;
+            merging = false;
+            bodyLines = 0;
         }
-        const qsizetype eq = line.indexOf('='); // '=' is never a GBK trail byte
-        const QByteArrayView keyPart = eq > 0 ? line.first(eq).trimmed() : QByteArrayView();
-        if (current->isPreamble || line.startsWith(';') || keyPart.isEmpty()) {
-            current->insert(current->lines.size(), Line { false, {}, kept(raw) });
-            continue;
+        if (merging) {
+            const ReadLine read = ParseLine(raw, false);
+            m_sections[current].parsed->append(read.isEntry, read.raw, read.key, read.value);
+        } else {
+            ++bodyLines;
         }
-        const AnsiString key = kept(keyPart);
-        // Only the first of a key is ever read; a later one would be saved again beside it.
-        if (current->find(key) >= 0)
-            continue;
-        current->insert(current->lines.size(), Line { true, key, kept(line.sliced(eq + 1).trimmed()) });
-    }
+        return true;
+    });
+    endBody(all.size());
 }
 
 QByteArray IniFile::toBytes() const
 {
     QByteArray out;
+    out.reserve(m_source.size() + 1024);
     for (const Section& section : m_sections) {
         if (!section.isPreamble)
-            out += '[' + section.name + ']' + kLineEnd;
-        for (const Line& line : section.lines) {
-            if (line.isEntry)
-                out += line.key + '=' + line.value + kLineEnd;
-            else
-                out += line.value + kLineEnd;
-        }
+            out.append('[').append(nameOf(section)).append(']').append(kLineEnd);
+        forEachKeptLine(section, [&out](bool isEntry, QByteArrayView key, QByteArrayView value) {
+            if (isEntry)
+                out.append(key).append('=');
+            out.append(value).append(kLineEnd);
+        });
     }
     return out;
 }
@@ -219,10 +279,53 @@ bool IniFile::saveBytes(const QString& fileName, const QByteArray& bytes)
     return file.commit();
 }
 
-qsizetype IniFile::Section::find(const AnsiString& key) const
+bool IniFile::BlindName::same(const BlindName& a, const BlindName& b)
+{
+    return AnsiSameText(a.text, b.text);
+}
+
+size_t IniFile::BlindName::hash(QByteArrayView name, size_t seed) noexcept
+{
+    // Every capital is folded, a trail byte's too: names that AnsiSameText holds the same hash
+    // the same.
+    size_t h = seed ^ size_t(0xcbf29ce484222325ull);
+    for (const char c : name) {
+        h ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        h *= size_t(0x100000001b3ull);
+    }
+    return h;
+}
+
+IniFile::Section& IniFile::Section::operator=(const Section& other)
+{
+    if (this != &other) {
+        nameBegin = other.nameBegin;
+        nameSize = other.nameSize;
+        bodyBegin = other.bodyBegin;
+        bodyEnd = other.bodyEnd;
+        isPreamble = other.isPreamble;
+        parsed = other.parsed ? std::make_unique<Lines>(*other.parsed) : nullptr;
+    }
+    return *this;
+}
+
+void IniFile::Lines::append(bool isEntry, QByteArrayView raw, QByteArrayView key, QByteArrayView value)
+{
+    if (!isEntry) {
+        insert(lines.size(), Line { false, {}, Kept(raw) });
+        return;
+    }
+    const AnsiString name = Kept(key);
+    // Only the first of a key is ever read; a later one would be saved again beside it.
+    if (find(name) >= 0)
+        return;
+    insert(lines.size(), Line { true, name, Kept(value) });
+}
+
+qsizetype IniFile::Lines::find(const AnsiString& key) const
 {
     if (lines.size() >= kIndexedLines) {
-        const auto found = index.constFind(Folded(key));
+        const auto found = index.constFind(BlindName { key });
         return found == index.cend() ? -1 : qsizetype(*found);
     }
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -232,7 +335,7 @@ qsizetype IniFile::Section::find(const AnsiString& key) const
     return -1;
 }
 
-void IniFile::Section::insert(size_t at, Line line)
+void IniFile::Lines::insert(size_t at, Line line)
 {
     lines.insert(lines.begin() + std::ptrdiff_t(at), std::move(line));
     if (lines.size() == kIndexedLines) {
@@ -248,24 +351,112 @@ void IniFile::Section::insert(size_t at, Line line)
         }
     }
     if (lines[at].isEntry)
-        index.insert(Folded(lines[at].key), at);
+        index.insert(BlindName { lines[at].key }, at);
 }
 
-void IniFile::Section::reindex()
+void IniFile::Lines::reindex()
 {
     index.clear();
     if (lines.size() < kIndexedLines)
         return;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].isEntry)
-            index.insert(Folded(lines[i].key), i);
+            index.insert(BlindName { lines[i].key }, i);
+    }
+}
+
+AnsiString IniFile::nameOf(const Section& section) const
+{
+    if (section.parsed)
+        return section.parsed->name;
+    return Kept(QByteArrayView(m_source).sliced(section.nameBegin, section.nameSize));
+}
+
+QByteArrayView IniFile::bodyOf(const Section& section) const
+{
+    return QByteArrayView(m_source).sliced(section.bodyBegin, section.bodyEnd - section.bodyBegin);
+}
+
+IniFile::Lines& IniFile::parse(Section& section)
+{
+    if (section.parsed)
+        return *section.parsed;
+    auto lines = std::make_unique<Lines>();
+    lines->name = nameOf(section);
+    ForEachRawLine(bodyOf(section), [&](qsizetype, qsizetype, QByteArrayView raw) {
+        const ReadLine read = ParseLine(raw, section.isPreamble);
+        lines->append(read.isEntry, read.raw, read.key, read.value);
+        return true;
+    });
+    section.parsed = std::move(lines);
+    return *section.parsed;
+}
+
+bool IniFile::sectionValue(const Section& section, const AnsiString& key, AnsiString* value) const
+{
+    if (section.parsed) {
+        const qsizetype line = section.parsed->find(key);
+        if (line < 0)
+            return false;
+        *value = section.parsed->lines[size_t(line)].value;
+        return true;
+    }
+    bool found = false;
+    ForEachRawLine(bodyOf(section), [&](qsizetype, qsizetype, QByteArrayView raw) {
+        const ReadLine read = ParseLine(raw, section.isPreamble);
+        if (read.isEntry && AnsiSameText(Kept(read.key), key)) {
+            *value = Kept(read.value);
+            found = true;
+        }
+        return !found;
+    });
+    return found;
+}
+
+template <typename Take> void IniFile::forEachKeptLine(const Section& section, Take take) const
+{
+    if (section.parsed) {
+        for (const Line& line : section.parsed->lines)
+            take(line.isEntry, QByteArrayView(line.key), QByteArrayView(line.value));
+        return;
+    }
+    // An unparsed section is small: its earlier keys are compared one by one.
+    std::vector<QByteArrayView> seen;
+    ForEachRawLine(bodyOf(section), [&](qsizetype, qsizetype, QByteArrayView raw) {
+        const ReadLine read = ParseLine(raw, section.isPreamble);
+        if (!read.isEntry) {
+            take(false, QByteArrayView(), read.raw);
+            return true;
+        }
+        const AnsiString key = Kept(read.key);
+        const bool repeated = std::any_of(seen.begin(), seen.end(),
+            [&key](QByteArrayView earlier) { return AnsiSameText(Kept(earlier), key); });
+        if (!repeated) {
+            seen.push_back(read.key);
+            take(true, read.key, read.value);
+        }
+        return true;
+    });
+}
+
+qsizetype IniFile::findSectionNumber(const AnsiString& name) const
+{
+    if (m_sectionSlots.empty())
+        return -1;
+    const size_t mask = m_sectionSlots.size() - 1;
+    for (size_t slot = BlindName::hash(name, 0) & mask;; slot = (slot + 1) & mask) {
+        const quint32 entry = m_sectionSlots[slot];
+        if (entry == 0)
+            return -1;
+        if (AnsiSameText(nameOf(m_sections[entry - 1]), name))
+            return qsizetype(entry - 1);
     }
 }
 
 const IniFile::Section* IniFile::findSection(const AnsiString& name) const
 {
-    const auto found = m_sectionIndex.constFind(Folded(name));
-    return found == m_sectionIndex.cend() ? nullptr : &m_sections[*found];
+    const qsizetype number = findSectionNumber(name);
+    return number < 0 ? nullptr : &m_sections[size_t(number)];
 }
 
 IniFile::Section* IniFile::findSection(const AnsiString& name)
@@ -273,29 +464,48 @@ IniFile::Section* IniFile::findSection(const AnsiString& name)
     return const_cast<Section*>(static_cast<const IniFile*>(this)->findSection(name));
 }
 
-IniFile::Section& IniFile::addSection(const AnsiString& name, const AnsiString& folded)
+IniFile::Section& IniFile::addSection(const AnsiString& name)
 {
-    m_sections.push_back(Section { name, false, {}, {} });
-    m_sectionIndex.insert(folded, m_sections.size() - 1);
+    Section section;
+    section.parsed = std::make_unique<Lines>();
+    section.parsed->name = name;
+    m_sections.push_back(std::move(section));
+    indexSection(m_sections.size() - 1);
     return m_sections.back();
+}
+
+void IniFile::indexSection(size_t number)
+{
+    if (2 * (m_indexedSections + 1) > m_sectionSlots.size()) {
+        m_sectionSlots.assign(std::max<size_t>(16, 2 * m_sectionSlots.size()), 0);
+        m_indexedSections = 0;
+        for (size_t i = 0; i < m_sections.size(); ++i) {
+            if (i != number && !m_sections[i].isPreamble)
+                indexSection(i);
+        }
+    }
+    const size_t mask = m_sectionSlots.size() - 1;
+    size_t slot = BlindName::hash(nameOf(m_sections[number]), 0) & mask;
+    while (m_sectionSlots[slot] != 0)
+        slot = (slot + 1) & mask;
+    m_sectionSlots[slot] = quint32(number + 1);
+    ++m_indexedSections;
 }
 
 void IniFile::reindexSections()
 {
-    m_sectionIndex.clear();
+    m_sectionSlots.assign(m_sectionSlots.size(), 0);
+    m_indexedSections = 0;
     for (size_t i = 0; i < m_sections.size(); ++i) {
         if (!m_sections[i].isPreamble)
-            m_sectionIndex.insert(Folded(m_sections[i].name), i);
+            indexSection(i);
     }
 }
 
-const IniFile::Line* IniFile::findEntry(const AnsiString& section, const AnsiString& key) const
+bool IniFile::findValue(const AnsiString& section, const AnsiString& key, AnsiString* value) const
 {
     const Section* found = findSection(section);
-    if (!found)
-        return nullptr;
-    const qsizetype line = found->find(key);
-    return line < 0 ? nullptr : &found->lines[size_t(line)];
+    return found && sectionValue(*found, key, value);
 }
 
 bool IniFile::sectionExists(const AnsiString& section) const
@@ -305,7 +515,8 @@ bool IniFile::sectionExists(const AnsiString& section) const
 
 bool IniFile::valueExists(const AnsiString& section, const AnsiString& key) const
 {
-    return findEntry(section, key) != nullptr;
+    AnsiString value;
+    return findValue(section, key, &value);
 }
 
 QList<AnsiString> IniFile::sections() const
@@ -313,7 +524,7 @@ QList<AnsiString> IniFile::sections() const
     QList<AnsiString> names;
     for (const Section& section : m_sections) {
         if (!section.isPreamble)
-            names.append(Owned(section.name));
+            names.append(Owned(nameOf(section)));
     }
     return names;
 }
@@ -322,10 +533,10 @@ QList<AnsiString> IniFile::keys(const AnsiString& section) const
 {
     QList<AnsiString> names;
     if (const Section* found = findSection(section)) {
-        for (const Line& line : found->lines) {
-            if (line.isEntry)
-                names.append(Owned(line.key));
-        }
+        forEachKeptLine(*found, [&names](bool isEntry, QByteArrayView key, QByteArrayView) {
+            if (isEntry)
+                names.append(AnsiString(key.data(), key.size()));
+        });
     }
     return names;
 }
@@ -333,15 +544,15 @@ QList<AnsiString> IniFile::keys(const AnsiString& section) const
 AnsiString IniFile::readString(
     const AnsiString& section, const AnsiString& key, const AnsiString& defaultValue) const
 {
-    const Line* entry = findEntry(section, key);
-    return entry ? Owned(entry->value) : defaultValue;
+    AnsiString value;
+    return findValue(section, key, &value) ? Owned(value) : defaultValue;
 }
 
 qint32 IniFile::readInteger(const AnsiString& section, const AnsiString& key, qint32 defaultValue) const
 {
-    const Line* entry = findEntry(section, key);
+    AnsiString text;
     qint32 value = 0;
-    return entry && parseInteger(entry->value, value) ? value : defaultValue;
+    return findValue(section, key, &text) && parseInteger(text, value) ? value : defaultValue;
 }
 
 bool IniFile::readBool(const AnsiString& section, const AnsiString& key, bool defaultValue) const
@@ -356,9 +567,9 @@ quint8 IniFile::readByte(const AnsiString& section, const AnsiString& key, quint
 
 QTime IniFile::readTime(const AnsiString& section, const AnsiString& key, const QTime& defaultValue) const
 {
-    const Line* entry = findEntry(section, key);
+    AnsiString text;
     QTime value;
-    return entry && parseTime(entry->value, value) ? value : defaultValue;
+    return findValue(section, key, &text) && parseTime(text, value) ? value : defaultValue;
 }
 
 void IniFile::writeString(const AnsiString& section, const AnsiString& key, const AnsiString& value)
@@ -372,25 +583,27 @@ void IniFile::writeString(const AnsiString& section, const AnsiString& key, cons
     Section* target = findSection(cleanSection);
     if (!target) {
         if (!m_sections.empty()) {
-            std::vector<Line>& last = m_sections.back().lines;
-            if (!last.empty() && !(last.back().isEntry == false && last.back().value.trimmed().isEmpty()))
-                m_sections.back().insert(last.size(), Line { false, {}, {} });
+            Lines& last = parse(m_sections.back());
+            if (!last.lines.empty()
+                && !(last.lines.back().isEntry == false && last.lines.back().value.trimmed().isEmpty()))
+                last.insert(last.lines.size(), Line { false, {}, {} });
         }
-        target = &addSection(cleanSection, Folded(cleanSection));
+        target = &addSection(cleanSection);
     }
-    if (const qsizetype line = target->find(cleanKey); line >= 0) {
-        target->lines[size_t(line)].value = cleanValue;
+    Lines& lines = parse(*target);
+    if (const qsizetype line = lines.find(cleanKey); line >= 0) {
+        lines.lines[size_t(line)].value = cleanValue;
         return;
     }
     // New keys go after the section's last entry, so blank separator lines stay at its end.
-    auto insertAt = target->lines.end();
-    while (insertAt != target->lines.begin()) {
+    auto insertAt = lines.lines.end();
+    while (insertAt != lines.lines.begin()) {
         const Line& previous = *(insertAt - 1);
         if (previous.isEntry || !previous.value.trimmed().isEmpty())
             break;
         --insertAt;
     }
-    target->insert(size_t(insertAt - target->lines.begin()), Line { true, cleanKey, cleanValue });
+    lines.insert(size_t(insertAt - lines.lines.begin()), Line { true, cleanKey, cleanValue });
 }
 
 void IniFile::writeInteger(const AnsiString& section, const AnsiString& key, qint32 value)
@@ -410,10 +623,10 @@ void IniFile::writeTime(const AnsiString& section, const AnsiString& key, const 
 
 void IniFile::eraseSection(const AnsiString& section)
 {
-    const auto found = m_sectionIndex.constFind(Folded(section));
-    if (found == m_sectionIndex.cend())
+    const qsizetype found = findSectionNumber(section);
+    if (found < 0)
         return;
-    m_sections.erase(m_sections.begin() + std::ptrdiff_t(*found));
+    m_sections.erase(m_sections.begin() + std::ptrdiff_t(found));
     reindexSections();
 }
 
@@ -422,20 +635,22 @@ void IniFile::deleteKey(const AnsiString& section, const AnsiString& key)
     Section* found = findSection(section);
     if (!found)
         return;
-    auto& lines = found->lines;
+    Lines& parsed = parse(*found);
+    auto& lines = parsed.lines;
     for (auto it = lines.begin(); it != lines.end();) {
         if (it->isEntry && AnsiSameText(it->key, key))
             it = lines.erase(it);
         else
             ++it;
     }
-    found->reindex();
+    parsed.reindex();
 }
 
 void IniFile::clear()
 {
     m_sections.clear();
-    m_sectionIndex.clear();
+    m_sectionSlots.clear();
+    m_indexedSections = 0;
     m_source.clear();
     m_loaded = false;
 }

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QTime>
 
-#include <deque>
+#include <memory>
 #include <vector>
 
 // An INI file held in memory, as the system's programs write them: GBK text, CR LF lines,
@@ -15,7 +15,7 @@
 // as one, and of a key that appears twice only the first is kept: both go when the file is saved.
 // Lines the class does not understand (comments, keys before any section) are kept as they stand.
 // Sections and keys are found through hash indexes, so a file of many sections loads in linear
-// time.
+// time; a section's lines are parsed only when it is changed.
 // Readers fall back to the default whenever a key is missing or its value is malformed.
 //
 // INI files come from outside (skins, templates, other programs): files larger than kMaxFileSize
@@ -84,32 +84,76 @@ private:
         AnsiString key;
         AnsiString value; // for raw lines: the whole line
     };
-    struct Section
+    // A section or key name as the key index holds it: hashed and compared case-blind, as
+    // AnsiSameText compares, so that no folded copy of a name is made.
+    struct BlindName
+    {
+        AnsiString text;
+        static bool same(const BlindName& a, const BlindName& b);
+        static size_t hash(QByteArrayView name, size_t seed) noexcept;
+        friend bool operator==(const BlindName& a, const BlindName& b) { return same(a, b); }
+        friend size_t qHash(const BlindName& name, size_t seed = 0) noexcept { return hash(name.text, seed); }
+    };
+    // The lines of a section, once it is parsed.
+    struct Lines
     {
         AnsiString name;
-        bool isPreamble = false; // lines before the first section header
         std::vector<Line> lines;
-        // Folded key -> its line, kept only while the section has kIndexedLines lines or more:
-        // a small section (nearly all) is scanned faster than it is hashed, and a file of many
-        // sections then needs no table per section.
-        QHash<AnsiString, size_t> index;
+        // Key -> its line, kept only while there are kIndexedLines lines or more: a small section
+        // (nearly all) is scanned faster than it is hashed.
+        QHash<BlindName, size_t> index;
         static constexpr size_t kIndexedLines = 32;
+
+        // Adds a line as it was read; a later entry of a key already there is dropped.
+        void append(bool isEntry, QByteArrayView raw, QByteArrayView key, QByteArrayView value);
         // The line of the key's entry, or -1.
         qsizetype find(const AnsiString& key) const;
         void insert(size_t at, Line line);
         void reindex();
     };
+    // A section nobody changed is where the loaded bytes hold it, and is read from there: a file
+    // of many small sections then costs no allocation per section. It is parsed into Lines when it
+    // is first changed, and at once when it is large (kIndexedLines) or appears twice.
+    struct Section
+    {
+        quint32 nameBegin = 0; // in m_source, while not parsed
+        quint32 nameSize = 0;
+        quint32 bodyBegin = 0;
+        quint32 bodyEnd = 0;
+        bool isPreamble = false; // lines before the first section header
+        std::unique_ptr<Lines> parsed;
 
+        Section() = default;
+        Section(const Section& other) { *this = other; }
+        Section& operator=(const Section& other);
+        Section(Section&&) noexcept = default;
+        Section& operator=(Section&&) noexcept = default;
+    };
+
+    AnsiString nameOf(const Section& section) const;
+    QByteArrayView bodyOf(const Section& section) const;
+    Lines& parse(Section& section);
+    // The value of the key's entry in the section; false when it has none.
+    bool sectionValue(const Section& section, const AnsiString& key, AnsiString* value) const;
+    // Calls take(isEntry, key, value) for every line of the section that a save writes, in order
+    // (for raw lines value is the whole line).
+    template <typename Take> void forEachKeptLine(const Section& section, Take take) const;
+
+    // The section's number in m_sections, or -1.
+    qsizetype findSectionNumber(const AnsiString& name) const;
     const Section* findSection(const AnsiString& name) const;
     Section* findSection(const AnsiString& name);
-    Section& addSection(const AnsiString& name, const AnsiString& folded);
+    Section& addSection(const AnsiString& name);
+    void indexSection(size_t number);
     void reindexSections();
-    const Line* findEntry(const AnsiString& section, const AnsiString& key) const;
+    bool findValue(const AnsiString& section, const AnsiString& key, AnsiString* value) const;
 
     QByteArray m_source; // the bytes loaded: the parts read from them point into it
-    std::deque<Section> m_sections; // a deque: appending moves no section
-
-    QHash<AnsiString, size_t> m_sectionIndex; // folded name -> its section (never the preamble)
+    std::vector<Section> m_sections;
+    // The sections by name (never the preamble), open addressing: a section's number + 1, or 0 for
+    // a free slot; a power of two long and at most half full.
+    std::vector<quint32> m_sectionSlots;
+    size_t m_indexedSections = 0;
     QString m_fileName;
     bool m_loaded = false;
 };

@@ -1,3 +1,4 @@
+#include "gbkscan.h"
 #include "inifile.h"
 #include "testsupport.h"
 
@@ -59,6 +60,47 @@ TEST(IniFile, MergedSectionIsSavedWithEachKeyOnce)
     ini.writeBool("inTavio", "ShowClock", false);
     EXPECT_EQ(
         ini.toBytes(), QByteArray("[inTavio]\r\nShowClock=0\r\nx=1\r\nz=2\r\n[b]\r\ny=1\r\n; note\r\n"));
+}
+
+// A section is read from the loaded bytes until it is changed, and parsed into lines then: both
+// must read and save alike. Each file is read and saved untouched, and again after every section
+// was changed and changed back.
+TEST(IniFile, ASectionReadsAndSavesTheSameBeforeAndAfterItIsChanged)
+{
+    QByteArray large = "[big]\r\n";
+    for (int i = 0; i < 40; ++i)
+        large += "k" + QByteArray::number(i % 35) + " = " + QByteArray::number(i) + "\r\n";
+    const QByteArray files[] = {
+        "[a]\r\nk=1\r\nK=2\r\n; note\r\n\r\n[b]\r\n x = 1 \r\n=junk\r\nnoequals\r\n",
+        "top=1\r\n; preamble\r\n[s]\r\nk=v",
+        "[lf]\nk=1\nj=2\n[cr]\rk=3\rj=4\r[mixed]\n\rk=5\r\n",
+        "[dup]\r\nk=1\r\n[other]\r\nq=1\r\n[DUP]\r\nk=2\r\nm=3\r\n",
+        "[empty]\r\n[also]\r\n\r\n[last]\r\n",
+        "[" + Gbk("乚乚") + "]\r\n" + Gbk("中") + "=" + Gbk("书签") + "\r\n",
+        large,
+    };
+    for (const QByteArray& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const IniFile untouched = FromText(file);
+        IniFile changed = FromText(file);
+        for (const AnsiString& section : untouched.sections()) {
+            changed.writeString(section, "~probe", "1");
+            changed.deleteKey(section, "~probe");
+        }
+        EXPECT_EQ(untouched.toBytes(), changed.toBytes());
+        EXPECT_EQ(untouched.sections(), changed.sections());
+        for (const AnsiString& section : untouched.sections()) {
+            EXPECT_EQ(untouched.keys(section), changed.keys(section));
+            for (const AnsiString& key : untouched.keys(section)) {
+                EXPECT_EQ(untouched.readString(section, key), changed.readString(section, key));
+                EXPECT_EQ(
+                    untouched.readString(section, AnsiUpperCase(key)), changed.readString(section, key));
+            }
+        }
+    }
+    const IniFile big = FromText(large);
+    EXPECT_EQ(big.keys("big").size(), 35);
+    EXPECT_EQ(big.readInteger("BIG", "k3", -1), 3);
 }
 
 TEST(IniFile, ManySectionsStayFoundThroughWritesAndErasures)
