@@ -183,14 +183,15 @@ void ReplaceProgramFiles(const QStringList& arguments, const QString& appFolder,
     IniFile published;
     published.loadFromBytes(signedBytes);
 
-    bool everyOneInstalled = true;
+    // The version file stays while a download it vouches for waits for another try (a program
+    // that did not close, a file that could not be replaced): a refused one goes with it.
+    bool keepVersionFile = false;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& name = names[i];
         const int k = IndexOfProgram(name);
         if (k < 0) {
             // Names build paths: only the programs of the table are ever touched.
             tell(U("不能升级未知的程序：") + name);
-            everyOneInstalled = false;
             continue;
         }
         const QString executable = ProgramExecutablePath(k, folder);
@@ -198,27 +199,27 @@ void ReplaceProgramFiles(const QStringList& arguments, const QString& appFolder,
         const bool running = !FindProgramWindow(k).isEmpty();
         if (!QFileInfo(download).isFile() || (!running && !QFileInfo(executable).isFile())) {
             tell(U("找不到") + executable);
-            everyOneInstalled = false;
             continue;
         }
         // Checked before anything changes, so that the file is never replaced without its version.
         if (i >= versions.size()) {
             tell(U("出错。"));
-            everyOneInstalled = false;
+            keepVersionFile = true;
             continue;
         }
 
         QByteArray bytes;
         const QByteArray expected
             = published.readString(AnsiString(ProgramTable[size_t(k)].Name), "sha256").toLower();
+        // A download nothing vouches for can never be installed: it is removed.
         if (!trusted) {
             tell(U("升级信息的签名无效，没有安装 ") + name + U("。"));
-            everyOneInstalled = false;
+            QFile::remove(download);
             continue;
         }
         if (!ReadDownload(download, &bytes) || !IsSha256Hex(expected) || Sha256Hex(bytes) != expected) {
             tell(DigestMismatchText(download));
-            everyOneInstalled = false;
+            QFile::remove(download);
             continue;
         }
 
@@ -229,7 +230,7 @@ void ReplaceProgramFiles(const QStringList& arguments, const QString& appFolder,
                 SendCloseMessage(k);
             if (!WaitUntilClosed(k, hooks.closeWaitMs)) {
                 tell(U("程序 ") + name + U(" 没有关闭，没有升级。请关闭它后再试。"));
-                everyOneInstalled = false;
+                keepVersionFile = true;
                 continue;
             }
         }
@@ -237,18 +238,16 @@ void ReplaceProgramFiles(const QStringList& arguments, const QString& appFolder,
         QString error;
         if (!InstallProgramFile(bytes, executable, &error)) {
             tell(U("无法替换 ") + executable + U("：") + error);
-            everyOneInstalled = false;
+            keepVersionFile = true;
             continue;
         }
         QFile::remove(download);
         if (running)
             start(executable);
-        if (!WriteProgramVersion(k, ToAnsi(versions[i]), folder)) {
+        if (!WriteProgramVersion(k, ToAnsi(versions[i]), folder))
             tell(U("出错。"));
-            everyOneInstalled = false;
-        }
     }
-    if (everyOneInstalled) {
+    if (!keepVersionFile) {
         QFile::remove(PendingVersionFile(folder));
         QFile::remove(PendingSignatureFile(folder));
     }

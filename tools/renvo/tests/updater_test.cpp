@@ -173,17 +173,22 @@ TEST_F(UpdaterTest, SeveralPrograms_eachGetsItsVersion)
     EXPECT_EQ(ReadProgramVersion(kProgramCombiner, app), QByteArray("1.1"));
 }
 
-TEST_F(UpdaterTest, DownloadNotMatchingSignedHash_leavesProgramAsItWas)
+TEST_F(UpdaterTest, DownloadNotMatchingSignedHash_leavesProgramAsItWasAndNothingOfTheRefusedUpdate)
 {
     Prepare("Vocami", "old dictionary", "new dictionary");
+    Prepare("Plaito", "old combiner", "new combiner");
     WriteTestFile(app + S("Vocami.ex_"), "tampered dictionary");
-    Run({ S("Vocami"), S("2.0") });
+    Run({ S("Vocami,Plaito"), S("2.0,1.1") });
 
     EXPECT_EQ(messages, QStringList { S("下载的文件校验失败，没有安装：") + app + S("Vocami.ex_") });
     EXPECT_EQ(ReadTestFile(app + S("Vocami")), QByteArray("old dictionary"));
-    EXPECT_TRUE(QFile::exists(app + S("Vocami.ex_")));
     EXPECT_EQ(
         ReadProgramVersion(kProgramDictionary, app), QByteArray(ProgramTable[kProgramDictionary].Version));
+    EXPECT_EQ(ReadTestFile(app + S("Plaito")), QByteArray("new combiner"));
+    // The refused download and the version file go: nothing is left that could be installed.
+    EXPECT_EQ(QDir(app).entryList(QDir::Files | QDir::Hidden), (QStringList { S("Plaito"), S("Vocami") }));
+    EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
+    EXPECT_FALSE(QFile::exists(PendingSignatureFile(app)));
 }
 
 TEST_F(UpdaterTest, VersionFileNotSignedByOurKey_installsNothing)
@@ -194,12 +199,16 @@ TEST_F(UpdaterTest, VersionFileNotSignedByOurKey_installsNothing)
     Run({ S("Sorvik"), S("3") });
     EXPECT_EQ(messages, QStringList { S("升级信息的签名无效，没有安装 Sorvik。") });
     EXPECT_EQ(ReadTestFile(app + S("Sorvik")), QByteArray("old tool"));
+    EXPECT_FALSE(QFile::exists(app + S("Sorvik.ex_")));
+    EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
 
     messages.clear();
+    Prepare("Sorvik", "old tool", "new tool");
     QFile::remove(PendingSignatureFile(app));
     Run({ S("Sorvik"), S("3") });
     EXPECT_EQ(messages, QStringList { S("升级信息的签名无效，没有安装 Sorvik。") });
     EXPECT_EQ(ReadTestFile(app + S("Sorvik")), QByteArray("old tool"));
+    EXPECT_FALSE(QFile::exists(app + S("Sorvik.ex_")));
 }
 
 TEST_F(UpdaterTest, NamesOutsideTheTable_areRefused)
@@ -292,7 +301,10 @@ TEST_F(UpdaterTest, ProgramThatDoesNotClose_keepsItsFileAndVersion)
     EXPECT_EQ(messages, QStringList { S("程序 Tavio 没有关闭，没有升级。请关闭它后再试。") });
     EXPECT_TRUE(starts.isEmpty());
     EXPECT_EQ(ReadTestFile(app + S("Tavio")), QByteArray("old reader"));
+    // Kept for the next try, with what vouches for it.
     EXPECT_TRUE(QFile::exists(app + S("Tavio.ex_")));
+    EXPECT_TRUE(QFile::exists(PendingVersionFile(app)));
+    EXPECT_TRUE(QFile::exists(PendingSignatureFile(app)));
     EXPECT_EQ(ReadProgramVersion(kProgramReader, app), QByteArray(ProgramTable[kProgramReader].Version));
 }
 

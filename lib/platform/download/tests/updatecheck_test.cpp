@@ -221,7 +221,9 @@ TEST_F(UpdateCheckTest, ForgedSignature_offersNothingAndDownloadsNothing)
     EXPECT_TRUE(log.questions.isEmpty());
     EXPECT_TRUE(ExecutableRequests().isEmpty());
     EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
+    EXPECT_FALSE(QFile::exists(app + S("i_version.txt.sig")));
     EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
+    EXPECT_FALSE(QFile::exists(PendingSignatureFile(app)));
 }
 
 TEST_F(UpdateCheckTest, TwoUpdates_accepted_downloadInTurnAndStartUpdaterOnce)
