@@ -391,6 +391,7 @@ TEST_F(WindowDrawingTest, TheSpeechPanelShowsTheChosenVoiceWhole_andTheVoiceButt
     ASSERT_GE(captionRight, 0) << "the caption is drawn";
     ASSERT_LT(arrowLeft, withArrow.width()) << "the arrow is drawn";
     EXPECT_LT(captionRight, arrowLeft) << "the arrow is drawn over the caption's last character";
+    twin.hide(); // the picture shows the panel as its user sees it
     panel->grab().save(TestOutputFolder() + QStringLiteral("/reader-speech-panel.png"));
 }
 
