@@ -61,6 +61,9 @@ bool NativeIsWritable(const QString& path);
 bool OpenNative(QFile& file, const QString& path, QIODevice::OpenMode mode = QIODevice::ReadOnly);
 // The whole file, or false when it cannot be read or holds more than maxBytes.
 bool ReadNativeFile(const QString& path, QByteArray& bytes, qint64 maxBytes);
+// The whole source written beside the target under a hidden name, synced, then renamed over it:
+// on any failure the target stays as it was and nothing is left beside it.
+bool CopyNativeFileOver(const QString& source, const QString& target);
 
 struct NativeEntry
 {
