@@ -255,6 +255,15 @@ bool CopyNativeFileOver(const QString& source, const QString& target)
     return ok;
 }
 
+bool ReportPathToTestLog(const char* variable, const QString& path)
+{
+    const QByteArray log = qgetenv(variable);
+    if (log.isEmpty())
+        return false;
+    QFile file(QFile::decodeName(log));
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(NativePath(path) + '\n') > 0;
+}
+
 std::vector<NativeEntry> NativeFolderEntries(const QString& folder)
 {
     std::vector<NativeEntry> entries;

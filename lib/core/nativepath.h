@@ -65,6 +65,11 @@ bool ReadNativeFile(const QString& path, QByteArray& bytes, qint64 maxBytes);
 // on any failure the target stays as it was and nothing is left beside it.
 bool CopyNativeFileOver(const QString& source, const QString& target);
 
+// Process tests watch which files a program opened, imported or made: when the environment
+// variable names a file, the path's bytes are appended to it as one line. False when it names
+// none or the line could not be written.
+bool ReportPathToTestLog(const char* variable, const QString& path);
+
 struct NativeEntry
 {
     QString name;
