@@ -307,6 +307,8 @@ bool TFrm_ReadTool::FormCreate(const QStringList& arguments)
                 QStringLiteral("不能移动! 这本书正被使用,请关闭正在使用该书的程序。"), kMbIconWarning);
             return false;
         }
+        // The tab's one action: Return moves, as a dialog's 确定 does.
+        Btn_MovetoFolder_OK->setDefault(true);
         ShowOnly(Tab_Move);
         return true;
     case ReaderToolMode::Register:

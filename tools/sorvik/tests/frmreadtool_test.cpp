@@ -165,7 +165,7 @@ TEST_F(ReadToolWindowTest, MoveOk_movesTheBookTellsAndCloses)
     EXPECT_EQ(answers.Messages().front().flags, kMbOk | kMbIconInformation);
 }
 
-TEST_F(ReadToolWindowTest, MoveOfABookNamedInGbk_showsItsNameAndMovesIt)
+TEST_F(ReadToolWindowTest, MoveOfABookNamedInGbk_showsItsNameAndMovesItOnReturn)
 {
     // 春天.pfq in GBK, as an archive made on Chinese Windows unpacks.
     const QString name = PathFromNative("\xB4\xBA\xCC\xEC.pfq");
@@ -178,7 +178,11 @@ TEST_F(ReadToolWindowTest, MoveOfABookNamedInGbk_showsItsNameAndMovesIt)
     ASSERT_EQ(FindNamed<QListWidget>(window.get(), "ListBox1")->count(), 1);
     EXPECT_EQ(
         FindNamed<QListWidget>(window.get(), "ListBox1")->item(0)->text(), m_root + S("/books/春天.pfq"));
-    ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(window.get(), "Btn_MovetoFolder_OK")));
+    // Return, where the focus is when the window comes up: the tab's 确定 is its default.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : window.get(), Qt::Key_Return);
+    ASSERT_TRUE(RunEventsUntil([&] { return !window->isVisible(); }, 5000));
     EXPECT_EQ(answers.MessageTexts(), QStringList { S("该书已经移动到书柜。") });
     EXPECT_FALSE(NativeExists(book));
     EXPECT_TRUE(NativeIsFile(m_shelf + u'/' + name));
