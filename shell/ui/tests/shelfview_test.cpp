@@ -308,6 +308,26 @@ TEST_F(ShelfViewTest, HostileBooks_areLeftOffTheShelfAndReadableOnesPreviewWitho
 
 namespace {
 
+// The shelf of the folder in a window, its top opened as a person opens it (a click, then Right);
+// null, with a failure, unless it then lists that many rows.
+std::unique_ptr<TShelfView> ShelfOpenedByKey(const QString& shelf, int rows)
+{
+    SetDefaultSettings();
+    TavioSet.MyBookFolder = ToAnsi(shelf + u'/');
+    auto view = std::make_unique<TShelfView>();
+    view->resize(900, 600);
+    view->show();
+    const QModelIndex root = view->Model()->ShelfRootIndex();
+    if (!QTest::qWaitForWindowExposed(view.get()) || !ClickItem(view->VT, root))
+        return nullptr;
+    QTest::keyClick(view->VT, Qt::Key_Right);
+    if (!RunEventsUntil([&] { return view->Model()->rowCount(root) == rows; })) {
+        ADD_FAILURE() << "the shelf lists " << view->Model()->rowCount(root) << " rows, not " << rows;
+        return nullptr;
+    }
+    return view;
+}
+
 // Books as the maker makes them carry their paper and wallpaper pictures and drawn covers: the
 // shelf must show their facts and covers as it does for small books.
 TEST(ShelfViewMakerBooks, expandedByKeyTheyShowTheirFactsAndClickedTheirCover)
@@ -324,18 +344,12 @@ TEST(ShelfViewMakerBooks, expandedByKeyTheyShowTheirFactsAndClickedTheirCover)
     }
     ASSERT_FALSE(MakeMakerBookFrom(shelf, pictures).isEmpty());
 
-    SetDefaultSettings();
-    TavioSet.MyBookFolder = ToAnsi(shelf + u'/');
     ScopedDialogAnswers answers;
-    TShelfView view;
-    view.resize(900, 600);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const std::unique_ptr<TShelfView> shown = ShelfOpenedByKey(shelf, 3);
+    ASSERT_NE(shown, nullptr);
+    TShelfView& view = *shown;
     const ShelfModel* model = view.Model();
     const QModelIndex root = model->ShelfRootIndex();
-    ASSERT_TRUE(ClickItem(view.VT, root));
-    QTest::keyClick(view.VT, Qt::Key_Right);
-    ASSERT_TRUE(RunEventsUntil([&] { return model->rowCount(root) == 3; }));
 
     struct Expected
     {
@@ -383,18 +397,12 @@ TEST(ShelfViewNamesInGbk, aBookShowsItsCoverAndSummaryAndMovesIntoAFolderPickedB
     const QString folder = shelf + u'/' + PathFromNative("\xD0\xC2\xCA\xE9");
     ASSERT_EQ(::mkdir(NativePath(folder).constData(), 0755), 0);
 
-    SetDefaultSettings();
-    TavioSet.MyBookFolder = ToAnsi(shelf + u'/');
     ScopedDialogAnswers answers;
-    TShelfView view;
-    view.resize(900, 600);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const std::unique_ptr<TShelfView> shown = ShelfOpenedByKey(shelf, 2);
+    ASSERT_NE(shown, nullptr);
+    TShelfView& view = *shown;
     const ShelfModel* model = view.Model();
     const QModelIndex root = model->ShelfRootIndex();
-    ASSERT_TRUE(ClickItem(view.VT, root));
-    QTest::keyClick(view.VT, Qt::Key_Right);
-    ASSERT_TRUE(RunEventsUntil([&] { return model->rowCount(root) == 2; }));
     QModelIndex row;
     for (int r = 0; r < model->rowCount(root); ++r) {
         if (model->Node(model->index(r, 0, root))->reco.Path == book)
