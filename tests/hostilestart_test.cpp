@@ -7,6 +7,7 @@
 #include "inifile.h"
 #include "makerbooks.h"
 #include "nativepath.h"
+#include "pembrydesk.h"
 #include "programchild.h"
 #include "programtable.h"
 #include "samplebook.h"
@@ -308,10 +309,15 @@ protected:
         }
         {
             SCOPED_TRACE("the maker's import into its window");
+            const QString importLog = root + QStringLiteral("/imported.log");
             Child maker(root, "Bindra");
             maker.env.insert(QStringLiteral("TAVIO_MESSAGE_ANSWERS"), QStringLiteral("yes"));
+            maker.env.insert(QStringLiteral("TAVIO_MAKER_IMPORT_LOG"), importLog);
             maker.StartWithBytes("Bindra", { text });
             EXPECT_TRUE(maker.Showed("TFrm_makermain"));
+            // The text gave the window its pages.
+            EXPECT_TRUE(RunEventsUntil([&] { return !ReadTestFile(importLog).isEmpty(); }, kStartMs));
+            EXPECT_EQ(ReadTestFile(importLog), text + '\n');
             // The close is handled once the import is done: its question comes after anything
             // the import said.
             ASSERT_TRUE(RunEventsUntil([] { return !FindProgramWindow(kProgramMaker).isEmpty(); }, kStartMs));
@@ -325,6 +331,68 @@ protected:
             EXPECT_EQ(ShelfListing(root, bookPath),
                 (QStringList { QStringLiteral("古书"), DisplayPath(bookPath) }));
         }
+        {
+            SCOPED_TRACE("Sorvik's properties of the book");
+            Child tool(root, "Sorvik");
+            tool.StartWithBytes("Sorvik", { book, "v" });
+            // Shown only once the book's summary was read.
+            EXPECT_TRUE(tool.Showed("TFrm_ReadTool"));
+            EXPECT_EQ(tool.Messages(), QStringList());
+        }
+
+        // The rows on a desktop: the keys a person presses.
+        PembryDesk desk(QStringLiteral("names-desk"));
+        ASSERT_TRUE(desk.ready()) << desk.why().toStdString();
+        const QByteArray settings = ReadTestFile(settingsFile);
+        const auto settingsFor = [&](const QString& bookFolder) {
+            SetDefaultSettings();
+            TavioSet.MyBookFolder = ToAnsi(bookFolder);
+            TavioSet.StartGOBBs = false;
+            TavioSet.autoCheckUpdate = false;
+            TavioSet.PromptCheckSpeech = false;
+            SaveSettings(kGroupAll);
+        };
+        {
+            SCOPED_TRACE("Pembry's 看书 on the book, reached by keys in its shelf");
+            settingsFor(root);
+            // The reader it starts notes what it was given.
+            WriteRecordingProgram(desk.appFolder(), QStringLiteral("Tavio"));
+            ASSERT_TRUE(desk.start()) << desk.output().toStdString();
+            // The shelf, the last row while it is closed, then down folder by folder (each holds
+            // the next one only) to the book: Right opens a folder, Right again goes into it.
+            QStringList keys { QStringLiteral("End"), QStringLiteral("Left") };
+            for (int level = 0; level <= int(place.folder.count('/')); ++level)
+                keys << QStringLiteral("Right") << QStringLiteral("Right");
+            keys << QStringLiteral("Return");
+            ASSERT_TRUE(desk.pressKeys(QStringLiteral("Pembry"), keys));
+            const QString arguments = desk.appFolder() + QStringLiteral("/Tavio.args");
+            EXPECT_TRUE(RunEventsUntil([&] { return QFileInfo::exists(arguments); }, kStartMs));
+            EXPECT_EQ(ReadTestFile(arguments), book + '\n');
+            EXPECT_EQ(SendCopyDataTo(kProgramShell, 2, AnsiString()), HandOffResult::Sent);
+            EXPECT_TRUE(desk.waitForEnd(kStartMs)) << desk.output().toStdString();
+        }
+        {
+            SCOPED_TRACE("Sorvik's move into the bookshelf, by Return");
+            // Beside the shelf Pembry read, not in it.
+            const QString shelf = MakeTestFolder(QStringLiteral("names-shelf"));
+            settingsFor(shelf);
+            Child tool(root, "Sorvik");
+            tool.env.insert(desk.environment());
+            tool.StartWithBytes("Sorvik", { book, "m" });
+            EXPECT_TRUE(tool.Showed("TFrm_ReadTool"));
+            EXPECT_TRUE(RunEventsUntil(
+                [&] { return !desk.shownWindow(QStringLiteral("Sorvik")).isEmpty(); }, kStartMs));
+            EXPECT_TRUE(desk.pressKeys(QStringLiteral("Sorvik"), { QStringLiteral("Return") }));
+            // Waited for with the events running: the desk's notification area is the test's
+            // own, and a program on the desk asks it.
+            EXPECT_TRUE(
+                RunEventsUntil([&] { return tool.process.state() == QProcess::NotRunning; }, kStartMs));
+            EXPECT_EQ(tool.process.exitCode(), 0);
+            EXPECT_EQ(tool.Messages(), QStringList { QStringLiteral("该书已经移动到书柜。") });
+            EXPECT_TRUE(NativeIsFile(shelf + u'/' + PathFromNative(QByteArray(place.name + ".pfq"))));
+            EXPECT_FALSE(NativeExists(PathFromNative(book)));
+        }
+        WriteTestFile(settingsFile, settings);
     }
 
     QString made;

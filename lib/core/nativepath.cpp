@@ -3,6 +3,7 @@
 #include "ansistring.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <dirent.h>
@@ -213,6 +214,54 @@ bool ReadNativeFile(const QString& path, QByteArray& bytes, qint64 maxBytes)
         return false;
     }
     return true;
+}
+
+bool CopyNativeFileOver(const QString& source, const QString& target)
+{
+    QFile in;
+    if (!OpenNative(in, source, QIODevice::ReadOnly))
+        return false;
+    // A name of its own, not the target's with a suffix: that could pass the 255 bytes of a name.
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = NativePath(FolderOfPath(target)) + "/.tavio-copy-"
+            + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    {
+        QFile out;
+        ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+        if (!ok)
+            ::close(fd);
+        while (ok) {
+            const QByteArray chunk = in.read(1 << 20);
+            if (chunk.isEmpty()) {
+                ok = in.error() == QFileDevice::NoError && out.flush() && ::fsync(out.handle()) == 0;
+                break;
+            }
+            ok = out.write(chunk) == chunk.size();
+        }
+    }
+    if (ok)
+        ok = ::rename(temporary.constData(), NativePath(target).constData()) == 0;
+    if (!ok)
+        ::unlink(temporary.constData());
+    return ok;
+}
+
+bool ReportPathToTestLog(const char* variable, const QString& path)
+{
+    const QByteArray log = qgetenv(variable);
+    if (log.isEmpty())
+        return false;
+    QFile file(QFile::decodeName(log));
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(NativePath(path) + '\n') > 0;
 }
 
 std::vector<NativeEntry> NativeFolderEntries(const QString& folder)

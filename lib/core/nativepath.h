@@ -61,6 +61,14 @@ bool NativeIsWritable(const QString& path);
 bool OpenNative(QFile& file, const QString& path, QIODevice::OpenMode mode = QIODevice::ReadOnly);
 // The whole file, or false when it cannot be read or holds more than maxBytes.
 bool ReadNativeFile(const QString& path, QByteArray& bytes, qint64 maxBytes);
+// The whole source written beside the target under a hidden name, synced, then renamed over it:
+// on any failure the target stays as it was and nothing is left beside it.
+bool CopyNativeFileOver(const QString& source, const QString& target);
+
+// Process tests watch which files a program opened, imported or made: when the environment
+// variable names a file, the path's bytes are appended to it as one line. False when it names
+// none or the line could not be written.
+bool ReportPathToTestLog(const char* variable, const QString& path);
 
 struct NativeEntry
 {

@@ -113,15 +113,6 @@ void RemoveDeadWorkCopiesIn(const QString& folder)
     }
 }
 
-bool RecordOpen(const QString& log, const QString& bookPath)
-{
-    QFile file(log);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    file.write(bookPath.toUtf8() + '\n');
-    return true;
-}
-
 } // namespace
 
 QString MakerWorkFolder()
@@ -231,9 +222,8 @@ PagingGrid MakerPagingGrid()
 
 bool OpenMadeBook(const QString& bookPath)
 {
-    const QString log = qEnvironmentVariable("TAVIO_MAKER_OPEN_LOG");
-    if (!log.isEmpty())
-        return RecordOpen(log, bookPath);
+    if (!qEnvironmentVariableIsEmpty("TAVIO_MAKER_OPEN_LOG"))
+        return ReportPathToTestLog("TAVIO_MAKER_OPEN_LOG", bookPath);
     // Never the desktop's opener: where no book type is known to it, it takes the book for bytes.
     return RunProgram(kProgramReader, QStringList { bookPath }) >= kRunProgramStarted;
 }

@@ -489,7 +489,9 @@ void TFrm_makermain::OpenMaterial(const QString& path)
     // comes back when the material gives no pages, as nothing replaced it then.
     const QString summary = FromAnsi(m_stepBook->Summary());
     m_stepBook->SetSummary(QString());
-    if (!ReloadMaterial())
+    if (ReloadMaterial())
+        ReportPathToTestLog("TAVIO_MAKER_IMPORT_LOG", absolute);
+    else
         m_stepBook->SetSummary(summary);
     m_stepMaterial->ShowPagePanel();
 }

@@ -47,7 +47,8 @@ public:
 
     // Imports the material at path (a text, web page, Word file or a folder of pictures) on step 2.
     // With pages in the list it first asks (the book-type question when the type changes, else
-    // "要重新装入吗？"); No leaves the list, the fields and the type as they were.
+    // "要重新装入吗？"); No leaves the list, the fields and the type as they were. A material that gave
+    // pages is reported to the file TAVIO_MAKER_IMPORT_LOG names (process tests).
     void OpenMaterial(const QString& path);
     // Rebuilds the page list from the current material, without asking. keepChosenCover: a cover
     // picture the user chose stays the cover (the layout changed, not the book).

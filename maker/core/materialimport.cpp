@@ -183,22 +183,6 @@ QByteArray FileHead(const QString& path)
     return OpenNative(file, path) ? file.read(4096) : QByteArray();
 }
 
-// A copy of source at target, whatever bytes the source's name holds.
-bool CopyNativeFile(const QString& source, const QString& target)
-{
-    QFile in;
-    QFile out(target);
-    if (!OpenNative(in, source) || !out.open(QIODevice::WriteOnly))
-        return false;
-    for (;;) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty())
-            return in.error() == QFileDevice::NoError && out.flush();
-        if (out.write(chunk) != chunk.size())
-            return false;
-    }
-}
-
 // What a file named ".doc" holds: novels travel as web pages, RTF and plain text under that name.
 enum class DocContent { Word, Rtf, Zip, Html, Text };
 
@@ -359,7 +343,7 @@ QString ConvertWordToText(const QString& docPath, const QString& folder)
     QTemporaryDir copyFolder;
     if (HasNonUtf8Bytes(absolute)) {
         const QString copy = copyFolder.filePath(QStringLiteral("material.doc"));
-        if (!copyFolder.isValid() || !CopyNativeFile(absolute, copy))
+        if (!copyFolder.isValid() || !CopyNativeFileOver(absolute, copy))
             return {};
         absolute = copy;
     }

@@ -304,13 +304,7 @@ void TFrm_main::QuitReader(int exitCode)
 
 void TFrm_main::ReportOpened(const QString& path) const
 {
-    // Process tests watch which books a reader opened.
-    const QByteArray log = qgetenv("TAVIO_READER_OPEN_LOG");
-    if (log.isEmpty())
-        return;
-    QFile file(QFile::decodeName(log));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(NativePath(path) + '\n');
+    ReportPathToTestLog("TAVIO_READER_OPEN_LOG", path);
 }
 
 bool TFrm_main::OpenBookFile(QString path)

@@ -8,6 +8,7 @@
 #include "filenames.h"
 #include "gbkscan.h"
 #include "handoff.h"
+#include "nativepath.h"
 #include "pagekinds.h"
 #include "programtable.h"
 #include "settings.h"
@@ -15,12 +16,11 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,10 +43,17 @@ bool ProbeMakerWindow()
     throw BookDbError(BookDbError::Io, what);
 }
 
+// Paths here go by the bytes of their names: an album named in GBK is a file Qt's classes
+// cannot reach.
+bool RemoveFile(const QString& path)
+{
+    return ::unlink(NativePath(path).constData()) == 0;
+}
+
 // Files and folders alike: a folder is synced so that a rename in it lasts.
 bool SyncFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(NativePath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -76,13 +83,12 @@ QString MakeWorkCopy(const QString& folder)
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString work = AddTrailingBackslash(folder) + QStringLiteral(".Corvane_")
             + QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".tmp");
-        if (QFile::copy(templatePath, work)) {
-            QFile::setPermissions(
-                work, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-            return work;
-        }
-        if (!QFileInfo::exists(work))
+        if (NativeExists(work))
+            continue;
+        if (!CopyNativeFileOver(templatePath, work))
             break;
+        ::chmod(NativePath(work).constData(), 0644);
+        return work;
     }
     Fail("cannot copy the book template");
 }
@@ -95,20 +101,14 @@ QString PlaceWithoutOverwrite(const QString& file, const QString& target)
     const QString extension = target.mid(stem.size());
     for (int n = 1; n < 1000; ++n) {
         const QString candidate = n == 1 ? target : stem + QStringLiteral("(%1)").arg(n) + extension;
-        const QByteArray from = QFile::encodeName(file);
-        const QByteArray to = QFile::encodeName(candidate);
-        if (::link(from.constData(), to.constData()) == 0) {
-            ::unlink(from.constData());
+        switch (RenameWithoutReplacing(file, candidate)) {
+        case NoReplaceRename::Renamed:
             return candidate;
+        case NoReplaceRename::NameTaken:
+            continue;
+        case NoReplaceRename::Failed:
+            return QString();
         }
-        if (errno == EEXIST)
-            continue;
-        // File systems without hard links: a check, then the rename.
-        if (QFileInfo::exists(candidate))
-            continue;
-        if (::rename(from.constData(), to.constData()) == 0)
-            return candidate;
-        return QString();
     }
     return QString();
 }
@@ -262,7 +262,7 @@ bool ConvertAlbumBook(QString& path, BookSessionUi& ui)
     QString loneWork; // the lone book, complete, waiting for the album to be closed
     bool infoShown = false;
 
-    if (QFileInfo(path).isFile()) {
+    if (NativeIsFile(path)) {
         QString work;
         try {
             BookDatabase album;
@@ -333,7 +333,7 @@ bool ConvertAlbumBook(QString& path, BookSessionUi& ui)
                     if (!QDir().mkpath(folder))
                         Fail("cannot create the album folder");
                 } else {
-                    folder = QFileInfo(path).absolutePath();
+                    folder = FolderOfPath(AbsoluteNativePath(path));
                     target = path;
                 }
 
@@ -355,7 +355,11 @@ bool ConvertAlbumBook(QString& path, BookSessionUi& ui)
                         firstTarget = placed;
                 } else {
                     // The book takes the album's place and keeps who may read it.
-                    QFile::setPermissions(work, QFileInfo(path).permissions());
+                    struct stat albumFile
+                    {
+                    };
+                    if (::stat(NativePath(path).constData(), &albumFile) == 0)
+                        ::chmod(NativePath(work).constData(), albumFile.st_mode & 07777);
                     loneWork = work;
                     work.clear();
                 }
@@ -365,9 +369,9 @@ bool ConvertAlbumBook(QString& path, BookSessionUi& ui)
         } catch (const BookDbError& error) {
             qWarning() << "album conversion failed:" << error.what();
             if (!work.isEmpty())
-                QFile::remove(work);
+                RemoveFile(work);
             if (!loneWork.isEmpty())
-                QFile::remove(loneWork);
+                RemoveFile(loneWork);
             loneWork.clear();
             result = false;
         }
@@ -378,17 +382,16 @@ bool ConvertAlbumBook(QString& path, BookSessionUi& ui)
     if (result) {
         if (several) {
             if (ui.Confirm(A("原来的专辑不能在新版本下使用。您可以删除原来的专辑。是否删除？"))
-                && !QFile::remove(path))
+                && !RemoveFile(path))
                 qWarning() << "the converted album could not be deleted:" << path;
             path = firstTarget;
         } else {
             // One rename replaces the album: there is always either it or the complete book.
-            result
-                = ::rename(QFile::encodeName(loneWork).constData(), QFile::encodeName(path).constData()) == 0;
+            result = ::rename(NativePath(loneWork).constData(), NativePath(path).constData()) == 0;
             if (result)
-                SyncFile(QFileInfo(path).absolutePath());
+                SyncFile(FolderOfPath(AbsoluteNativePath(path)));
             else
-                QFile::remove(loneWork);
+                RemoveFile(loneWork);
         }
     }
 

@@ -6,8 +6,6 @@
 #include "settings.h"
 #include "shelfmodel.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -68,7 +66,7 @@ ShelfDiskStep MakeShelfFolder(const QString& parentFolder, const QString& name)
     const QString path = AddTrailingBackslash(parentFolder) + name;
     if (Taken(path))
         return ShelfDiskStep::warning(U(kFolderExists));
-    if (!QDir().mkdir(path))
+    if (::mkdir(NativePath(path).constData(), 0777) != 0)
         return ShelfDiskStep::error(U("不能创建书柜。"));
     return { ShelfDiskStep::Done, {}, path + QLatin1Char('/') };
 }
@@ -142,8 +140,9 @@ ShelfDiskStep MoveShelfBook(const QString& book, const QString& targetFolder)
     if (IsBookInUse(book))
         return ShelfDiskStep::warning(U("书籍正在使用，不能移动。"));
     // QFile::rename refuses an existing destination (and copies across file systems); plain
-    // rename(2) would replace it. A name Qt cannot spell moves by its bytes.
-    const bool moved = HasNonUtf8Bytes(book)
+    // rename(2) would replace it. A name Qt cannot spell, the book's or its folder's, moves by
+    // its bytes.
+    const bool moved = HasNonUtf8Bytes(book) || HasNonUtf8Bytes(destination)
         ? RenameWithoutReplacing(book, destination) == NoReplaceRename::Renamed
         : !Taken(destination) && QFile::rename(book, destination);
     if (!moved)

@@ -848,7 +848,7 @@ QModelIndex ShelfModel::MoveBookNode(const QModelIndex& book, const QModelIndex&
 
 QModelIndex ShelfModel::ExpandToPath(const QString& folderPath)
 {
-    if (!QFileInfo(folderPath).isDir() || !InsideShelf(folderPath))
+    if (!NativeIsFolder(folderPath) || !InsideShelf(folderPath))
         return {};
     const QString wanted = AddTrailingBackslash(QDir::cleanPath(folderPath));
     ShelfNode* node = m_shelf.get();

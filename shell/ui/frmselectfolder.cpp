@@ -4,11 +4,10 @@
 #include "frminfo.h"
 #include "messagebox.h"
 #include "settings.h"
+#include "shelffolderops.h"
 #include "shelfmodel.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QDirIterator>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -26,27 +25,20 @@ QString U(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-QFileInfoList SubFolders(const QString& folder)
+// Links lead out of the book folder or round in circles: the shelf leaves them out too.
+std::vector<QString> SubFolders(const QString& folder)
 {
-    QFileInfoList found;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo& info : entries) {
-        // Links lead out of the book folder or round in circles.
-        if (!info.isSymLink())
-            found << info;
+    std::vector<QString> found;
+    for (const NativeEntry& entry : ShelfEntries(folder)) {
+        if (entry.kind == NativeKind::Folder)
+            found.push_back(entry.name);
     }
     return found;
 }
 
 bool HasSubFolder(const QString& folder)
 {
-    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        if (!it.nextFileInfo().isSymLink())
-            return true;
-    }
-    return false;
+    return !SubFolders(folder).empty();
 }
 
 } // namespace
@@ -109,9 +101,8 @@ void TFrm_SelectFolder::ReadFolder(QTreeWidgetItem* item)
     // Made first and shown together: rows that came in one by one would move under the mouse as
     // the sorted tree placed each newcomer.
     QList<QTreeWidgetItem*> children;
-    for (const QFileInfo& info : SubFolders(folder)) {
-        children.append(
-            MakeItem(AddTrailingBackslash(folder) + info.fileName() + QLatin1Char('/'), info.fileName()));
+    for (const QString& name : SubFolders(folder)) {
+        children.append(MakeItem(AddTrailingBackslash(folder) + name + QLatin1Char('/'), name));
         PumpBusyEvents();
     }
     if (children.isEmpty()) {

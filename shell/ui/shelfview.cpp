@@ -7,6 +7,7 @@
 #include "gbkscan.h"
 #include "graphics.h"
 #include "messagebox.h"
+#include "nativepath.h"
 #include "pathgradient.h"
 #include "programstart.h"
 #include "programtable.h"
@@ -18,7 +19,6 @@
 #include <QDesktopServices>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -450,7 +450,7 @@ void TShelfView::ShowPreview(const QModelIndex& index)
     const ShelfNode* node = m_model->Node(index);
     // In-place editing: folders other than the shelf root only (the model's flags say so).
     const bool isFile = node && (kind == ShelfNodeKind::ShelfBook || kind == ShelfNodeKind::RecentEntry)
-        && QFileInfo(node->reco.Path).isFile();
+        && NativeIsFile(node->reco.Path);
     PB_Book->setVisible(isFile);
     const bool showSummary = isFile && !node->reco.Summary.isEmpty();
     SynEdit_summary->setVisible(showSummary);

@@ -301,12 +301,14 @@ bool TFrm_ReadTool::FormCreate(const QStringList& arguments)
         ShowOnly(Tab_Export);
         return true;
     case ReaderToolMode::Move:
-        ListBox1->addItem(m_bookPath);
+        ListBox1->addItem(DisplayPath(m_bookPath));
         if (IsBookInUse(m_bookPath)) {
             AppMessageBox(
                 QStringLiteral("不能移动! 这本书正被使用,请关闭正在使用该书的程序。"), kMbIconWarning);
             return false;
         }
+        // The tab's one action: Return moves, as a dialog's 确定 does.
+        Btn_MovetoFolder_OK->setDefault(true);
         ShowOnly(Tab_Move);
         return true;
     case ReaderToolMode::Register:

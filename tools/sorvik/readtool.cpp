@@ -7,14 +7,9 @@
 #include "programtable.h"
 #include "settings.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
-#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef TAVIO_MAKER_EMAIL
 #define TAVIO_MAKER_EMAIL ""
@@ -22,8 +17,7 @@
 
 namespace {
 
-constexpr qint64 kCopyChunk = 1024 * 1024;
-
+// By the bytes of the names: a book named in GBK is a file Qt's classes cannot reach.
 bool SameFile(const QString& a, const QString& b)
 {
     struct stat sa
@@ -32,30 +26,9 @@ bool SameFile(const QString& a, const QString& b)
     struct stat sb
     {
     };
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0
-        || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+    if (::stat(NativePath(a).constData(), &sa) != 0 || ::stat(NativePath(b).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// The whole source beside the target, renamed over it once complete; the target stays as it was
-// on any failure.
-bool CopyOver(const QString& source, const QString& target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kCopyChunk);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            return false;
-        if (out.write(chunk) != chunk.size())
-            return false;
-    }
-    return in.error() == QFileDevice::NoError && out.commit();
 }
 
 const ShellVerbBox kBoxes[kShellVerbBoxCount] = {
@@ -189,14 +162,14 @@ bool MoveOutcomeIsError(MoveOutcome outcome)
 
 QString MoveTarget(const QString& bookFile, const QString& folder)
 {
-    return AddTrailingBackslash(folder) + QFileInfo(bookFile).fileName();
+    return AddTrailingBackslash(folder) + FileNameOfPath(bookFile);
 }
 
 MoveOutcome MoveBookToFolder(
     const QString& bookFile, const QString& folder, const std::function<bool()>& askOverwrite)
 {
     const QString target = MoveTarget(bookFile, folder);
-    if (QFileInfo::exists(target)) {
+    if (NativeExists(target)) {
         // Copying a book onto itself and then deleting "the original" would lose the only copy.
         if (SameFile(bookFile, target))
             return MoveOutcome::AlreadyThere;
@@ -207,11 +180,12 @@ MoveOutcome MoveBookToFolder(
             return MoveOutcome::Declined;
     }
     // One file system: a rename replaces the target atomically and leaves nothing to delete.
-    if (std::rename(QFile::encodeName(bookFile).constData(), QFile::encodeName(target).constData()) == 0)
+    if (std::rename(NativePath(bookFile).constData(), NativePath(target).constData()) == 0)
         return MoveOutcome::Moved;
-    if (!CopyOver(bookFile, target))
+    if (!CopyNativeFileOver(bookFile, target))
         return MoveOutcome::CopyFailed;
-    return QFile::remove(bookFile) ? MoveOutcome::Moved : MoveOutcome::CopiedNotDeleted;
+    return ::unlink(NativePath(bookFile).constData()) == 0 ? MoveOutcome::Moved
+                                                           : MoveOutcome::CopiedNotDeleted;
 }
 
 const ShellVerbBox& ShellVerbBoxAt(int index)

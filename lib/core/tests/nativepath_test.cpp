@@ -145,3 +145,36 @@ TEST(AbsoluteNativePath, ARelativeNameInAFolderNamedInGbkKeepsTheFolderBytes)
     EXPECT_EQ(NativePath(absolute), native + "/a.pfq");
     EXPECT_EQ(AbsoluteNativePath(QStringLiteral("/a/./b/../c")), QStringLiteral("/a/c"));
 }
+
+TEST(CopyNativeFileOver, ReplacesTheTargetWholeOrLeavesItAsItWas)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("native-copy"));
+    const QByteArray source = QFile::encodeName(folder) + "/from/" + kGbkName + ".pfq";
+    const QByteArray target = QFile::encodeName(folder) + "/to/" + kGbkName + ".pfq";
+    ASSERT_EQ(::mkdir(QByteArray(QFile::encodeName(folder) + "/from").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(QByteArray(QFile::encodeName(folder) + "/to").constData(), 0755), 0);
+    const QByteArray book = QByteArray(3 << 20, 'b') + "end"; // more than one chunk
+    ASSERT_TRUE(MakeNativeFile(source, book));
+    ASSERT_TRUE(MakeNativeFile(target, "old"));
+    const QString to = PathFromNative(target);
+
+    const struct
+    {
+        const char* what;
+        QString source;
+        bool copied;
+    } cases[] = {
+        { "a source that is not there", PathFromNative(QByteArray(QFile::encodeName(folder) + "/missing")),
+            false },
+        { "a source named in GBK", PathFromNative(source), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CopyNativeFileOver(c.source, to), c.copied);
+        QByteArray read;
+        EXPECT_TRUE(ReadNativeFile(to, read, 4 << 20));
+        EXPECT_EQ(read, c.copied ? book : QByteArray("old"));
+        EXPECT_EQ(NativeFolderEntries(FolderOfPath(to)).size(), 1u) << "nothing is left beside it";
+    }
+    EXPECT_FALSE(CopyNativeFileOver(PathFromNative(source), to + QStringLiteral("/../../gone/x.pfq")));
+}

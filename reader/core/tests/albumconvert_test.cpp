@@ -7,6 +7,7 @@
 #include "filenames.h"
 #include "handoff.h"
 #include "measuredbookmetrics.h"
+#include "nativepath.h"
 #include "programtable.h"
 #include "readerfixtures.h"
 #include "settings.h"
@@ -19,6 +20,9 @@
 #include <QLocalServer>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -447,3 +451,47 @@ TEST_F(AlbumConvertTest, ConvertAlbumBook_templateSpelledOtherwise_isFound)
 }
 
 } // namespace
+
+TEST_F(AlbumConvertTest, ConvertAlbumBook_albumNamedInGbk_convertsByTheBytesOfItsName)
+{
+    // 旧书.lhh in a folder 新书, both in GBK, as an archive made on Chinese Windows unpacks.
+    const QString gbkFolder = folder + u'/' + PathFromNative("\xD0\xC2\xCA\xE9");
+    ASSERT_EQ(::mkdir(NativePath(gbkFolder).constData(), 0755), 0);
+    const struct
+    {
+        const char* what;
+        std::vector<AlbumBookSpec> books;
+        bool deleteOld;
+    } cases[] = {
+        { "one book, which takes the album's place", { PictureBook("童话", 2) }, false },
+        { "two books, the album then deleted", { PictureBook("上", 1), PictureBook("下", 1) }, true },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString made = MakeAlbum(
+            folder, QStringLiteral("album%1.lhh").arg(++index), { { "丛书", 480, 640, c.books } }, true);
+        QString path = gbkFolder + u'/'
+            + PathFromNative(QByteArray(QByteArray("\xBE\xC9\xCA\xE9") + char('0' + index) + ".lhh"));
+        ASSERT_EQ(::rename(QFile::encodeName(made).constData(), NativePath(path).constData()), 0);
+        const QString original = path;
+        ui = RecordingUi();
+        ui.answers = { c.deleteOld };
+
+        ASSERT_TRUE(ConvertAlbumBook(path, ui));
+
+        EXPECT_EQ(ui.messages.last(), QString::fromUtf8("转换完成"));
+        if (c.books.size() == 1) {
+            EXPECT_EQ(path, original);
+            EXPECT_EQ(BookTitle(path), QStringLiteral("童话"));
+            EXPECT_EQ(ReadConvertedPages(path).size(), 2u);
+        } else {
+            EXPECT_EQ(path, bookFolder + QStringLiteral("/丛书/丛书上.pfq"));
+            EXPECT_EQ(BookTitle(bookFolder + QStringLiteral("/丛书/丛书下.pfq")), QStringLiteral("丛书下"));
+            EXPECT_FALSE(NativeExists(original)) << "the user chose to delete the album";
+        }
+        // No work copy is left beside the album.
+        for (const NativeEntry& entry : NativeFolderEntries(gbkFolder))
+            EXPECT_FALSE(entry.name.startsWith(u'.')) << DisplayPath(entry.name).toStdString();
+    }
+}

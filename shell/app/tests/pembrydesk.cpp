@@ -148,12 +148,8 @@ PembryDesk::~PembryDesk()
     Stop(m_xvfb);
 }
 
-bool PembryDesk::start()
+QProcessEnvironment PembryDesk::environment() const
 {
-    if (!ready())
-        return false;
-    m_watcher->Forget();
-    m_output.clear();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), m_display);
@@ -163,7 +159,16 @@ bool PembryDesk::start()
              "WAYLAND_DISPLAY", "QT_QPA_PLATFORMTHEME", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID" })
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    m_pembry.setProcessEnvironment(env);
+    return env;
+}
+
+bool PembryDesk::start()
+{
+    if (!ready())
+        return false;
+    m_watcher->Forget();
+    m_output.clear();
+    m_pembry.setProcessEnvironment(environment());
     m_pembry.setProcessChannelMode(QProcess::MergedChannels);
     m_pembry.start(m_app + QStringLiteral("/Pembry"), {});
     if (!m_pembry.waitForStarted(kToolMs)) {

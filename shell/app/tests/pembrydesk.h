@@ -60,6 +60,9 @@ public:
 
     // Starts Pembry; true once its window shows and its tray icon has registered.
     bool start();
+    // The environment of a program on this desk (its display and bus): Pembry's, and that of
+    // another program of the family a test starts there.
+    QProcessEnvironment environment() const;
     // Waits for Pembry to end by itself; true when it ended normally with exit code 0.
     bool waitForEnd(int timeoutMs);
     bool running() const { return m_pembry.state() != QProcess::NotRunning; }

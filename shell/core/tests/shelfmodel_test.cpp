@@ -4,6 +4,7 @@
 #include "bookfixtures.h"
 #include "bookquery.h"
 #include "filenames.h"
+#include "nativepath.h"
 #include "settings.h"
 #include "testsupport.h"
 
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <functional>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -603,6 +606,31 @@ TEST_F(ShelfModelTest, ExpandToPath_readsDownToFolderAndRefusesOutside)
     EXPECT_EQ(model.ExpandToPath(shelf), model.ShelfRootIndex());
     EXPECT_FALSE(model.ExpandToPath(QFileInfo(shelf).absolutePath()).isValid());
     EXPECT_FALSE(model.ExpandToPath(shelf + QStringLiteral("/a/../..")).isValid());
+}
+
+TEST_F(ShelfModelTest, FolderNamedInGbk_isReadDownToAndTakesNewFoldersAndBooks)
+{
+    // 新书 in GBK, as an archive made on Chinese Windows unpacks.
+    const QString folder = shelf + u'/' + PathFromNative("\xD0\xC2\xCA\xE9");
+    ASSERT_EQ(::mkdir(NativePath(folder).constData(), 0755), 0);
+    const QString book = WriteBook(shelf, QStringLiteral("b.pfq"), "书");
+    ShelfModel model(ui);
+    const QModelIndex found = model.ExpandToPath(folder);
+    ASSERT_TRUE(found.isValid());
+    EXPECT_EQ(model.data(found).toString(), U("[新书]"));
+
+    ui.names.push_back(U("小说"));
+    const QModelIndex made = model.NewFolder(found);
+    ASSERT_TRUE(made.isValid());
+    EXPECT_TRUE(NativeIsFolder(folder + U("/小说")));
+
+    const QModelIndex root = model.ShelfRootIndex();
+    const QModelIndex moved = model.MoveBookNode(Child(model, root, U("书")), model.ExpandToPath(folder));
+    EXPECT_TRUE(moved.isValid());
+    EXPECT_TRUE(NativeIsFile(folder + QStringLiteral("/b.pfq")));
+    EXPECT_FALSE(NativeExists(book));
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(u' ').toStdString();
+    EXPECT_TRUE(ui.warnings.isEmpty()) << ui.warnings.join(u' ').toStdString();
 }
 
 TEST_F(ShelfModelTest, LinkedFolderOutsideShelf_notListed)

@@ -1,11 +1,13 @@
 #include "shelfview.h"
 
+#include "bookdatabase.h"
 #include "bookfixtures.h"
 #include "clicks.h"
 #include "frmselectfolder.h"
 #include "hostilebooks.h"
 #include "makerbooks.h"
 #include "messagebox.h"
+#include "nativepath.h"
 #include "settings.h"
 #include "testsupport.h"
 
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -22,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -303,6 +308,26 @@ TEST_F(ShelfViewTest, HostileBooks_areLeftOffTheShelfAndReadableOnesPreviewWitho
 
 namespace {
 
+// The shelf of the folder in a window, its top opened as a person opens it (a click, then Right);
+// null, with a failure, unless it then lists that many rows.
+std::unique_ptr<TShelfView> ShelfOpenedByKey(const QString& shelf, int rows)
+{
+    SetDefaultSettings();
+    TavioSet.MyBookFolder = ToAnsi(shelf + u'/');
+    auto view = std::make_unique<TShelfView>();
+    view->resize(900, 600);
+    view->show();
+    const QModelIndex root = view->Model()->ShelfRootIndex();
+    if (!QTest::qWaitForWindowExposed(view.get()) || !ClickItem(view->VT, root))
+        return nullptr;
+    QTest::keyClick(view->VT, Qt::Key_Right);
+    if (!RunEventsUntil([&] { return view->Model()->rowCount(root) == rows; })) {
+        ADD_FAILURE() << "the shelf lists " << view->Model()->rowCount(root) << " rows, not " << rows;
+        return nullptr;
+    }
+    return view;
+}
+
 // Books as the maker makes them carry their paper and wallpaper pictures and drawn covers: the
 // shelf must show their facts and covers as it does for small books.
 TEST(ShelfViewMakerBooks, expandedByKeyTheyShowTheirFactsAndClickedTheirCover)
@@ -319,18 +344,12 @@ TEST(ShelfViewMakerBooks, expandedByKeyTheyShowTheirFactsAndClickedTheirCover)
     }
     ASSERT_FALSE(MakeMakerBookFrom(shelf, pictures).isEmpty());
 
-    SetDefaultSettings();
-    TavioSet.MyBookFolder = ToAnsi(shelf + u'/');
     ScopedDialogAnswers answers;
-    TShelfView view;
-    view.resize(900, 600);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const std::unique_ptr<TShelfView> shown = ShelfOpenedByKey(shelf, 3);
+    ASSERT_NE(shown, nullptr);
+    TShelfView& view = *shown;
     const ShelfModel* model = view.Model();
     const QModelIndex root = model->ShelfRootIndex();
-    ASSERT_TRUE(ClickItem(view.VT, root));
-    QTest::keyClick(view.VT, Qt::Key_Right);
-    ASSERT_TRUE(RunEventsUntil([&] { return model->rowCount(root) == 3; }));
 
     struct Expected
     {
@@ -359,6 +378,79 @@ TEST(ShelfViewMakerBooks, expandedByKeyTheyShowTheirFactsAndClickedTheirCover)
         EXPECT_FALSE(cover->Picture().isNull()) << "the cover the maker drew";
     }
     EXPECT_TRUE(answers.MessageTexts().isEmpty()) << answers.MessageTexts().join(u' ').toStdString();
+}
+
+// Names in GBK, as an archive made on Chinese Windows unpacks: 旧书.pfq and the folder 新书.
+TEST(ShelfViewNamesInGbk, aBookShowsItsCoverAndSummaryAndMovesIntoAFolderPickedByClicks)
+{
+    ASSERT_TRUE(SetUpMakerAppFolder(MakeTestFolder(QStringLiteral("maker-app"))));
+    const QString shelf = MakeTestFolder(QStringLiteral("gbk-shelf"));
+    const QString made = MakeMakerBook(shelf, U("江南"));
+    ASSERT_FALSE(made.isEmpty());
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(made, BookKey::Book), BookOpenResult::Ok);
+        db.execute("update books set summary = :s", { { "s", BookValue::fromText(Gbk("江南的简介")) } });
+    }
+    const QString book = shelf + u'/' + PathFromNative("\xBE\xC9\xCA\xE9.pfq");
+    ASSERT_EQ(::rename(QFile::encodeName(made).constData(), NativePath(book).constData()), 0);
+    const QString folder = shelf + u'/' + PathFromNative("\xD0\xC2\xCA\xE9");
+    ASSERT_EQ(::mkdir(NativePath(folder).constData(), 0755), 0);
+
+    ScopedDialogAnswers answers;
+    const std::unique_ptr<TShelfView> shown = ShelfOpenedByKey(shelf, 2);
+    ASSERT_NE(shown, nullptr);
+    TShelfView& view = *shown;
+    const ShelfModel* model = view.Model();
+    const QModelIndex root = model->ShelfRootIndex();
+    QModelIndex row;
+    for (int r = 0; r < model->rowCount(root); ++r) {
+        if (model->Node(model->index(r, 0, root))->reco.Path == book)
+            row = model->index(r, 0, root);
+    }
+    ASSERT_TRUE(row.isValid());
+
+    // Clicked, it shows what it is: its cover and its summary.
+    ASSERT_TRUE(ClickItem(view.VT, row));
+    QApplication::processEvents();
+    auto* cover = FindNamed<TCoverBox>(&view, "PB_Book");
+    EXPECT_TRUE(cover->isVisible());
+    EXPECT_FALSE(cover->Picture().isNull());
+    auto* summary = FindNamed<QPlainTextEdit>(&view, "SynEdit_summary");
+    EXPECT_TRUE(summary->isVisible());
+    EXPECT_TRUE(summary->toPlainText().contains(U("江南的简介"))) << summary->toPlainText().toStdString();
+
+    // The folder dialog lists the folder, decoded, and gives its path by its bytes.
+    QString chosen;
+    {
+        TFrm_SelectFolder dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTreeWidgetItem* top = dialog.VTM->topLevelItem(0);
+        ASSERT_TRUE(ClickItem(dialog.VTM, dialog.VTM->indexFromItem(top)));
+        QTest::keyClick(dialog.VTM, Qt::Key_Right);
+        ASSERT_TRUE(RunEventsUntil([&] { return top->childCount() == 1; }));
+        EXPECT_EQ(top->child(0)->text(0), U("[新书]"));
+        ASSERT_TRUE(ClickItem(dialog.VTM, dialog.VTM->indexFromItem(top->child(0))));
+        chosen = dialog.SelectedPath();
+    }
+    EXPECT_EQ(chosen, folder + u'/');
+
+    // The move goes there, and the folder, read down to, shows the book.
+    ASSERT_TRUE(ClickItem(view.VT, row));
+    answers.PresetFolder(chosen);
+    FindNamed<QAction>(&view, "AMove")->trigger();
+    EXPECT_TRUE(answers.MessageTexts().isEmpty()) << answers.MessageTexts().join(u' ').toStdString();
+    const QString moved = folder + u'/' + FileNameOfPath(book);
+    EXPECT_TRUE(NativeIsFile(moved));
+    EXPECT_FALSE(NativeExists(book));
+    const QModelIndex target = view.FocusedIndex();
+    ASSERT_TRUE(target.isValid());
+    EXPECT_EQ(model->Node(target)->reco.Path, chosen);
+    EXPECT_EQ(target.data().toString(), U("[新书]"));
+    QTest::keyClick(view.VT, Qt::Key_Right);
+    ASSERT_TRUE(RunEventsUntil([&] { return model->rowCount(target) == 1; }));
+    EXPECT_EQ(model->Node(model->index(0, 0, target))->reco.Path, moved);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "filepermissions.h"
 #include "filetypes.h"
 #include "messagebox.h"
+#include "nativepath.h"
 #include "samplebook.h"
 #include "settings.h"
 
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -161,6 +163,29 @@ TEST_F(ReadToolWindowTest, MoveOk_movesTheBookTellsAndCloses)
     // News, not a question: the information icon and only OK.
     ASSERT_EQ(answers.Messages().size(), 1);
     EXPECT_EQ(answers.Messages().front().flags, kMbOk | kMbIconInformation);
+}
+
+TEST_F(ReadToolWindowTest, MoveOfABookNamedInGbk_showsItsNameAndMovesItOnReturn)
+{
+    // 春天.pfq in GBK, as an archive made on Chinese Windows unpacks.
+    const QString name = PathFromNative("\xB4\xBA\xCC\xEC.pfq");
+    const QString book = m_root + S("/books/") + name;
+    ASSERT_EQ(::rename(QFile::encodeName(m_book).constData(), NativePath(book).constData()), 0);
+    ScopedDialogAnswers answers;
+    std::unique_ptr<TFrm_ReadTool> window;
+    ASSERT_TRUE(StartReaderTool({ book, S("m") }, window));
+    window->show();
+    ASSERT_EQ(FindNamed<QListWidget>(window.get(), "ListBox1")->count(), 1);
+    EXPECT_EQ(
+        FindNamed<QListWidget>(window.get(), "ListBox1")->item(0)->text(), m_root + S("/books/春天.pfq"));
+    // Return, where the focus is when the window comes up: the tab's 确定 is its default.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : window.get(), Qt::Key_Return);
+    ASSERT_TRUE(RunEventsUntil([&] { return !window->isVisible(); }, 5000));
+    EXPECT_EQ(answers.MessageTexts(), QStringList { S("该书已经移动到书柜。") });
+    EXPECT_FALSE(NativeExists(book));
+    EXPECT_TRUE(NativeIsFile(m_shelf + u'/' + name));
 }
 
 TEST_F(ReadToolWindowTest, MoveOntoAnOpenSameNamedBook_asksThenRefuses)

@@ -5,6 +5,7 @@
 #include "exebook.h"
 #include "filetypes.h"
 #include "makerbooks.h"
+#include "nativepath.h"
 #include "settings.h"
 
 #include "testsupport.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -368,4 +370,67 @@ TEST_F(ReaderToolMoveTest, ShelfOnAnotherFileSystem_copiesWholeThenDeletes)
     EXPECT_EQ(ReadTestFile(other.path() + S("/春.pfq")), m_bookBytes);
     EXPECT_FALSE(QFileInfo::exists(m_book));
     EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList { S("春.pfq") });
+}
+
+TEST_F(ReaderToolMoveTest, BookNamedInGbk_isMovedByTheBytesOfItsName)
+{
+    // 春天.pfq in GBK, as an archive made on Chinese Windows unpacks.
+    const QString name = PathFromNative("\xB4\xBA\xCC\xEC.pfq");
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file;
+        ASSERT_TRUE(OpenNative(file, path, QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    const QByteArray otherBook = ReadTestFile(MakeBook(m_elsewhere + S("/other.pfq"), 1));
+    QTemporaryDir other(S("/dev/shm/sorvik-move-XXXXXX"));
+    struct stat here
+    {
+    };
+    struct stat there
+    {
+    };
+    const bool twoFileSystems = other.isValid() && ::stat(QFile::encodeName(m_shelf).constData(), &here) == 0
+        && ::stat(QFile::encodeName(other.path()).constData(), &there) == 0 && here.st_dev != there.st_dev;
+
+    const struct
+    {
+        const char* what;
+        bool sameNamedThere;
+        bool answer;
+        bool acrossFileSystems;
+        MoveOutcome outcome;
+    } cases[] = {
+        { "to a free name", false, true, false, MoveOutcome::Moved },
+        { "over a same-named book, answered yes", true, true, false, MoveOutcome::Moved },
+        { "beside a same-named book, answered no", true, false, false, MoveOutcome::Declined },
+        { "onto another file system", false, true, true, MoveOutcome::Moved },
+        { "onto another file system over a same-named book", true, true, true, MoveOutcome::Moved },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.acrossFileSystems && !twoFileSystems)
+            continue; // no second file system to move across
+        const QString shelf = (c.acrossFileSystems ? other.path() : m_shelf) + S("/%1").arg(++index);
+        ASSERT_TRUE(QDir().mkpath(shelf));
+        const QString book = m_elsewhere + u'/' + name;
+        write(book, m_bookBytes);
+        const QString target = shelf + u'/' + name;
+        if (c.sameNamedThere)
+            write(target, otherBook);
+        m_asked = 0;
+
+        const MoveOutcome outcome = MoveBookToFolder(book, shelf, [&] { return ++m_asked, c.answer; });
+
+        EXPECT_EQ(outcome, c.outcome) << MoveOutcomeMessage(outcome).toStdString();
+        EXPECT_EQ(m_asked, c.sameNamedThere ? 1 : 0);
+        const bool moved = outcome == MoveOutcome::Moved;
+        QByteArray inShelf;
+        EXPECT_TRUE(ReadNativeFile(target, inShelf, 1 << 26));
+        EXPECT_EQ(inShelf, moved ? m_bookBytes : otherBook);
+        EXPECT_EQ(NativeIsFile(book), !moved);
+        // Nothing of the copy is left beside the book.
+        EXPECT_EQ(NativeFolderEntries(shelf).size(), 1u);
+        ::unlink(NativePath(book).constData());
+    }
 }
