@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -246,6 +247,23 @@ private:
     QStringList m_chosen;
 };
 
+// A size as a Chinese desktop writes it: bytes in words, more in KB, MB, GB and TB of 1024 each
+// (Qt writes the SI symbol "kB" for its steps of 1024).
+QString ShownFileSize(qint64 bytes)
+{
+    const QLocale locale = InterfaceLocale();
+    if (bytes < 1024)
+        return locale.formattedDataSize(bytes, 0, QLocale::DataSizeTraditionalFormat);
+    static const char* const kUnits[] = { "KB", "MB", "GB", "TB" };
+    double value = double(bytes) / 1024;
+    size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(kUnits)) {
+        value /= 1024;
+        ++unit;
+    }
+    return locale.toString(value, 'f', 2) + u' ' + QLatin1String(kUnits[unit]);
+}
+
 } // namespace
 
 QVariant TChineseFileList::data(const QModelIndex& index, int role) const
@@ -259,8 +277,7 @@ QVariant TChineseFileList::data(const QModelIndex& index, int role) const
         // A folder has no size of its own: the list leaves it blank.
         if (files->isDir(source))
             return QIdentityProxyModel::data(index, role);
-        return InterfaceLocale().formattedDataSize(
-            files->size(source), 2, QLocale::DataSizeTraditionalFormat);
+        return ShownFileSize(files->size(source));
     case TypeColumn:
         // Qt's Chinese translations lack this one word; the other types come from the MIME
         // database, which speaks the default locale already.

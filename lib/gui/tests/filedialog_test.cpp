@@ -59,6 +59,7 @@ TEST(FileDialog, speaksChineseUnderALatinLocale_sizesDatesAndFoldersToo)
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("子文件夹")));
     const QString file = folder + QStringLiteral("/短文.txt");
     WriteTestFile(file, "abcdef");
+    WriteTestFile(folder + QStringLiteral("/长文.txt"), QByteArray(17950, 'x'));
 
     std::map<QString, ShownRow> rows;
     QString cancelText;
@@ -70,7 +71,7 @@ TEST(FileDialog, speaksChineseUnderALatinLocale_sizesDatesAndFoldersToo)
         EXPECT_TRUE(ClickControl(dialog->findChild<QToolButton*>(QStringLiteral("detailModeButton"))));
         auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(view, nullptr);
-        EXPECT_TRUE(RunEventsUntil([&] { return view->model()->rowCount(view->rootIndex()) == 2; }));
+        EXPECT_TRUE(RunEventsUntil([&] { return view->model()->rowCount(view->rootIndex()) == 3; }));
         rows = DetailRows(view);
         // Every text of the size, type and date columns shows whole, the columns inside the list.
         const QHeaderView* header = view->header();
@@ -92,15 +93,18 @@ TEST(FileDialog, speaksChineseUnderALatinLocale_sizesDatesAndFoldersToo)
     EXPECT_TRUE(AskOpenFileName(nullptr, QStringLiteral("打开"), folder).isEmpty());
 
     EXPECT_EQ(cancelText, QStringLiteral("取消"));
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     const ShownRow& sub = rows[QStringLiteral("子文件夹")];
     EXPECT_EQ(sub.type, QStringLiteral("文件夹"));
     const ShownRow& text = rows[QStringLiteral("短文.txt")];
     EXPECT_EQ(text.size, QStringLiteral("6 字节"));
+    EXPECT_EQ(rows[QStringLiteral("长文.txt")].size, QStringLiteral("17.53 KB"));
     EXPECT_EQ(text.date, InterfaceLocale().toString(QFileInfo(file).lastModified(), QLocale::ShortFormat));
-    // No month or day name in a Latin script, no "bytes", "Folder" or "File".
+    // No month or day name in a Latin script, no "bytes", "kB", "Folder" or "File": of Latin
+    // letters only the size units a Chinese desktop writes too.
+    const QRegularExpression unit(QStringLiteral(" [KMGT]B$"));
     for (const auto& [name, row] : rows) {
-        for (const QString& shown : { row.size, row.type, row.date })
+        for (const QString& shown : { QString(row.size).remove(unit), row.type, row.date })
             EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))))
                 << name.toStdString() << ": " << shown.toStdString();
     }
