@@ -387,8 +387,19 @@ TEST_F(UpdateCheckTest, Stop_endsTheCheckOrTheChainAtOnceAndAsksAndShowsNothing)
         TUpdateCheck going; // a stopped check stays stopped: one for each program that goes
         going.setReadTimeoutMs(2000);
         UpdateCheckUi ui = log.Ui();
-        // The quit arrives from the event loop the download runs.
-        const auto stopSoon = [&going] { QTimer::singleShot(100, &going, [&going] { going.Stop(); }); };
+        // The quit arrives from the event loop the download runs, once the host has the request of
+        // the file under way.
+        const int requestsBeforeTheStop = c.duringTheCheck ? 1 : 3;
+        const auto stopSoon = [&going, this, requestsBeforeTheStop] {
+            auto* poll = new QTimer(&going);
+            QObject::connect(poll, &QTimer::timeout, &going, [&going, this, poll, requestsBeforeTheStop] {
+                if (server.requests().size() < requestsBeforeTheStop)
+                    return;
+                poll->stop();
+                going.Stop();
+            });
+            poll->start(10);
+        };
         if (c.duringTheCheck) {
             ui.runBusy = [stopSoon](const std::function<void()>& work) {
                 stopSoon();
@@ -407,7 +418,7 @@ TEST_F(UpdateCheckTest, Stop_endsTheCheckOrTheChainAtOnceAndAsksAndShowsNothing)
         going.ADownVersionUpdate();
         EXPECT_TRUE(log.messages.isEmpty());
         EXPECT_TRUE(log.starts.isEmpty());
-        EXPECT_EQ(server.requests().size(), c.duringTheCheck ? 1 : 3);
+        EXPECT_EQ(server.requests().size(), requestsBeforeTheStop);
         EXPECT_FALSE(going.Running());
         for (const QString& left : QStringList { app + S("i_version.txt"), app + S("i_version.txt.sig"),
                  app + S("Tavio.ex_"), PendingVersionFile(app), PendingSignatureFile(app) })
