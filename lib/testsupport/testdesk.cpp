@@ -5,6 +5,8 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -163,12 +165,19 @@ bool TTestDesk::focusAnd(const QString& title, const QStringList& command)
             QStringList { QStringLiteral("windowfocus"), QStringLiteral("--sync"), window } + command);
 }
 
-bool TTestDesk::pressKeys(const QString& title, const QStringList& keys)
+bool TTestDesk::pressKeys(const QString& title, const QStringList& keys, int delayMs)
 {
     return focusAnd(title,
         QStringList { QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
-            QStringLiteral("100") }
+            QString::number(delayMs) }
             + keys);
+}
+
+bool TTestDesk::holdKey(const QString& title, const QString& key, int holdMs)
+{
+    return focusAnd(title,
+        { QStringLiteral("keydown"), key, QStringLiteral("sleep"), QString::number(holdMs / 1000.0),
+            QStringLiteral("keyup"), key });
 }
 
 bool TTestDesk::typeText(const QString& title, const QString& text)
@@ -193,6 +202,39 @@ bool TTestDesk::clickAt(const QString& title, double x, double y)
     return runTool(QStringLiteral("xdotool"),
         { QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(atX), QString::number(atY),
             QStringLiteral("click"), QStringLiteral("1") });
+}
+
+bool TTestDesk::movePointer(int x, int y)
+{
+    return runTool(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y) });
+}
+
+QImage TTestDesk::grabScreen()
+{
+    if (ToolPath("import").isEmpty())
+        return {};
+    // PPM: written and read in a fraction of the time a PNG takes.
+    const QString file = m_root + QStringLiteral("/screen-%1.ppm").arg(++m_grabs);
+    if (!runTool(QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), file }))
+        return {};
+    const QImage screen = QImage(file).convertToFormat(QImage::Format_RGB32);
+    QFile::remove(file);
+    return screen;
+}
+
+QImage TTestDesk::steadyScreen(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QImage last = grabScreen();
+    int same = 1;
+    while (!last.isNull() && same < 3 && !deadline.hasExpired()) {
+        RunEventsUntil([] { return false; }, 200);
+        const QImage next = grabScreen();
+        same = next == last ? same + 1 : 1;
+        last = next;
+    }
+    return same >= 3 ? last : QImage();
 }
 
 QDBusMessage TTestDesk::callItem(

@@ -2,10 +2,12 @@
 
 // A desktop of its own for process tests that need one: an X server (Xvfb), a session bus with a
 // notification area that the test plays (the StatusNotifierWatcher a desktop's tray runs), the
-// keys and clicks a person makes (xdotool), and the tray icons as the desktop's tray reads and
-// clicks them (over the bus).
+// keys, clicks and pointer moves a person makes (xdotool), the screen as it shows (ImageMagick's
+// import of the root window: the X server's pixels, not a widget's own rendering), and the tray
+// icons as the desktop's tray reads and clicks them (over the bus).
 
 #include <QDBusConnection>
+#include <QImage>
 #include <QObject>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -50,7 +52,7 @@ private:
 class TTestDesk
 {
 public:
-    // The desk's files (the bus socket) go in a test folder named name.
+    // The desk's files (the bus socket, the screen pictures) go in a test folder named name.
     explicit TTestDesk(const QString& name);
     virtual ~TTestDesk();
     TTestDesk(const TTestDesk&) = delete;
@@ -68,12 +70,24 @@ public:
 
     // The X window of the shown top-level window with exactly this title, "" when none.
     QString shownWindow(const QString& title);
-    // Focuses the window with that title and presses the keys ("ctrl+q", "Return", ...).
-    bool pressKeys(const QString& title, const QStringList& keys);
+    // Focuses the window with that title and presses the keys ("ctrl+q", "Return", ...), 100 ms
+    // apart, or delayMs apart.
+    bool pressKeys(const QString& title, const QStringList& keys, int delayMs = 100);
+    // Focuses the window with that title and holds the key down for holdMs: the X server repeats
+    // it as a held key does.
+    bool holdKey(const QString& title, const QString& key, int holdMs);
     // Focuses the window with that title and types the text.
     bool typeText(const QString& title, const QString& text);
     // A left click at a place of the window given as fractions of its width and height.
     bool clickAt(const QString& title, double x, double y);
+    // The pointer to a point of the screen.
+    bool movePointer(int x, int y);
+
+    // The whole screen as the X server holds it; null when it cannot be read (import missing).
+    QImage grabScreen();
+    // Waits until the screen holds still (the same pixels in three reads in a row) and returns
+    // it; null when it has not held still within timeoutMs.
+    QImage steadyScreen(int timeoutMs);
 
     // The last registered tray icon as the notification area sees it.
     bool trayIconHasPicture();
@@ -99,4 +113,5 @@ private:
     QProcess m_xvfb;
     QProcess m_bus;
     std::unique_ptr<TTrayWatcher> m_watcher;
+    int m_grabs = 0;
 };
