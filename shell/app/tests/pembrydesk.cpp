@@ -3,12 +3,12 @@
 #include "handoff.h"
 #include "programtable.h"
 #include "testsupport.h"
+#include "xserver.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -23,46 +23,6 @@ constexpr int kToolMs = 30000;
 QString ToolPath(const char* name)
 {
     return QStandardPaths::findExecutable(QString::fromLatin1(name));
-}
-
-bool CopyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir()) {
-            QDir().mkpath(target);
-        } else if (!QFile::copy(path, target)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The first line a child writes to its standard output (an X display number, a bus address).
-QString FirstLine(QProcess& process, int timeoutMs)
-{
-    QByteArray out;
-    RunEventsUntil(
-        [&] {
-            out += process.readAllStandardOutput();
-            return out.contains('\n') || process.state() == QProcess::NotRunning;
-        },
-        timeoutMs);
-    return QString::fromLocal8Bit(out.left(out.indexOf('\n'))).trimmed();
-}
-
-void Stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
 }
 
 // Every item of a menu layout (id, properties, children) by its caption.
@@ -102,32 +62,27 @@ PembryDesk::PembryDesk(const QString& name)
     const QString built = QFileInfo(QStringLiteral(TAVIO_PEMBRY)).absolutePath();
     QDir().mkpath(m_app);
     if (!QFile::copy(QStringLiteral(TAVIO_PEMBRY), m_app + QStringLiteral("/Pembry"))
-        || !CopyTree(built + QStringLiteral("/skin"), m_app + QStringLiteral("/skin"))) {
+        || !CopyTestTree(built + QStringLiteral("/skin"), m_app + QStringLiteral("/skin"))) {
         m_why = QStringLiteral("cannot copy Pembry into ") + m_app;
         return;
     }
-    for (const char* tool : { "Xvfb", "dbus-daemon", "xdotool" }) {
+    for (const char* tool : { "dbus-daemon", "xdotool" }) {
         if (ToolPath(tool).isEmpty()) {
             m_why = QStringLiteral("%1 is not installed (scripts/setup-deps installs it)")
                         .arg(QLatin1String(tool));
             return;
         }
     }
-    m_xvfb.start(ToolPath("Xvfb"),
-        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
-    const QString display = FirstLine(m_xvfb, kToolMs);
-    if (display.isEmpty() || display.toInt() < 0) {
-        m_why = QStringLiteral("Xvfb did not start");
+    if (!m_x.ready()) {
+        m_why = m_x.why();
         return;
     }
-    m_display = QLatin1Char(':') + display;
 
     m_bus.start(ToolPath("dbus-daemon"),
         { QStringLiteral("--config-file=/usr/share/dbus-1/session.conf"), QStringLiteral("--nofork"),
             QStringLiteral("--print-address=1"),
             QStringLiteral("--address=unix:path=") + m_root + QStringLiteral("/bus") });
-    m_busAddress = FirstLine(m_bus, kToolMs);
+    m_busAddress = FirstOutputLine(m_bus, kToolMs);
     QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, m_busName);
     m_watcher = std::make_unique<TTrayWatcher>();
     if (m_busAddress.isEmpty() || !bus.isConnected()
@@ -142,10 +97,9 @@ PembryDesk::PembryDesk(const QString& name)
 
 PembryDesk::~PembryDesk()
 {
-    Stop(m_pembry);
+    StopChildProcess(m_pembry);
     QDBusConnection::disconnectFromBus(m_busName);
-    Stop(m_bus);
-    Stop(m_xvfb);
+    StopChildProcess(m_bus);
 }
 
 bool PembryDesk::start()
@@ -156,7 +110,7 @@ bool PembryDesk::start()
     m_output.clear();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("DISPLAY"), m_x.display());
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
     // A desktop of no known kind: Qt's own notification-area road, not a desktop's plug-in.
     for (const char* name : { "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
@@ -202,21 +156,7 @@ bool PembryDesk::waitForEnd(int timeoutMs)
 
 bool PembryDesk::runTool(const QString& program, const QStringList& arguments, QString* output)
 {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    tool.setProcessEnvironment(env);
-    tool.start(ToolPath(program.toLatin1().constData()), arguments);
-    // The test's own servers keep answering while the tool runs.
-    RunEventsUntil([&] { return tool.state() == QProcess::NotRunning; }, kToolMs);
-    if (tool.state() != QProcess::NotRunning) {
-        tool.kill();
-        tool.waitForFinished();
-        return false;
-    }
-    if (output)
-        *output = QString::fromLocal8Bit(tool.readAllStandardOutput());
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return RunXTool(m_x.display(), program, arguments, output);
 }
 
 QString PembryDesk::shownWindow(const QString& title)
@@ -253,16 +193,11 @@ bool PembryDesk::typeText(const QString& title, const QString& text)
 bool PembryDesk::clickAt(const QString& title, double x, double y)
 {
     const QString window = shownWindow(title);
-    QString geometry;
-    if (window.isEmpty()
-        || !runTool(QStringLiteral("xdotool"),
-            { QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window }, &geometry))
+    const QRect geometry = window.isEmpty() ? QRect() : XWindowGeometry(m_x.display(), window);
+    if (geometry.isNull())
         return false;
-    QHash<QString, int> values;
-    for (const QString& line : geometry.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
-    const int atX = values.value(QStringLiteral("X")) + int(values.value(QStringLiteral("WIDTH")) * x);
-    const int atY = values.value(QStringLiteral("Y")) + int(values.value(QStringLiteral("HEIGHT")) * y);
+    const int atX = geometry.x() + int(geometry.width() * x);
+    const int atY = geometry.y() + int(geometry.height() * y);
     return runTool(QStringLiteral("xdotool"),
         { QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(atX), QString::number(atY),
             QStringLiteral("click"), QStringLiteral("1") });

@@ -6,6 +6,8 @@
 // the keys and clicks a person makes (xdotool), and the tray's icon and menu as the desktop's tray
 // reads and clicks them (over the bus).
 
+#include "xserver.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QProcess>
@@ -91,10 +93,9 @@ private:
     QString m_root;
     QString m_app;
     QString m_why;
-    QString m_display;
     QString m_busAddress;
     QString m_busName;
-    QProcess m_xvfb;
+    TestXServer m_x;
     QProcess m_bus;
     QProcess m_pembry;
     QString m_output;
