@@ -1,9 +1,10 @@
-// Every pop-up menu of every skinned window opens where its window puts it: a drop-down menu under
-// its button, a context menu at the point clicked. Each window stands away from the screen's corner
-// first, so that a place reckoned as if the window stood at (0, 0) shows. The table runs offscreen
-// and once more on an X server of its own, where the window system moves the window and tells
-// where the window and the pop-up are shown: a pop-up placed from where Qt believes its window
-// stands, not where it is shown, lands off there. A new pop-up of a skinned window joins the table.
+// Every pop-up of every skinned window opens where its window puts it: a drop-down menu under its
+// button, a menu of a menu bar under its item, a sub-menu beside its item, a context menu at the
+// point clicked, a box's list at the box. Each window stands away from the screen's corner first,
+// so that a place reckoned as if the window stood at (0, 0) shows. The table runs offscreen and
+// once more on an X server of its own, where the window system moves the window and tells where
+// the window and the pop-up are shown: a pop-up placed from where Qt believes its window stands,
+// not where it is shown, lands off there. A new pop-up of a skinned window joins the table.
 
 #include "skinnedappfolder.h"
 
@@ -12,27 +13,38 @@
 #include "commentcontrol.h"
 #include "commentstore.h"
 #include "frmcm.h"
+#include "frmcovertemplate.h"
+#include "frminput.h"
 #include "ncskinform.h"
+#include "qvcontrols.h"
 #include "qvhotbutton.h"
+#include "settings.h"
 #include "testsupport.h"
 #include "xserver.h"
 
 // reader
+#include "bookdocument.h"
 #include "booksession.h"
 #include "frmsearch.h"
+#include "frmset.h"
 #include "measuredbookmetrics.h"
 
 // maker
+#include "findwindow.h"
 #include "fonttextdialog.h"
+#include "icover2.h"
+#include "makeindexdialog.h"
 #include "mmain.h"
 #include "picturepreview.h"
 
 // shell
+#include "frmsearchbook.h"
 #include "frmshellmain.h"
 
 // tools
 #include "cutmain.h"
 #include "frmreadtool.h"
+#include "idict.h"
 #include "samplebook.h"
 #include "tmain.h"
 
@@ -40,14 +52,21 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -157,6 +176,86 @@ Anchor RightClickViewRow(QAbstractItemView* view, int row)
     return RightClickAt(view->viewport(), at);
 }
 
+// A menu of a menu bar: under its item, where the bar draws it.
+Anchor ClickMenuBarItem(QMenuBar* bar, const QString& caption)
+{
+    LetLayoutsRun();
+    for (QAction* action : bar ? bar->actions() : QList<QAction*>()) {
+        if (action->text() != caption)
+            continue;
+        const QRect item = bar->actionGeometry(action);
+        if (!ClickControlAt(bar, item.center()))
+            return {};
+        return { Anchor::Corner, bar, QRect(item.bottomLeft() + QPoint(0, 1), QSize(1, 1)) };
+    }
+    ADD_FAILURE() << "the menu bar shows no " << caption.toStdString();
+    return {};
+}
+
+// A sub-menu: beside its item of the menu open now. The click's own wait for the sub-menu is not
+// asked: the pop-up is taken as soon as it opens.
+Anchor OpenSubMenu(const QString& caption)
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+        if (action->text() == caption) {
+            const QRect item = menu->actionGeometry(action);
+            ClickMenuItem(caption);
+            return { Anchor::Beside, menu, item };
+        }
+    }
+    ADD_FAILURE() << "no open menu shows " << caption.toStdString();
+    return {};
+}
+
+// Clicks the tab of every tab widget that holds control on a page not shown, outermost first.
+void RevealTabs(QWidget* control)
+{
+    QList<std::pair<QTabWidget*, QWidget*>> pages;
+    for (QWidget* page = control; page && !page->isWindow(); page = page->parentWidget()) {
+        QWidget* stack = page->parentWidget();
+        auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(page) >= 0)
+            pages.prepend({ tabs, page });
+    }
+    for (const auto& [tabs, page] : pages) {
+        if (tabs->currentWidget() != page) {
+            QTabBar* bar = tabs->tabBar();
+            EXPECT_TRUE(ClickControlAt(bar, bar->tabRect(tabs->indexOf(page)).center()));
+        }
+    }
+}
+
+// A box's list: opened by a click on its arrow (beside the edit of an editable box), its tab
+// shown first.
+Anchor DropDown(QComboBox* box)
+{
+    if (!box)
+        return {};
+    RevealTabs(box);
+    LetLayoutsRun();
+    const QLineEdit* edit = box->lineEdit();
+    const QPoint arrow = edit ? QPoint((edit->geometry().right() + box->width()) / 2, box->height() / 2)
+                              : box->rect().center();
+    if (!ClickControlAt(box, arrow))
+        return {};
+    return { Anchor::AtBox, box, box->rect() };
+}
+
+// A box of earlier entries (searches, words, titles) holds none yet in a fresh window; an empty
+// list opens nothing.
+Anchor DropDownHolding(QComboBox* box, const QStringList& earlier)
+{
+    if (box && box->count() == 0)
+        box->addItems(earlier);
+    return DropDown(box);
+}
+
+QStringList EarlierWords()
+{
+    return { QStringLiteral("春天"), QStringLiteral("夏天"), QStringLiteral("秋天") };
+}
+
 // The maker's window on its material step, where the page list and its tools are.
 QWidget* MaterialStep(QWidget* window)
 {
@@ -219,11 +318,127 @@ std::unique_ptr<QWidget> MakeBookProperties()
     return tool;
 }
 
+// The reader's settings over a book of its own; the dialog works on the document while it lives.
+std::unique_ptr<QWidget> MakeReaderSettings()
+{
+    static TBookDocument document;
+    document.Close();
+    const QString book = MakeTestFolder(QStringLiteral("popup-settings")) + QStringLiteral("/设置.pfq");
+    EXPECT_TRUE(WriteSampleBook(book));
+    EXPECT_TRUE(document.Open(book));
+    return std::make_unique<TFrm_Set>(document, false, true, nullptr);
+}
+
+// The window after a click on its button of that name (one that shows more of it).
+QWidget* AfterClicking(QWidget* window, const char* button)
+{
+    EXPECT_TRUE(ClickControl(Child<QPushButton>(window, button)));
+    return window;
+}
+
+// A folder of the built application folder (the book template, cover pictures) in the test's own.
+void CopyFromBuiltAppFolder(const QString& name)
+{
+    const QString from = QStringLiteral(TAVIO_APP_DIR) + QLatin1Char('/') + name;
+    const QString to = GetAppFolder() + QLatin1Char('/') + name;
+    const bool copied
+        = QFileInfo::exists(to) || (QFileInfo(from).isDir() ? CopyTestTree(from, to) : QFile::copy(from, to));
+    EXPECT_TRUE(copied) << name.toStdString();
+}
+
+// The maker on a novel of two chapters, given as on the command line: its contents list has
+// entries. Paging needs the book template and the cover pictures.
+std::unique_ptr<QWidget> MakeMakerWithNovel()
+{
+    for (const char* name : { "Cover", "Cover2", "Corvane.dll" })
+        CopyFromBuiltAppFolder(QLatin1String(name));
+    QDir().mkpath(GetAppFolder() + QStringLiteral("/temp"));
+    const QString novel = MakeTestFolder(QStringLiteral("popup-novel")) + QStringLiteral("/春天.txt");
+    WriteTestFile(novel, QStringLiteral("第1章 春\r\n春天来了。\r\n第2章 夏\r\n夏天来了。\r\n").toUtf8());
+    auto maker = std::make_unique<TFrm_makermain>();
+    maker->OpenMaterial(novel);
+    return maker;
+}
+
+// The cover designer over the cover pictures users get.
+std::unique_ptr<QWidget> MakeCoverTemplates()
+{
+    CopyFromBuiltAppFolder(QStringLiteral("Cover"));
+    return std::make_unique<TFrm_CoverTemplate>();
+}
+
+// A box of the cover designer's text blocks: a cover chosen, its further settings shown.
+QComboBox* CoverFontBox(QWidget* window, int block)
+{
+    EXPECT_TRUE(ClickRow(Child<QListWidget>(window, "lst_cover"), 0));
+    return static_cast<TFrm_CoverTemplate*>(AfterClicking(window, "btn_adv"))
+        ->BlockControls[std::size_t(block)]
+        .fontName;
+}
+
+// The maker's book step with its further settings shown.
+QWidget* BookStepInFull(QWidget* window)
+{
+    QTabBar* tabs = Child<QTabWidget>(window, "PageControl1")->tabBar();
+    EXPECT_TRUE(ClickControlAt(tabs, tabs->tabRect(2).center()));
+    EXPECT_TRUE(ClickControl(Child<QPushButton>(window, "btn_bookmore")));
+    return window;
+}
+
+// The maker set to make a comic (a picture book), on its material step.
+QWidget* ComicMaterialStep(QWidget* window)
+{
+    auto* comic = Child<QRadioButton>(window, "Rad_makeType1");
+    EXPECT_TRUE(ClickControlAt(comic, QPoint(8, comic->height() / 2)));
+    return MaterialStep(window);
+}
+
+// The toolbar of a page of the shell, for the buttons every page has.
+QWidget* ShellToolbar(QWidget* window, const char* column, const char* toolbar)
+{
+    EXPECT_TRUE(ClickControl(window->findChild<TQvHotButton*>(QLatin1String(column))));
+    return Child<QWidget>(window, toolbar);
+}
+
+// A box of Glenta's find and replace strip, which Ctrl+F shows.
+QComboBox* SearchPanelShown(QWidget* window, const char* box)
+{
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    return Child<QComboBox>(window, box);
+}
+
+std::unique_ptr<QWidget> MakeSearchBookDialog()
+{
+    auto dialog = std::make_unique<TFrm_searchBook>(TOnlineBookSettings());
+    dialog->StartWith(EarlierWords(), QString());
+    return dialog;
+}
+
 const std::vector<PopupCase>& PopupCases()
 {
     static const std::vector<PopupCase> cases = {
+        { "common", "Tfrm_input", "title_list", Make<Tfrm_input>(),
+            [](QWidget* w) {
+                return DropDownHolding(static_cast<Tfrm_input*>(w)->cmb_title, EarlierWords());
+            } },
+        { "common", "TFrm_CoverTemplate", "title_font_list", MakeCoverTemplates,
+            [](QWidget* w) { return DropDown(CoverFontBox(w, cbTitle)); } },
+        { "common", "TFrm_CoverTemplate", "writer_font_list", MakeCoverTemplates,
+            [](QWidget* w) { return DropDown(CoverFontBox(w, cbWriter)); } },
+        { "common", "TFrm_CoverTemplate", "maker_font_list", MakeCoverTemplates,
+            [](QWidget* w) { return DropDown(CoverFontBox(w, cbMaker)); } },
         { "Bindra", "TFrm_Fonttext", "preset_menu", Make<TFrm_Fonttext>(),
             [](QWidget* w) { return ClickBelow(static_cast<TFrm_Fonttext*>(w)->btn_preset); } },
+        { "Bindra", "TFrm_Fonttext", "font_list", Make<TFrm_Fonttext>(),
+            [](QWidget* w) { return DropDown(static_cast<TFrm_Fonttext*>(w)->cmb_font); } },
+        { "Bindra", "TFrm_makermain", "file_menu", Make<TFrm_makermain>(),
+            [](QWidget* w) {
+                return ClickMenuBarItem(w->findChild<QMenuBar*>(), QStringLiteral("文件(&F)"));
+            } },
+        { "Bindra", "TFrm_makermain", "tools_menu", Make<TFrm_makermain>(),
+            [](QWidget* w) {
+                return ClickMenuBarItem(w->findChild<QMenuBar*>(), QStringLiteral("工具(&T)"));
+            } },
         { "Bindra", "TFrm_makermain", "cover_menu", Make<TFrm_makermain>(),
             [](QWidget* w) {
                 return ClickBelow(
@@ -248,11 +463,54 @@ const std::vector<PopupCase>& PopupCases()
             [](QWidget* w) {
                 return RightClickAt(Child<QTextEdit>(MaterialStep(w), "Editor")->viewport(), QPoint(30, 12));
             } },
+        { "Bindra", "TFrm_makermain", "contents_menu", MakeMakerWithNovel,
+            [](QWidget* w) {
+                EXPECT_TRUE(ClickControl(ToolButtonShowing(
+                    Child<QToolBar>(MaterialStep(w), "ToolBar2"), QStringLiteral("看目录"))));
+                return RightClickViewRow(FindNamed<QListWidget>(Child<QWidget>(w, "pnl_index")), 0);
+            } },
+        { "Bindra", "TFrm_makermain", "picture_style_list", Make<TFrm_makermain>(),
+            [](QWidget* w) { return DropDown(Child<QComboBox>(ComicMaterialStep(w), "cmb_picshowstyle")); } },
+        { "Bindra", "TFrm_makermain", "category_list", Make<TFrm_makermain>(),
+            [](QWidget* w) { return DropDown(Child<QComboBox>(w, "cmb_cate")); } },
+        { "Bindra", "TFrm_makermain", "page_header_list", Make<TFrm_makermain>(),
+            [](QWidget* w) { return DropDown(Child<QComboBox>(BookStepInFull(w), "cmb_pageheaderSHow")); } },
+        { "Bindra", "TFrm_makermain", "page_number_list", Make<TFrm_makermain>(),
+            [](QWidget* w) { return DropDown(Child<QComboBox>(BookStepInFull(w), "cmb_pageNumberSHow")); } },
+        { "Bindra", "TFrm_makermain", "text_line_list", Make<TFrm_makermain>(),
+            [](QWidget* w) { return DropDown(Child<QComboBox>(BookStepInFull(w), "cmb_textline")); } },
         { "Bindra", "Tfrm_preview", "picture_menu", Make<Tfrm_preview>(),
             [](QWidget* w) {
                 auto* picture = Child<QLabel>(w, "Image1");
                 return RightClickAt(picture, picture->rect().center());
             } },
+        { "Bindra", "Tfrm_preview", "panel_menu", Make<Tfrm_preview>(),
+            [](QWidget* w) {
+                QWidget* panel = static_cast<Tfrm_preview*>(w)->NcSkinpanel();
+                auto* image = Child<QLabel>(w, "Image1");
+                const QRect picture(image->mapTo(panel, QPoint()), image->size());
+                // Beside the picture, on the panel.
+                const QPoint beside = picture.right() + 3 < panel->width()
+                    ? QPoint(picture.right() + 3, picture.center().y())
+                    : QPoint(picture.center().x(), picture.bottom() + 3);
+                return RightClickAt(panel, beside);
+            } },
+        { "Bindra", "TFrm_makeindex", "prefix_list", Make<TFrm_makeindex>(),
+            [](QWidget* w) { return DropDown(static_cast<TFrm_makeindex*>(w)->cmb_Prefix); } },
+        { "Bindra", "TFrm_find", "find_list",
+            [] {
+                static const TPageList noPages;
+                return std::unique_ptr<QWidget>(std::make_unique<TFrm_find>(noPages));
+            },
+            [](QWidget* w) {
+                return DropDownHolding(static_cast<TFrm_find*>(w)->cmb_find, EarlierWords());
+            } },
+        { "Bindra", "TFrm_cover2", "title_font_list",
+            [] { return std::unique_ptr<QWidget>(std::make_unique<TFrm_cover2>(GetAppFolder(), QString())); },
+            [](QWidget* w) { return DropDown(static_cast<TFrm_cover2*>(w)->TitleControls.fontName); } },
+        { "Bindra", "TFrm_cover2", "summary_font_list",
+            [] { return std::unique_ptr<QWidget>(std::make_unique<TFrm_cover2>(GetAppFolder(), QString())); },
+            [](QWidget* w) { return DropDown(static_cast<TFrm_cover2*>(w)->ContentControls.fontName); } },
         { "Pembry", "TFrm_Shellmain", "about_menu", MakeShell,
             [](QWidget* w) {
                 return ClickBelow(Child<QWidget>(w, "pnl_toolbarFolder")
@@ -263,8 +521,45 @@ const std::vector<PopupCase>& PopupCases()
                 return ClickBelow(Child<QWidget>(w, "pnl_toolbarFolder")
                                       ->findChild<TQvHotButton*>(QStringLiteral("spd_toolsmenu")));
             } },
+        { "Pembry", "TFrm_Shellmain", "skin_menu", MakeShell,
+            [](QWidget* w) {
+                ClickBelow(Child<QWidget>(w, "pnl_toolbarFolder")
+                               ->findChild<TQvHotButton*>(QStringLiteral("spd_toolsmenu")));
+                return OpenSubMenu(QStringLiteral("皮肤"));
+            },
+            "Pop_skin" },
+        { "Pembry", "TFrm_Shellmain", "search_about_menu", MakeShell,
+            [](QWidget* w) {
+                return ClickBelow(ShellToolbar(w, "spd_colsearch", "pnl_toolbarSearch")
+                                      ->findChild<TQvHotButton*>(QStringLiteral("spd_about")));
+            } },
+        { "Pembry", "TFrm_Shellmain", "search_tools_menu", MakeShell,
+            [](QWidget* w) {
+                return ClickBelow(ShellToolbar(w, "spd_colsearch", "pnl_toolbarSearch")
+                                      ->findChild<TQvHotButton*>(QStringLiteral("spd_toolsmenu")));
+            } },
+        { "Pembry", "TFrm_Shellmain", "web_about_menu", MakeShell,
+            [](QWidget* w) {
+                return ClickBelow(ShellToolbar(w, "spd_colbbs", "pnl_toolbarweb")
+                                      ->findChild<TQvHotButton*>(QStringLiteral("spd_about")));
+            } },
+        { "Pembry", "TFrm_Shellmain", "web_tools_menu", MakeShell,
+            [](QWidget* w) {
+                return ClickBelow(ShellToolbar(w, "spd_colbbs", "pnl_toolbarweb")
+                                      ->findChild<TQvHotButton*>(QStringLiteral("spd_toolsmenu")));
+            } },
         { "Pembry", "TFrm_Shellmain", "bookshelf_menu", MakeShell,
             [](QWidget* w) { return RightClickViewRow(Child<QTreeView>(w, "VT"), 0); } },
+        { "Pembry", "TFrm_Shellmain", "book_search_list", MakeShell,
+            [](QWidget* w) {
+                return DropDownHolding(Child<QComboBox>(SearchPage(w), "cmb_SearchBook"), EarlierWords());
+            } },
+        { "Pembry", "TFrm_Shellmain", "download_list_menu", MakeShell,
+            [](QWidget* w) {
+                return RightClickAt(Child<QTreeView>(SearchPage(w), "LV_S")->viewport(), QPoint(40, 30));
+            } },
+        { "Pembry", "TFrm_Shellmain", "chapter_font_list", MakeShell,
+            [](QWidget* w) { return DropDown(Child<QComboBox>(SearchPage(w), "cmb_font")); } },
         { "Pembry", "TFrm_Shellmain", "chapter_size_menu", MakeShell,
             [](QWidget* w) { return ClickBelow(Child<QToolButton>(SearchPage(w), "spd_fontsize")); } },
         { "Pembry", "TFrm_Shellmain", "chapter_scheme_menu", MakeShell,
@@ -274,6 +569,28 @@ const std::vector<PopupCase>& PopupCases()
                 return RightClickAt(
                     Child<QPlainTextEdit>(SearchPage(w), "SynEdit1")->viewport(), QPoint(30, 12));
             } },
+        { "Pembry", "TFrm_searchBook", "search_list", MakeSearchBookDialog,
+            [](QWidget* w) { return DropDown(Child<QComboBox>(w, "cmb_Search")); } },
+        { "Pembry", "TFrm_searchBook", "result_list_menu", MakeSearchBookDialog,
+            [](QWidget* w) {
+                return RightClickAt(Child<QTreeView>(w, "LV_S")->viewport(), QPoint(40, 30));
+            } },
+        { "Glenta", "TFrm_Textermain", "file_menu", Make<TFrm_Textermain>(),
+            [](QWidget* w) {
+                return ClickMenuBarItem(Child<QMenuBar>(w, "MainMenu"), QStringLiteral("文件(&F)"));
+            } },
+        { "Glenta", "TFrm_Textermain", "edit_menu", Make<TFrm_Textermain>(),
+            [](QWidget* w) {
+                return ClickMenuBarItem(Child<QMenuBar>(w, "MainMenu"), QStringLiteral("编辑(&E)"));
+            } },
+        { "Glenta", "TFrm_Textermain", "view_menu", Make<TFrm_Textermain>(),
+            [](QWidget* w) {
+                return ClickMenuBarItem(Child<QMenuBar>(w, "MainMenu"), QStringLiteral("查看(&V)"));
+            } },
+        { "Glenta", "TFrm_Textermain", "help_menu", Make<TFrm_Textermain>(),
+            [](QWidget* w) {
+                return ClickMenuBarItem(Child<QMenuBar>(w, "MainMenu"), QStringLiteral("帮助(&H)"));
+            } },
         { "Glenta", "TFrm_Textermain", "delete_menu", Make<TFrm_Textermain>(),
             [](QWidget* w) { return ClickBelow(Child<QToolButton>(w, "tbtn_delete")); } },
         { "Glenta", "TFrm_Textermain", "insert_menu", Make<TFrm_Textermain>(),
@@ -282,16 +599,44 @@ const std::vector<PopupCase>& PopupCases()
             [](QWidget* w) {
                 return RightClickAt(Child<QPlainTextEdit>(w, "Editor")->viewport(), QPoint(30, 12));
             } },
+        { "Glenta", "TFrm_Textermain", "find_list", Make<TFrm_Textermain>(),
+            [](QWidget* w) { return DropDownHolding(SearchPanelShown(w, "cmb_find"), EarlierWords()); } },
+        { "Glenta", "TFrm_Textermain", "replace_list", Make<TFrm_Textermain>(),
+            [](QWidget* w) { return DropDownHolding(SearchPanelShown(w, "cmb_rpl"), EarlierWords()); } },
+        { "Vocami", "TFrm_Dicter", "word_list",
+            [] { return std::unique_ptr<QWidget>(std::make_unique<TFrm_Dicter>(DictionaryHosts())); },
+            [](QWidget* w) { return DropDownHolding(Child<QComboBox>(w, "cmb_find"), EarlierWords()); } },
+        { "Vocami", "TFrm_Dicter", "dictionary_list",
+            [] { return std::unique_ptr<QWidget>(std::make_unique<TFrm_Dicter>(DictionaryHosts())); },
+            [](QWidget* w) { return DropDown(Child<QComboBox>(w, "cmb_dict")); } },
         { "Snipra", "TForm1", "picture_list_menu", Make<TForm1>(),
             [](QWidget* w) {
                 return RightClickAt(Child<QListWidget>(w, "ListBox1")->viewport(), QPoint(20, 12));
             } },
+        { "Snipra", "TForm1", "direction_list", Make<TForm1>(),
+            [](QWidget* w) { return DropDown(Child<QComboBox>(w, "cmb_D")); } },
         { "Sorvik", "TFrm_ReadTool", "properties_menu", MakeBookProperties,
             [](QWidget* w) {
                 return RightClickAt(Child<QPlainTextEdit>(w, "SynEdit1")->viewport(), QPoint(30, 12));
             } },
+        { "Tavio", "TFrm_Set", "page_turn_shade_list", MakeReaderSettings,
+            [](QWidget* w) { return DropDown(static_cast<TFrm_Set*>(w)->cmb_rollExpand); } },
+        { "Tavio", "TFrm_Set", "lamp_list", MakeReaderSettings,
+            [](QWidget* w) { return DropDown(static_cast<TFrm_Set*>(w)->cmb_LampMode); } },
+        { "Tavio", "TFrm_Set", "page_header_list", MakeReaderSettings,
+            [](QWidget* w) { return DropDown(static_cast<TFrm_Set*>(w)->cmb_pageheaderSHow); } },
+        { "Tavio", "TFrm_Set", "page_number_list", MakeReaderSettings,
+            [](QWidget* w) { return DropDown(static_cast<TFrm_Set*>(w)->cmb_pageNumberSHow); } },
+        { "Tavio", "TFrm_Set", "text_line_list", MakeReaderSettings,
+            [](QWidget* w) { return DropDown(static_cast<TFrm_Set*>(w)->cmb_textline); } },
+        { "Tavio", "TFrm_Set", "font_list", MakeReaderSettings,
+            [](QWidget* w) { return DropDown(static_cast<TFrm_Set*>(w)->cmb_font); } },
         { "Tavio", "TFrm_search", "result_menu", MakeSearchDialog,
             [](QWidget* w) { return RightClickViewRow(Child<QListWidget>(w, "ListBox1"), 0); } },
+        { "Tavio", "TFrm_search", "word_list", MakeSearchDialog,
+            [](QWidget* w) {
+                return DropDownHolding(static_cast<TFrm_search*>(w)->cmb_search, EarlierWords());
+            } },
         { "Tavio", "TFrm_cm", "details_menu", MakeAnnotationManager,
             [](QWidget* w) {
                 auto* editor = static_cast<TFrm_cm*>(w)->editor;
