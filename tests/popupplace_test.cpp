@@ -272,11 +272,24 @@ std::unique_ptr<QWidget> MakeShell()
     return shell;
 }
 
+// The shell on the page its column button shows (the bookshelf shows first).
+QWidget* ShellPage(QWidget* window, const char* column)
+{
+    EXPECT_TRUE(ClickControl(window->findChild<TQvHotButton*>(QLatin1String(column))));
+    return window;
+}
+
 // The shell on its search page, where the chapter viewer is.
 QWidget* SearchPage(QWidget* window)
 {
-    EXPECT_TRUE(ClickControl(window->findChild<TQvHotButton*>(QStringLiteral("spd_colsearch"))));
-    return window;
+    return ShellPage(window, "spd_colsearch");
+}
+
+// A button of a tool bar of the shell: each page has its own bar, with a tools and an about button.
+TQvHotButton* ShellToolButton(QWidget* window, const char* toolbar, const char* button)
+{
+    return window->findChild<QWidget*>(QLatin1String(toolbar))
+        ->findChild<TQvHotButton*>(QLatin1String(button));
 }
 
 std::unique_ptr<QWidget> MakeSearchDialog()
@@ -393,13 +406,6 @@ QWidget* ComicMaterialStep(QWidget* window)
     return MaterialStep(window);
 }
 
-// The toolbar of a page of the shell, for the buttons every page has.
-QWidget* ShellToolbar(QWidget* window, const char* column, const char* toolbar)
-{
-    EXPECT_TRUE(ClickControl(window->findChild<TQvHotButton*>(QLatin1String(column))));
-    return Child<QWidget>(window, toolbar);
-}
-
 // A box of Glenta's find and replace strip, which Ctrl+F shows.
 QComboBox* SearchPanelShown(QWidget* window, const char* box)
 {
@@ -512,41 +518,31 @@ const std::vector<PopupCase>& PopupCases()
             [] { return std::unique_ptr<QWidget>(std::make_unique<TFrm_cover2>(GetAppFolder(), QString())); },
             [](QWidget* w) { return DropDown(static_cast<TFrm_cover2*>(w)->ContentControls.fontName); } },
         { "Pembry", "TFrm_Shellmain", "about_menu", MakeShell,
-            [](QWidget* w) {
-                return ClickBelow(Child<QWidget>(w, "pnl_toolbarFolder")
-                                      ->findChild<TQvHotButton*>(QStringLiteral("spd_about")));
-            } },
+            [](QWidget* w) { return ClickBelow(ShellToolButton(w, "pnl_toolbarFolder", "spd_about")); } },
         { "Pembry", "TFrm_Shellmain", "tools_menu", MakeShell,
-            [](QWidget* w) {
-                return ClickBelow(Child<QWidget>(w, "pnl_toolbarFolder")
-                                      ->findChild<TQvHotButton*>(QStringLiteral("spd_toolsmenu")));
-            } },
+            [](QWidget* w) { return ClickBelow(ShellToolButton(w, "pnl_toolbarFolder", "spd_toolsmenu")); } },
         { "Pembry", "TFrm_Shellmain", "skin_menu", MakeShell,
             [](QWidget* w) {
-                ClickBelow(Child<QWidget>(w, "pnl_toolbarFolder")
-                               ->findChild<TQvHotButton*>(QStringLiteral("spd_toolsmenu")));
+                ClickBelow(ShellToolButton(w, "pnl_toolbarFolder", "spd_toolsmenu"));
                 return OpenSubMenu(QStringLiteral("皮肤"));
             },
             "Pop_skin" },
         { "Pembry", "TFrm_Shellmain", "search_about_menu", MakeShell,
             [](QWidget* w) {
-                return ClickBelow(ShellToolbar(w, "spd_colsearch", "pnl_toolbarSearch")
-                                      ->findChild<TQvHotButton*>(QStringLiteral("spd_about")));
+                return ClickBelow(ShellToolButton(SearchPage(w), "pnl_toolbarSearch", "spd_about"));
             } },
         { "Pembry", "TFrm_Shellmain", "search_tools_menu", MakeShell,
             [](QWidget* w) {
-                return ClickBelow(ShellToolbar(w, "spd_colsearch", "pnl_toolbarSearch")
-                                      ->findChild<TQvHotButton*>(QStringLiteral("spd_toolsmenu")));
+                return ClickBelow(ShellToolButton(SearchPage(w), "pnl_toolbarSearch", "spd_toolsmenu"));
             } },
         { "Pembry", "TFrm_Shellmain", "web_about_menu", MakeShell,
             [](QWidget* w) {
-                return ClickBelow(ShellToolbar(w, "spd_colbbs", "pnl_toolbarweb")
-                                      ->findChild<TQvHotButton*>(QStringLiteral("spd_about")));
+                return ClickBelow(ShellToolButton(ShellPage(w, "spd_colbbs"), "pnl_toolbarweb", "spd_about"));
             } },
         { "Pembry", "TFrm_Shellmain", "web_tools_menu", MakeShell,
             [](QWidget* w) {
-                return ClickBelow(ShellToolbar(w, "spd_colbbs", "pnl_toolbarweb")
-                                      ->findChild<TQvHotButton*>(QStringLiteral("spd_toolsmenu")));
+                return ClickBelow(
+                    ShellToolButton(ShellPage(w, "spd_colbbs"), "pnl_toolbarweb", "spd_toolsmenu"));
             } },
         { "Pembry", "TFrm_Shellmain", "bookshelf_menu", MakeShell,
             [](QWidget* w) { return RightClickViewRow(Child<QTreeView>(w, "VT"), 0); } },
