@@ -192,6 +192,13 @@ Anchor ClickMenuBarItem(QMenuBar* bar, const QString& caption)
     return {};
 }
 
+// The row's opening for a menu of the window's menu bar.
+std::function<Anchor(QWidget*)> MenuOfMenuBar(const char* caption)
+{
+    return [caption](
+               QWidget* w) { return ClickMenuBarItem(FindNamed<QMenuBar>(w), QString::fromUtf8(caption)); };
+}
+
 // A sub-menu: beside its item of the menu open now. The click's own wait for the sub-menu is not
 // asked: the pop-up is taken as soon as it opens.
 Anchor OpenSubMenu(const QString& caption)
@@ -437,14 +444,8 @@ const std::vector<PopupCase>& PopupCases()
             [](QWidget* w) { return ClickBelow(static_cast<TFrm_Fonttext*>(w)->btn_preset); } },
         { "Bindra", "TFrm_Fonttext", "font_list", Make<TFrm_Fonttext>(),
             [](QWidget* w) { return DropDown(static_cast<TFrm_Fonttext*>(w)->cmb_font); } },
-        { "Bindra", "TFrm_makermain", "file_menu", Make<TFrm_makermain>(),
-            [](QWidget* w) {
-                return ClickMenuBarItem(w->findChild<QMenuBar*>(), QStringLiteral("文件(&F)"));
-            } },
-        { "Bindra", "TFrm_makermain", "tools_menu", Make<TFrm_makermain>(),
-            [](QWidget* w) {
-                return ClickMenuBarItem(w->findChild<QMenuBar*>(), QStringLiteral("工具(&T)"));
-            } },
+        { "Bindra", "TFrm_makermain", "file_menu", Make<TFrm_makermain>(), MenuOfMenuBar("文件(&F)") },
+        { "Bindra", "TFrm_makermain", "tools_menu", Make<TFrm_makermain>(), MenuOfMenuBar("工具(&T)") },
         { "Bindra", "TFrm_makermain", "cover_menu", Make<TFrm_makermain>(),
             [](QWidget* w) {
                 return ClickBelow(
@@ -571,22 +572,10 @@ const std::vector<PopupCase>& PopupCases()
             [](QWidget* w) {
                 return RightClickAt(Child<QTreeView>(w, "LV_S")->viewport(), QPoint(40, 30));
             } },
-        { "Glenta", "TFrm_Textermain", "file_menu", Make<TFrm_Textermain>(),
-            [](QWidget* w) {
-                return ClickMenuBarItem(Child<QMenuBar>(w, "MainMenu"), QStringLiteral("文件(&F)"));
-            } },
-        { "Glenta", "TFrm_Textermain", "edit_menu", Make<TFrm_Textermain>(),
-            [](QWidget* w) {
-                return ClickMenuBarItem(Child<QMenuBar>(w, "MainMenu"), QStringLiteral("编辑(&E)"));
-            } },
-        { "Glenta", "TFrm_Textermain", "view_menu", Make<TFrm_Textermain>(),
-            [](QWidget* w) {
-                return ClickMenuBarItem(Child<QMenuBar>(w, "MainMenu"), QStringLiteral("查看(&V)"));
-            } },
-        { "Glenta", "TFrm_Textermain", "help_menu", Make<TFrm_Textermain>(),
-            [](QWidget* w) {
-                return ClickMenuBarItem(Child<QMenuBar>(w, "MainMenu"), QStringLiteral("帮助(&H)"));
-            } },
+        { "Glenta", "TFrm_Textermain", "file_menu", Make<TFrm_Textermain>(), MenuOfMenuBar("文件(&F)") },
+        { "Glenta", "TFrm_Textermain", "edit_menu", Make<TFrm_Textermain>(), MenuOfMenuBar("编辑(&E)") },
+        { "Glenta", "TFrm_Textermain", "view_menu", Make<TFrm_Textermain>(), MenuOfMenuBar("查看(&V)") },
+        { "Glenta", "TFrm_Textermain", "help_menu", Make<TFrm_Textermain>(), MenuOfMenuBar("帮助(&H)") },
         { "Glenta", "TFrm_Textermain", "delete_menu", Make<TFrm_Textermain>(),
             [](QWidget* w) { return ClickBelow(Child<QToolButton>(w, "tbtn_delete")); } },
         { "Glenta", "TFrm_Textermain", "insert_menu", Make<TFrm_Textermain>(),
