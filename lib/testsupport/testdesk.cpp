@@ -1,6 +1,7 @@
 #include "testdesk.h"
 
 #include "testsupport.h"
+#include "xserver.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -18,19 +19,6 @@ constexpr int kToolMs = 30000;
 QString ToolPath(const char* name)
 {
     return QStandardPaths::findExecutable(QString::fromLatin1(name));
-}
-
-// The first line a child writes to its standard output (an X display number, a bus address).
-QString FirstLine(QProcess& process, int timeoutMs)
-{
-    QByteArray out;
-    RunEventsUntil(
-        [&] {
-            out += process.readAllStandardOutput();
-            return out.contains('\n') || process.state() == QProcess::NotRunning;
-        },
-        timeoutMs);
-    return QString::fromLocal8Bit(out.left(out.indexOf('\n'))).trimmed();
 }
 
 // Every item of a menu layout (id, properties, children) by its caption.
@@ -54,17 +42,6 @@ void ReadMenuLayout(const QDBusArgument& layout, QHash<QString, int>& byCaption)
 
 } // namespace
 
-void StopChild(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 void TTrayWatcher::RegisterStatusNotifierItem(const QString& service)
 {
     m_items.append(service);
@@ -76,28 +53,23 @@ TTestDesk::TTestDesk(const QString& name)
     , m_busName(QStringLiteral("test-desk-") + name)
     , m_watcher(std::make_unique<TTrayWatcher>())
 {
-    for (const char* tool : { "Xvfb", "dbus-daemon", "xdotool" }) {
+    for (const char* tool : { "dbus-daemon", "xdotool" }) {
         if (ToolPath(tool).isEmpty()) {
             m_why = QStringLiteral("%1 is not installed (scripts/setup-deps installs it)")
                         .arg(QLatin1String(tool));
             return;
         }
     }
-    m_xvfb.start(ToolPath("Xvfb"),
-        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
-    const QString display = FirstLine(m_xvfb, kToolMs);
-    if (display.isEmpty() || display.toInt() < 0) {
-        m_why = QStringLiteral("Xvfb did not start");
+    if (!m_x.ready()) {
+        m_why = m_x.why();
         return;
     }
-    m_display = QLatin1Char(':') + display;
 
     m_bus.start(ToolPath("dbus-daemon"),
         { QStringLiteral("--config-file=/usr/share/dbus-1/session.conf"), QStringLiteral("--nofork"),
             QStringLiteral("--print-address=1"),
             QStringLiteral("--address=unix:path=") + m_root + QStringLiteral("/bus") });
-    m_busAddress = FirstLine(m_bus, kToolMs);
+    m_busAddress = FirstOutputLine(m_bus, kToolMs);
     QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, m_busName);
     if (m_busAddress.isEmpty() || !bus.isConnected()
         || !bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), m_watcher.get(),
@@ -112,14 +84,13 @@ TTestDesk::TTestDesk(const QString& name)
 TTestDesk::~TTestDesk()
 {
     QDBusConnection::disconnectFromBus(m_busName);
-    StopChild(m_bus);
-    StopChild(m_xvfb);
+    StopChildProcess(m_bus);
 }
 
 QProcessEnvironment TTestDesk::environment(QProcessEnvironment base) const
 {
     base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    base.insert(QStringLiteral("DISPLAY"), m_display);
+    base.insert(QStringLiteral("DISPLAY"), m_x.display());
     base.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
     for (const char* name : { "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
              "WAYLAND_DISPLAY", "QT_QPA_PLATFORMTHEME", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID" })
@@ -129,21 +100,7 @@ QProcessEnvironment TTestDesk::environment(QProcessEnvironment base) const
 
 bool TTestDesk::runTool(const QString& program, const QStringList& arguments, QString* output)
 {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    tool.setProcessEnvironment(env);
-    tool.start(ToolPath(program.toLatin1().constData()), arguments);
-    // The test's own servers keep answering while the tool runs.
-    RunEventsUntil([&] { return tool.state() == QProcess::NotRunning; }, kToolMs);
-    if (tool.state() != QProcess::NotRunning) {
-        tool.kill();
-        tool.waitForFinished();
-        return false;
-    }
-    if (output)
-        *output = QString::fromLocal8Bit(tool.readAllStandardOutput());
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return RunXTool(m_x.display(), program, arguments, output);
 }
 
 QString TTestDesk::shownWindow(const QString& title)

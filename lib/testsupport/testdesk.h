@@ -6,6 +6,8 @@
 // import of the root window: the X server's pixels, not a widget's own rendering), and the tray
 // icons as the desktop's tray reads and clicks them (over the bus).
 
+#include "xserver.h"
+
 #include <QDBusConnection>
 #include <QImage>
 #include <QObject>
@@ -15,9 +17,6 @@
 #include <QStringList>
 
 #include <memory>
-
-// Ends a child: SIGTERM, then SIGKILL when it has not ended within 5 s.
-void StopChild(QProcess& process);
 
 // The notification area's end of the bus: tray icons register here.
 class TTrayWatcher : public QObject
@@ -107,10 +106,9 @@ private:
 
     QString m_root;
     QString m_why;
-    QString m_display;
     QString m_busAddress;
     QString m_busName;
-    QProcess m_xvfb;
+    TestXServer m_x;
     QProcess m_bus;
     std::unique_ptr<TTrayWatcher> m_watcher;
     int m_grabs = 0;

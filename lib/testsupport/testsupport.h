@@ -15,6 +15,8 @@ QString TestHomeFolder();
 
 // A fresh empty folder inside the test's home, removed with it when the process ends.
 QString MakeTestFolder(const QString& name);
+// Copies the folder from and everything below it to to; false when a file could not be copied.
+bool CopyTestTree(const QString& from, const QString& to);
 // Removes path and everything below it, whatever bytes the names hold; links are not followed.
 void RemoveTestTree(const QString& path);
 

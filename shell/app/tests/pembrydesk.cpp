@@ -5,7 +5,6 @@
 #include "testsupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,22 +12,6 @@ namespace {
 
 constexpr int kStartMs = 120000; // a sanitizer build starts slowly
 constexpr int kToolMs = 30000;
-
-bool CopyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir()) {
-            QDir().mkpath(target);
-        } else if (!QFile::copy(path, target)) {
-            return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 
@@ -41,7 +24,7 @@ PembryDesk::PembryDesk(const QString& name)
     const QString built = QFileInfo(QStringLiteral(TAVIO_PEMBRY)).absolutePath();
     QDir().mkpath(m_app);
     if (!QFile::copy(QStringLiteral(TAVIO_PEMBRY), m_app + QStringLiteral("/Pembry"))
-        || !CopyTree(built + QStringLiteral("/skin"), m_app + QStringLiteral("/skin"))) {
+        || !CopyTestTree(built + QStringLiteral("/skin"), m_app + QStringLiteral("/skin"))) {
         if (ready())
             setWhy(QStringLiteral("cannot copy Pembry into ") + m_app);
     }
@@ -49,7 +32,7 @@ PembryDesk::PembryDesk(const QString& name)
 
 PembryDesk::~PembryDesk()
 {
-    StopChild(m_pembry);
+    StopChildProcess(m_pembry);
 }
 
 QProcessEnvironment PembryDesk::environment() const
