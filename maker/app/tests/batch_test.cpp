@@ -509,12 +509,16 @@ TEST(BindraInstances, SigtermEndsTheMakerByItsCloseWithoutAsking)
     const QString novel = sandbox.root + QStringLiteral("/novel.txt");
     ASSERT_TRUE(QFile::copy(FixturePath("novel-gbk.txt"), novel));
 
+    const QString imported = sandbox.root + QStringLiteral("/imported.log");
     QProcess maker;
-    sandbox.start(maker, { novel });
+    sandbox.start(maker, { novel }, { { QStringLiteral("TAVIO_MAKER_IMPORT_LOG"), imported } });
     ASSERT_TRUE(maker.waitForStarted());
     const QString work = sandbox.app + QStringLiteral("/temp/Bindra-") + QString::number(maker.processId());
-    ASSERT_TRUE(WaitForFile(work + QStringLiteral("/2_Taviocover.jpg"), 60000)) << "the material is in";
-    ASSERT_FALSE(ReadTestFile(settings).contains("MakerBookType"));
+    ASSERT_TRUE(WaitForFile(imported, 60000)) << "the material is in";
+    ASSERT_TRUE(WaitForFile(work + QStringLiteral("/2_Taviocover.jpg"), 60000)) << "its covers are drawn";
+    // The import saves the contents options, and with them the keys the file lacked: the file is
+    // put back as another program might have written it since, so what the close saves shows.
+    WriteTestFile(settings, "[inBindra]\r\nMakerFormWidth=900\r\n");
 
     maker.terminate();
     ASSERT_TRUE(maker.waitForFinished(60000));
