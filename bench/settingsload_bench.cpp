@@ -184,7 +184,8 @@ void BM_ToolStart(benchmark::State& state)
 }
 BENCHMARK(BM_ToolStart)
     ->DenseRange(0, int(std::size(kWindowedTools)) - 1)
-    ->Iterations(3)
+    // A tool starts in a tenth of a second, in which a start's own scatter is large: more pairs.
+    ->Iterations(9)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

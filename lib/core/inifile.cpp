@@ -204,7 +204,8 @@ void IniFile::loadFromBytes(const QByteArray& input)
             const qsizetype close = FindSingleByte(line, ']', 1);
             const QByteArrayView name = line.sliced(1, (close < 0 ? line.size() : close) - 1).trimmed();
             // Duplicate sections merge into the first: readers only ever see the first anyway.
-            const qsizetype found = findSectionNumber(Kept(name));
+            size_t freeSlot = kNoSlot;
+            const qsizetype found = findSectionNumber(Kept(name), &freeSlot);
             merging = found >= 0;
             if (merging) {
                 current = size_t(found);
@@ -217,7 +218,7 @@ void IniFile::loadFromBytes(const QByteArray& input)
                 section.bodyEnd = quint32(next);
                 m_sections.push_back(std::move(section));
                 current = m_sections.size() - 1;
-                indexSection(current);
+                indexSection(current, freeSlot);
             }
             inSection = true;
             bodyLines = 0;
@@ -439,15 +440,20 @@ template <typename Take> void IniFile::forEachKeptLine(const Section& section, T
     });
 }
 
-qsizetype IniFile::findSectionNumber(const AnsiString& name) const
+qsizetype IniFile::findSectionNumber(const AnsiString& name, size_t* freeSlot) const
 {
+    if (freeSlot)
+        *freeSlot = kNoSlot;
     if (m_sectionSlots.empty())
         return -1;
     const size_t mask = m_sectionSlots.size() - 1;
     for (size_t slot = BlindName::hash(name, 0) & mask;; slot = (slot + 1) & mask) {
         const quint32 entry = m_sectionSlots[slot];
-        if (entry == 0)
+        if (entry == 0) {
+            if (freeSlot)
+                *freeSlot = slot;
             return -1;
+        }
         if (AnsiSameText(nameOf(m_sections[entry - 1]), name))
             return qsizetype(entry - 1);
     }
@@ -474,9 +480,10 @@ IniFile::Section& IniFile::addSection(const AnsiString& name)
     return m_sections.back();
 }
 
-void IniFile::indexSection(size_t number)
+void IniFile::indexSection(size_t number, size_t freeSlot)
 {
     if (2 * (m_indexedSections + 1) > m_sectionSlots.size()) {
+        freeSlot = kNoSlot;
         m_sectionSlots.assign(std::max<size_t>(16, 2 * m_sectionSlots.size()), 0);
         m_indexedSections = 0;
         for (size_t i = 0; i < m_sections.size(); ++i) {
@@ -484,10 +491,13 @@ void IniFile::indexSection(size_t number)
                 indexSection(i);
         }
     }
-    const size_t mask = m_sectionSlots.size() - 1;
-    size_t slot = BlindName::hash(nameOf(m_sections[number]), 0) & mask;
-    while (m_sectionSlots[slot] != 0)
-        slot = (slot + 1) & mask;
+    size_t slot = freeSlot;
+    if (slot == kNoSlot) {
+        const size_t mask = m_sectionSlots.size() - 1;
+        slot = BlindName::hash(nameOf(m_sections[number]), 0) & mask;
+        while (m_sectionSlots[slot] != 0)
+            slot = (slot + 1) & mask;
+    }
     m_sectionSlots[slot] = quint32(number + 1);
     ++m_indexedSections;
 }

@@ -140,11 +140,14 @@ private:
     template <typename Take> void forEachKeptLine(const Section& section, Take take) const;
 
     // The section's number in m_sections, or -1.
-    qsizetype findSectionNumber(const AnsiString& name) const;
+    // *freeSlot, when asked for, is where a section of that name would be indexed (while the table
+    // does not grow).
+    qsizetype findSectionNumber(const AnsiString& name, size_t* freeSlot = nullptr) const;
     const Section* findSection(const AnsiString& name) const;
     Section* findSection(const AnsiString& name);
     Section& addSection(const AnsiString& name);
-    void indexSection(size_t number);
+    static constexpr size_t kNoSlot = size_t(-1);
+    void indexSection(size_t number, size_t freeSlot = kNoSlot);
     void reindexSections();
     bool findValue(const AnsiString& section, const AnsiString& key, AnsiString* value) const;
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -506,10 +507,33 @@ ParsedSettingsFile& Parsed()
     return *parsed;
 }
 
+// Whether the file holds exactly these bytes, compared piece by piece: an unchanged large file
+// then takes no second buffer of its size.
+bool FileHolds(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != bytes.size())
+        return false;
+    static thread_local std::vector<char> piece(64 * 1024);
+    qsizetype at = 0;
+    for (;;) {
+        const qint64 n = file.read(piece.data(), qint64(piece.size()));
+        if (n < 0 || at + n > bytes.size())
+            return false;
+        if (n == 0)
+            return at == bytes.size();
+        if (std::memcmp(piece.data(), bytes.constData() + at, size_t(n)) != 0)
+            return false;
+        at += n;
+    }
+}
+
 // Brings Parsed() to what the file holds now; false when it cannot be read. With g_parsedMutex.
 bool ParseSettingsFile(const QString& fileName)
 {
     ParsedSettingsFile& parsed = Parsed();
+    if (!parsed.fileName.isEmpty() && parsed.fileName == fileName && FileHolds(fileName, parsed.bytes))
+        return true;
     QByteArray bytes;
     if (!IniFile::readBytes(fileName, bytes)) {
         parsed = {};
