@@ -216,6 +216,11 @@ bool ReadNativeFile(const QString& path, QByteArray& bytes, qint64 maxBytes)
     return true;
 }
 
+bool RemoveNativeFile(const QString& path)
+{
+    return ::unlink(NativePath(path).constData()) == 0;
+}
+
 bool CopyNativeFileOver(const QString& source, const QString& target)
 {
     QFile in;

@@ -61,6 +61,8 @@ bool NativeIsWritable(const QString& path);
 bool OpenNative(QFile& file, const QString& path, QIODevice::OpenMode mode = QIODevice::ReadOnly);
 // The whole file, or false when it cannot be read or holds more than maxBytes.
 bool ReadNativeFile(const QString& path, QByteArray& bytes, qint64 maxBytes);
+// Removes a file (never a folder); false when it cannot.
+bool RemoveNativeFile(const QString& path);
 // The whole source written beside the target under a hidden name, synced, then renamed over it:
 // on any failure the target stays as it was and nothing is left beside it.
 bool CopyNativeFileOver(const QString& source, const QString& target);

@@ -43,13 +43,6 @@ bool ProbeMakerWindow()
     throw BookDbError(BookDbError::Io, what);
 }
 
-// Paths here go by the bytes of their names: an album named in GBK is a file Qt's classes
-// cannot reach.
-bool RemoveFile(const QString& path)
-{
-    return ::unlink(NativePath(path).constData()) == 0;
-}
-
 // Files and folders alike: a folder is synced so that a rename in it lasts.
 bool SyncFile(const QString& path)
 {
@@ -369,9 +362,9 @@ bool ConvertAlbumBook(QString& path, BookSessionUi& ui)
         } catch (const BookDbError& error) {
             qWarning() << "album conversion failed:" << error.what();
             if (!work.isEmpty())
-                RemoveFile(work);
+                RemoveNativeFile(work);
             if (!loneWork.isEmpty())
-                RemoveFile(loneWork);
+                RemoveNativeFile(loneWork);
             loneWork.clear();
             result = false;
         }
@@ -382,7 +375,7 @@ bool ConvertAlbumBook(QString& path, BookSessionUi& ui)
     if (result) {
         if (several) {
             if (ui.Confirm(A("原来的专辑不能在新版本下使用。您可以删除原来的专辑。是否删除？"))
-                && !RemoveFile(path))
+                && !RemoveNativeFile(path))
                 qWarning() << "the converted album could not be deleted:" << path;
             path = firstTarget;
         } else {
@@ -391,7 +384,7 @@ bool ConvertAlbumBook(QString& path, BookSessionUi& ui)
             if (result)
                 SyncFile(FolderOfPath(AbsoluteNativePath(path)));
             else
-                RemoveFile(loneWork);
+                RemoveNativeFile(loneWork);
         }
     }
 

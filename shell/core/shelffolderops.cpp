@@ -129,7 +129,7 @@ ShelfDiskStep CheckShelfBookDeletable(const QString& book)
 
 ShelfDiskStep DeleteShelfBook(const QString& book)
 {
-    if (::unlink(NativePath(book).constData()) != 0)
+    if (!RemoveNativeFile(book))
         return ShelfDiskStep::error(U("不能删除书籍。"));
     return {};
 }

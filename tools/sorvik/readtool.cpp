@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #ifndef TAVIO_MAKER_EMAIL
 #define TAVIO_MAKER_EMAIL ""
@@ -184,8 +183,7 @@ MoveOutcome MoveBookToFolder(
         return MoveOutcome::Moved;
     if (!CopyNativeFileOver(bookFile, target))
         return MoveOutcome::CopyFailed;
-    return ::unlink(NativePath(bookFile).constData()) == 0 ? MoveOutcome::Moved
-                                                           : MoveOutcome::CopiedNotDeleted;
+    return RemoveNativeFile(bookFile) ? MoveOutcome::Moved : MoveOutcome::CopiedNotDeleted;
 }
 
 const ShellVerbBox& ShellVerbBoxAt(int index)

@@ -9,7 +9,6 @@
 #include "testsupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -33,18 +32,6 @@ QString FixturePath(const char* name)
     return QStringLiteral(TAVIO_SOURCE_DIR "/maker/core/tests/fixtures/") + QLatin1String(name);
 }
 
-bool CopyFolder(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        if (!QFile::copy(it.filePath(), to + QLatin1Char('/') + it.fileName()))
-            return false;
-    }
-    return true;
-}
-
 // One sandbox: an application folder with the maker, its template and data, and a home.
 class MakerSandbox
 {
@@ -63,8 +50,8 @@ public:
             root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ok = QFile::copy(QStringLiteral(TAVIO_BINDRA), app + QStringLiteral("/Bindra"))
             && QFile::copy(built + QStringLiteral("/Corvane.dll"), app + QStringLiteral("/Corvane.dll"))
-            && CopyFolder(built + QStringLiteral("/Cover"), app + QStringLiteral("/Cover"))
-            && CopyFolder(built + QStringLiteral("/Cover2"), app + QStringLiteral("/Cover2"));
+            && CopyTestTree(built + QStringLiteral("/Cover"), app + QStringLiteral("/Cover"))
+            && CopyTestTree(built + QStringLiteral("/Cover2"), app + QStringLiteral("/Cover2"));
     }
 
     QProcessEnvironment environment() const
