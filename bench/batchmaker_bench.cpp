@@ -69,6 +69,7 @@ ProcessRun RunProcess(const QString& program, const QStringList& arguments, cons
     if (pid < 0)
         return run;
     if (pid == 0) {
+        ChildOutputToStandardError();
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

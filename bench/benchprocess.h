@@ -2,6 +2,8 @@
 
 // Programs of the application folder as whole processes, for the benchmarks that time them.
 
+#include "benchmain.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +43,7 @@ inline pid_t StartProgram(const QString& program, const QStringList& arguments)
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        ChildOutputToStandardError();
         execv(argv[0], argv.data());
         _exit(127);
     }

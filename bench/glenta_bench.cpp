@@ -1,3 +1,4 @@
+#include "benchmain.h"
 #include "combinetext.h"
 #include "gbktable.h"
 #include "pairedruns.h"

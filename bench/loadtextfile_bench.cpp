@@ -1,3 +1,4 @@
+#include "benchmain.h"
 #include "textfile.h"
 
 #include <QFile>

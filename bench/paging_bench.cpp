@@ -1,4 +1,5 @@
 #include "ansistring.h"
+#include "benchmain.h"
 #include "paging.h"
 
 #include <QList>

@@ -4,17 +4,16 @@
 #include "filenames.h"
 #include "gbkscan.h"
 #include "nativepath.h"
+#include "safereplace.h"
 #include "settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <limits>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -121,17 +120,19 @@ bool HasBookExtension(const QString& name)
         || name.endsWith(QLatin1String(".lhh"), Qt::CaseInsensitive);
 }
 
-// Moves the finished temporary file to the first free name; never replaces an existing file.
+// Puts the finished temporary file in place under the first free name; never replaces a file.
 QString PlaceWithoutReplacing(const QString& temporary, const QString& wanted)
 {
     for (int attempt = 0; attempt < 64; ++attempt) {
         const QString candidate = MakeUniqueFileName(wanted);
-        switch (RenameWithoutReplacing(temporary, candidate)) {
-        case NoReplaceRename::Renamed:
+        PlaceOptions options;
+        options.mayReplace = false;
+        switch (PutFileInPlace(temporary, candidate, options)) {
+        case PlaceResult::Placed:
             return candidate;
-        case NoReplaceRename::NameTaken:
+        case PlaceResult::NameTaken:
             continue;
-        case NoReplaceRename::Failed:
+        case PlaceResult::Failed:
             return {};
         }
     }
@@ -295,7 +296,7 @@ QString ExtractExeBook(const QString& exePath, const QString& targetFolder)
         if (!exe.seek(payloadStart) || !CopyBytes(exe, temporary, bookSize))
             return quit;
     }
-    if (!temporary.flush() || fsync(int(temporary.handle())) != 0)
+    if (!temporary.flush())
         return quit;
     temporary.close();
 
@@ -326,53 +327,41 @@ bool WriteExeBook(ExeBookTrailer& trailer, const QString& bookFile, const QStrin
     QFile runtime(runtimeFile);
     if (!runtime.open(QIODevice::ReadOnly))
         return cannotCopy();
-    QSaveFile out(exeFile);
-    if (!out.open(QIODevice::WriteOnly))
-        return cannotCopy();
-    if (!CopyBytes(runtime, out, runtime.size()) || !runtime.atEnd()) {
-        out.cancelWriting();
-        return cannotCopy();
-    }
-
-    QFile book;
-    if (!OpenNative(book, bookFile)) {
-        out.cancelWriting();
-        return false;
-    }
-    const qint64 bookSize = book.size();
-    // The trailer counts in signed 32 bits.
-    if (bookSize <= 0 || bookSize > std::numeric_limits<qint32>::max()) {
-        out.cancelWriting();
-        return false;
-    }
-    if (compress) {
-        const QByteArray raw = book.readAll();
-        QByteArray packed;
-        if (raw.size() != bookSize || !CompressStream(raw, packed) || out.write(packed) != packed.size()) {
-            out.cancelWriting();
+    // Until the program part is written, a failure is one of copying it.
+    bool copyFailed = true;
+    const auto write = [&](int fd) {
+        QFile out;
+        if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
             return false;
-        }
-        trailer.CompressedSize = qint32(packed.size() - 4);
-    } else {
-        if (!CopyBytes(book, out, bookSize) || !book.atEnd()) {
-            out.cancelWriting();
+        if (!CopyBytes(runtime, out, runtime.size()) || !runtime.atEnd())
             return false;
+        copyFailed = false;
+        QFile book;
+        if (!OpenNative(book, bookFile))
+            return false;
+        const qint64 bookSize = book.size();
+        // The trailer counts in signed 32 bits.
+        if (bookSize <= 0 || bookSize > std::numeric_limits<qint32>::max())
+            return false;
+        if (compress) {
+            const QByteArray raw = book.readAll();
+            QByteArray packed;
+            if (raw.size() != bookSize || !CompressStream(raw, packed) || out.write(packed) != packed.size())
+                return false;
+            trailer.CompressedSize = qint32(packed.size() - 4);
+        } else {
+            if (!CopyBytes(book, out, bookSize) || !book.atEnd())
+                return false;
+            trailer.CompressedSize = -1;
         }
-        trailer.CompressedSize = -1;
-    }
-    trailer.BookSize = qint32(bookSize);
-    trailer.FileName = ToAnsi(ExeBookInnerName(exeFile));
-
-    const QByteArray tail = SerializeExeBookTrailer(trailer);
-    if (out.write(tail) != tail.size()) {
-        out.cancelWriting();
-        return false;
-    }
+        trailer.BookSize = qint32(bookSize);
+        trailer.FileName = ToAnsi(ExeBookInnerName(exeFile));
+        const QByteArray tail = SerializeExeBookTrailer(trailer);
+        return out.write(tail) == tail.size() && out.flush();
+    };
+    if (ReplaceFileWith(exeFile, write, 0755) != PlaceResult::Placed)
+        return copyFailed ? cannotCopy() : false;
     const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-    if (!out.setPermissions(executable)) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit() && QFile::setPermissions(exeFile, executable);
+    return QFile::setPermissions(exeFile, executable);
 }

@@ -1,9 +1,9 @@
 #include "inifile.h"
 
 #include "gbkscan.h"
+#include "safereplace.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -270,14 +270,7 @@ bool IniFile::saveBytes(const QString& fileName, const QByteArray& bytes)
 {
     if (fileName.isEmpty())
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ReplaceFileContents(fileName, bytes) == PlaceResult::Placed;
 }
 
 bool IniFile::BlindName::same(const BlindName& a, const BlindName& b)

@@ -1,9 +1,9 @@
 #include "nativepath.h"
 
 #include "ansistring.h"
+#include "safereplace.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <dirent.h>
@@ -226,38 +226,16 @@ bool CopyNativeFileOver(const QString& source, const QString& target)
     QFile in;
     if (!OpenNative(in, source, QIODevice::ReadOnly))
         return false;
-    // A name of its own, not the target's with a suffix: that could pass the 255 bytes of a name.
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = NativePath(FolderOfPath(target)) + "/.tavio-copy-"
-            + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    {
-        QFile out;
-        ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-        if (!ok)
-            ::close(fd);
-        while (ok) {
+    const auto copy = [&in](int fd) {
+        for (;;) {
             const QByteArray chunk = in.read(1 << 20);
-            if (chunk.isEmpty()) {
-                ok = in.error() == QFileDevice::NoError && out.flush() && ::fsync(out.handle()) == 0;
-                break;
-            }
-            ok = out.write(chunk) == chunk.size();
+            if (chunk.isEmpty())
+                return in.error() == QFileDevice::NoError;
+            if (!WriteAllBytes(fd, chunk))
+                return false;
         }
-    }
-    if (ok)
-        ok = ::rename(temporary.constData(), NativePath(target).constData()) == 0;
-    if (!ok)
-        ::unlink(temporary.constData());
-    return ok;
+    };
+    return ReplaceFileWith(target, copy, 0644) == PlaceResult::Placed;
 }
 
 bool ReportPathToTestLog(const char* variable, const QString& path)

@@ -7,9 +7,11 @@
 #include <QDialog>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <csignal>
 #include <exception>
 #include <fcntl.h>
@@ -19,6 +21,10 @@ namespace {
 // While the box is up, its own event loop may meet the same fault again (a paint that fails):
 // those are only logged, so one failure shows one box.
 bool g_reporting = false;
+
+// The thread the application object was made on, read by threads that deliver events without
+// touching the object.
+std::atomic<QThread*> g_guiThread { nullptr };
 
 int g_signalPipe[2] = { -1, -1 };
 volatile std::sig_atomic_t g_sessionEnding = 0;
@@ -53,15 +59,33 @@ TavioApplication::TavioApplication(int& argc, char** argv)
     : QApplication(argc, argv)
     , m_windowLog(qEnvironmentVariable("TAVIO_WINDOW_LOG"))
 {
+    g_guiThread.store(QThread::currentThread(), std::memory_order_release);
 }
 
 TavioApplication::~TavioApplication()
 {
+    // What a window let go by deleteLater as it closed after the event loop (a network client
+    // among it, whose thread delivers events through here) goes while this object still stands.
+    sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete m_terminateNotifier.data();
+    g_guiThread.store(nullptr, std::memory_order_release);
 }
 
 bool TavioApplication::notify(QObject* receiver, QEvent* event)
 {
+    // Threads of the network stack and of downloads deliver their own events through here too.
+    // They neither count as work under way on the GUI thread (a close waits only for that) nor
+    // touch its state, and an error of theirs cannot be shown in a box from there.
+    if (QThread::currentThread() != g_guiThread.load(std::memory_order_acquire)) {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            qWarning() << "an event of another thread failed:" << error.what();
+        } catch (...) {
+            qWarning() << "an event of another thread failed";
+        }
+        return false;
+    }
     struct Depth
     {
         int& depth;

@@ -38,7 +38,7 @@ private:
     void TryTerminateClose();
 
     QString m_windowLog;
-    int m_notifyDepth = 0; // events being delivered, nested
+    int m_notifyDepth = 0; // events being delivered on the GUI thread, nested
     std::function<void()> m_terminateClose;
     QPointer<QObject> m_terminateContext;
     QPointer<QSocketNotifier> m_terminateNotifier;

@@ -2,13 +2,13 @@
 
 #include "nativepath.h"
 #include "rounding.h"
+#include "safereplace.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -75,10 +75,9 @@ bool SaveGpBitmap(const QImage& bitmap, const QString& fileName, int imageType, 
     const QByteArray format(kFormats[imageType]);
     if (!QImageWriter::supportedImageFormats().contains(format))
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, format);
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, format);
     if (imageType != GpBmp)
         writer.setQuality(std::clamp(quality, 0, 100));
     // JPEG has no alpha: flatten onto white rather than let the writer drop it to black.
@@ -89,11 +88,9 @@ bool SaveGpBitmap(const QImage& bitmap, const QString& fileName, int imageType, 
         QPainter painter(&toWrite);
         painter.drawImage(0, 0, bitmap);
     }
-    if (!writer.write(toWrite)) {
-        file.cancelWriting();
+    if (!writer.write(toWrite))
         return false;
-    }
-    return file.commit();
+    return ReplaceFileContents(fileName, encoded.data()) == PlaceResult::Placed;
 }
 
 void InitBitmapData(QImage& bitmap, TBitmapData& data)

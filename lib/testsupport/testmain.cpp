@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -23,6 +25,16 @@ using TestApplication = QCoreApplication;
 
 namespace {
 QTemporaryDir* g_home = nullptr;
+
+// What a test let go by deleteLater goes before the next test starts, and before the application
+// object: a network client among it keeps a thread that delivers events through the application.
+class DeferredDeletesAtTestEnd : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
 
 void PointUserFoldersAt(const QString& home)
 {
@@ -71,7 +83,9 @@ int main(int argc, char** argv)
     {
         TestApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeletesAtTestEnd);
         result = RUN_ALL_TESTS();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // After the application object: the sounds it owns let go of the server as it goes.
     StopTestSoundServer();

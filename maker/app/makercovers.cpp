@@ -2,13 +2,13 @@
 
 #include "covertemplate.h"
 #include "graphics.h"
+#include "safereplace.h"
 #include "settings.h"
 
 #include <QColorSpace>
 #include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <csetjmp>
 #include <cstdio>
@@ -145,10 +145,7 @@ bool SaveJpeg(const QImage& image, const QString& path, int quality)
     const std::optional<QByteArray> bytes = EncodeJpeg(image, quality);
     if (!bytes)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size())
-        return false;
-    return file.commit();
+    return ReplaceFileContents(path, *bytes) == PlaceResult::Placed;
 }
 
 QImage PlainCoverPicture(int width, int height, const FrontCoverTexts& texts)

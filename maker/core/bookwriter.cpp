@@ -12,6 +12,7 @@
 #include "nativepath.h"
 #include "pagecompressor.h"
 #include "programtable.h"
+#include "safereplace.h"
 #include "settings.h"
 
 #include <QBuffer>
@@ -25,7 +26,6 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
 
 void ApplyMakerSettings(BookWriteInput& input, const TTavioSet& settings)
@@ -193,16 +193,6 @@ QString MakeWorkCopy(const QString& templatePath, const QString& targetFolder, c
     return path;
 }
 
-// The file's contents on the disk, not only in the page cache.
-bool SyncToDisk(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-}
-
 bool ReadWholeFile(const QString& path, QByteArray& bytes)
 {
     bytes.clear();
@@ -342,27 +332,27 @@ void HoldHereForTest(const QByteArray& point)
 bool PutBookInPlace(const QString& workCopy, const QString& target, bool mayReplace,
     const BookWriteInput& input, TMakerPrompt& prompt, BookWriteResult& result)
 {
-    if (!mayReplace) {
-        const NoReplaceRename placed = RenameWithoutReplacing(workCopy, target);
-        if (placed == NoReplaceRename::Renamed)
-            return true;
+    PlaceOptions options;
+    options.mayReplace = mayReplace;
+    options.afterStep = [](ReplaceStep step) {
+        if (step == ReplaceStep::FileSynced)
+            HoldHereForTest("synced");
+    };
+    PlaceResult placed = PutFileInPlace(workCopy, target, options);
+    if (placed == PlaceResult::NameTaken) {
         prompt.closeProgress();
-        if (placed == NoReplaceRename::Failed) {
-            prompt.message(A(kMsgRenameFailed));
-            return false;
-        }
         if (!AgreesToReplace(target, input, prompt, result) || !WaitWhileOpenElsewhere(target, prompt)) {
             result.status = BookWriteResult::Stopped;
             return false;
         }
+        // The rename replaces the old book in one step: it is never gone before the new one is there.
+        placed = PutFileInPlace(workCopy, target);
     }
-    // rename(2) replaces the old book in one step: it is never gone before the new one is there.
-    if (std::rename(QFile::encodeName(workCopy).constData(), QFile::encodeName(target).constData()) != 0) {
-        prompt.closeProgress();
-        prompt.message(A(kMsgRenameFailed));
-        return false;
-    }
-    return true;
+    if (placed == PlaceResult::Placed)
+        return true;
+    prompt.closeProgress();
+    prompt.message(A(kMsgRenameFailed));
+    return false;
 }
 
 } // namespace
@@ -550,12 +540,6 @@ BookWriteResult WriteBookFile(
         return result;
     }
 
-    if (!SyncToDisk(workCopy)) {
-        prompt.closeProgress();
-        prompt.message(A(kMsgRenameFailed));
-        return result;
-    }
-    HoldHereForTest("synced");
     if (!PutBookInPlace(workCopy, target, mayReplace, input, prompt, result))
         return result;
     cleanup.workCopyRenamed();

@@ -7,10 +7,10 @@
 #include "encodings.h"
 #include "graphics.h"
 #include "pagekinds.h"
+#include "safereplace.h"
 #include "textutils.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <QDebug>
 
@@ -67,14 +67,7 @@ QByteArray TextExportBytes(const AnsiString& text, int format)
 
 bool WriteExportFile(const QString& fileName, const QByteArray& bytes)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ReplaceFileContents(fileName, bytes) == PlaceResult::Placed;
 }
 
 QByteArray CoverPictureBytes(TBookSession& session)

@@ -11,6 +11,7 @@
 #include "nativepath.h"
 #include "pagekinds.h"
 #include "programtable.h"
+#include "safereplace.h"
 #include "settings.h"
 
 #include <QDateTime>
@@ -41,17 +42,6 @@ bool ProbeMakerWindow()
 [[noreturn]] void Fail(const char* what)
 {
     throw BookDbError(BookDbError::Io, what);
-}
-
-// Files and folders alike: a folder is synced so that a rename in it lasts.
-bool SyncFile(const QString& path)
-{
-    const int fd = ::open(NativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 // The template in the application folder; its name is matched case-blind, as copies from
@@ -86,7 +76,7 @@ QString MakeWorkCopy(const QString& folder)
     Fail("cannot copy the book template");
 }
 
-// Moves a finished file to target, or to target with " (2)", " (3)" ... before its extension
+// Puts a finished file in place at target, or to target with " (2)", " (3)" ... before its extension
 // when a file of that name exists. Returns the name used; empty on failure (file left as it is).
 QString PlaceWithoutOverwrite(const QString& file, const QString& target)
 {
@@ -94,12 +84,14 @@ QString PlaceWithoutOverwrite(const QString& file, const QString& target)
     const QString extension = target.mid(stem.size());
     for (int n = 1; n < 1000; ++n) {
         const QString candidate = n == 1 ? target : stem + QStringLiteral("(%1)").arg(n) + extension;
-        switch (RenameWithoutReplacing(file, candidate)) {
-        case NoReplaceRename::Renamed:
+        PlaceOptions options;
+        options.mayReplace = false;
+        switch (PutFileInPlace(file, candidate, options)) {
+        case PlaceResult::Placed:
             return candidate;
-        case NoReplaceRename::NameTaken:
+        case PlaceResult::NameTaken:
             continue;
-        case NoReplaceRename::Failed:
+        case PlaceResult::Failed:
             return QString();
         }
     }
@@ -335,15 +327,12 @@ bool ConvertAlbumBook(QString& path, BookSessionUi& ui)
                 infoShown = true;
                 ui.ProcessEvents();
                 FillBook(work, album, facts, old, several);
-                if (!SyncFile(work))
-                    Fail("cannot sync a converted book");
 
                 if (several) {
                     const QString placed = PlaceWithoutOverwrite(work, target);
                     if (placed.isEmpty())
                         Fail("cannot move a converted book into place");
                     work.clear();
-                    SyncFile(folder);
                     if (firstTarget.isEmpty())
                         firstTarget = placed;
                 } else {
@@ -380,10 +369,8 @@ bool ConvertAlbumBook(QString& path, BookSessionUi& ui)
             path = firstTarget;
         } else {
             // One rename replaces the album: there is always either it or the complete book.
-            result = ::rename(NativePath(loneWork).constData(), NativePath(path).constData()) == 0;
-            if (result)
-                SyncFile(FolderOfPath(AbsoluteNativePath(path)));
-            else
+            result = PutFileInPlace(loneWork, path) == PlaceResult::Placed;
+            if (!result)
                 RemoveNativeFile(loneWork);
         }
     }

@@ -1,6 +1,6 @@
 #include "textlines.h"
 
-#include <QSaveFile>
+#include "safereplace.h"
 
 namespace {
 
@@ -93,12 +93,5 @@ bool SaveTextLines(const QString& path, const AnsiString& text)
     if (path.isEmpty())
         return false;
     const AnsiString bytes = RejoinTextLines(text);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ReplaceFileContents(path, bytes) == PlaceResult::Placed;
 }

@@ -4,6 +4,7 @@
 #include "inifile.h"
 #include "programstart.h"
 #include "programtable.h"
+#include "safereplace.h"
 #include "settings.h"
 #include "singleinstance.h"
 #include "updatecheck.h"
@@ -17,9 +18,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 QString U(const char* utf8)
@@ -112,50 +110,13 @@ QStringList SplitCommaText(const QString& text)
 
 bool InstallProgramFile(const QByteArray& bytes, const QString& target, QString* error)
 {
-    const auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    const QFileInfo info(target);
-    QByteArray pattern
-        = QFile::encodeName(info.absolutePath() + U("/.") + info.fileName() + U(".new-XXXXXX"));
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return fail(ErrnoText());
-    const auto abandon = [&](const QString& why) {
-        ::close(fd);
-        ::unlink(pattern.constData());
-        return fail(why);
-    };
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return abandon(ErrnoText());
-        }
-        written += n;
-    }
-    if (::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0)
-        return abandon(ErrnoText());
-    if (::close(fd) != 0) {
-        ::unlink(pattern.constData());
-        return fail(ErrnoText());
-    }
-    if (::rename(pattern.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
-        const QString why = ErrnoText();
-        ::unlink(pattern.constData());
-        return fail(why);
-    }
-    // The rename itself reaches the disk with the folder.
-    const int dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    PlaceOptions program;
+    program.exactMode = 0755;
+    if (ReplaceFileContents(target, bytes, 0755, program) == PlaceResult::Placed)
+        return true;
+    if (error)
+        *error = ErrnoText();
+    return false;
 }
 
 void ReplaceProgramFiles(const QStringList& arguments, const QString& appFolder, const UpdaterHooks& hooks)

@@ -5,9 +5,9 @@
 #include "nativepath.h"
 #include "programstart.h"
 #include "programtable.h"
+#include "safereplace.h"
 #include "settings.h"
 
-#include <cstdio>
 #include <sys/stat.h>
 
 #ifndef TAVIO_MAKER_EMAIL
@@ -168,6 +168,8 @@ MoveOutcome MoveBookToFolder(
     const QString& bookFile, const QString& folder, const std::function<bool()>& askOverwrite)
 {
     const QString target = MoveTarget(bookFile, folder);
+    PlaceOptions move;
+    move.mayReplace = false;
     if (NativeExists(target)) {
         // Copying a book onto itself and then deleting "the original" would lose the only copy.
         if (SameFile(bookFile, target))
@@ -177,10 +179,20 @@ MoveOutcome MoveBookToFolder(
             return MoveOutcome::TargetInUse;
         if (!overwrite)
             return MoveOutcome::Declined;
+        move.mayReplace = true;
     }
-    // One file system: a rename replaces the target atomically and leaves nothing to delete.
-    if (std::rename(NativePath(bookFile).constData(), NativePath(target).constData()) == 0)
+    // One file system: a rename replaces the target atomically and leaves nothing to delete. A
+    // book that took the name while the user was asked is not replaced unasked.
+    switch (PutFileInPlace(bookFile, target, move)) {
+    case PlaceResult::Placed:
         return MoveOutcome::Moved;
+    case PlaceResult::NameTaken:
+        return MoveOutcome::Declined;
+    case PlaceResult::Failed:
+        break;
+    }
+    if (NativeExists(target) && !move.mayReplace)
+        return MoveOutcome::Declined;
     if (!CopyNativeFileOver(bookFile, target))
         return MoveOutcome::CopyFailed;
     return RemoveNativeFile(bookFile) ? MoveOutcome::Moved : MoveOutcome::CopiedNotDeleted;

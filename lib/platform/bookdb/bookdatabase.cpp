@@ -7,8 +7,7 @@
 #include "gatheredvfs.h"
 #include "jetsql.h"
 #include "nativepath.h"
-
-#include <QRandomGenerator>
+#include "safereplace.h"
 
 #include <sqlite3.h>
 
@@ -69,19 +68,6 @@ void WipeBytes(QByteArray& bytes)
     for (qsizetype i = 0; i < bytes.size(); ++i)
         p[i] = 0;
     bytes.clear();
-}
-
-void SyncPath(const QByteArray& nativePath, bool directory)
-{
-    const int fd
-        = ::open(nativePath.constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0)
-        throw BookDbError(BookDbError::Io, std::string("cannot open for sync: ") + std::strerror(errno));
-    const int rc = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
-    if (rc != 0 && !directory)
-        throw BookDbError(BookDbError::Io, std::string("fsync failed: ") + std::strerror(err));
 }
 
 // Smaller than this, a file cannot hold the first page of a database.
@@ -736,26 +722,14 @@ void BookDatabase::compact()
             BookDbError::State, "compaction needs an exclusive connection outside a transaction");
     closeQueries();
 
-    const QString folder = FolderOfPath(m_path);
-    const QString fileName = FileNameOfPath(m_path);
     // Made here, empty and exclusive to us: ATTACH may open but not create files on a
     // connection opened without the create flag.
-    QString temporary;
-    for (int attempt = 0; attempt < 16 && temporary.isEmpty(); ++attempt) {
-        const QString candidate = folder + u"/." + fileName + u".compact-"
-            + QString::number(QRandomGenerator::global()->generate64(), 16);
-        const int fd = ::open(NativePath(candidate).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            temporary = candidate;
-        } else if (errno != EEXIST) {
-            break;
-        }
-    }
+    int fd = -1;
+    const QString temporary = CreateFileBeside(m_path, 0644, &fd);
     if (temporary.isEmpty())
         throw BookDbError(BookDbError::Io, "cannot make a temporary file beside the book");
+    ::close(fd);
     const QByteArray nativeTemp = NativePath(temporary);
-    const QByteArray nativeBook = NativePath(m_path);
     const auto removeTemporary = [&] {
         ::unlink(nativeTemp.constData());
         ::unlink(QByteArray(nativeTemp + "-journal").constData());
@@ -792,7 +766,6 @@ void BookDatabase::compact()
         restoreTrace();
         BookStatement(m_db, "DETACH DATABASE tavio_compact").run();
         attached = false;
-        SyncPath(nativeTemp, false);
     } catch (...) {
         if (attached)
             sqlite3_exec(m_db, "DETACH DATABASE tavio_compact", nullptr, nullptr, nullptr);
@@ -805,12 +778,10 @@ void BookDatabase::compact()
     const BookKey key = m_key;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
-    const bool renamed = ::rename(nativeTemp.constData(), nativeBook.constData()) == 0;
+    const bool renamed = PutFileInPlace(temporary, m_path) == PlaceResult::Placed;
     const int renameErrno = errno;
     if (!renamed)
         removeTemporary();
-    else
-        SyncPath(NativePath(folder), true);
     ::close(m_lockFd);
     m_lockFd = -1;
     const BookOpenResult reopened = openConnection(path, key, BookOpenMode::Exclusive, false);

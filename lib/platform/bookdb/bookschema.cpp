@@ -2,6 +2,7 @@
 
 #include "bookdatabase.h"
 #include "jetsql.h"
+#include "safereplace.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 const std::vector<BookTableDef>& BookSchema()
 {
@@ -273,6 +272,7 @@ void CreateMediasTable(BookDatabase& db)
 bool MakeBookTemplate(const QString& path, QString* error)
 {
     const QFileInfo target(path);
+    // The database makes the file itself, and only a new one.
     const QString temporary = target.absolutePath() + u"/." + target.fileName() + u".new-"
         + QString::number(QRandomGenerator::global()->generate64(), 16);
     const auto fail = [&](const QString& reason) {
@@ -293,20 +293,7 @@ bool MakeBookTemplate(const QString& path, QString* error)
         }
         db.close();
     }
-    {
-        QFile written(temporary);
-        if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
-            return fail(QStringLiteral("cannot sync the new template"));
-    }
-    if (std::rename(QFile::encodeName(temporary).constData(),
-            QFile::encodeName(target.absoluteFilePath()).constData())
-        != 0)
+    if (PutFileInPlace(temporary, path) != PlaceResult::Placed)
         return fail(QStringLiteral("cannot move the new template into place"));
-    const int folder
-        = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder); // the rename itself reaches the disk
-        ::close(folder);
-    }
     return true;
 }

@@ -1,9 +1,10 @@
 #include "desktopentry.h"
 
+#include "safereplace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <functional>
 
@@ -16,13 +17,8 @@ bool WriteTextFile(const QString& fileName, const QString& text)
 {
     if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return ReplaceFileContents(fileName, bytes) == PlaceResult::Placed;
 }
 
 // mimeapps.list is small; read a bounded amount.

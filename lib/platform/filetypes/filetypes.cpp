@@ -2,6 +2,7 @@
 
 #include "desktopentry.h"
 #include "programtable.h"
+#include "safereplace.h"
 #include "shellkeystore.h"
 
 #include <QCryptographicHash>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
 
@@ -127,12 +127,7 @@ bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes)
 {
     if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return ReplaceFileContents(fileName, bytes) == PlaceResult::Placed;
 }
 
 QString MimePackageFileName(const QString& mimeType)

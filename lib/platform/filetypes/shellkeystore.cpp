@@ -1,9 +1,10 @@
 #include "shellkeystore.h"
 
+#include "safereplace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -114,13 +115,8 @@ bool ShellKeyStore::Save() const
             text += u'\t' + EscapeField(entry.value);
         text += u'\n';
     }
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return ReplaceFileContents(m_fileName, bytes) == PlaceResult::Placed;
 }
 
 bool ShellKeyStore::Contains(const QString& key) const

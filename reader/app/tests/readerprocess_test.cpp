@@ -401,7 +401,8 @@ TEST_F(ReaderProcessTest, readerEndsByEveryRoadWhileItsWebHostTricklesTheWebsite
                 [&] { return host.count(list) > 0 && !FindProgramWindow(kProgramReader).isEmpty(); },
                 kStartMs));
             // A piece of the list is on its way in.
-            RunEventsUntil([] { return false; }, 1500);
+            const int piecesBefore = host.delayedPiecesSent();
+            ASSERT_TRUE(RunEventsUntil([&] { return host.delayedPiecesSent() > piecesBefore; }, kStartMs));
             ASSERT_EQ(first.state(), QProcess::Running);
         }
         switch (c.road) {

@@ -241,10 +241,11 @@ void HttpFixtureServer::respond(QTcpSocket* socket, const Route& route)
     auto offset = std::make_shared<qsizetype>(0);
     auto timer = new QTimer(socket);
     QPointer<QTcpSocket> guard(socket);
-    connect(timer, &QTimer::timeout, socket, [guard, timer, body, pieceSize, offset] {
+    connect(timer, &QTimer::timeout, socket, [this, guard, timer, body, pieceSize, offset] {
         if (!guard)
             return;
         guard->write(body.mid(*offset, pieceSize));
+        ++m_delayedPieces;
         *offset += pieceSize;
         if (*offset >= body.size()) {
             timer->stop();

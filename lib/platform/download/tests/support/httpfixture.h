@@ -74,6 +74,8 @@ public:
     // The requests received, whole, in order; and how many asked for path (without a query).
     const QList<Request>& received() const { return m_received; }
     int count(const QString& path) const;
+    // How many pieces of bodies sent in pieces (see Route::pieces) have gone out so far.
+    int delayedPiecesSent() const { return m_delayedPieces; }
 
     // The value of one field of a multipart form body, and the field names in order.
     static QByteArray formField(const Request& request, const QByteArray& name);
@@ -91,4 +93,5 @@ private:
     QStringList m_requests;
     QList<Request> m_received;
     QHash<QTcpSocket*, QByteArray> m_pending;
+    int m_delayedPieces = 0;
 };
