@@ -460,7 +460,7 @@ bool PutBookInPlace(const QString& workCopy, const QString& target, bool mayRepl
             return true;
         prompt.closeProgress();
         if (placed == NoReplaceRename::Failed) {
-            prompt.message(A(kMsgRenameFailed));
+            prompt.error(A(kMsgRenameFailed));
             return false;
         }
         if (!AgreesToReplace(target, input, prompt, result) || !WaitWhileOpenElsewhere(target, prompt)) {
@@ -471,7 +471,7 @@ bool PutBookInPlace(const QString& workCopy, const QString& target, bool mayRepl
     // rename(2) replaces the old book in one step: it is never gone before the new one is there.
     if (std::rename(QFile::encodeName(workCopy).constData(), QFile::encodeName(target).constData()) != 0) {
         prompt.closeProgress();
-        prompt.message(A(kMsgRenameFailed));
+        prompt.error(A(kMsgRenameFailed));
         return false;
     }
     return true;
@@ -676,7 +676,7 @@ BookWriteResult WriteBookFile(
 
     if (!SyncToDisk(workCopy)) {
         prompt.closeProgress();
-        prompt.message(A(kMsgRenameFailed));
+        prompt.error(A(kMsgRenameFailed));
         return result;
     }
     HoldHereForTest("synced");
