@@ -498,6 +498,10 @@ BookWriteResult WriteBookFile(
         prompt.message(Format1(kMsgRelativeSaveFolder, ToAnsi(input.saveFolder)));
         return result;
     }
+    if (input.saveFolder.isEmpty()) {
+        prompt.error(A(kMsgCannotCreateFolder));
+        return result;
+    }
     if (!NativeIsFolder(input.saveFolder) && !CreateFolderPath(input.saveFolder)) {
         const int cause = errno;
         prompt.error(A(kMsgCannotCreateFolder) + "\r\n\r\n" + ToAnsi(DisplayPath(input.saveFolder)) + A("：")

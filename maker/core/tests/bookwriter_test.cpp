@@ -476,7 +476,7 @@ TEST_F(BookWriterTest, AMissingTemplateFailsAndLeavesNothing)
     input.templatePath = folder + QStringLiteral("/none.dll");
     TPageList list = Novel(2, kPageInsideBack);
     EXPECT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Failed);
-    EXPECT_FALSE(prompt.messages.isEmpty());
+    EXPECT_EQ(prompt.errors, QList<AnsiString> { A(kMsgTemplateFailed) }) << "the template is to blame";
     EXPECT_EQ(list.count(), 4);
     EXPECT_TRUE(QDir(input.saveFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
@@ -643,4 +643,26 @@ TEST(WriteFailureCause, NamesTheCausesAUserCanActOn)
     EXPECT_EQ(WriteFailureCause(EROFS), A("文件夹所在的磁盘是只读的"));
     EXPECT_EQ(WriteFailedText(QStringLiteral("/书/库"), ENOSPC),
         A("制作书籍出错：不能在文件夹“/书/库”中写入书籍，磁盘空间不足。"));
+}
+
+TEST_F(BookWriterTest, ASaveFolderLongerThan255BytesIsUsedAndOneTheSystemCannotHoldIsToldWhy)
+{
+    // Folders of 80 characters each (240 bytes of UTF-8, 160 of GBK), nested.
+    const QString part = QString(80, u'深');
+    input.saveFolder = folder + u'/' + part + u'/' + part + u'/' + part;
+    ASSERT_GT(input.saveFolder.toUtf8().size(), 600);
+    TPageList list = Novel(2, -1);
+    const BookWriteResult made = WriteBookFile(list, input, false, prompt);
+    ASSERT_EQ(made.status, BookWriteResult::Written) << FromAnsi(prompt.messages.value(0)).toStdString();
+    EXPECT_EQ(made.targetPath, Target());
+    EXPECT_EQ(ReadBook(Target()).pages.size(), 3u);
+
+    QString tooLong = folder;
+    while (tooLong.toUtf8().size() <= 4200)
+        tooLong += u'/' + part;
+    input.saveFolder = tooLong;
+    EXPECT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Stopped);
+    ASSERT_FALSE(prompt.errors.isEmpty());
+    EXPECT_TRUE(prompt.errors.last().startsWith(A("不能创建保存书籍的文件夹!")));
+    EXPECT_TRUE(prompt.errors.last().endsWith(A("：路径太长")));
 }
