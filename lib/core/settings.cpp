@@ -231,7 +231,10 @@ std::vector<SettingDescriptor> BuildTable()
         Bool(M, F(MakerRightTurn), 0),
         Bool(M, F(MakerPlayMediaAutoStart), 1),
         Int(M, F(MakerPlayMediaMode), 1, Within<0, 1>),
-        Text(M, F(MakerSaveBookPath), 255, nullptr, SettingDefault::DefaultBookFolder, SettingPath::Folder),
+        // No cap: a folder deep in the user's tree is where the books go, and a folder refused for
+        // its length would send them elsewhere unasked; one the system cannot use is refused when
+        // a book is made, with the reason.
+        Text(M, F(MakerSaveBookPath), 0, nullptr, SettingDefault::DefaultBookFolder, SettingPath::Folder),
         Bool(M, F(MakerActualFontPreview), 0),
         Text(M, F(Mi_prefix), 80, "第"),
         Bool(M, F(Mi_LLNumber), 0),

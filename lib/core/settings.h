@@ -155,7 +155,7 @@ struct TTavioSet
     bool MakerRightTurn {};
     bool MakerPlayMediaAutoStart {};
     qint32 MakerPlayMediaMode {};
-    AnsiString MakerSaveBookPath; // 255
+    AnsiString MakerSaveBookPath; // any length
     bool MakerActualFontPreview {};
     AnsiString Mi_prefix; // 80
     bool Mi_LLNumber {};

@@ -102,9 +102,11 @@ TextFileResult ReadTextFile(const QString& fileName)
     TextFileResult result;
     const auto byte = [&data](qsizetype i) { return static_cast<unsigned char>(data[i]); };
     if (data.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
-        // A mark followed by what is no UTF-8 gives no text: shown as GBK, the mark would open
-        // the first page as "锘" and a character made of its last byte and the text's first.
-        ReadUtf8Text(QByteArrayView(data).sliced(3), result.text);
+        // A mark that does not tell the truth: the body is mostly no UTF-8, so it is the GBK a
+        // careless editor marked. The mark itself goes, or it would open the first page as "锘"
+        // and a character made of its last byte and the text's first.
+        if (!ReadUtf8Text(QByteArrayView(data).sliced(3), result.text))
+            result.text = data.sliced(3);
         return result;
     }
     if (data.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {

@@ -24,7 +24,8 @@ struct TextFileResult
 };
 
 // The whole file as GBK text:
-// - EF BB BF: the rest converted from UTF-8; the empty text when the rest is no UTF-8;
+// - EF BB BF: the rest converted from UTF-8; the rest as it is (GBK) when it is mostly no UTF-8
+//   (the rule below);
 // - FF FE / FE FF: the rest converted from UTF-16 little / big endian;
 // - otherwise, without a mark: UTF-8 when the bytes are UTF-8 and not all ASCII, else the bytes
 //   as they are (GBK).

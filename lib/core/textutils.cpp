@@ -120,6 +120,65 @@ bool ParseInteger(QByteArray item, int& value)
     return true;
 }
 
+unsigned char AsciiLower(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// True when the bytes at pos are word (lower-case ASCII), letters compared case-blind.
+bool AsciiWordAt(const AnsiString& text, qsizetype pos, const char* word)
+{
+    const qsizetype n = qsizetype(std::strlen(word));
+    if (pos + n > text.size())
+        return false;
+    for (qsizetype k = 0; k < n; ++k) {
+        if (AsciiLower(static_cast<unsigned char>(text[pos + k])) != static_cast<unsigned char>(word[k]))
+            return false;
+    }
+    return true;
+}
+
+// The first position of needle (lower-case ASCII, starting with "<", which is never a trail
+// byte) at or after from, case-blind; -1 when none.
+qsizetype FindAsciiWord(const AnsiString& text, const GbkScan& scan, qsizetype from, const char* needle)
+{
+    for (qsizetype k = from; k < text.size(); ++k) {
+        if (scan.isSingle(k) && AsciiWordAt(text, k, needle))
+            return k;
+    }
+    return -1;
+}
+
+// At a "<" at pos: the position after a whole comment ("<!--" to "-->"), or after a style or
+// script element (the opening tag, its contents and the closing tag), which browsers never show
+// as text. An element left open runs to the end, as it does in a browser. pos when there is none.
+qsizetype SkipHiddenElement(const AnsiString& html, const GbkScan& scan, qsizetype pos)
+{
+    const qsizetype n = html.size();
+    if (AsciiWordAt(html, pos, "<!--")) {
+        const qsizetype end = html.indexOf("-->", pos + 4);
+        return end < 0 ? n : end + 3;
+    }
+    for (const char* name : { "style", "script" }) {
+        const qsizetype length = qsizetype(std::strlen(name));
+        if (!AsciiWordAt(html, pos + 1, name))
+            continue;
+        const qsizetype after = pos + 1 + length;
+        if (after < n) {
+            const char c = html[after];
+            if (c != '>' && c != '/' && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f')
+                continue; // another tag, such as <styles> or <scripting>
+        }
+        const QByteArray closing = QByteArray("</") + name;
+        const qsizetype close = FindAsciiWord(html, scan, after, closing.constData());
+        if (close < 0)
+            return n;
+        const qsizetype gt = html.indexOf('>', close + closing.size());
+        return gt < 0 ? n : gt + 1;
+    }
+    return pos;
+}
+
 } // namespace
 
 AnsiString HtmlToText(const AnsiString& html)
@@ -152,6 +211,12 @@ AnsiString HtmlToText(const AnsiString& html)
     while (i < n) {
         const char c = html[i];
         if (c == '<' && scan.isSingle(i)) {
+            // A comment, a style sheet or a script is no text of the page, however long.
+            const qsizetype skipped = SkipHiddenElement(html, scan, i);
+            if (skipped > i) {
+                i = skipped;
+                continue;
+            }
             // "<" and ">" are below every trail byte, so a plain search for ">" is safe.
             const qsizetype close = html.indexOf('>', i + 1);
             if (close < 0)

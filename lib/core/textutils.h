@@ -16,8 +16,10 @@ class QThread;
 
 // Converting text.
 
-// Tags (from "<" up to and including the next ">") dropped; "&nbsp;"/"&nbsp" become a blank,
-// "&lt;"/"&lt" "<" and "&gt;"/"&gt" ">" (case-blind); other entities and line breaks stay.
+// Tags (from "<" up to and including the next ">") dropped, and with them comments ("<!--" to
+// "-->") and whole style and script elements, whose contents a browser never shows (one left open
+// runs to the end); "&nbsp;"/"&nbsp" become a blank, "&lt;"/"&lt" "<" and "&gt;"/"&gt" ">"
+// (case-blind); other entities and line breaks stay.
 AnsiString HtmlToText(const AnsiString& html);
 
 // Removes the line breaks inside paragraphs. Line ends are made CR LF first. A break stays when

@@ -23,6 +23,15 @@ void TBatchPrompt::message(const AnsiString& text)
     ShowMessage(FromAnsi(text));
 }
 
+void TBatchPrompt::error(const AnsiString& text)
+{
+    std::fprintf(stderr, "Bindra: %s\n", FromAnsi(text).toUtf8().constData());
+    if (!MessageBoxesAnswered())
+        return;
+    closeProgress();
+    AppMessageBox(FromAnsi(text), kMbOk | kMbIconError);
+}
+
 TMakerPrompt::Answer TBatchPrompt::askYesNoCancel(const AnsiString& text)
 {
     return askYesNo(text);

@@ -16,6 +16,7 @@ class TBatchPrompt : public TMakerPrompt
 public:
     TBatchPrompt();
     void message(const AnsiString& text) override;
+    void error(const AnsiString& text) override;
     Answer askYesNoCancel(const AnsiString& text) override;
     Answer askYesNo(const AnsiString& text) override;
     Answer warnOkCancel(const AnsiString& text) override;

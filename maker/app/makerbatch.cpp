@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -274,6 +275,18 @@ AnsiString MaterialKindRefusal(MaterialKind kind, const QString& path)
     return {};
 }
 
+namespace {
+
+// A run without a window has no report to name what it left out: standard error does.
+void ReportLeftOutFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    std::fprintf(stderr, "Bindra: %s\n", FromAnsi(LeftOutFilesText(paths)).toUtf8().constData());
+}
+
+} // namespace
+
 BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, const BookOpener& opener)
 {
     BatchResult result;
@@ -307,7 +320,10 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
     prompt.progress(A("《") + ToAnsi(DisplayPath(ExtractFileTitle(path))) + A("》，正在装入素材..."));
     if (kind == MaterialKind::Folder) {
         input.bookKind = BookKind::Comic;
-        const QStringList pictures = PictureFolderFiles(path);
+        const PictureFolderScan scan = ScanPictureFolder(path);
+        const QStringList& pictures = scan.pictures;
+        input.leftOutFiles = scan.leftOut;
+        ReportLeftOutFiles(scan.leftOut);
         if (pictures.isEmpty()) {
             prompt.closeProgress();
             prompt.message(MaterialMessage(kMsgNoPictures, path));
@@ -376,6 +392,8 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
     // The writer tells every refusal and failure itself.
     const BookWriteResult written = WriteBookFile(list, input, false, prompt);
     prompt.closeProgress();
+    // Those the import left out were told already.
+    ReportLeftOutFiles(written.leftOut.mid(input.leftOutFiles.size()));
     if (written.status != BookWriteResult::Written)
         return result;
     result.bookPath = written.targetPath;

@@ -62,6 +62,11 @@ class TWindowPrompt : public TMakerPrompt
 {
 public:
     void message(const AnsiString& text) override { ShowMessage(FromAnsi(text)); }
+    void error(const AnsiString& text) override
+    {
+        CloseInfoWindow();
+        AppMessageBox(FromAnsi(text), kMbOk | kMbIconError);
+    }
     Answer askYesNoCancel(const AnsiString& text) override
     {
         const int answer = AppMessageBox(FromAnsi(text), kMbYesNoCancel | kMbIconQuestion);
@@ -523,7 +528,12 @@ bool TFrm_makermain::ReloadMaterial(bool keepChosenCover)
             prompt.message(text);
             return false;
         }
-        const QStringList pictures = PictureFolderFiles(folder);
+        const PictureFolderScan scan = ScanPictureFolder(folder);
+        const QStringList& pictures = scan.pictures;
+        // Named in the book-made report; with no picture at all, at once.
+        m_leftOutPictures = scan.leftOut;
+        if (pictures.isEmpty() && !scan.leftOut.isEmpty())
+            prompt.message(LeftOutFilesText(scan.leftOut));
         m_list.ClearPageList();
         CoverPictures inner;
         if (!pictures.isEmpty()) {
@@ -537,6 +547,7 @@ bool TFrm_makermain::ReloadMaterial(bool keepChosenCover)
         BuildPictureList(m_list, pictures, inner, !inner.insideFront.isEmpty());
         ok = !pictures.isEmpty();
     } else {
+        m_leftOutPictures.clear();
         const QString text = m_stepMaterial->MaterialText();
         prompt.progress(A("《") + ToAnsi(ExtractFileTitle(text)) + A("》，正在装入素材..."));
         TPageList coverList;
@@ -615,6 +626,8 @@ bool TFrm_makermain::MakeBook(bool preview)
     input.previewPath = MakerWorkFolder() + QStringLiteral("Preview.pfq");
     input.workCopyList = MakerWorkCopyList();
     input.batch = m_batch;
+    if (input.bookKind == BookKind::Comic)
+        input.leftOutFiles = m_leftOutPictures;
     // The covers carry the fields as they stand now, not as they stood when the material came in.
     if (!m_list.isEmpty() && m_covers.IsCoverFromTemplate(m_list))
         m_covers.MakeFrontCover(m_list, m_covers.CoverPicturePath, m_stepBook->CoverTexts());

@@ -138,6 +138,7 @@ private:
     Tfrm_preview* m_preview = nullptr;
     QString m_projectName;
     PagingGrid m_grid; // of the last paging: the editor marks lines past it
+    QStringList m_leftOutPictures; // what the last picture-folder import left out
     QColor m_lastPageColour = Qt::white; // the colour page dialog starts from the last choice
     TActionCollection m_actions { this }; // tests find the actions by name
     QMenuBar* m_menuBar = nullptr;

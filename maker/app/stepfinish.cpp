@@ -60,5 +60,6 @@ void TStepFinish::FillInput(BookWriteInput& input) const
 
 void TStepFinish::StoreSettings() const
 {
-    TavioSet.MakerSaveBookPath = ToAnsi(m_savePath->text()).left(255);
+    // Whole: a path cut short names another folder.
+    TavioSet.MakerSaveBookPath = ToAnsi(m_savePath->text());
 }

@@ -25,7 +25,12 @@
 #include <QImageReader>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 void ApplyMakerSettings(BookWriteInput& input, const TTavioSet& settings)
@@ -60,9 +65,92 @@ void ApplyMakerSettings(BookWriteInput& input, const TTavioSet& settings)
     input.saveFolder = FromAnsi(settings.MakerSaveBookPath);
 }
 
+AnsiString WriteFailureCause(int osError)
+{
+    switch (osError) {
+    case ENOSPC:
+    case EDQUOT:
+        return A("磁盘空间不足");
+    case EACCES:
+    case EPERM:
+        return A("没有写入这个文件夹的权限");
+    case EROFS:
+        return A("文件夹所在的磁盘是只读的");
+    case ENAMETOOLONG:
+        return A("路径太长");
+    case ENOENT:
+        return A("文件夹不存在");
+    case ENOTDIR:
+    case EEXIST:
+        return A("那里已经有同名的文件");
+    case 0:
+        return A("原因不明");
+    default:
+        return ToAnsi(QString::fromLocal8Bit(std::strerror(osError)));
+    }
+}
+
+AnsiString WriteFailedText(const QString& folder, int osError)
+{
+    AnsiString text = A(kMsgWriteFailed);
+    text.replace("%1", ToAnsi(DisplayPath(folder)));
+    text.replace("%2", WriteFailureCause(osError));
+    return text;
+}
+
 namespace {
 
 constexpr qint64 kProgressIntervalMs = 100;
+
+bool IsKnownWriteCause(int osError)
+{
+    return osError == ENOSPC || osError == EDQUOT || osError == EACCES || osError == EPERM || osError == EROFS
+        || osError == ENAMETOOLONG;
+}
+
+// Makes the folder and the folders above it; on failure errno tells why.
+bool CreateFolderPath(const QString& folder)
+{
+    const QByteArray native = NativePath(QDir::cleanPath(folder));
+    for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? native : native.left(slash);
+        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash < 0)
+            break;
+    }
+    struct stat made
+    {
+    };
+    if (::stat(native.constData(), &made) != 0)
+        return false;
+    if (!S_ISDIR(made.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+// Why writing into folder fails when the call that failed did not say: a full disk, or a
+// folder this user may not write.
+int ProbeWriteFailure(const QString& folder, int reported)
+{
+    if (IsKnownWriteCause(reported))
+        return reported;
+    const QByteArray native = NativePath(folder);
+    struct statvfs disk
+    {
+    };
+    if (::statvfs(native.constData(), &disk) == 0) {
+        if (disk.f_flag & ST_RDONLY)
+            return EROFS;
+        if (disk.f_bavail == 0)
+            return ENOSPC;
+    }
+    if (::access(native.constData(), W_OK | X_OK) != 0 && IsKnownWriteCause(errno))
+        return errno;
+    return reported;
+}
 
 AnsiString Format1(const char* pattern, const AnsiString& s)
 {
@@ -154,8 +242,11 @@ bool WaitWhileOpenElsewhere(const QString& target, TMakerPrompt& prompt)
 // Copies the template to a new file of this process in the target folder: no other maker shares
 // it, and the final rename stays on one file system. The name carries the process id, so that a
 // later maker can tell whose it is (WorkCopyPattern).
-QString MakeWorkCopy(const QString& templatePath, const QString& targetFolder, const QString& workCopyList)
+// On failure osError tells why the book folder took no copy (0 for the template itself).
+QString MakeWorkCopy(
+    const QString& templatePath, const QString& targetFolder, const QString& workCopyList, int& osError)
 {
+    osError = 0;
     QFile source(templatePath);
     if (!source.open(QIODevice::ReadOnly))
         return {};
@@ -163,23 +254,32 @@ QString MakeWorkCopy(const QString& templatePath, const QString& targetFolder, c
         QDir(targetFolder)
             .filePath(QStringLiteral(".Corvane_%1_XXXXXX.dll").arg(QCoreApplication::applicationPid())));
     copy.setAutoRemove(false);
-    if (!copy.open())
+    errno = 0;
+    if (!copy.open()) {
+        osError = ProbeWriteFailure(targetFolder, errno);
         return {};
+    }
     const QString path = copy.fileName();
     if (!workCopyList.isEmpty()) {
         QFile list(workCopyList);
         if (!list.open(QIODevice::WriteOnly | QIODevice::Append)
             || list.write(QFile::encodeName(path) + '\n') <= 0 || !list.flush()) {
+            osError = ProbeWriteFailure(FolderOfPath(workCopyList), errno);
             copy.remove();
             return {};
         }
     }
     bool ok = true;
+    bool readFailed = false;
     while (ok && !source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
+        readFailed = chunk.isEmpty();
+        errno = 0;
         ok = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
     }
     ok = ok && copy.flush();
+    if (!ok && !readFailed)
+        osError = ProbeWriteFailure(targetFolder, errno);
     copy.close();
     // Temporary files are private; a finished book is an ordinary document.
     ok = ok
@@ -187,6 +287,8 @@ QString MakeWorkCopy(const QString& templatePath, const QString& targetFolder, c
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                 | QFileDevice::ReadOther);
     if (!ok) {
+        if (osError == 0 && !readFailed)
+            osError = ProbeWriteFailure(targetFolder, errno);
         QFile::remove(path);
         return {};
     }
@@ -203,6 +305,17 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes)
     return file.error() == QFileDevice::NoError;
 }
 
+// The bytes of a picture file, only when they decode as a picture: a book carries no other file
+// under a picture's name. Empty and false otherwise.
+bool ReadPicture(const QString& path, QByteArray& bytes)
+{
+    if (!ReadWholeFile(path, bytes) || !IsPictureData(bytes)) {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
 BookValue Text(const AnsiString& text, int bytes)
 {
     return BookValue::fromText(AnsiCut(text, bytes));
@@ -212,10 +325,10 @@ void InsertBookRow(BookDatabase& db, const BookWriteInput& in, TMakerPrompt& pro
 {
     const bool comic = in.bookKind == BookKind::Comic;
     QByteArray paper, wallpaper;
-    if (!in.paperFile.isEmpty() && QFileInfo::exists(in.paperFile) && !ReadWholeFile(in.paperFile, paper))
+    if (!in.paperFile.isEmpty() && QFileInfo::exists(in.paperFile) && !ReadPicture(in.paperFile, paper))
         prompt.message(A(kMsgPictureError));
     if (!in.noWallpaper && !in.wallpaperFile.isEmpty() && QFileInfo::exists(in.wallpaperFile)
-        && !ReadWholeFile(in.wallpaperFile, wallpaper))
+        && !ReadPicture(in.wallpaperFile, wallpaper))
         prompt.message(A(kMsgPictureError));
     // A comic is never paged: 0 tells the reader to work the grid out itself.
     const PagingGrid grid = comic ? PagingGrid {} : in.grid;
@@ -351,7 +464,7 @@ bool PutBookInPlace(const QString& workCopy, const QString& target, bool mayRepl
     if (placed == PlaceResult::Placed)
         return true;
     prompt.closeProgress();
-    prompt.message(A(kMsgRenameFailed));
+    prompt.error(A(kMsgRenameFailed));
     return false;
 }
 
@@ -376,8 +489,14 @@ BookWriteResult WriteBookFile(
         prompt.message(Format1(kMsgRelativeSaveFolder, ToAnsi(input.saveFolder)));
         return result;
     }
-    if (!QDir().mkpath(input.saveFolder)) {
-        prompt.message(A(kMsgCannotCreateFolder));
+    if (input.saveFolder.isEmpty()) {
+        prompt.error(A(kMsgCannotCreateFolder));
+        return result;
+    }
+    if (!NativeIsFolder(input.saveFolder) && !CreateFolderPath(input.saveFolder)) {
+        const int cause = errno;
+        prompt.error(A(kMsgCannotCreateFolder) + "\r\n\r\n" + ToAnsi(DisplayPath(input.saveFolder)) + A("：")
+            + WriteFailureCause(cause));
         return result;
     }
 
@@ -403,10 +522,11 @@ BookWriteResult WriteBookFile(
 
     result.status = BookWriteResult::Failed;
     MakingCleanup cleanup(list);
-    const QString workCopy
-        = MakeWorkCopy(input.templatePath, QFileInfo(target).absolutePath(), input.workCopyList);
+    const QString targetFolder = QFileInfo(target).absolutePath();
+    int copyError = 0;
+    const QString workCopy = MakeWorkCopy(input.templatePath, targetFolder, input.workCopyList, copyError);
     if (workCopy.isEmpty()) {
-        prompt.message(A("复制书籍模板出错，制作没有成功。"));
+        prompt.error(copyError != 0 ? WriteFailedText(targetFolder, copyError) : A(kMsgTemplateFailed));
         return result;
     }
     cleanup.workCopy(workCopy);
@@ -444,7 +564,7 @@ BookWriteResult WriteBookFile(
         BookDatabase db;
         const BookOpenResult opened = db.open(workCopy, BookKey::Book, BookOpenMode::BulkWrite);
         if (opened != BookOpenResult::Ok) {
-            prompt.message(A("打开书籍模板出错：") + QByteArray(BookOpenResultText(opened)));
+            prompt.error(A("打开书籍模板出错：") + QByteArray(BookOpenResultText(opened)));
             return result;
         }
         // A novel's pages stay in memory until the commit writes each one once; with the default
@@ -491,9 +611,16 @@ BookWriteResult WriteBookFile(
             } else {
                 QByteArray picture;
                 ok = ReadWholeFile(page.filePath, picture) && !picture.isEmpty();
-                if (ok)
+                // Decoded before it is packed: a file that is no picture, or a link to a file
+                // elsewhere, stays out of a book the user may share; its page stays, empty.
+                if (ok && (LeadsOutsideItsFolder(page.filePath) || !IsPictureData(picture))) {
+                    result.leftOut.append(page.filePath);
+                    picture.clear();
+                    content.clear();
+                } else if (ok) {
                     content = EncodePicturePage(picture);
-                if (ok && r == 1 && input.bookKind == BookKind::Comic) {
+                }
+                if (ok && !picture.isEmpty() && r == 1 && input.bookKind == BookKind::Comic) {
                     QBuffer read(&picture);
                     QImageReader reader(&read);
                     const QSize size = reader.size();
@@ -536,7 +663,9 @@ BookWriteResult WriteBookFile(
         HoldHereForTest("committed");
     } catch (const BookDbError& error) {
         prompt.closeProgress();
-        prompt.message(A("制作书籍出错：") + QByteArray(error.what()));
+        const int cause = ProbeWriteFailure(targetFolder, error.osError());
+        prompt.error(cause != 0 ? WriteFailedText(targetFolder, cause)
+                                : A("制作书籍出错：") + QByteArray(error.what()));
         return result;
     }
 
@@ -546,10 +675,14 @@ BookWriteResult WriteBookFile(
     prompt.closeProgress();
 
     result.status = BookWriteResult::Written;
-    if (input.batch || preview)
+    result.leftOut = input.leftOutFiles + result.leftOut;
+    if (input.batch || preview) {
         result.openBook = true;
-    else
+    } else {
         result.report = FormatNumber(kMsgBookMade, result.bodyPages)
                             .replace("%s", ToAnsi(QFileInfo(target).fileName()));
+        if (!result.leftOut.isEmpty())
+            result.report += "\r\n\r\n" + LeftOutFilesText(result.leftOut);
+    }
     return result;
 }

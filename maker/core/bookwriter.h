@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct TTavioSet;
 
@@ -18,6 +19,8 @@ public:
     enum Answer { Ok, Cancel, Yes, No };
     virtual ~TMakerPrompt() = default;
     virtual void message(const AnsiString& text) = 0;
+    // A failure: the program shows it with the error icon.
+    virtual void error(const AnsiString& text) { message(text); }
     virtual Answer askYesNoCancel(const AnsiString& text) = 0;
     virtual Answer askYesNo(const AnsiString& text) = 0;
     virtual Answer warnOkCancel(const AnsiString& text) = 0;
@@ -37,6 +40,9 @@ inline constexpr char kMsgBookInUse[] = "检测到同名的书已经被打开(�
 inline constexpr char kMsgPictureError[] = "打开图片出错。";
 inline constexpr char kMsgPageError[] = "打开文件或者读取数据出错，第 %d 页未能制作。";
 inline constexpr char kMsgRenameFailed[] = "文件操作出错，制作没有成功。";
+// %1 the folder, %2 why (WriteFailureCause).
+inline constexpr char kMsgWriteFailed[] = "制作书籍出错：不能在文件夹“%1”中写入书籍，%2。";
+inline constexpr char kMsgTemplateFailed[] = "复制书籍模板出错，制作没有成功。";
 inline constexpr char kMsgBookMade[] = "书籍制作完毕。\r\n\r\n书籍文件名称:%s\r\n共%d页";
 
 // What the wizard's tabs and the maker settings hold for one making.
@@ -76,6 +82,9 @@ struct BookWriteInput
     QString wallpaperFile;
 
     QString saveFolder;
+    // Files the import left out of the page list (no pictures, links out of their folder): the
+    // report names them with those the writer leaves out.
+    QStringList leftOutFiles;
     bool hasMusic = false; // the music dialog exists
     QList<TMediaReco> medias;
 
@@ -86,6 +95,12 @@ struct BookWriteInput
     QString workCopyList;
     bool batch = false; // "noshowapp": Yes/No instead of Yes/No/Cancel, and the book is opened
 };
+
+// Why writing into folder failed, in words a user can act on: no space left, no right to write,
+// a read-only disk, a path too long; the system's own words otherwise.
+AnsiString WriteFailureCause(int osError);
+// kMsgWriteFailed for folder and the cause.
+AnsiString WriteFailedText(const QString& folder, int osError);
 
 // Fills the layout and the starting values of the wizard's controls from the maker settings.
 void ApplyMakerSettings(BookWriteInput& input, const TTavioSet& settings);
@@ -104,6 +119,9 @@ struct BookWriteResult
     int rowsWritten = 0;
     int bodyPages = 0; // what the report counts
     AnsiString report; // the book-made dialog's text (normal runs)
+    // Every file left out of the book: the import's, then the picture pages whose file held no
+    // picture or was a link out of its folder (written as empty pages). The report names them.
+    QStringList leftOut;
     bool openBook = false; // batch and preview: open the target through the file association
     AnsiString projectName; // title up to its first "." + ".pfr"; empty for the preview
 };

@@ -8,10 +8,12 @@
 #include "textfile.h"
 #include "textutils.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -19,6 +21,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -71,12 +74,94 @@ void BreakLinesByBytes(const AnsiString& text, QList<AnsiString>& pages, int lin
         pages.append(page);
 }
 
+namespace {
+
+// A byte that is no text of a page: a C0 control other than a tab or a line end, or DEL. None is
+// ever a trail byte of GBK, so taking one out leaves every character whole.
+bool IsControlByte(unsigned char byte)
+{
+    return (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F;
+}
+
+bool HasControlBytes(const AnsiString& text)
+{
+    for (const char c : text) {
+        if (IsControlByte(static_cast<unsigned char>(c)))
+            return true;
+    }
+    return false;
+}
+
+constexpr char kEsc = 0x1B;
+
+// Where the escape sequence at pos (an ESC) ends: a control sequence (ESC "[", parameters,
+// intermediates, a final byte), a control string (ESC "]", "P", "X", "^" or "_" up to BEL or
+// ESC "\"; a line end ends one left open, so a broken one never swallows the text), or ESC with
+// intermediates and a final byte. A byte that cannot belong to the sequence ends it unread.
+qsizetype EscapeSequenceEnd(const char* p, qsizetype n, qsizetype pos)
+{
+    qsizetype k = pos + 1;
+    if (k >= n)
+        return k;
+    const auto at = [p](qsizetype i) { return static_cast<unsigned char>(p[i]); };
+    const unsigned char kind = at(k);
+    if (kind == '[') {
+        ++k;
+        while (k < n && at(k) >= 0x30 && at(k) <= 0x3F)
+            ++k;
+        while (k < n && at(k) >= 0x20 && at(k) <= 0x2F)
+            ++k;
+        if (k < n && at(k) >= 0x40 && at(k) <= 0x7E)
+            ++k;
+        return k;
+    }
+    if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
+        for (++k; k < n; ++k) {
+            if (p[k] == '\a')
+                return k + 1;
+            if (p[k] == kEsc && k + 1 < n && p[k + 1] == '\\')
+                return k + 2;
+            if (p[k] == '\r' || p[k] == '\n')
+                return k;
+        }
+        return k;
+    }
+    while (k < n && at(k) >= 0x20 && at(k) <= 0x2F)
+        ++k;
+    if (k < n && at(k) >= 0x30 && at(k) <= 0x7E)
+        ++k;
+    return k;
+}
+
+// The text without terminal escape sequences (colour codes of a text saved from a terminal) and
+// without the other control bytes.
+AnsiString RemoveControls(const AnsiString& text)
+{
+    if (!HasControlBytes(text))
+        return text;
+    const char* p = text.constData();
+    const qsizetype n = text.size();
+    AnsiString out;
+    out.reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = p[i];
+        if (c == kEsc) {
+            i = EscapeSequenceEnd(p, n, i);
+            continue;
+        }
+        if (!IsControlByte(static_cast<unsigned char>(c)))
+            out.append(c);
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
 AnsiString PrepareTextForPaging(const AnsiString& raw)
 {
-    AnsiString text = raw;
-    if (std::memchr(text.constData(), '\0', size_t(text.size())))
-        text.removeIf([](char c) { return c == '\0'; });
-    text = NormalizeLineEnds(text);
+    AnsiString text = NormalizeLineEnds(RemoveControls(raw));
     if (!text.isEmpty() && !text.endsWith("\r\n"))
         text += "\r\n";
     return text;
@@ -88,7 +173,9 @@ bool IsMostlyNotText(const AnsiString& text)
     qsizetype control = 0;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\v' && byte != '\f' && byte != '\r')
+        // ESC opens the colour codes of a text saved from a terminal, which paging removes.
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\v' && byte != '\f' && byte != '\r'
+                && byte != 0x1B)
             || byte == 0x7F)
             ++control;
     }
@@ -421,22 +508,106 @@ bool PictureNameLess(const QString& a, const QString& b)
 
 } // namespace
 
-QStringList PictureFolderFiles(const QString& folder)
+namespace {
+
+// The real path of path (every link resolved), empty when it cannot be resolved.
+QByteArray RealNativePath(const QString& path)
 {
-    QStringList names;
+    char* real = ::realpath(NativePath(path).constData(), nullptr);
+    if (!real)
+        return {};
+    QByteArray resolved(real);
+    std::free(real);
+    return resolved;
+}
+
+bool LeadsOutside(const QString& path, const QString& folder)
+{
+    const QByteArray real = RealNativePath(path);
+    QByteArray inside = RealNativePath(folder);
+    if (real.isEmpty() || inside.isEmpty())
+        return true;
+    if (!inside.endsWith('/'))
+        inside += '/';
+    return !real.startsWith(inside);
+}
+
+// What the file holds, not its name, makes it a picture: the reader finds a picture format in its
+// first bytes and a size within the book's limits.
+bool LooksLikePicture(const QString& path)
+{
+    QFile file;
+    if (!OpenNative(file, path))
+        return false;
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return false;
+    const QSize size = reader.size();
+    return size.isValid() && size.width() > 0 && size.height() > 0 && size.width() <= kMaxPictureSide
+        && size.height() <= kMaxPictureSide;
+}
+
+} // namespace
+
+bool LeadsOutsideItsFolder(const QString& path)
+{
+    return LeadsOutside(path, FolderOfPath(path));
+}
+
+bool IsPictureData(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+        return false;
+    return !reader.read().isNull();
+}
+
+PictureFolderScan ScanPictureFolder(const QString& folder)
+{
+    PictureFolderScan scan;
+    QStringList names, leftOut;
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     // By the bytes of the names: pictures named in GBK are pictures too.
     for (const NativeEntry& entry : NativeFolderEntries(folder)) {
         const qsizetype dot = entry.name.lastIndexOf(u'.');
         const QString ext = dot < 0 ? QString() : entry.name.mid(dot + 1).toLower();
-        if (entry.kind == NativeKind::File && (ext == QLatin1String("jpg") || ext == QLatin1String("gif")))
+        if (entry.kind != NativeKind::File || (ext != QLatin1String("jpg") && ext != QLatin1String("gif")))
+            continue;
+        // A link to a file elsewhere (a private key, a system file) would put that file into a
+        // book the user shares.
+        if ((entry.isSymLink && LeadsOutside(prefix + entry.name, folder))
+            || !LooksLikePicture(prefix + entry.name))
+            leftOut.append(entry.name);
+        else
             names.append(entry.name);
     }
     std::sort(names.begin(), names.end(), PictureNameLess);
-    QStringList paths;
-    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    std::sort(leftOut.begin(), leftOut.end(), PictureNameLess);
     for (const QString& name : names)
-        paths.append(prefix + name);
-    return paths;
+        scan.pictures.append(prefix + name);
+    for (const QString& name : leftOut)
+        scan.leftOut.append(prefix + name);
+    return scan;
+}
+
+QStringList PictureFolderFiles(const QString& folder)
+{
+    return ScanPictureFolder(folder).pictures;
+}
+
+AnsiString LeftOutFilesText(const QStringList& paths)
+{
+    AnsiString text = A(kMsgLeftOutFiles);
+    for (const QString& path : paths)
+        text += "\r\n" + ToAnsi(DisplayPath(path));
+    return text;
 }
 
 namespace {

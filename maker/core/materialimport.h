@@ -21,7 +21,8 @@
 // hold a double-byte character, and the breaker would stand still on it.
 void BreakLinesByBytes(const AnsiString& text, QList<AnsiString>& pages, int linesPerPage, int charsPerLine);
 
-// A loaded text as the breakers expect it: NUL bytes dropped (a BOM-less UTF-16 file would
+// A loaded text as the breakers expect it: terminal escape sequences (colour codes) and every
+// control byte but tab and the line ends dropped (NUL among them: a BOM-less UTF-16 file would
 // otherwise end at its first character), every line end CR LF, and CR LF after the last line.
 AnsiString PrepareTextForPaging(const AnsiString& raw);
 
@@ -37,8 +38,8 @@ struct PagingGrid
 inline constexpr qint64 kPagingNoticeBytes = 1000000;
 
 // True for a text that is mostly no text: a picture or another binary file read as text. One byte
-// in twenty or more is a NUL or a control character other than a tab or a line or page break;
-// a text with a few stray ones is text.
+// in twenty or more is a NUL or a control character other than a tab, a line or page break or
+// the ESC of a terminal colour code; a text with a few stray ones is text.
 bool IsMostlyNotText(const AnsiString& text);
 
 // Loads textPath (any byte-order mark), and pages it with the punctuation breaker (paraRule) or
@@ -82,9 +83,30 @@ QString ConvertHtmlToText(const QString& htmlPath, const QString& folder);
 // web page (in folder), empty for anything else or a failed conversion (*convertFailed set).
 QString MaterialTextPath(const QString& path, const QString& folder, bool* convertFailed = nullptr);
 
+// The largest picture side the maker takes: a picture page is decoded whole before it is packed.
+inline constexpr int kMaxPictureSide = 16384;
+
 // The pictures of a comic folder: ".jpg" and ".gif" files (extension case-blind), in case-blind
 // name order so that every file system gives the same book. Folders and other files are skipped.
+// Files so named that hold no picture, and links that lead out of the folder, are left out and
+// listed (full paths, in the same order).
+struct PictureFolderScan
+{
+    QStringList pictures;
+    QStringList leftOut;
+};
+PictureFolderScan ScanPictureFolder(const QString& folder);
 QStringList PictureFolderFiles(const QString& folder);
+
+// True when the file at path is a link whose target lies outside the folder that holds path
+// (links within that folder, and files that are no links, stay inside).
+bool LeadsOutsideItsFolder(const QString& path);
+// True when the bytes decode as a picture of at most kMaxPictureSide on each side.
+bool IsPictureData(const QByteArray& bytes);
+
+// The lines that name files left out of a book: kMsgLeftOutFiles, then one path a line.
+inline constexpr char kMsgLeftOutFiles[] = "以下文件不是图片，或者是指向文件夹以外的链接，没有做进书里：";
+AnsiString LeftOutFilesText(const QStringList& paths);
 
 // The cover pictures the cover code made for the book being built; empty paths are left out.
 struct CoverPictures

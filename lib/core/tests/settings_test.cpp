@@ -623,9 +623,22 @@ TEST_F(Settings, RelativePathsAreReadAgainstTheDocumentsFolderOrRefused)
     EXPECT_TRUE(TavioSet.Recentfile[0].isEmpty());
 
     // A folder whose absolute form would not fit its 255 bytes is refused whole, not cut.
-    WriteSettingsFile("[inBindra]\r\nMakerSaveBookPath=" + QByteArray(250, 'd') + "\r\n");
+    WriteSettingsFile("[inipub]\r\nMyBookFolder=" + QByteArray(250, 'd') + "\r\n");
+    ASSERT_TRUE(LoadSettings(kGroupCommon));
+    EXPECT_EQ(FromAnsi(TavioSet.MyBookFolder), documents + QStringLiteral("Tavio Books/"));
+}
+
+TEST_F(Settings, ASaveFolderOfAnyLengthIsKeptWhole)
+{
+    // Deep in the user's tree, and in GBK: neither sends the books elsewhere.
+    const QString deep = TestHomeFolder() + QStringLiteral("/书库/") + QString(600, u'长') + u'/';
+    WriteSettingsFile("[inBindra]\r\nMakerSaveBookPath=" + ToAnsi(deep) + "\r\n");
     ASSERT_TRUE(LoadSettings(kGroupMaker));
-    EXPECT_EQ(FromAnsi(TavioSet.MakerSaveBookPath), documents + QStringLiteral("Tavio Books/"));
+    EXPECT_EQ(FromAnsi(TavioSet.MakerSaveBookPath), deep);
+    EXPECT_GT(TavioSet.MakerSaveBookPath.size(), 1200);
+    SaveSettings(kGroupMaker);
+    EXPECT_EQ(FromAnsi(ReadSettingsFile().readString("inBindra", "MakerSaveBookPath")), deep)
+        << "saved as it was, not reset to the default";
 }
 
 TEST_F(Settings, OnlyPathsMadeOrChosenAreSaved)

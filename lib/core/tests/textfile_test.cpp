@@ -50,12 +50,16 @@ TEST(LoadTextFile, ByteOrderMarksAndPlainBytes)
         { "UTF-8 mark, three bytes", QByteArray("\xEF\xBB\xBF"), QByteArray() },
         { "UTF-8 mark and text", QByteArray("\xEF\xBB\xBF") + QByteArray("中文"), Gbk("中文") },
         { "GBK text that begins with 锘", Gbk("锘的小说"), Gbk("锘的小说") },
-        // Its first three bytes are a UTF-8 mark, and what follows is no UTF-8: no text.
-        { "GBK text that begins with 锘 and a character led by BF", Gbk("锘看书"), QByteArray() },
+        // Its first three bytes are a UTF-8 mark, and what follows is no UTF-8: the mark goes, the
+        // rest is GBK.
+        { "GBK text that begins with 锘 and a character led by BF", Gbk("锘看书"), "\xB4" + Gbk("书") },
         { "a mark, then bytes that are not UTF-8",
             QByteArray("\xEF\xBB\xBF"
                        "abc\xD6\xD0\xCE\xC4"),
-            QByteArray() },
+            QByteArray("abc\xD6\xD0\xCE\xC4") },
+        { "a mark before a GBK novel",
+            QByteArray("\xEF\xBB\xBF") + Gbk("第一回 宴桃园豪杰三结义\r\n滚滚长江东逝水。"),
+            Gbk("第一回 宴桃园豪杰三结义\r\n滚滚长江东逝水。") },
         { "a mark, then UTF-8 with a character cut at the end", QByteArray("\xEF\xBB\xBF第一章 开端\xE5\xBC"),
             Gbk("第一章 开端") + "?" },
         { "one byte", QByteArray("x"), QByteArray("x") },
@@ -108,14 +112,16 @@ TEST(LoadTextFile, ByteOrderMarksAndPlainBytes)
     }
 }
 
-TEST(LoadTextFile, InvalidUtf8AfterAUtf8MarkGivesNoText)
+TEST(LoadTextFile, WhatIsNoUtf8AfterAUtf8MarkIsReadAsItStands)
 {
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF"
                                         "ab\xFF"
                                         "cd");
     const QString path = WriteFixture(QStringLiteral("bad.txt"), bytes);
     const TextFileResult result = ReadTextFile(path);
-    EXPECT_EQ(result.text, QByteArray());
+    EXPECT_EQ(result.text,
+        QByteArray("ab\xFF"
+                   "cd"));
     EXPECT_EQ(result.error, TextFileError::None);
 }
 
@@ -220,7 +226,7 @@ TEST(LoadTextFile, Utf8WithAFewBrokenSequencesIsUtf8AndWithMoreIsNot)
         const bool utf8 = broken * 4 <= wellFormed;
         const QString why = QString::fromLatin1(bytes.toHex());
         EXPECT_EQ(LoadTextFile(WriteFixture(QStringLiteral("soup.txt"), "\xEF\xBB\xBF" + bytes)),
-            utf8 ? ansi : QByteArray())
+            utf8 ? ansi : bytes)
             << qPrintable(why);
         EXPECT_EQ(LoadTextFile(WriteFixture(QStringLiteral("soup.txt"), bytes)), utf8 ? ansi : bytes)
             << qPrintable(why);

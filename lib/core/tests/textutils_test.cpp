@@ -39,6 +39,33 @@ TEST(HtmlToText, DropsTagsAndDecodesTheFourEntities)
         EXPECT_EQ(HtmlToText(QByteArray(c.html)), QByteArray(c.text)) << c.html;
 }
 
+TEST(HtmlToText, StyleSheetsScriptsAndCommentsAreNoText)
+{
+    struct Case
+    {
+        const char* why;
+        const char* html; // UTF-8 here, GBK when converted
+        const char* text;
+    };
+    const Case cases[] = {
+        { "a style sheet", "<style type=\"text/css\">keyseq{color:rgba(0,0,0,.5)}</style>第一章", "第一章" },
+        { "capital letters and a blank in the closing tag", "<STYLE>p{}</Style >正文", "正文" },
+        { "a script holding a tag", "<script>if (a<b) document.write(\"<p>x</p>\")</script>后", "后" },
+        { "a script with a source", "前<script src=\"a.js\"></script>后", "前后" },
+        { "a comment holding tags", "甲<!-- <p>旧的</p> -->乙", "甲乙" },
+        { "a comment over lines", "甲<!--\r\n说明\r\n-->\r\n乙", "甲\r\n乙" },
+        { "a comment left open runs to the end", "甲<!-- 未完", "甲" },
+        { "a style left open runs to the end", "甲<style>p{}", "甲" },
+        { "tags that only begin like style and script", "<styles>一</styles><scripting>二</scripting>",
+            "一二" },
+        { "a closing style tag alone is a tag", "一</style>二", "一二" },
+        { "Chinese in a style sheet", "<style>/* 说明 */ .a{font-family:\"宋体\"}</style>文字", "文字" },
+        { "everything else as before", "<p>甲&nbsp;乙</p>&lt;丙&gt;", "甲 乙<丙>" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HtmlToText(Gbk(c.html)), Gbk(c.text)) << c.why;
+}
+
 TEST(HtmlToText, KeepsChineseTextBetweenTags)
 {
     EXPECT_EQ(HtmlToText(Gbk("<div>中文&nbsp;第一章</div>")), Gbk("中文 第一章"));

@@ -533,9 +533,13 @@ void BookDatabase::commit()
         throw BookDbError(BookDbError::State, "no transaction");
     if (m_transactionDepth == 1) {
         BookStatement(m_db, "COMMIT").run();
-        if (m_gathered && FlushGatheredWrites(m_db) != SQLITE_OK) {
-            --m_transactionDepth;
-            throw BookDbError(BookDbError::Io, "the book file could not be written");
+        if (m_gathered) {
+            const int flushed = FlushGatheredWrites(m_db);
+            if (flushed != SQLITE_OK) {
+                --m_transactionDepth;
+                throw BookDbError(
+                    BookDbError::Io, "the book file could not be written", SqliteOsError(m_db, flushed));
+            }
         }
     } else
         cachedStatement("RELEASE tavio_sp" + QByteArray::number(m_transactionDepth - 1)).runAndClear();

@@ -1,5 +1,7 @@
 #include "bookstatement.h"
 
+#include <cerrno>
+
 #include <sqlite3.h>
 
 #include <limits>
@@ -34,7 +36,20 @@ BookValue ValueOf(sqlite3_value* v)
 void ThrowSqliteError(sqlite3* db, int rc)
 {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw BookDbError(BookDbError::Sql, message);
+    throw BookDbError(BookDbError::Sql, message, SqliteOsError(db, rc));
+}
+
+int SqliteOsError(sqlite3* db, int rc)
+{
+    const int code = db ? sqlite3_extended_errcode(db) : rc;
+    if ((code & 0xFF) == SQLITE_FULL || (rc & 0xFF) == SQLITE_FULL)
+        return ENOSPC;
+    const int system = db ? sqlite3_system_errno(db) : 0;
+    if (system != 0)
+        return system;
+    if ((code & 0xFF) == SQLITE_READONLY || (code & 0xFF) == SQLITE_PERM)
+        return EACCES;
+    return 0;
 }
 
 BookStatement::BookStatement(sqlite3* db, const QByteArray& sql)

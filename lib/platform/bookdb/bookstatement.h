@@ -51,3 +51,5 @@ private:
 };
 
 [[noreturn]] void ThrowSqliteError(sqlite3* db, int rc);
+// The errno behind a failed call of SQLite (ENOSPC for a full disk), 0 when none is known.
+int SqliteOsError(sqlite3* db, int rc);

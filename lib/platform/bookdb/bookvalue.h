@@ -71,15 +71,19 @@ public:
         State, // wrong state: no open database, not in edit mode, read-only query ...
         Io, // a file operation failed (compaction)
     };
-    BookDbError(Code code, const std::string& message)
+    // osError: the system's reason (an errno value: ENOSPC for a full disk), 0 when none is known.
+    BookDbError(Code code, const std::string& message, int osError = 0)
         : std::runtime_error(message)
         , m_code(code)
+        , m_osError(osError)
     {
     }
     Code code() const { return m_code; }
+    int osError() const { return m_osError; }
 
 private:
     Code m_code;
+    int m_osError;
 };
 
 // DAO field type codes, what columnType() answers.

@@ -5,6 +5,7 @@
 #include "bookdatabase.h"
 #include "bookformat.h"
 #include "bookquery.h"
+#include "materialimport.h"
 #include "settings.h"
 #include "testsupport.h"
 
@@ -279,6 +280,38 @@ TEST(BindraBatch, EveryKindOfMaterialBecomesAnOpenedBook)
             EXPECT_GT(qGreen(cover.pixel(150, 200)), qBlue(cover.pixel(150, 200)));
         }
     }
+}
+
+TEST(BindraBatch, APictureFolderLeavesOutStraysAndNamesThemOnStandardError)
+{
+    MakerSandbox sandbox(QStringLiteral("strays"));
+    ASSERT_TRUE(sandbox.ok);
+    const QString folder = WritePictureFolder(sandbox.root + QStringLiteral("/漫画"));
+    const QString secret = sandbox.root + QStringLiteral("/id_ed25519");
+    WriteTestFile(secret, "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEA\n");
+    const QString text = folder + QStringLiteral("/0-说明.jpg");
+    WriteTestFile(text, "downloaded from somewhere: not a picture");
+    const QString link = folder + QStringLiteral("/d.jpg");
+    ASSERT_TRUE(QFile::link(secret, link));
+
+    QProcess process;
+    process.setProcessEnvironment(sandbox.environment());
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(sandbox.app + QStringLiteral("/Bindra"), { folder, QStringLiteral("noshowapp") });
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QString::fromUtf8(kMsgLeftOutFiles))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(text)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(link)) << errors.toStdString();
+
+    const QString book = sandbox.bookFolder() + QStringLiteral("漫画.pfq");
+    EXPECT_EQ(sandbox.opened(), QStringList { book });
+    const BookFacts facts = ReadBook(book);
+    EXPECT_EQ(facts.rows, 5) << "the three pictures and the inner covers, nothing else";
+    QImage cover;
+    ASSERT_TRUE(cover.loadFromData(facts.coverBytes))
+        << "a picture is the cover, not the text file first in order";
 }
 
 TEST(BindraBatch, ChapterHeadingsBecomeTheTableOfContents)
@@ -840,7 +873,8 @@ TEST(BindraBatch, AMakingThatFillsTheDiskLeavesNothingBehindInTheBookFolder)
         GTEST_SKIP() << "no small disk can be mounted here";
     listed.remove(0, 8);
     EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_TRUE(sandbox.messages().contains(QStringLiteral("制作书籍出错：database or disk is full")))
+    EXPECT_TRUE(sandbox.messages().contains(
+        QStringLiteral("制作书籍出错：不能在文件夹“%1”中写入书籍，磁盘空间不足。").arg(full)))
         << sandbox.messages().join(u'\n').toStdString();
     EXPECT_EQ(listed.toStdString(), "") << "nothing left in the book folder";
     EXPECT_TRUE(sandbox.opened().isEmpty());

@@ -3,6 +3,7 @@
 #include "bookformat.h"
 #include "bookquery.h"
 #include "clicks.h"
+#include "filepermissions.h"
 #include "findwindow.h"
 #include "fonttextdialog.h"
 #include "gbkscan.h"
@@ -1124,10 +1125,14 @@ TEST_F(MakerWindowTest, EachMaterialComesInAsItsAuthorWroteItOrIsRefusedWithAWor
             QByteArray("第一章 开端\n天下\xED\xA0\x80大势，分久必合，合久必分。\xE5\xBC"),
             { Gbk("第一章 开端"), Gbk("天下?大势，分久必合，合久必分。?") }, { Gbk("鏉") },
             { QStringLiteral("第一章 开端") }, {}, false },
-        { "a byte-order mark, then bytes that are not UTF-8", "marked.txt",
-            QByteArray("\xEF\xBB\xBF"
-                       "abc\xD6\xD0\xCE\xC4"),
-            {}, {}, {}, {}, false },
+        { "a byte-order mark before a GBK text", "marked.txt",
+            "\xEF\xBB\xBF" + Gbk("第一回 宴桃园豪杰三结义\n滚滚长江东逝水，浪花淘尽英雄。\n"),
+            { Gbk("第一回 宴桃园豪杰三结义"), Gbk("滚滚长江东逝水，浪花淘尽英雄。") },
+            { "\xEF\xBB\xBF", Gbk("锘") }, { QStringLiteral("第一回 宴桃园豪杰三结义") }, {}, false },
+        { "terminal colour codes on the titles", "colours.txt",
+            QByteArray("\x1B[32m第一回 感遇\x1B[m\n兰叶春葳蕤，\x1B[1;31m桂华\x1B[0m秋皎洁。\n"),
+            { Gbk("第一回 感遇"), Gbk("兰叶春葳蕤，桂华秋皎洁。") }, { "\x1B", "[32m", "[m" },
+            { QStringLiteral("第一回 感遇") }, {}, false },
         { "a picture named .txt", "picture.txt", JpegBytes(), {}, {}, {}, { QString::fromUtf8(kMsgNotText) },
             false },
         { "noise named .doc", "noise.doc", NoiseBytes(3000), {}, {}, {}, { QString::fromUtf8(kMsgNotText) },
@@ -1142,6 +1147,13 @@ TEST_F(MakerWindowTest, EachMaterialComesInAsItsAuthorWroteItOrIsRefusedWithAWor
         { "a web page", "page.html",
             QByteArray("<html><body>\n<p>第一回 起</p>\n<p>天下大势&nbsp;在此</p>\n</body></html>"),
             { Gbk("第一回 起"), Gbk("天下大势 在此") }, { "<p>" }, { QStringLiteral("第一回 起") }, {},
+            true },
+        { "a web page with a style sheet, a script and comments", "manual.html",
+            QByteArray("<html><head><style>\nkeyseq{color:rgba(0,0,0,.5)}\n</style>\n"
+                       "<script>document.write(\"<p>脚本</p>\")</script></head>\n"
+                       "<body><!-- 目录 -->\n<h1>第一章 安装</h1>\n<p>先读说明。</p>\n</body></html>"),
+            { Gbk("第一章 安装"), Gbk("先读说明。") },
+            { "keyseq", "color", Gbk("脚本"), Gbk("目录"), "<!--" }, { QStringLiteral("第一章 安装") }, {},
             true },
     };
     const QString folder = MakeTestFolder(QStringLiteral("materials"));
@@ -1689,4 +1701,111 @@ TEST_F(MakerWindowTest, MaterialNamedInGbkBecomesABookUnderTheNameItsUserReads)
         EXPECT_GE(db.scalar("select count(*) from pages where PageType = 2").asInt(), c.bodyPages);
         EXPECT_EQ(answers.MessageTexts(), QStringList());
     }
+}
+
+namespace {
+
+// The text of the book-made report opened by act, which is closed; empty when none opened.
+QString ReportOpenedBy(const std::function<void()>& act)
+{
+    QString report;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&report] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            report += label->text();
+        dialog->reject();
+    });
+    poll.start(20);
+    act();
+    poll.stop();
+    return report;
+}
+
+} // namespace
+
+TEST_F(MakerWindowTest, APictureFolderWithStraysMakesABookOfItsPicturesAndTheReportNamesTheRest)
+{
+    const QString root = MakeTestFolder(QStringLiteral("stray-pictures"));
+    const QString folder = root + QStringLiteral("/漫画");
+    QDir().mkpath(folder);
+    for (const char* name : { "01.jpg", "02.jpg" }) {
+        QImage image(120, 160, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(folder + u'/' + QLatin1String(name), "JPEG"));
+    }
+    const QString text = folder + QStringLiteral("/00.jpg");
+    WriteTestFile(text, "a text file named .jpg");
+    const QString secret = root + QStringLiteral("/secret.txt");
+    WriteTestFile(secret, "private");
+    const QString link = folder + QStringLiteral("/03.jpg");
+    ASSERT_TRUE(QFile::link(secret, link));
+    const QString books = MakeTestFolder(QStringLiteral("stray-books"));
+    TavioSet.MakerSaveBookPath = ToAnsi(books);
+    SaveSettings(kGroupMaker);
+
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    window.resize(1000, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAbstractButton* comicType = FindNamed<QButtonGroup>(&window, "Rad_makeType")->button(1);
+    // On its round mark: the button is as wide as its box, its label far shorter.
+    ASSERT_TRUE(ClickControlAt(comicType, QPoint(8, comicType->height() / 2)));
+    ASSERT_TRUE(comicType->isChecked());
+    auto* tabs = FindNamed<QTabWidget>(&window, "PageControl1");
+    ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(1).center()));
+    answers.PresetFolder(folder);
+    ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, "spd_picpath")));
+    int bodies = 0;
+    for (int i = 0; i < window.PageList().count(); ++i) {
+        const Tlistreco* page = window.PageList().GetPageRecord(i);
+        EXPECT_NE(page->filePath, text);
+        EXPECT_NE(page->filePath, link);
+        bodies += page->pageType == kPageBody;
+    }
+    EXPECT_EQ(bodies, 1) << "01.jpg is the cover, 02.jpg the one picture page";
+    EXPECT_EQ(answers.MessageTexts(), QStringList()) << "told in the report";
+
+    ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(3).center()));
+    const QString report
+        = ReportOpenedBy([&] { ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, "spd_make"))); });
+    EXPECT_TRUE(report.startsWith(QStringLiteral("书籍制作完毕。"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QString::fromUtf8(kMsgLeftOutFiles))) << report.toStdString();
+    EXPECT_TRUE(report.contains(text)) << report.toStdString();
+    EXPECT_TRUE(report.contains(link)) << report.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(books + QStringLiteral("/漫画.pfq")));
+    answers.PresetButton(kIdYes);
+    window.close();
+}
+
+TEST_F(MakerWindowTest, AFailedWriteIsAnErrorThatNamesTheFolderAndWhy)
+{
+    if (!TestRunsWithoutRoot())
+        return;
+    const QString books = MakeTestFolder(QStringLiteral("locked-books"));
+    TavioSet.MakerSaveBookPath = ToAnsi(books);
+    SaveSettings(kGroupMaker);
+    ASSERT_TRUE(QFile::setPermissions(books, QFile::ReadOwner | QFile::ExeOwner));
+
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    ASSERT_TRUE(ShowWithNovel(window));
+    auto* tabs = FindNamed<QTabWidget>(&window, "PageControl1");
+    ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(3).center()));
+    const QString opened
+        = ReportOpenedBy([&] { ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, "spd_make"))); });
+    QFile::setPermissions(books, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(opened.isEmpty()) << "no book, no report";
+    ASSERT_EQ(answers.Messages().size(), 1) << answers.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(answers.Messages().first().text,
+        QStringLiteral("制作书籍出错：不能在文件夹“%1”中写入书籍，没有写入这个文件夹的权限。").arg(books));
+    EXPECT_EQ(answers.Messages().first().flags & kMbIconMask, kMbIconError);
+    EXPECT_TRUE(QDir(books).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(window.isEnabled());
+    answers.PresetButton(kIdYes);
+    window.close();
 }

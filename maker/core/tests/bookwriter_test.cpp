@@ -4,14 +4,18 @@
 #include "bookschema.h"
 #include "bookwriter.h"
 #include "encodings.h"
+#include "filepermissions.h"
+#include "materialimport.h"
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <deque>
 #include <functional>
 #include <utility>
@@ -24,11 +28,17 @@ class ScriptedPrompt : public TMakerPrompt
 public:
     std::deque<Answer> answers;
     QList<AnsiString> messages, questions, warnings;
+    QList<AnsiString> errors; // also among the messages, in their order
 
     // Runs at the first progress report: while the pages are written, after every question.
     std::function<void()> whileWriting;
 
     void message(const AnsiString& text) override { messages.append(text); }
+    void error(const AnsiString& text) override
+    {
+        messages.append(text);
+        errors.append(text);
+    }
     Answer askYesNoCancel(const AnsiString& text) override { return next(text, Yes, questions); }
     Answer askYesNo(const AnsiString& text) override { return next(text, Yes, questions); }
     Answer warnOkCancel(const AnsiString& text) override { return next(text, Ok, warnings); }
@@ -237,9 +247,13 @@ TEST_F(BookWriterTest, PictureBookTakesItsFirstPictureSizeWithoutGutter)
     input.bookKind = BookKind::Comic;
     TPageList list;
     list.AddPageRecord(Picture(QStringLiteral("first"), 321, 456), kPageCover);
+    // A picture shorter than the scrambled head.
     const QString small = folder + QStringLiteral("/small.jpg");
-    QByteArray bytes(300, 'x');
-    WriteTestFile(small, bytes);
+    QImage dot(2, 2, QImage::Format_RGB32);
+    dot.fill(Qt::black);
+    ASSERT_TRUE(dot.save(small, "PNG"));
+    const QByteArray bytes = ReadTestFile(small);
+    ASSERT_LT(bytes.size(), 511);
     list.AddPageRecord(small, kPageBody);
     ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
     const BookRows book = ReadBook(Target());
@@ -251,7 +265,7 @@ TEST_F(BookWriterTest, PictureBookTakesItsFirstPictureSizeWithoutGutter)
     ASSERT_EQ(book.pages.size(), 2u);
     QByteArray scrambled = bytes;
     ScramblePicture(scrambled);
-    EXPECT_EQ(book.pages[1].image, scrambled); // all 300 bytes went through the scrambler
+    EXPECT_EQ(book.pages[1].image, scrambled); // every byte went through the scrambler
     EXPECT_EQ(DecodePicturePage(book.pages[1].image), bytes);
 }
 
@@ -318,7 +332,9 @@ TEST_F(BookWriterTest, ChecksStopBeforeAnyFileIsTouched)
     input.saveFolder = folder + QStringLiteral("/plainfile");
     WriteTestFile(input.saveFolder, "x");
     EXPECT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Stopped);
-    EXPECT_EQ(prompt.messages.last(), A("不能创建保存书籍的文件夹!"));
+    ASSERT_FALSE(prompt.errors.isEmpty());
+    EXPECT_EQ(prompt.errors.last(),
+        A("不能创建保存书籍的文件夹!\r\n\r\n") + ToAnsi(input.saveFolder) + A("：那里已经有同名的文件"));
 
     // A folder typed as a relative path would land wherever the maker was started.
     const QString previous = QDir::currentPath();
@@ -460,7 +476,7 @@ TEST_F(BookWriterTest, AMissingTemplateFailsAndLeavesNothing)
     input.templatePath = folder + QStringLiteral("/none.dll");
     TPageList list = Novel(2, kPageInsideBack);
     EXPECT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Failed);
-    EXPECT_FALSE(prompt.messages.isEmpty());
+    EXPECT_EQ(prompt.errors, QList<AnsiString> { A(kMsgTemplateFailed) }) << "the template is to blame";
     EXPECT_EQ(list.count(), 4);
     EXPECT_TRUE(QDir(input.saveFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
@@ -533,4 +549,120 @@ TEST_F(BookWriterTest, PaperAndWallpaperGoIntoTheBookRowUnlessSwitchedOff)
     ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
     EXPECT_EQ(blobs().first, ReadTestFile(paper));
     EXPECT_TRUE(blobs().second.isEmpty());
+}
+
+TEST_F(BookWriterTest, PaperAndWallpaperThatAreNoPicturesAreLeftOut)
+{
+    input.paperFile = folder + QStringLiteral("/paper.jpg");
+    WriteTestFile(input.paperFile, "not a picture");
+    input.wallpaperFile = Picture(QStringLiteral("wall"), 40, 40);
+    TPageList list = Novel(1, -1);
+    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    EXPECT_EQ(prompt.messages, QList<AnsiString> { A("打开图片出错。") });
+    BookDatabase db;
+    ASSERT_EQ(db.open(Target(), BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok);
+    BookQuery books(db, "select * from books");
+    books.open();
+    EXPECT_TRUE(books.asBytes("Defaultpaper").isEmpty());
+    EXPECT_EQ(books.asBytes("DefaultWallpaper"), ReadTestFile(input.wallpaperFile));
+}
+
+TEST_F(BookWriterTest, APicturePageThatIsNoPictureOrALinkOutOfItsFolderIsLeftOutAndNamed)
+{
+    input.bookKind = BookKind::Comic;
+    const QString comic = folder + QStringLiteral("/漫画");
+    QDir().mkpath(comic);
+    const QString secret = folder + QStringLiteral("/id_ed25519");
+    const QByteArray secretBytes = "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEA\n";
+    WriteTestFile(secret, secretBytes);
+    const QString cover = comic + QStringLiteral("/01.jpg");
+    ASSERT_TRUE(QFile::copy(Picture(QStringLiteral("c"), 50, 70), cover));
+    const QString text = comic + QStringLiteral("/02.jpg");
+    WriteTestFile(text, "a text file named .jpg");
+    const QString link = comic + QStringLiteral("/03.jpg");
+    ASSERT_TRUE(QFile::link(secret, link));
+    const QString outsidePicture = comic + QStringLiteral("/04.jpg");
+    ASSERT_TRUE(QFile::link(picture, outsidePicture));
+    const QString last = comic + QStringLiteral("/05.jpg");
+    ASSERT_TRUE(QFile::copy(picture, last));
+    TPageList list;
+    list.AddPageRecord(cover, kPageCover);
+    for (const QString& page : { text, link, outsidePicture, last })
+        list.AddPageRecord(page, kPageBody);
+    input.leftOutFiles = { comic + QStringLiteral("/00.jpg") }; // what the import left out
+
+    const BookWriteResult result = WriteBookFile(list, input, false, prompt);
+    ASSERT_EQ(result.status, BookWriteResult::Written);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << "named once, in the report";
+    EXPECT_EQ(
+        result.leftOut, (QStringList { comic + QStringLiteral("/00.jpg"), text, link, outsidePicture }));
+    for (const QString& path : result.leftOut)
+        EXPECT_TRUE(FromAnsi(result.report).contains(path)) << path.toStdString();
+    EXPECT_TRUE(FromAnsi(result.report).contains(QString::fromUtf8(kMsgLeftOutFiles)));
+    EXPECT_TRUE(result.report.startsWith(A("书籍制作完毕。")));
+
+    const BookRows book = ReadBook(Target());
+    ASSERT_EQ(book.pages.size(), 5u);
+    EXPECT_EQ(DecodePicturePage(book.pages[0].image), ReadTestFile(cover));
+    for (int k : { 1, 2, 3 })
+        EXPECT_TRUE(book.pages[size_t(k)].image.isEmpty()) << k;
+    EXPECT_EQ(DecodePicturePage(book.pages[4].image), ReadTestFile(last));
+    EXPECT_EQ(book.pagew.asInt(), 50);
+    for (const PageRow& row : book.pages)
+        EXPECT_FALSE(DecodePicturePage(row.image).contains("PRIVATE KEY"));
+}
+
+TEST_F(BookWriterTest, AFolderWithoutTheRightToWriteSaysSoAndKeepsTheOldBook)
+{
+    if (!TestRunsWithoutRoot())
+        return;
+    TPageList list = Novel(2, -1);
+    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    const QByteArray old = ReadTestFile(Target());
+    ASSERT_TRUE(QFile::setPermissions(input.saveFolder, QFile::ReadOwner | QFile::ExeOwner));
+    list = Novel(5, -1);
+    const BookWriteResult result = WriteBookFile(list, input, false, prompt);
+    const QStringList left
+        = QDir(input.saveFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QFile::setPermissions(input.saveFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(result.status, BookWriteResult::Failed);
+    ASSERT_EQ(prompt.errors.size(), 1);
+    EXPECT_EQ(prompt.errors[0],
+        A("制作书籍出错：不能在文件夹“") + ToAnsi(input.saveFolder)
+            + A("”中写入书籍，没有写入这个文件夹的权限。"));
+    EXPECT_EQ(ReadTestFile(Target()), old);
+    EXPECT_EQ(left, QStringList { QStringLiteral("书.pfq") });
+}
+
+TEST(WriteFailureCause, NamesTheCausesAUserCanActOn)
+{
+    EXPECT_EQ(WriteFailureCause(ENOSPC), A("磁盘空间不足"));
+    EXPECT_EQ(WriteFailureCause(EDQUOT), A("磁盘空间不足"));
+    EXPECT_EQ(WriteFailureCause(EACCES), A("没有写入这个文件夹的权限"));
+    EXPECT_EQ(WriteFailureCause(EPERM), A("没有写入这个文件夹的权限"));
+    EXPECT_EQ(WriteFailureCause(EROFS), A("文件夹所在的磁盘是只读的"));
+    EXPECT_EQ(WriteFailedText(QStringLiteral("/书/库"), ENOSPC),
+        A("制作书籍出错：不能在文件夹“/书/库”中写入书籍，磁盘空间不足。"));
+}
+
+TEST_F(BookWriterTest, ASaveFolderLongerThan255BytesIsUsedAndOneTheSystemCannotHoldIsToldWhy)
+{
+    // Folders of 80 characters each (240 bytes of UTF-8, 160 of GBK), nested.
+    const QString part = QString(80, u'深');
+    input.saveFolder = folder + u'/' + part + u'/' + part + u'/' + part;
+    ASSERT_GT(input.saveFolder.toUtf8().size(), 600);
+    TPageList list = Novel(2, -1);
+    const BookWriteResult made = WriteBookFile(list, input, false, prompt);
+    ASSERT_EQ(made.status, BookWriteResult::Written) << FromAnsi(prompt.messages.value(0)).toStdString();
+    EXPECT_EQ(made.targetPath, Target());
+    EXPECT_EQ(ReadBook(Target()).pages.size(), 3u);
+
+    QString tooLong = folder;
+    while (tooLong.toUtf8().size() <= 4200)
+        tooLong += u'/' + part;
+    input.saveFolder = tooLong;
+    EXPECT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Stopped);
+    ASSERT_FALSE(prompt.errors.isEmpty());
+    EXPECT_TRUE(prompt.errors.last().startsWith(A("不能创建保存书籍的文件夹!")));
+    EXPECT_TRUE(prompt.errors.last().endsWith(A("：路径太长")));
 }

@@ -178,23 +178,85 @@ TEST(PaginateText, EveryByteOrderMarkGivesTheSamePages)
     EXPECT_TRUE(pages.isEmpty());
 }
 
-TEST(PaginateText, OnlyAWholeByteOrderMarkFollowedByWhatIsNoUtf8GivesNoPages)
+TEST(PaginateText, AUtf8MarkBeforeAGbkBodyPagesTheGbkText)
 {
-    // 锘 is EF BB in GBK, 看 is BF B4: the second text begins with all three bytes of a mark, and
-    // what follows is no UTF-8. Shown as GBK, the mark would begin the book.
-    const QString folder = MakeTestFolder(QStringLiteral("bomlike"));
-    const QString path = folder + QStringLiteral("/text.txt");
-    QList<AnsiString> pages;
-    WriteTestFile(path, ToAnsi(QStringLiteral("锘的故事\n天下大势。\n")));
-    EXPECT_EQ(PaginateText(path, pages, PagingGrid { 2, 20, 16 }, false), 1);
-    ASSERT_EQ(pages.size(), 1);
-    EXPECT_TRUE(pages[0].startsWith(A("锘的故")));
-    WriteTestFile(path, ToAnsi(QStringLiteral("锘看书\n合久必分。\n")));
+    const QString folder = MakeTestFolder(QStringLiteral("bomgbk"));
+    const QString path = folder + QStringLiteral("/诗.txt");
+    const AnsiString poems = A("感遇\r\n兰叶春葳蕤，桂华秋皎洁。\r\n欣欣此生意，自尔为佳节。\r\n");
+    QList<AnsiString> plain;
+    WriteTestFile(path, poems);
+    ASSERT_EQ(PaginateText(path, plain, PagingGrid { 2, 24, 16 }, false), 2);
+    WriteTestFile(path, "\xEF\xBB\xBF" + poems);
     for (bool rule : { false, true }) {
+        QList<AnsiString> pages;
         bool notText = true;
-        EXPECT_EQ(PaginateText(path, pages, PagingGrid { 2, 20, 16 }, rule, &notText), 0) << rule;
-        EXPECT_TRUE(pages.isEmpty());
-        EXPECT_FALSE(notText) << "no text, rather than something that is not text";
+        EXPECT_GT(PaginateText(path, pages, PagingGrid { 2, 24, 16 }, rule, &notText), 0) << rule;
+        EXPECT_FALSE(notText);
+        ASSERT_FALSE(pages.isEmpty());
+        EXPECT_EQ(pages[0], A("感遇\r\n兰叶春葳蕤，桂华秋皎洁。")) << "the mark is no text: " << rule;
+        if (!rule) {
+            EXPECT_EQ(pages, plain);
+        }
+    }
+    // A text that is UTF-8 after its mark stays UTF-8.
+    WriteTestFile(path, "\xEF\xBB\xBF" + FromAnsi(poems).toUtf8());
+    QList<AnsiString> pages;
+    EXPECT_EQ(PaginateText(path, pages, PagingGrid { 2, 24, 16 }, false), 2);
+    EXPECT_EQ(pages, plain);
+}
+
+TEST(PrepareTextForPaging, TerminalEscapesAndControlBytesAreNoText)
+{
+    struct Case
+    {
+        const char* why;
+        QByteArray raw;
+        QByteArray text; // UTF-8 here, GBK when compared
+    };
+    const Case cases[] = {
+        { "colour codes around a title", "\x1B[32m《感遇》\x1B[m\n", "《感遇》\r\n" },
+        { "bold, colour and reset with several parameters", "\x1B[1;31;40m张九龄\x1B[0m 作",
+            "张九龄 作\r\n" },
+        { "private modes and a cursor move", "\x1B[?25l\x1B[2J\x1B[10;5H兰叶", "兰叶\r\n" },
+        { "a window title ended by BEL", "\x1B]0;终端 标题\a正文", "正文\r\n" },
+        { "a window title ended by ESC \\", "\x1B]2;标题\x1B\\正文", "正文\r\n" },
+        { "a title left open ends at the line end", "\x1B]0;标题\n正文", "\r\n正文\r\n" },
+        { "a character set choice", "\x1B(B甲\x1B)0乙", "甲乙\r\n" },
+        { "a keypad mode", "\x1B=甲\x1B>乙", "甲乙\r\n" },
+        { "a sequence cut by a Chinese character keeps the character", "\x1B[3中文", "中文\r\n" },
+        { "a lone ESC at the end", "文字\x1B", "文字\r\n" },
+        { "bells, backspaces, form feeds and DEL", "甲\a乙\b丙\f丁\v戊\x7F己\x01", "甲乙丙丁戊己\r\n" },
+        { "tabs and line ends stay", "\t甲\r\n乙\r丙\n", "\t甲\r\n乙\r\n丙\r\n" },
+        { "NUL bytes go", QByteArray("a\0b", 3), "ab\r\n" },
+        { "plain prose as it is", "天下大势，分久必合。\r\n", "天下大势，分久必合。\r\n" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrepareTextForPaging(ToAnsi(QString::fromUtf8(c.raw))), ToAnsi(QString::fromUtf8(c.text)))
+            << c.why;
+    // GBK trail bytes that look like the letters of a sequence stay: 說 is BB 66.
+    EXPECT_EQ(PrepareTextForPaging(Gbk("說\x1B[0m話")), Gbk("說話\r\n"));
+}
+
+TEST(PaginateText, ATextWithColourCodesPagesWithoutThem)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("colours"));
+    const QString path = folder + QStringLiteral("/唐诗.txt");
+    // Colour codes on every title, as a text saved from a terminal has them: as many control
+    // bytes as one in ten.
+    QByteArray text;
+    for (int k = 0; k < 40; ++k)
+        text += "\x1B[32m《感遇》\x1B[m\n\x1B[1m兰叶春葳蕤\x1B[0m\n";
+    WriteTestFile(path, ToAnsi(QString::fromUtf8(text)));
+    for (bool rule : { false, true }) {
+        QList<AnsiString> pages;
+        bool notText = true;
+        ASSERT_GT(PaginateText(path, pages, PagingGrid { 4, 30, 16 }, rule, &notText), 0) << rule;
+        EXPECT_FALSE(notText) << "colour codes make no binary file";
+        const AnsiString all = pages.join("\r\n");
+        EXPECT_FALSE(all.contains('\x1B')) << rule;
+        EXPECT_FALSE(all.contains("[32m")) << rule;
+        EXPECT_FALSE(all.contains("[m")) << rule;
+        EXPECT_EQ(pages[0], A("《感遇》\r\n兰叶春葳蕤\r\n《感遇》\r\n兰叶春葳蕤")) << rule;
     }
 }
 
@@ -324,6 +386,77 @@ TEST(MaterialImport, WebPageBecomesText)
     const QString text = MaterialTextPath(html, folder + QStringLiteral("/temp"));
     EXPECT_EQ(QFileInfo(text).fileName(), QStringLiteral("x.txt"));
     EXPECT_TRUE(ReadTestFile(text).contains(Gbk("第一回 起")));
+}
+
+TEST(MaterialImport, AWebPageLosesItsStyleSheetsScriptsAndComments)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("manual"));
+    const QString html = folder + QStringLiteral("/手册.html");
+    WriteTestFile(html,
+        ToAnsi(QStringLiteral(
+            "<html><head><title>手册</title>\n"
+            "<style type=\"text/css\">\nkeyseq{color:rgba(0,0,0,.5)}\n.a{font:12px \"宋体\"}\n</style>\n"
+            "<script>var s = \"<b>不是正文</b>\"; if (a < b) {}</script>\n"
+            "</head><body><!-- 生成于 2024 -->\n<h1>第一章 安装</h1>\n<p>先读说明。</p>\n"
+            "<!--\n<p>旧的段落</p>\n-->\n</body></html>\n")));
+    const QString text = MaterialTextPath(html, folder + QStringLiteral("/temp"));
+    ASSERT_FALSE(text.isEmpty());
+    const QString converted = FromAnsi(ReadTestFile(text));
+    EXPECT_TRUE(converted.contains(QStringLiteral("第一章 安装")));
+    EXPECT_TRUE(converted.contains(QStringLiteral("先读说明。")));
+    EXPECT_TRUE(converted.contains(QStringLiteral("手册")));
+    for (const char* hidden : { "keyseq", "color", "宋体", "var s", "不是正文", "生成于", "旧的段落", "-->" })
+        EXPECT_FALSE(converted.contains(QString::fromUtf8(hidden))) << hidden;
+}
+
+TEST(MaterialImport, APictureFolderLeavesOutWhatIsNoPictureAndLinksThatLeadOutside)
+{
+    const QString root = MakeTestFolder(QStringLiteral("strays"));
+    const QString folder = root + QStringLiteral("/漫画");
+    const QString outside = root + QStringLiteral("/private");
+    QDir().mkpath(folder);
+    QDir().mkpath(outside);
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(folder + QStringLiteral("/01.jpg"), "JPG"));
+    ASSERT_TRUE(image.save(folder + QStringLiteral("/03.gif"), "PNG")); // named .gif, a picture all the same
+    ASSERT_TRUE(image.save(outside + QStringLiteral("/photo.jpg"), "JPG"));
+    WriteTestFile(folder + QStringLiteral("/02.jpg"), "-----BEGIN OPENSSH PRIVATE KEY-----\nnot a picture\n");
+    WriteTestFile(outside + QStringLiteral("/id_ed25519"), "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    WriteTestFile(
+        folder + QStringLiteral("/05.jpg"), QByteArray("\xFF\xD8\xFF\xE0", 4)); // a JPEG's start only
+    // A link out of the folder, even to a real picture, and one to a private file; a link to a
+    // picture inside the folder is that picture.
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/id_ed25519"), folder + QStringLiteral("/04.jpg")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/photo.jpg"), folder + QStringLiteral("/06.jpg")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("01.jpg"), folder + QStringLiteral("/07.jpg")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../private/photo.jpg"), folder + QStringLiteral("/08.jpg")));
+
+    const PictureFolderScan scan = ScanPictureFolder(folder);
+    const auto names = [](const QStringList& paths) {
+        QStringList list;
+        for (const QString& path : paths)
+            list.append(QFileInfo(path).fileName());
+        return list;
+    };
+    EXPECT_EQ(names(scan.pictures),
+        (QStringList { QStringLiteral("01.jpg"), QStringLiteral("03.gif"), QStringLiteral("07.jpg") }));
+    EXPECT_EQ(names(scan.leftOut),
+        (QStringList { QStringLiteral("02.jpg"), QStringLiteral("04.jpg"), QStringLiteral("05.jpg"),
+            QStringLiteral("06.jpg"), QStringLiteral("08.jpg") }));
+    EXPECT_EQ(PictureFolderFiles(folder), scan.pictures);
+    const QString report = FromAnsi(LeftOutFilesText(scan.leftOut));
+    EXPECT_TRUE(report.startsWith(QString::fromUtf8(kMsgLeftOutFiles)));
+    EXPECT_TRUE(report.contains(folder + QStringLiteral("/04.jpg")));
+
+    EXPECT_TRUE(LeadsOutsideItsFolder(folder + QStringLiteral("/06.jpg")));
+    EXPECT_TRUE(LeadsOutsideItsFolder(folder + QStringLiteral("/08.jpg")));
+    EXPECT_FALSE(LeadsOutsideItsFolder(folder + QStringLiteral("/07.jpg")));
+    EXPECT_FALSE(LeadsOutsideItsFolder(folder + QStringLiteral("/01.jpg")));
+    EXPECT_TRUE(IsPictureData(ReadTestFile(folder + QStringLiteral("/01.jpg"))));
+    EXPECT_FALSE(IsPictureData(ReadTestFile(folder + QStringLiteral("/02.jpg"))));
+    EXPECT_FALSE(IsPictureData(QByteArray("\xFF\xD8\xFF\xE0", 4)));
+    EXPECT_FALSE(IsPictureData(QByteArray()));
 }
 
 TEST(MaterialImport, PictureFolderInCaseBlindNameOrder)
