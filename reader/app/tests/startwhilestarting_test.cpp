@@ -4,11 +4,13 @@
 #include "clicks.h"
 #include "frmcheckspeech.h"
 #include "frmmain.h"
+#include "handoff.h"
 #include "programtable.h"
 #include "singleinstance.h"
 #include "windowtestsupport.h"
 
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -90,4 +92,72 @@ TEST(StartWhileStarting, TheSecondStartHandsItsBookOverAtOnceAndItOpensWhenTheCh
     EXPECT_TRUE(window->isVisible());
     window.reset();
     lock.unlock();
+}
+
+// The first reader cannot read its own book and ends after saying so; a book handed to it while it
+// said so opens in a reader of its own.
+TEST(StartWhileStarting, ABookHandedToAReaderWhoseStartFailsOpensInANewReader)
+{
+    SetQuietReaderSettings();
+    SaveSettings(kGroupAll);
+    const QString app = SetUpAppFolder();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVIO_READER_EXE), app + QStringLiteral("/Tavio")));
+    const QString folder = MakeTestFolder(QStringLiteral("books"));
+    const QString broken = folder + QStringLiteral("/broken.pfq");
+    WriteTestFile(broken, QByteArray(8192, 'x'));
+    const QString second = BookWithTextPages(folder, "second.pfq", 2);
+    const QString openLog = folder + QStringLiteral("/opened.log");
+    // The reader this process starts reports what it opens.
+    const QByteArray savedLog = qgetenv("TAVIO_READER_OPEN_LOG");
+    qputenv("TAVIO_READER_OPEN_LOG", openLog.toUtf8());
+
+    SingleInstanceLock lock(kProgramReader);
+    ASSERT_TRUE(lock.tryLock());
+    ClearPendingQuit();
+    auto window = std::make_unique<TFrm_main>(broken, false);
+    QProcess secondStart;
+    QProcessEnvironment env = ChildProgramEnvironment();
+    env.remove(QStringLiteral("TAVIO_READER_OPEN_LOG"));
+    secondStart.setProcessEnvironment(env);
+    secondStart.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+
+    bool said = false;
+    bool handedOver = false;
+    QElapsedTimer up;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (!said) {
+            said = true;
+            up.start();
+            secondStart.start(QStringLiteral(TAVIO_READER_EXE), { second });
+            return;
+        }
+        const bool ended = secondStart.state() == QProcess::NotRunning;
+        if (!ended && up.elapsed() < kStartMs)
+            return;
+        poll.stop();
+        handedOver = ended && secondStart.exitCode() == 0;
+        EXPECT_TRUE(ClickControl(box->buttons().value(0)));
+    });
+    poll.start();
+    EXPECT_FALSE(window->FormCreate());
+    poll.stop();
+    window.reset();
+    lock.unlock();
+    if (savedLog.isNull())
+        qunsetenv("TAVIO_READER_OPEN_LOG");
+    else
+        qputenv("TAVIO_READER_OPEN_LOG", savedLog);
+    ASSERT_TRUE(said) << "the reader said it cannot read its book";
+    ASSERT_TRUE(handedOver) << "the second start handed its book over while it said so";
+
+    EXPECT_TRUE(RunEventsUntil([&] { return LogLines(openLog) == QStringList { second }; }, kStartMs))
+        << LogLines(openLog).join(u' ').toStdString();
+    // That reader is closed as another program closes it.
+    EXPECT_EQ(SendCloseMessage(kProgramReader, kHandOffTimeoutMs, kStartMs), HandOffResult::Sent);
+    EXPECT_TRUE(RunEventsUntil([] { return FindProgramWindow(kProgramReader).isEmpty(); }, kStartMs));
 }
