@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -247,6 +249,43 @@ private:
     QStringList m_chosen;
 };
 
+// The caller's title as text above everything else, as the folder browser shows it: the window
+// caption alone lives in a frame that not every desktop draws. Qt's dialog lays itself out on one
+// grid, whose rows move down by one.
+void PutTitleAbove(QFileDialog& dialog, const QString& title)
+{
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid || title.isEmpty())
+        return;
+    struct Placed
+    {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    std::vector<Placed> placed;
+    int columns = 1;
+    while (grid->count() > 0) {
+        Placed p { nullptr, 0, 0, 1, 1 };
+        grid->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(0);
+        columns = std::max(columns, p.column + p.columnSpan);
+        placed.push_back(p);
+    }
+    std::vector<int> stretches;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        stretches.push_back(grid->rowStretch(row));
+    auto* label = new QLabel(title, &dialog);
+    label->setObjectName(QStringLiteral("browseTitle"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, columns);
+    for (const Placed& p : placed)
+        grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+    grid->setRowStretch(0, 0);
+    for (size_t row = 0; row < stretches.size(); ++row)
+        grid->setRowStretch(int(row) + 1, stretches[row]);
+}
+
 // A size as a Chinese desktop writes it: bytes in words, more in KB, MB, GB and TB of 1024 each
 // (Qt writes the SI symbol "kB" for its steps of 1024).
 QString ShownFileSize(qint64 bytes)
@@ -317,6 +356,11 @@ QStringList RunFileDialog(QWidget* parent, FileDialogKind kind, const QString& c
     case FileDialogKind::Folder:
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
+        // No folder, or one that is gone: where the folder browser's tree starts, the home
+        // folder, never the working folder the program happens to run in.
+        if (!NativeIsFolder(folder))
+            dialog.setDirectory(QDir::homePath());
+        PutTitleAbove(dialog, caption);
         break;
     }
     // A name to save under is typed: the list serves the dialogs that take what is there.

@@ -14,7 +14,8 @@ enum class FileDialogKind { Open, OpenMany, Save, SaveWithoutOverwritePrompt, Fo
 // the type of a folder in Chinese (the file list would take them from the environment's locale).
 // The open and folder dialogs list under their own list the entries Qt's list leaves out, whose
 // names are no UTF-8, shown in GBK; one chosen there comes back as an escaped path (nativepath.h).
-// The chosen paths; empty when cancelled. filter as QFileDialog takes it.
+// The folder dialog shows caption above its list too, and opens at the home folder when folder
+// names no existing folder. The chosen paths; empty when cancelled. filter as QFileDialog takes it.
 QStringList RunFileDialog(QWidget* parent, FileDialogKind kind, const QString& caption,
     const QString& folder = {}, const QString& filter = {});
 

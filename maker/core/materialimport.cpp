@@ -356,23 +356,10 @@ QByteArray ReadConverted(const QString& path)
     return text;
 }
 
-// Word 97-2003: catdoc. -w keeps paragraphs on one line (no wrapping at 72, no blank lines
-// between them); catdoc has no GBK output, so UTF-8 it is.
-QByteArray TextByCatdoc(const QString& absolutePath)
-{
-    const QString catdoc = QStandardPaths::findExecutable(QStringLiteral("catdoc"));
-    QByteArray output;
-    if (catdoc.isEmpty()
-        || !RunConverter(catdoc,
-            { QStringLiteral("-w"), QStringLiteral("-d"), QStringLiteral("utf-8"), absolutePath },
-            kConverterTimeoutMs, output))
-        return {};
-    return output;
-}
-
-// RTF through AbiWord, which keeps the text exactly as written (braces, runs of blanks, the
-// document's code page); UTF-8 out.
-QByteArray TextByAbiWord(const QString& absolutePath)
+// Word 97-2003 and RTF through AbiWord, which follows a Word document's piece table and drops
+// its field instructions, and keeps an RTF's text exactly as written (braces, runs of blanks, the
+// document's code page); UTF-8 out. importExtension names the reader AbiWord takes.
+QByteArray TextByAbiWord(const QString& absolutePath, const QString& importExtension)
 {
     const QString abiword = QStandardPaths::findExecutable(QStringLiteral("abiword"));
     if (abiword.isEmpty())
@@ -383,15 +370,15 @@ QByteArray TextByAbiWord(const QString& absolutePath)
     const QString target = work.filePath(QStringLiteral("text.txt"));
     QByteArray ignored;
     if (!RunConverter(abiword,
-            { QStringLiteral("--import-extension=rtf"), QStringLiteral("--to=txt"),
+            { QStringLiteral("--import-extension=") + importExtension, QStringLiteral("--to=txt"),
                 QStringLiteral("--to-name=") + target, absolutePath },
             kConverterTimeoutMs, ignored))
         return {};
     return ReadConverted(target);
 }
 
-// What catdoc cannot read (a ".docx" named ".doc", Word 6/95), and RTF where AbiWord is missing,
-// goes to LibreOffice when it is installed, with a private profile so that a running office of
+// A ".docx" named ".doc", and Word and RTF documents that AbiWord is missing for or cannot read,
+// go to LibreOffice when it is installed, with a private profile so that a running office of
 // the user is not disturbed.
 QByteArray TextByLibreOffice(const QString& absolutePath)
 {
@@ -435,19 +422,19 @@ QString ConvertWordToText(const QString& docPath, const QString& folder)
         absolute = copy;
     }
     QByteArray output;
-    switch (DocContentOf(FileHead(docPath))) {
+    const DocContent content = DocContentOf(FileHead(docPath));
+    switch (content) {
     case DocContent::Html:
         return ConvertHtmlToText(docPath, folder);
     case DocContent::Text:
-        // catdoc would read it as Latin-1 text; a GBK or UTF-8 text is read as such.
+        // A converter would read it as Latin-1 text; a GBK or UTF-8 text is read as such.
         return ConvertTextFile(docPath, folder, [](const AnsiString& text) { return text; });
     case DocContent::Rtf:
-        output = TextByAbiWord(absolute);
-        if (output.trimmed().isEmpty())
-            output = TextByLibreOffice(absolute);
-        break;
     case DocContent::Word:
-        output = TextByCatdoc(absolute);
+        // Never a converter that guesses at a Word document's text (one that reads its pieces
+        // as one run loses whole paragraphs to Latin noise and shows field instructions).
+        output = TextByAbiWord(
+            absolute, content == DocContent::Rtf ? QStringLiteral("rtf") : QStringLiteral("doc"));
         if (output.trimmed().isEmpty())
             output = TextByLibreOffice(absolute);
         break;

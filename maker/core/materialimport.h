@@ -69,9 +69,9 @@ inline constexpr char kMsgNotText[] = "%s的内容不是文字（像是图片或
 QString ConvertedTextPath(const QString& folder, const QString& sourcePath);
 
 // A Word document as GBK text in ConvertedTextPath(folder, docPath), by what the file holds:
-// Word 97-2003 through catdoc, and through LibreOffice when installed for what catdoc cannot
-// read (Word 6/95, a ".docx" named ".doc"); RTF through AbiWord, or LibreOffice, which keep its
-// text as written (catdoc drops its braces and pads its blanks); a web page through the HTML road;
+// Word 97-2003 and RTF through AbiWord, which keeps their text whole, and through LibreOffice
+// when installed for what AbiWord is missing for or cannot read; a ".docx" named ".doc" through
+// LibreOffice only; a web page through the HTML road;
 // anything else is read as the text file it is. Converters run as child processes (argument list,
 // absolute path, time limit, output cap). Characters GBK lacks become "?". Empty on any failure
 // (the window says kMsgConvertFailed).

@@ -66,6 +66,7 @@
 #include <QWheelEvent>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -197,6 +198,49 @@ TFrm_main::~TFrm_main()
 
 bool TFrm_main::FormCreate()
 {
+    // Listening before anything can ask a question: a second start while this one still asks
+    // hands its book over at once instead of taking this reader for one that is closing.
+    m_creating = true;
+    ListenForHandOffs();
+    const bool created = CreateParts();
+    m_creating = false;
+    const std::optional<AnsiString> handed = std::exchange(m_handedWhileCreating, std::nullopt);
+    if (!created) {
+        // This reader ends: the book it took from another start gets a reader of its own.
+        m_handOff->close();
+        if (handed)
+            RunProgram(kProgramReader, QStringList { FromAnsi(*handed) });
+        return false;
+    }
+    if (handed)
+        QTimer::singleShot(0, this, [this, text = *handed] { WMCopyData(0, text); });
+    if (m_closeWhileCreating)
+        QTimer::singleShot(0, this, [this] { close(); });
+    return true;
+}
+
+void TFrm_main::ListenForHandOffs()
+{
+    // A reader asked to close for an EXE book may still hold the name: it is taken once that one
+    // is gone.
+    m_handOff = new HandOffServer(this);
+    m_handOff->listenWhenFree(kProgramReader);
+    connect(m_handOff, &HandOffServer::copyDataReceived, this, [this](int code, const AnsiString& text) {
+        if (!m_creating)
+            WMCopyData(code, text);
+        else if (code == 0)
+            m_handedWhileCreating = text;
+    });
+    connect(m_handOff, &HandOffServer::closeRequested, this, [this] {
+        if (m_creating)
+            m_closeWhileCreating = true;
+        else
+            close();
+    });
+}
+
+bool TFrm_main::CreateParts()
+{
     // An EXE book is extracted into a private folder of this run.
     QString bookToOpen = m_startPath;
     if (m_exeBookRequested) {
@@ -269,13 +313,6 @@ bool TFrm_main::FormCreate()
     if (QAction* wallpaper = Action("ANoWallpaper"))
         wallpaper->setChecked(!TavioSet.ShowWallpaper);
 
-    // The hand-off endpoint: other readers hand their books to this window. A reader asked to
-    // close for an EXE book may still hold the name: it is taken once that one is gone.
-    m_handOff = new HandOffServer(this);
-    m_handOff->listenWhenFree(kProgramReader);
-    connect(m_handOff, &HandOffServer::copyDataReceived, this,
-        [this](int code, const AnsiString& text) { WMCopyData(code, text); });
-    connect(m_handOff, &HandOffServer::closeRequested, this, [this] { close(); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); });
 
     m_actionTimer = new QTimer(this);

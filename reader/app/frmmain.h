@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class HandOffServer;
 class QAction;
@@ -136,6 +137,9 @@ private:
     void BuildBottomBar();
     void BuildMenus();
     void BuildSpeech();
+    // The steps of FormCreate after the hand-off endpoint listens.
+    bool CreateParts();
+    void ListenForHandOffs();
     void BuildMusic();
     void BuildWebsiteBar();
     void ShowPopPage(const QPoint& globalPos);
@@ -163,6 +167,11 @@ private:
     QMenu* Pop_page = nullptr;
     TReaderTray* m_tray = nullptr; // the icon, Pop_tray, ASysShow and ASyshide
     HandOffServer* m_handOff = nullptr;
+    // While FormCreate runs (its start-up questions may be up), what other programs send waits:
+    // the last book handed over opens, and a close request closes, once the window is made.
+    bool m_creating = false;
+    std::optional<AnsiString> m_handedWhileCreating;
+    bool m_closeWhileCreating = false;
     QTimer* m_actionTimer = nullptr;
     TAutoPageTurn* m_autoPage = nullptr; // ASysAutoPage and Timer_autopage
     TReaderBookCommands* m_bookCommands = nullptr;

@@ -67,12 +67,14 @@ void TColumnPanel::SetPicture(const QImage& picture, int scale)
     update();
 }
 
-void TColumnPanel::paintEvent(QPaintEvent* event)
+void TColumnPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QColor shadow = palette().color(QPalette::Dark);
     if (m_picture.isNull()) {
-        GradientFillRect(painter, event->rect(), Qt::white, 0, shadow);
+        // Over the whole column, clipped to what is repainted: a gradient over the repainted
+        // rectangle alone would start afresh in every button the mouse crossed.
+        GradientFillRect(painter, rect(), Qt::white, 0, shadow);
         return;
     }
     painter.fillRect(rect(), palette().color(QPalette::Window));

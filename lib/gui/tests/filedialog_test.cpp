@@ -382,3 +382,53 @@ TEST(FileDialog, FolderEnteredFromTheList_showsItsNamesAndTheDialogsOwnRowWinsWh
     EXPECT_TRUE(atTop.isEmpty());
     EXPECT_EQ(inside, QStringList { Gbk(kOldBook) });
 }
+
+// The folder dialog opens where the folder browser's tree starts when it is given no folder or one
+// that is gone, never in the working folder, and shows its caller's title above the folders.
+TEST(FileDialog, FolderDialog_startsAtHomeWithoutAFolderAndShowsTheTitleAboveTheList)
+{
+    InstallQtTranslations();
+    const QString given = MakeTestFolder(QStringLiteral("given-folder"));
+    const QString working = MakeTestFolder(QStringLiteral("working-folder"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working));
+    const struct
+    {
+        const char* name;
+        QString folder;
+        QString opensAt;
+    } cases[] = {
+        { "no folder", QString(), QDir::homePath() },
+        { "a folder that is gone", given + QStringLiteral("/不在了"), QDir::homePath() },
+        { "an existing folder", given, given },
+    };
+    const QString title = QStringLiteral("将制作的书籍保存到...");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString opened;
+        QString shownTitle;
+        bool titleAboveList = false;
+        WhenModal([&](QWidget* modal) {
+            const RejectLeftOpen guard(modal);
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            opened = QDir::cleanPath(dialog->directory().absolutePath());
+            auto* label = dialog->findChild<QLabel*>(QStringLiteral("browseTitle"));
+            auto* list = dialog->findChild<QWidget*>(QStringLiteral("listView"));
+            ASSERT_NE(label, nullptr);
+            ASSERT_NE(list, nullptr);
+            if (label->isVisible())
+                shownTitle = label->text();
+            titleAboveList = label->mapTo(dialog, QPoint(0, label->height())).y()
+                <= list->mapTo(dialog, QPoint(0, 0)).y();
+            ClickControl(dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+                             ->button(QDialogButtonBox::Cancel));
+        });
+        EXPECT_TRUE(AskExistingFolder(nullptr, title, c.folder).isEmpty());
+        EXPECT_EQ(opened, QDir::cleanPath(c.opensAt));
+        EXPECT_EQ(shownTitle, title);
+        EXPECT_TRUE(titleAboveList);
+    }
+    EXPECT_TRUE(QDir::setCurrent(before));
+}

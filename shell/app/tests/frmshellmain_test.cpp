@@ -26,10 +26,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -77,11 +79,12 @@ void ClickBox(QWidget* widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
 }
 
-// The copy of the built default skin, so that the skins menu has a real skin to offer.
-void CopyBuiltSkin(const QString& appFolder)
+// The copy of a built skin (the default one unless named), so that the skins menu has a real skin
+// to offer.
+void CopyBuiltSkin(const QString& appFolder, const QString& skin = QStringLiteral("Tavio"))
 {
-    const QString from = QStringLiteral(TAVIO_APP_DIR "/skin/Tavio");
-    const QString to = appFolder + QStringLiteral("/skin/Tavio");
+    const QString from = QStringLiteral(TAVIO_APP_DIR "/skin/") + skin;
+    const QString to = appFolder + QStringLiteral("/skin/") + skin;
     ASSERT_TRUE(QDir().mkpath(to));
     for (const QString& name : QDir(from).entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(from + u'/' + name, to + u'/' + name)) << name.toStdString();
@@ -162,6 +165,64 @@ TEST_F(ShellMainWindow, ColumnButtons_switchPagesWithTheirToolbars)
     EXPECT_EQ(Find<QStackedWidget>("pnl_toolbar")->currentWidget(), Find<QWidget>("pnl_toolbarweb"));
     ASSERT_NE(window->WebView(), nullptr);
     EXPECT_EQ(window->NcSBar()->Caption(), U("没有设定Tavio网站的地址。"));
+}
+
+// A skin without a column picture fills the column with one gradient: a button the mouse crossed
+// repaints its part of the column with that gradient's own colours, not with a gradient of its own.
+TEST_F(ShellMainWindow, ColumnGradientOfASkinWithoutPicture_staysOneAfterTheMouseCrossesAButton)
+{
+    CopyBuiltSkin(app, QStringLiteral("Jade"));
+    TavioSet.skinname = "Jade";
+    Create();
+    auto* column = Find<QWidget>("Pnl_Column");
+    TQvHotButton* button = Button("spd_colfolder", column);
+    ASSERT_NE(button, nullptr);
+    // The column's paints, and the rectangle of the last one.
+    struct PaintCount : QObject
+    {
+        int paints = 0;
+        QRect last;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                ++paints;
+                last = static_cast<QPaintEvent*>(event)->rect();
+            }
+            return false;
+        }
+    } counter;
+    column->installEventFilter(&counter);
+    const QRect buttonArea(button->mapTo(column, QPoint(0, 0)), button->size());
+    const auto shownColumn = [&] {
+        const QPoint at = column->mapTo(window.get(), QPoint(0, 0));
+        return window->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), column->width(), column->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+
+    // In and out again, as a mouse passes; each time the button's part of the column is painted.
+    const QPoint away(column->width() / 2, column->height() - 5);
+    QTest::mouseMove(column, away);
+    for (const QPoint to : { buttonArea.center(), away }) {
+        const int before = counter.paints;
+        QTest::mouseMove(column, to);
+        ASSERT_TRUE(RunEventsUntil([&] { return counter.paints > before; }));
+        EXPECT_TRUE(buttonArea.contains(counter.last)) << "only the button's part was repainted";
+    }
+    const QImage crossed = shownColumn();
+
+    const int before = counter.paints;
+    column->update();
+    ASSERT_TRUE(RunEventsUntil([&] { return counter.paints > before && counter.last == column->rect(); }));
+    const QImage whole = shownColumn();
+    ASSERT_EQ(crossed.size(), column->size());
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            differing += crossed.pixel(x, y) != whole.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "pixels of the column that differ from one painted whole";
+    column->removeEventFilter(&counter);
 }
 
 TEST_F(ShellMainWindow, ForumWithoutAHost_saysSoFromTheFirstClickOn)
