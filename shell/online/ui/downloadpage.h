@@ -32,6 +32,8 @@ public:
     // (case-blind) is selected, else the copy is appended; then its download starts.
     void AdoptBook(std::unique_ptr<TSearchObj> chosen, const QString& keyword);
     void StartBookDownload(TSearchObj* book);
+    // Stops the selected book when it is the one downloading.
+    void StopBookDownload();
     TSearchObj* FindDownloadBook(const AnsiString& url) const;
     TSearchObj* SelectedBook() const;
     QString DownloadedTextPath() const;
@@ -49,8 +51,9 @@ public:
 
     // The chapter text, which the chapter viewer dresses with its tools.
     QPlainTextEdit* SynEdit1 = nullptr;
-    // The page's actions by objectName ("ADownload", "AOpendownloadbook", "AMakeDownloadBook",
-    // "AOpendownloadTxt", "ASaveDownloadtxt"), for the main window's tool bar and the viewer's menu.
+    // The page's actions by objectName ("ADownload", "AStopDownload", "AOpendownloadbook",
+    // "AMakeDownloadBook", "AOpendownloadTxt", "ASaveDownloadtxt"), for the main window's tool bar and the
+    // viewer's menu.
     QAction* Action(const char* name) const { return m_actions.Action(name); }
 
 Q_SIGNALS:
@@ -66,6 +69,7 @@ private:
     QPushButton* SpeedButton2 = nullptr; // 上一章
     TActionCollection m_actions { this };
     QAction* ADownload = nullptr;
+    QAction* AStopDownload = nullptr; // enabled while the selected book downloads
     QAction* AOpendownloadbook = nullptr;
     QAction* AMakeDownloadBook = nullptr;
     QAction* AOpendownloadTxt = nullptr;
