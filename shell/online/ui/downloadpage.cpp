@@ -17,9 +17,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -114,9 +114,11 @@ TDownloadPage::TDownloadPage(const OnlineSettingsSource& source, const QString& 
     top->addWidget(SpeedButton2);
     top->addWidget(SpeedButton1);
     viewerLayout->addLayout(top);
-    SynEdit1 = new QPlainTextEdit(viewer);
+    SynEdit1 = new QTextEdit(viewer);
     SynEdit1->setObjectName(QStringLiteral("SynEdit1"));
     SynEdit1->setReadOnly(true);
+    // A plain-text view would ignore the viewer's line spacing; text still goes in only as plain.
+    SynEdit1->setAcceptRichText(false);
     viewerLayout->addWidget(SynEdit1, 1);
     lowerLayout->addWidget(viewer, 2);
 

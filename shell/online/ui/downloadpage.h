@@ -12,7 +12,7 @@
 
 class QAction;
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -49,8 +49,8 @@ public:
     // How the text file is opened with the desktop's default program; tests replace it.
     std::function<bool(const QString& path)> OpenFileWithDesktop;
 
-    // The chapter text, which the chapter viewer dresses with its tools.
-    QPlainTextEdit* SynEdit1 = nullptr;
+    // The chapter text, which the chapter viewer dresses with its tools; always set as plain text.
+    QTextEdit* SynEdit1 = nullptr;
     // The page's actions by objectName ("ADownload", "AStopDownload", "AOpendownloadbook",
     // "AMakeDownloadBook", "AOpendownloadTxt", "ASaveDownloadtxt"), for the main window's tool bar and the
     // viewer's menu.
