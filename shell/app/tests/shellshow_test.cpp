@@ -24,8 +24,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>

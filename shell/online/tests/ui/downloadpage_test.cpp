@@ -11,9 +11,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
