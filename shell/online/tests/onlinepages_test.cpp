@@ -229,6 +229,8 @@ TEST(PageToAnsi, CharsetFromMarkHeaderOrMeta_table)
         { "GB18030 is taken as GBK", gbk, "text/html; charset=gb18030", "gb18030", gbk },
         { "Latin-1", "caf\xE9", "text/plain; charset=ISO-8859-1", "iso-8859-1", Gbk("café") },
         { "an unknown name: the bytes", gbk, "text/html; charset=x-nothing", "x-nothing", gbk },
+        { "Big5 named by meta", "<meta charset=big5>\xA4\xA4\xA4\xE5", "text/html", "big5",
+            "<meta charset=big5>" + Gbk("中文") },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PageCharset(c.body, c.contentType), c.charset) << c.name;
