@@ -532,6 +532,7 @@ TEST_F(ShellMainWindow, ChapterViewer_colourSizeAndSchemeMenus)
         EXPECT_EQ(
             (spaced[i] - spaced[i - 1]) - (unspaced[i] - unspaced[i - 1]), TChapterViewer::kExtraLineSpacing)
             << i;
+    window->grab().save(TestOutputFolder() + QStringLiteral("/chapterviewer.png"));
     window->hide();
 
     // A font that is not installed leaves the list without a selection.

@@ -406,10 +406,11 @@ TEST_F(ChapterDownload, UserStop_interruptsWhatHadNotEndedAndFreesTheManager)
                 book->Chapters()->Item(i)->State(), i == 0 && c.firstChapterFast ? csDone : csInterrupted)
                 << i;
         EXPECT_EQ(QFile::exists(app + QStringLiteral("txt/书.txt")), c.file);
-        // Nothing the stopped download left in the event loop starts anything.
-        const qsizetype requests = service.server.requests().size();
+        // Nothing the stopped download left in the event loop starts anything: the chapters that
+        // had not started are never asked for.
         RunEventsUntil([] { return false; }, 300);
-        EXPECT_EQ(service.server.requests().size(), requests);
+        for (int i = c.listDrips ? 1 : 7; i <= 8; ++i)
+            EXPECT_EQ(service.server.count(QStringLiteral("/book/chapter_%1.html").arg(i)), 0) << i;
         EXPECT_EQ(book->DownloadState, c.bookState);
     }
     service.dripping.clear();
