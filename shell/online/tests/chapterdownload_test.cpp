@@ -419,3 +419,65 @@ TEST_F(ChapterDownload, UserStop_interruptsWhatHadNotEndedAndFreesTheManager)
     ASSERT_TRUE(Download(next.get()));
     EXPECT_EQ(next->DownloadState, bsDone);
 }
+
+TEST_F(ChapterDownload, OneChapterServedBadly_table)
+{
+    enum class Serving { Drip, SelfRedirect, MetaCharsetOnly, Missing, Slow };
+    const struct
+    {
+        const char* name;
+        Serving serving;
+        quint8 state; // of chapter 2 at the end
+        int requests; // for chapter 2's address
+    } cases[] = {
+        { "drip", Serving::Drip, csFailed, 3 },
+        { "302 to itself", Serving::SelfRedirect, csFailed, 3 },
+        { "UTF-8 named by meta only", Serving::MetaCharsetOnly, csDone, 1 },
+        { "404", Serving::Missing, csFailed, 3 },
+        { "slow", Serving::Slow, csDone, 1 },
+    };
+    settings.TotalTimeoutMs = 700;
+    downloader = std::make_unique<TChapterDownloader>(settings, app);
+    QObject::connect(downloader.get(), &TChapterDownloader::bookFinished, downloader.get(),
+        [this](TSearchObj*) { ++finished; });
+    const QString path = QStringLiteral("/book/chapter_2.html");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.server.clearRequests();
+        Response r;
+        r.body = "<html><head></head><body><div id=\"contTxt1\"><p>" + Gbk("第二章的正文")
+            + "</p></div></body></html>";
+        switch (c.serving) {
+        case Serving::Drip:
+            BookService::Drip(r);
+            break;
+        case Serving::SelfRedirect:
+            r.status = 302;
+            r.extraHeaders = "Location: " + service.server.url(path).toEncoded() + "\r\n";
+            break;
+        case Serving::MetaCharsetOnly:
+            r.body = FromAnsi(r.body).toUtf8().replace("<head>", "<head><meta charset=\"utf-8\">");
+            r.contentType = "text/html";
+            break;
+        case Serving::Missing:
+            r.status = 404;
+            break;
+        case Serving::Slow:
+            r.delayMs = 100;
+            r.pieces = 3;
+            r.pieceDelayMs = 60;
+            break;
+        }
+        service.server.setRoute(path, r);
+        auto book = Book(3);
+        ASSERT_TRUE(Download(book.get()));
+        const TSearchChapter* second = book->Chapters()->Item(1);
+        EXPECT_EQ(second->State(), c.state);
+        EXPECT_EQ(service.server.count(path), c.requests);
+        EXPECT_EQ(book->DownloadState, c.state == csDone ? bsDone : bsPartial);
+        const AnsiString text = ReadTestFile(app + QStringLiteral("txt/书.txt"));
+        EXPECT_EQ(text.contains(Gbk("第二章的正文")), c.state == csDone);
+        EXPECT_FALSE(text.contains("</p>"));
+        EXPECT_TRUE(text.contains(Gbk("正文3")));
+    }
+}
