@@ -13,9 +13,9 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace {
@@ -46,7 +46,7 @@ TChapterViewer::TChapterViewer(TDownloadPage& page)
     , m_actions(page.SynEdit1)
 {
     SynEdit1 = page.SynEdit1;
-    SynEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    SynEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
     SynEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ColorDialog = [this](const QColor& initial, const QString& title) {
         return QColorDialog::getColor(initial, SynEdit1->window(), title);
@@ -126,7 +126,7 @@ TChapterViewer::TChapterViewer(TDownloadPage& page)
         Pop_text->popup(SynEdit1->viewport()->mapToGlobal(pos));
     });
     // Every chapter shown arrives as a new text; the spacing goes with each.
-    connect(SynEdit1, &QPlainTextEdit::textChanged, this, &TChapterViewer::ApplyLineSpacing);
+    connect(SynEdit1, &QTextEdit::textChanged, this, &TChapterViewer::ApplyLineSpacing);
 }
 
 void TChapterViewer::SetUp()

@@ -11,7 +11,7 @@
 class QActionGroup;
 class QComboBox;
 class QMenu;
-class QPlainTextEdit;
+class QTextEdit;
 class QToolButton;
 class QWidget;
 class TDownloadPage;
@@ -60,7 +60,7 @@ private:
     QMenu* Pop_fontsize = nullptr;
     QMenu* Pop_theme = nullptr;
     QMenu* Pop_text = nullptr;
-    QPlainTextEdit* SynEdit1 = nullptr;
+    QTextEdit* SynEdit1 = nullptr;
 
     TDownloadPage& m_page;
     TActionCollection m_actions; // of the text view: its pop-up menu's own commands

@@ -329,6 +329,8 @@ void TFrm_Shellmain::MakeToolbars()
         { glyphed(HotButton(host, "spd_searchbook", m_actions.Action("ASearchBook")),
               QStyle::SP_FileDialogContentsView),
             glyphed(HotButton(host, "spd_download", Download->Action("ADownload")), QStyle::SP_ArrowDown),
+            glyphed(HotButton(host, "spd_stopdownload", Download->Action("AStopDownload")),
+                QStyle::SP_BrowserStop),
             glyphed(
                 HotButton(host, "spd_readbook", Download->Action("AOpendownloadbook")), QStyle::SP_FileIcon),
             glyphed(HotButton(host, "spd_opentext", Download->Action("AOpendownloadTxt")),

@@ -655,6 +655,41 @@ std::vector<AnsiString> ShelfModel::FollowRecentList(
     return list;
 }
 
+void ShelfModel::FollowRecentPaths(const std::function<QString(const QString&)>& newPathOf)
+{
+    // A path GBK cannot write would name another file in the list: such an entry goes.
+    const auto gone = [&](const QString& path) {
+        const QString moved = newPathOf(path);
+        return !moved.isEmpty() && !HasAnsiForm(moved);
+    };
+    auto& entries = m_recent->children;
+    for (int row = int(entries.size()) - 1; row >= 0; --row) {
+        ShelfNode* entry = entries[size_t(row)].get();
+        const QString moved = newPathOf(entry->reco.Path);
+        if (moved.isEmpty())
+            continue;
+        if (gone(entry->reco.Path)) {
+            RemoveNode(entry);
+            continue;
+        }
+        entry->reco.Path = moved;
+        emit dataChanged(IndexOf(entry, 0), IndexOf(entry, kColumnCount - 1));
+    }
+    // The list of the settings file too, read or not: else the next copy would drop the entry.
+    EditRecentFiles([&](std::vector<AnsiString>& list) {
+        std::vector<AnsiString> followed;
+        for (const AnsiString& stored : list) {
+            const QString path = FromAnsi(stored);
+            const QString moved = newPathOf(path);
+            if (moved.isEmpty())
+                followed.push_back(stored);
+            else if (!gone(path))
+                followed.push_back(ToAnsi(moved));
+        }
+        list = std::move(followed);
+    });
+}
+
 void ShelfModel::ClearRecent()
 {
     auto& entries = m_recent->children;
@@ -755,6 +790,9 @@ bool ShelfModel::RenameFolder(const QModelIndex& index, const QString& newName)
     node->reco.Path = newPrefix;
     node->reco.Title = FolderTitle(newName);
     ReplacePathPrefix(*node, oldPrefix, newPrefix);
+    FollowRecentPaths([&](const QString& path) {
+        return path.startsWith(oldPrefix) ? newPrefix + path.mid(oldPrefix.size()) : QString();
+    });
     emit dataChanged(IndexOf(node, 0), IndexOf(node, kColumnCount - 1));
     if (!node->children.empty()) {
         // Paths of the whole branch may have changed: let the views repaint it.
@@ -826,6 +864,7 @@ QModelIndex ShelfModel::MoveBookNode(const QModelIndex& book, const QModelIndex&
     if (!Report(moved))
         return {};
     node->reco.Path = moved.path;
+    FollowRecentPaths([&](const QString& path) { return path == source ? moved.path : QString(); });
     if (folder->read) {
         const QModelIndex from = IndexOf(node->parent);
         const QModelIndex to = IndexOf(folder);

@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -165,6 +166,9 @@ private:
     // Makes the recent branch show the stored list (first put first, when given), eight entries at
     // most, and gives the list it now shows.
     std::vector<AnsiString> FollowRecentList(const std::vector<AnsiString>& stored, const QString& first);
+    // Recent entries, shown and stored, whose path newPathOf maps to a new one ("" for no change)
+    // take it: a book moved or a folder renamed on the shelf stays in the list.
+    void FollowRecentPaths(const std::function<QString(const QString&)>& newPathOf);
     // Shows what went wrong in a disk step; true when it succeeded.
     bool Report(const ShelfDiskStep& step);
     ShelfNode* Root(int row) const;

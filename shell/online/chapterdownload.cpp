@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 TChapterDownloader::TChapterDownloader(
     const OnlineSettingsSource& source, const QString& appFolder, QObject* parent)
     : QObject(parent)
@@ -46,15 +48,24 @@ bool TChapterDownloader::StartBookDownload(TSearchObj* book)
     freeThreads();
     m_settings = m_source();
     m_busy = true;
+    ++m_generation;
+    m_nextBatchQueued = false;
     m_current = book;
     m_batchSize = m_batchFirst = m_batchCount = m_nextChapter = 0;
     book->OnChaptersListed = nullptr;
     book->ResetChapters();
     book->DownloadState = bsDownloading;
     Q_EMIT bookStateChanged(book);
-    book->OnChaptersListed = [this](void*) {
-        // Fired inside the list worker's reply handler: batches start from the event loop.
-        QMetaObject::invokeMethod(this, &TChapterDownloader::startDownloadBatches, Qt::QueuedConnection);
+    book->OnChaptersListed = [this, generation = m_generation](void*) {
+        // Fired inside the list worker's reply handler: batches start from the event loop, and
+        // only for the download that listed them.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation == m_generation)
+                    startDownloadBatches();
+            },
+            Qt::QueuedConnection);
     };
     m_listThread = std::make_unique<TSearchChapterThread>(book, m_settings);
     connect(
@@ -137,23 +148,47 @@ void TChapterDownloader::retryChapterDownload(TSearchChapter* chapter)
     startChapterThread(chapter);
 }
 
+namespace {
+
+bool ChapterEnded(const TSearchChapter* chapter)
+{
+    return chapter->State() == csDone || chapter->State() == csFailed;
+}
+
+} // namespace
+
 void TChapterDownloader::chapterStateChanged_(TSearchChapter* chapter)
 {
     Q_EMIT chapterStateChanged(chapter);
     TSearchObj* book = chapter->Owner() ? chapter->Owner()->Owner() : nullptr;
-    if (!book)
+    if (!book || m_stopping)
         return;
     updateBookDownloadState(book);
     if (book != m_current || !m_busy || m_nextBatchQueued || m_batchCount == 0)
         return;
+    // A batch is over once each of its chapters has ended its first try: a retry (bounded by the
+    // total time-out like any request) runs beside the next batch instead of holding it.
+    const TSearchChapters* chapters = book->Chapters();
     for (int i = m_batchFirst; i < m_batchFirst + m_batchCount; ++i) {
-        const quint8 state = book->Chapters()->Item(i)->State();
-        if (state != csDone && state != csFailed)
+        const TSearchChapter* member = chapters->Item(i);
+        if (!ChapterEnded(member) && member->Retries == 0)
             return;
+    }
+    // The book ends when every chapter is done or failed, retries included.
+    if (m_nextChapter >= chapters->Count()) {
+        for (qsizetype i = 0; i < chapters->Count(); ++i)
+            if (!ChapterEnded(chapters->Item(i)))
+                return;
     }
     // After the handler of the worker that ended the batch has returned.
     m_nextBatchQueued = true;
-    QMetaObject::invokeMethod(this, &TChapterDownloader::nextBatch, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = m_generation] {
+            if (generation == m_generation)
+                nextBatch();
+        },
+        Qt::QueuedConnection);
 }
 
 void TChapterDownloader::nextBatch()
@@ -161,7 +196,7 @@ void TChapterDownloader::nextBatch()
     m_nextBatchQueued = false;
     if (!m_busy || !m_current)
         return;
-    freeThreads();
+    freeEndedThreads();
     const int count = int(m_current->Chapters()->Count());
     const int left = count - m_nextChapter;
     if (left <= 0) {
@@ -217,6 +252,20 @@ void TChapterDownloader::finishBook()
     Q_EMIT bookFinished(book);
 }
 
+void TChapterDownloader::freeEndedThreads()
+{
+    // From the event loop only: no worker is inside its own signal then.
+    const auto ended = std::remove_if(
+        m_threads.begin(), m_threads.end(), [](const std::unique_ptr<TDownloadContentThread>& thread) {
+            if (thread->Running())
+                return false;
+            if (thread->Chapter() && thread->Chapter()->Thread == thread.get())
+                thread->Chapter()->Thread = nullptr;
+            return true;
+        });
+    m_threads.erase(ended, m_threads.end());
+}
+
 void TChapterDownloader::freeThreads()
 {
     for (auto& thread : m_threads) {
@@ -235,8 +284,41 @@ int TChapterDownloader::RunningThreads() const
     return running;
 }
 
+void TChapterDownloader::StopBookDownload()
+{
+    if (!m_busy || !m_current)
+        return;
+    TSearchObj* book = m_current;
+    if (m_listThread) {
+        m_listThread->Terminate();
+        m_listThread.release()->deleteLater(); // a stop pressed from inside its report
+    }
+    book->OnChaptersListed = nullptr;
+    freeThreads();
+    ++m_generation; // what the event loop still holds for this download is void
+    m_batchCount = 0;
+    // What had not ended is interrupted; the book's state and text follow once, at the end.
+    m_stopping = true;
+    TSearchChapters* chapters = book->Chapters();
+    for (qsizetype i = 0; i < chapters->Count(); ++i) {
+        TSearchChapter* chapter = chapters->Item(i);
+        chapter->OnError = nullptr;
+        if (!ChapterEnded(chapter))
+            chapter->SetState(csInterrupted);
+    }
+    m_stopping = false;
+    if (chapters->Count() == 0) {
+        book->DownloadState = bsFailed;
+        Q_EMIT bookStateChanged(book);
+    } else {
+        updateBookDownloadState(book);
+    }
+    finishBook();
+}
+
 void TChapterDownloader::StopAll()
 {
+    ++m_generation;
     m_listThread.reset();
     freeThreads();
     // Once a download has ended its book may be gone: only a running one is touched.

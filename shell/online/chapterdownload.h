@@ -13,8 +13,9 @@ class TSearchChapterThread;
 class TSearchObj;
 
 // Downloads one book at a time, chapter by chapter, into appFolder + "txt/<title>.txt".
-// Chapters start in batches of up to six; a batch ends when each of its chapters is done or
-// failed, retries included, and the next batch starts from the event loop after that. One busy
+// Chapters start in batches of up to six; a batch ends when each of its chapters has ended its
+// first try (done, failed, or being retried), and the next batch starts from the event loop after
+// that, beside the retries; the book ends when every chapter is done or failed. One busy
 // flag guards starting and resetting: while a book downloads no other book starts and its
 // chapters are not reset. The books belong to the caller and must outlive the download (or
 // StopAll first); the workers belong to this object.
@@ -49,6 +50,10 @@ public:
     int NextChapter() const { return m_nextChapter; }
     // Chapter workers with a request in flight.
     int RunningThreads() const;
+    // The user's stop: the book's workers end at once, its chapters not yet done or failed become
+    // "中断", its state and text follow from the chapters (no chapters: "失败"), and the manager
+    // is free again (bookFinished).
+    void StopBookDownload();
     // Ends every worker at once; the download stops where it is and the manager is free again.
     void StopAll();
 
@@ -79,6 +84,7 @@ private:
     void writeText(TSearchObj* book);
     void finishBook();
     void freeThreads();
+    void freeEndedThreads();
 
     OnlineSettingsSource m_source;
     TOnlineBookSettings m_settings; // of the book that downloads, as they were at its start
@@ -86,6 +92,9 @@ private:
     TSearchObj* m_current = nullptr;
     bool m_busy = false;
     bool m_nextBatchQueued = false;
+    bool m_stopping = false;
+    // Counts the downloads started and stopped: a queued step of an older one does nothing.
+    quint64 m_generation = 0;
     int m_batchSize = 0;
     int m_batchFirst = 0;
     int m_batchCount = 0;

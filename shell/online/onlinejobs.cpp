@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 namespace {
 
@@ -52,7 +53,16 @@ TOnlineRequest::TOnlineRequest(const TOnlineBookSettings& settings, QObject* par
     : QObject(parent)
     , m_settings(settings)
     , m_client(new QNetworkAccessManager(this))
+    , m_deadline(new QTimer(this))
 {
+    m_deadline->setSingleShot(true);
+    // The inactivity time-out never fires while a host drips a byte now and then.
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        if (!m_reply)
+            return;
+        m_overTime = true;
+        m_reply->abort();
+    });
 }
 
 TOnlineRequest::~TOnlineRequest()
@@ -77,12 +87,23 @@ void TOnlineRequest::watch(QNetworkReply* reply)
     Q_EMIT status(QStringLiteral("正在连接 %1...").arg(reply->url().host()));
     const QUrl base = OnlineBaseUrl(m_settings.BaseAddress);
     m_redirectRefused = false;
+    m_redirectLoop = false;
+    m_overTime = false;
+    m_visited = { reply->url().adjusted(QUrl::NormalizePathSegments) };
     connect(reply, &QNetworkReply::redirected, this, [this, base](const QUrl& target) {
-        if (m_reply && IsServiceUrl(base, target)) {
-            Q_EMIT m_reply->redirectAllowed();
-        } else if (m_reply) {
+        if (!m_reply)
+            return;
+        const QUrl hop = target.adjusted(QUrl::NormalizePathSegments);
+        if (!IsServiceUrl(base, target)) {
             m_redirectRefused = true;
             m_reply->abort();
+        } else if (m_visited.contains(hop)) {
+            // Going round would only end at the redirect cap, with an empty answer.
+            m_redirectLoop = true;
+            m_reply->abort();
+        } else {
+            m_visited.append(hop);
+            Q_EMIT m_reply->redirectAllowed();
         }
     });
     connect(reply, &QNetworkReply::readyRead, this, [this] {
@@ -104,6 +125,8 @@ void TOnlineRequest::watch(QNetworkReply* reply)
         Q_EMIT progress(received, announced ? total : -1);
     });
     connect(reply, &QNetworkReply::finished, this, &TOnlineRequest::finish);
+    if (m_settings.TotalTimeoutMs > 0)
+        m_deadline->start(m_settings.TotalTimeoutMs);
 }
 
 void TOnlineRequest::finish()
@@ -112,17 +135,27 @@ void TOnlineRequest::finish()
     if (!reply)
         return;
     m_reply = nullptr;
+    m_deadline->stop();
     reply->deleteLater();
     if (!m_tooLarge && reply->error() == QNetworkReply::NoError)
         m_body += reply->read(m_settings.MaxResponseBytes + 1 - m_body.size());
     if (m_body.size() > m_settings.MaxResponseBytes)
         m_tooLarge = true;
-    const bool ok = !m_tooLarge && reply->error() == QNetworkReply::NoError;
+    // A redirect that was not followed (no Location, a 304) brought no page either.
+    const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool pageStatus = !httpStatus.isValid() || (httpStatus.toInt() >= 200 && httpStatus.toInt() <= 299);
+    const bool ok = !m_tooLarge && reply->error() == QNetworkReply::NoError && pageStatus;
     QString error;
     if (m_tooLarge)
         error = QStringLiteral("回应太大（超过 %1 字节）").arg(m_settings.MaxResponseBytes);
+    else if (m_overTime)
+        error = QStringLiteral("网上书库在%1秒内没有传完回应").arg((m_settings.TotalTimeoutMs + 999) / 1000);
     else if (m_redirectRefused)
         error = QStringLiteral("网上书库把请求转到了书库以外的地址");
+    else if (m_redirectLoop || reply->error() == QNetworkReply::TooManyRedirectsError)
+        error = QStringLiteral("网上书库把请求转来转去，没有转到网页");
+    else if (reply->error() == QNetworkReply::NoError && !pageStatus)
+        error = QStringLiteral("网上书库回答 %1，没有网页").arg(httpStatus.toInt());
     else if (!ok)
         error = ReplyErrorText(*reply, m_settings.TimeoutMs);
     const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
@@ -160,6 +193,7 @@ void TOnlineRequest::PostForm(const QUrl& url, const QList<QPair<QByteArray, QBy
 void TOnlineRequest::Abort()
 {
     QNetworkReply* reply = std::exchange(m_reply, nullptr);
+    m_deadline->stop();
     if (!reply)
         return;
     reply->disconnect(this);

@@ -11,6 +11,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 class QHttpMultiPart;
+class QTimer;
 class TSearchChapter;
 class TSearchEngines;
 class TSearchObj;
@@ -19,10 +20,11 @@ class TSearchObj;
 // asynchronous reply at a time (no threads): "running" is a reply in flight, Terminate() aborts
 // it at once and nothing is reported afterwards. Each owns its network client.
 
-// One capped request: time-out, redirects limited and never to a less safe scheme, answers above
-// MaxResponseBytes cut off as an error. Calls done(ok, body, contentType, errorText) once; the
-// error text says in the user's words what failed (no answer in time, too large an answer, a
-// redirect out of the service, the network's own error).
+// One capped request: an inactivity time-out and a total one, redirects limited, only within the
+// service and never back to an address already visited, answers above MaxResponseBytes cut off as
+// an error, an answer that is no 2xx an error. Calls done(ok, body, contentType, errorText) once;
+// the error text says in the user's words what failed (no answer in time, not complete in time,
+// too large an answer, a redirect out of the service or in a circle, the network's own error).
 class TOnlineRequest : public QObject
 {
     Q_OBJECT
@@ -49,9 +51,13 @@ private:
     TOnlineBookSettings m_settings;
     QNetworkAccessManager* m_client;
     QNetworkReply* m_reply = nullptr;
+    QTimer* m_deadline; // the total time-out of the reply in flight
+    QList<QUrl> m_visited; // the addresses of the reply in flight, redirects included
     QByteArray m_body;
     bool m_tooLarge = false;
     bool m_redirectRefused = false;
+    bool m_redirectLoop = false;
+    bool m_overTime = false;
 };
 
 // Searches every engine for the query: result pages "cp" 1, 2, ... until a page has no link,

@@ -7,6 +7,8 @@
 #include "settings.h"
 #include "textutils.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 // 0-based position of the first case-blind match of marker at or after from, on a character start.
@@ -73,6 +75,9 @@ TOnlineBookSettings LoadOnlineBookSettings(const QString& iniFileName)
     const qint32 timeout = ini.readInteger(section, "TimeoutMs", settings.TimeoutMs);
     if (timeout >= 1000 && timeout <= 300000)
         settings.TimeoutMs = timeout;
+    const qint32 total = ini.readInteger(section, "TotalTimeoutMs", settings.TotalTimeoutMs);
+    if (total >= 1000 && total <= 600000)
+        settings.TotalTimeoutMs = total;
     return settings;
 }
 
@@ -181,12 +186,141 @@ AnsiString ExtractChapterText(const AnsiString& page)
     return HtmlToText(text);
 }
 
+namespace {
+
+bool StartsWithBytes(const QByteArray& body, std::initializer_list<unsigned char> mark)
+{
+    if (body.size() < qsizetype(mark.size()))
+        return false;
+    qsizetype i = 0;
+    for (unsigned char byte : mark)
+        if (static_cast<unsigned char>(body.at(i++)) != byte)
+            return false;
+    return true;
+}
+
+bool IsSpaceByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// The name after "charset" in text (lower case) from position at: "charset", blanks, "=",
+// blanks, then the name, quoted or up to a blank, ";", a quote or the end.
+QByteArray CharsetAfter(const QByteArray& text, qsizetype from)
+{
+    for (qsizetype at = text.indexOf("charset", from); at >= 0; at = text.indexOf("charset", at + 7)) {
+        qsizetype i = at + 7;
+        while (i < text.size() && IsSpaceByte(text.at(i)))
+            ++i;
+        if (i >= text.size() || text.at(i) != '=')
+            continue;
+        ++i;
+        while (i < text.size() && IsSpaceByte(text.at(i)))
+            ++i;
+        if (i < text.size() && (text.at(i) == '"' || text.at(i) == '\''))
+            ++i;
+        const qsizetype start = i;
+        while (i < text.size() && !IsSpaceByte(text.at(i)) && text.at(i) != ';' && text.at(i) != '"'
+            && text.at(i) != '\'' && text.at(i) != '>' && text.at(i) != '/')
+            ++i;
+        if (i > start)
+            return text.mid(start, i - start);
+    }
+    return QByteArray();
+}
+
+// The charset a <meta> tag in the first 1024 bytes declares; comments are skipped.
+QByteArray MetaCharset(const QByteArray& body)
+{
+    const QByteArray head = body.left(1024).toLower();
+    qsizetype i = 0;
+    while (i < head.size()) {
+        if (head.mid(i, 4) == "<!--") {
+            const qsizetype end = head.indexOf("-->", i + 4);
+            if (end < 0)
+                break;
+            i = end + 3;
+            continue;
+        }
+        if (head.mid(i, 5) == "<meta" && i + 5 < head.size()
+            && (IsSpaceByte(head.at(i + 5)) || head.at(i + 5) == '/')) {
+            qsizetype end = head.indexOf('>', i);
+            if (end < 0)
+                end = head.size();
+            const QByteArray tag = head.mid(i, end - i);
+            const QByteArray charset = CharsetAfter(tag, 0);
+            if (!charset.isEmpty())
+                return charset;
+            i = end;
+            continue;
+        }
+        ++i;
+    }
+    return QByteArray();
+}
+
+bool IsGbkFamily(const QByteArray& charset)
+{
+    static const char* const names[] = { "gbk", "gb2312", "gb_2312-80", "gb18030", "x-gbk", "cp936",
+        "windows-936", "ms936", "csgb2312", "euc-cn", "chinese", "iso-ir-58", "csiso58gb231280" };
+    for (const char* name : names)
+        if (charset == name)
+            return true;
+    return false;
+}
+
+AnsiString DecodedToAnsi(const QByteArray& bytes, QStringConverter::Encoding encoding)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    return ToAnsi(decoder.decode(bytes));
+}
+
+} // namespace
+
+QByteArray PageCharset(const QByteArray& body, const QByteArray& contentType)
+{
+    if (StartsWithBytes(body, { 0xEF, 0xBB, 0xBF }))
+        return "utf-8";
+    if (StartsWithBytes(body, { 0xFF, 0xFE }))
+        return "utf-16le";
+    if (StartsWithBytes(body, { 0xFE, 0xFF }))
+        return "utf-16be";
+    const QByteArray type = contentType.toLower();
+    const qsizetype semicolon = type.indexOf(';');
+    QByteArray charset = semicolon < 0 ? QByteArray() : CharsetAfter(type, semicolon);
+    if (!charset.isEmpty())
+        return charset;
+    charset = MetaCharset(body);
+    // A page that could be read this far as ASCII is no UTF-16, whatever it says.
+    if (charset.startsWith("utf-16"))
+        return "utf-8";
+    return charset;
+}
+
 AnsiString PageToAnsi(const QByteArray& body, const QByteArray& contentType)
 {
-    const QByteArray type = contentType.toLower();
-    if (type.contains("charset=utf-8") || type.contains("charset=\"utf-8\""))
-        return Utf8ToAnsi(body);
-    return body;
+    const QByteArray charset = PageCharset(body, contentType);
+    if (charset.isEmpty() || IsGbkFamily(charset))
+        return body;
+    if (charset == "utf-8" || charset == "utf8") {
+        const qsizetype mark = StartsWithBytes(body, { 0xEF, 0xBB, 0xBF }) ? 3 : 0;
+        AnsiString text;
+        Utf8Tally tally;
+        Utf8ToAnsiTolerant(QByteArrayView(body).sliced(mark), text, tally);
+        return text;
+    }
+    if (charset == "utf-16le" || charset == "utf-16be" || charset == "utf-16") {
+        const bool big = charset == "utf-16be" || StartsWithBytes(body, { 0xFE, 0xFF });
+        const bool marked = StartsWithBytes(body, { 0xFF, 0xFE }) || StartsWithBytes(body, { 0xFE, 0xFF });
+        return DecodedToAnsi(
+            marked ? body.mid(2) : body, big ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+    }
+    if (charset == "iso-8859-1" || charset == "latin1" || charset == "us-ascii" || charset == "ascii")
+        return DecodedToAnsi(body, QStringConverter::Latin1);
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid())
+        return body;
+    return ToAnsi(decoder.decode(body));
 }
 
 bool IsWebPage(const QByteArray& body, const QByteArray& contentType)

@@ -20,12 +20,16 @@ struct TOnlineBookSettings
     QString BaseAddress;
     int MaxResultPages = 50; // result pages asked per search and engine
     int TimeoutMs = 30000; // inactivity time-out of one request
+    // The whole of one request, however steadily a slow host drips; a chapter over it is retried
+    // as any failed chapter, so no batch waits longer.
+    int TotalTimeoutMs = 60000;
     int MaxRedirects = 5;
     qint64 MaxResponseBytes = 8 * 1024 * 1024;
 };
 
 // Reads [OnlineBooks] of the settings file: "BookServiceBase", "MaxResultPages" (1..1000),
-// "TimeoutMs" (1000..300000). Missing or malformed keys keep the defaults.
+// "TimeoutMs" (1000..300000), "TotalTimeoutMs" (1000..600000). Missing or malformed keys keep the
+// defaults.
 TOnlineBookSettings LoadOnlineBookSettings();
 TOnlineBookSettings LoadOnlineBookSettings(const QString& iniFileName);
 
@@ -80,7 +84,13 @@ QList<TChapterEntry> ParseChapterIndex(const AnsiString& page, const AnsiString&
 // A page without any marker gives "".
 AnsiString ExtractChapterText(const AnsiString& page);
 
-// A page as GBK: converted from UTF-8 when its Content-Type says so.
+// The character set a page is written in, lower case: a byte-order mark first, then the
+// Content-Type's charset, then the page's own <meta charset> or <meta http-equiv> declaration in
+// its first 1024 bytes; "" when none says.
+QByteArray PageCharset(const QByteArray& body, const QByteArray& contentType);
+// A page as GBK, converted from the character set PageCharset finds (UTF-8, UTF-16, Latin-1 or
+// any other the system knows); the GBK family, unknown names and pages that say nothing are
+// taken as GBK bytes. A mark is not part of the text.
 AnsiString PageToAnsi(const QByteArray& body, const QByteArray& contentType);
 // Whether an answer is a web page at all (a page without results is one): a Content-Type, when
 // given, of HTML or plain text, no NUL byte, and an "<html" or "<body" tag (any case).

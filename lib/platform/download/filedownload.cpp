@@ -49,7 +49,44 @@ qint32 CodeOfReplyError(QNetworkReply::NetworkError error)
         return DownloadCode::Failed;
     }
 }
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Whole seconds, rounded up: "1" for 300 ms.
+QString Seconds(int ms)
+{
+    return QString::number((qint64(ms) + 999) / 1000);
+}
+
 } // namespace
+
+QString DownloadCodeText(qint32 code)
+{
+    switch (code) {
+    case DownloadCode::Ok:
+        return {};
+    case DownloadCode::Aborted:
+        return U("下载已取消");
+    case DownloadCode::InvalidUrl:
+        return U("地址不是 http 或 https 网址");
+    case DownloadCode::CannotConnect:
+        return U("连不上服务器");
+    case DownloadCode::HostNotFound:
+        return U("找不到服务器");
+    case DownloadCode::TimedOut:
+        return U("服务器没有及时回应");
+    case DownloadCode::SecurityProblem:
+        return U("与服务器的安全连接失败");
+    case DownloadCode::TooLarge:
+        return U("文件太大");
+    case DownloadCode::CannotWrite:
+        return U("无法写入文件");
+    default:
+        return U("下载出错");
+    }
+}
 
 TDownLoadMonitor::TDownLoadMonitor(TFileDownLoadThread* owner)
     : m_owner(owner)
@@ -166,7 +203,10 @@ void TFileDownLoadThread::RunPendingEvents()
 void TFileDownLoadThread::Execute()
 {
     m_finished = false;
+    m_errorText.clear();
     m_result = Download();
+    if (m_result != DownloadCode::Ok && m_errorText.isEmpty())
+        m_errorText = DownloadCodeText(m_result);
     const qint32 code = m_result;
     Deliver([this, code] {
         if (code != DownloadCode::Ok) {
@@ -202,13 +242,17 @@ qint32 TFileDownLoadThread::Download()
     m_progress = 0;
     m_max = 0;
     if (!m_url.isValid() || m_url.host().isEmpty()
-        || (m_url.scheme() != QLatin1String("http") && m_url.scheme() != QLatin1String("https")))
+        || (m_url.scheme() != QLatin1String("http") && m_url.scheme() != QLatin1String("https"))) {
+        m_errorText = U("地址不是 http 或 https 网址：%1").arg(m_url.toDisplayString());
         return DownloadCode::InvalidUrl;
+    }
 
     // Opened before anything is sent: an unwritable target contacts nothing.
     QSaveFile file(m_localFile);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_errorText = U("无法写入文件 %1").arg(m_localFile);
         return DownloadCode::CannotWrite;
+    }
 
     QNetworkAccessManager manager;
     manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -277,24 +321,61 @@ qint32 TFileDownLoadThread::Download()
     if (cutShort)
         r->abort();
 
+    const QString host = m_url.host();
+    const auto fail = [this](qint32 code, const QString& text) {
+        m_errorText = text;
+        return code;
+    };
     if (tooLarge)
-        return DownloadCode::TooLarge;
+        return fail(DownloadCode::TooLarge, U("文件太大（超过 %1 字节）").arg(m_maxBytes));
     if (writeFailed)
-        return DownloadCode::CannotWrite;
+        return fail(DownloadCode::CannotWrite, U("无法写入文件 %1").arg(m_localFile));
     if (overTime && !m_terminated)
-        return DownloadCode::TimedOut;
+        return fail(DownloadCode::TimedOut, U("下载没有在%1秒内完成").arg(Seconds(m_totalTimeoutMs)));
     if (monitor.aborted() || cutShort
         || (m_terminated && r->error() == QNetworkReply::OperationCanceledError))
         return DownloadCode::Aborted;
-    if (r->error() != QNetworkReply::NoError)
-        return CodeOfReplyError(r->error());
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QVariant announced = r->header(QNetworkRequest::ContentLengthHeader);
+    // Cut off after the answer began: the file is not whole, however the connection ended.
+    const auto cutOff = [&](qint64 got) {
+        return fail(DownloadCode::Failed,
+            announced.isValid()
+                ? U("下载中途被切断：收到 %1 字节，应有 %2 字节").arg(got).arg(announced.toLongLong())
+                : U("下载中途被切断：收到 %1 字节后连接断开").arg(got));
+    };
+    switch (r->error()) {
+    case QNetworkReply::NoError:
+        break;
+    case QNetworkReply::ConnectionRefusedError:
+        return fail(DownloadCode::CannotConnect, U("服务器 %1 拒绝连接").arg(host));
+    case QNetworkReply::RemoteHostClosedError:
+        if (status.isValid() || received > 0)
+            return cutOff(received);
+        return fail(DownloadCode::CannotConnect, U("服务器 %1 没有回答就断开了连接").arg(host));
+    case QNetworkReply::HostNotFoundError:
+        return fail(DownloadCode::HostNotFound, U("找不到服务器 %1").arg(host));
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::ProxyTimeoutError:
+        return fail(
+            DownloadCode::TimedOut, U("服务器 %1 在%2秒内没有回应").arg(host, Seconds(m_readTimeoutMs)));
+    default:
+        if (status.isValid() && status.toInt() >= 400)
+            return fail(DownloadCode::Failed, U("服务器回答错误 %1").arg(status.toInt()));
+        return fail(CodeOfReplyError(r->error()),
+            DownloadCodeText(CodeOfReplyError(r->error())) + U("：") + r->errorString());
+    }
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-        return DownloadCode::Failed;
+        return fail(DownloadCode::Failed, U("服务器回答 %1，没有给出文件").arg(status.toInt()));
     const QByteArray rest = r->readAll();
     if (received + rest.size() > m_maxBytes)
-        return DownloadCode::TooLarge;
+        return fail(DownloadCode::TooLarge, U("文件太大（超过 %1 字节）").arg(m_maxBytes));
+    received += rest.size();
+    // A compressed body is counted unpacked: its announced length says nothing then.
+    if (announced.isValid() && !r->hasRawHeader("Content-Encoding") && received < announced.toLongLong())
+        return cutOff(received);
     if (file.write(rest) != rest.size() || !file.commit())
-        return DownloadCode::CannotWrite;
+        return fail(DownloadCode::CannotWrite, U("无法写入文件 %1").arg(m_localFile));
     return DownloadCode::Ok;
 }

@@ -29,6 +29,9 @@ inline constexpr qint32 TooLarge = qint32(0x8007000E); // more bytes than the ca
 inline constexpr qint32 CannotWrite = qint32(0x80070005); // local file not creatable or writable
 } // namespace DownloadCode
 
+// What a result code means, in the user's words, for a failure known only by its code.
+QString DownloadCodeText(qint32 code);
+
 // The progress callback object of one download. The download asks it after every block of data;
 // it stores the figures in its owner, runs the owner's progress event, and once the owner has been
 // asked to terminate answers Aborted, which ends the transfer.
@@ -111,6 +114,10 @@ public:
     qint32 Max() const { return m_max; }
     // The code the last download ended with (DownloadCode::Ok after success).
     qint32 ResultCode() const { return m_result; }
+    // What made the last download fail, in the user's words (cut short with the bytes received,
+    // refused, no answer in time, the server's status, ...); empty after success. Read it in the
+    // error event or after Execute.
+    QString ErrorText() const { return m_errorText; }
 
     ProgressEvent OnDownloadProgress;
     CompleteEvent OnDownloadComplete;
@@ -144,6 +151,7 @@ private:
     std::atomic<qint32> m_progress { 0 };
     std::atomic<qint32> m_max { 0 };
     qint32 m_result = DownloadCode::Ok;
+    QString m_errorText;
     TDownLoadMonitor* m_monitor = nullptr; // while a download runs
     std::unique_ptr<QThread> m_thread;
 

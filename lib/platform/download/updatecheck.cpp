@@ -252,7 +252,8 @@ void TUpdateCheck::ParseVersionList()
         // The program may have been told to go while the question was open.
         if (m_ui.askYesNo && m_ui.askYesNo(question) && !m_stopped) {
             if (!KeepVersionFileForUpdater(bytes)) {
-                AbandonChain(U("下载更新失败。 ") + QString::number(DownloadCode::CannotWrite));
+                AbandonChain(
+                    U("下载更新失败。 ") + U("无法写入文件 %1").arg(PendingVersionFile(GetAppFolder())));
             } else {
                 m_downloadIndex = 0;
                 ADownUpdate();
@@ -272,8 +273,11 @@ void TUpdateCheck::ParseVersionList()
 qint32 TUpdateCheck::Download(const QUrl& url, const QString& target, qint64 maxBytes, int totalTimeoutMs,
     const AnsiString& programName)
 {
-    if (url.isEmpty())
+    m_downloadError.clear();
+    if (url.isEmpty()) {
+        m_downloadError = DownloadCodeText(DownloadCode::InvalidUrl);
         return DownloadCode::InvalidUrl;
+    }
     if (m_stopped)
         return DownloadCode::Aborted;
     qint32 result = DownloadCode::Ok;
@@ -295,6 +299,7 @@ qint32 TUpdateCheck::Download(const QUrl& url, const QString& target, qint64 max
     m_download = &download;
     download.Execute();
     m_download = nullptr;
+    m_downloadError = result == DownloadCode::Ok ? QString() : download.ErrorText();
     return result;
 }
 
@@ -313,7 +318,7 @@ void TUpdateCheck::ADownUpdate()
         return;
     }
     if (code != DownloadCode::Ok) {
-        AbandonChain(U("下载更新失败。 ") + QString::number(code));
+        AbandonChain(U("下载更新失败。 ") + m_downloadError);
         return;
     }
     QByteArray bytes;

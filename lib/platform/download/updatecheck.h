@@ -123,6 +123,7 @@ private:
     int m_checkTimeoutMs = kCheckTimeoutMs;
     int m_executableTimeoutMs = kExecutableTimeoutMs;
     TFileDownLoadThread* m_download = nullptr; // while one runs
+    QString m_downloadError; // what made the last download fail, in the user's words
     bool m_stopped = false;
     bool m_report = true;
     bool m_automatic = false; // the check now running was started by the timer

@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPaintEvent>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +34,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
@@ -140,8 +140,8 @@ TEST_F(ShellMainWindow, ColumnButtons_switchPagesWithTheirToolbars)
     EXPECT_EQ(ButtonCaptions(Find<QWidget>("pnl_toolbarFolder")),
         (QStringList { U("打开书"), U("工具"), U("▾"), U("Tavio"), U("自己做书") }));
     EXPECT_EQ(ButtonCaptions(Find<QWidget>("pnl_toolbarSearch")),
-        (QStringList {
-            U("搜书"), U("下载"), U("看书"), U("打开文本"), U("另存..."), U("工具"), U("▾"), U("Tavio") }));
+        (QStringList { U("搜书"), U("下载"), U("停止下载"), U("看书"), U("打开文本"), U("另存..."), U("工具"),
+            U("▾"), U("Tavio") }));
     EXPECT_EQ(ButtonCaptions(Find<QWidget>("pnl_toolbarweb")),
         (QStringList { U("后退"), U("刷新"), U("停止"), U("Tavio"), U("前进"), U("工具"), U("▾") }));
     EXPECT_EQ(ButtonCaptions(Find<QWidget>("Pnl_Column")),
@@ -546,19 +546,55 @@ TEST_F(ShellMainWindow, ChapterViewer_colourSizeAndSchemeMenus)
     Click(FindNamed<QToolButton>(window.get(), "SpeedButton3"));
     EXPECT_EQ(TavioSet.EditorColorStyle, 2);
     EXPECT_TRUE(FindNamed<QMenu>(window.get(), "Pop_theme")->actions().at(2)->isChecked());
-    EXPECT_EQ(FindNamed<QPlainTextEdit>(window.get(), "SynEdit1")->palette().color(QPalette::Text),
-        QColor(200, 0, 0));
+    EXPECT_EQ(
+        FindNamed<QTextEdit>(window.get(), "SynEdit1")->palette().color(QPalette::Text), QColor(200, 0, 0));
     EXPECT_EQ(TavioSet.EditorFontColor, RGBColor(200, 0, 0));
 
     FindNamed<QMenu>(window.get(), "Pop_fontsize")->actions().at(5)->trigger(); // "16"
     EXPECT_EQ(TavioSet.EditorFontSize, 16);
-    EXPECT_EQ(FindNamed<QPlainTextEdit>(window.get(), "SynEdit1")->font().pointSize(), 16);
+    EXPECT_EQ(FindNamed<QTextEdit>(window.get(), "SynEdit1")->font().pointSize(), 16);
     EXPECT_TRUE(FindNamed<QMenu>(window.get(), "Pop_fontsize")->actions().at(5)->isChecked());
 
     FindNamed<QMenu>(window.get(), "Pop_theme")->actions().at(0)->trigger();
     EXPECT_EQ(TavioSet.EditorColorStyle, 0);
-    EXPECT_EQ(FindNamed<QPlainTextEdit>(window.get(), "SynEdit1")->palette().color(QPalette::Text),
-        QColor(Qt::black));
+    EXPECT_EQ(
+        FindNamed<QTextEdit>(window.get(), "SynEdit1")->palette().color(QPalette::Text), QColor(Qt::black));
+
+    // Lines stand 12 pixels further apart than the font's own spacing, also where a paragraph wraps.
+    FindNamed<QMenu>(window.get(), "Pop_fontsize")->actions().at(8)->trigger(); // "24"
+    auto* text = FindNamed<QTextEdit>(window.get(), "SynEdit1");
+    ASSERT_EQ(text->font().pointSize(), 24);
+    window->resize(1000, 700);
+    window->show();
+    text->setPlainText(QStringLiteral("第一行\r\n第二行\r\n") + QString(400, QChar(0x5B57)));
+    // The same view without the spacing, laid out on the same width.
+    QTextEdit plain;
+    plain.setFont(text->font());
+    plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    plain.resize(text->size());
+    plain.setPlainText(text->toPlainText());
+    plain.show();
+    const auto lineTops = [](QTextEdit& edit, QList<int> positions) {
+        QList<int> tops;
+        for (int position : positions) {
+            QTextCursor at(edit.document());
+            at.setPosition(position);
+            tops.append(edit.cursorRect(at).top());
+        }
+        return tops;
+    };
+    QTextCursor wrapped(text->document());
+    wrapped.setPosition(8);
+    wrapped.movePosition(QTextCursor::Down);
+    ASSERT_GT(wrapped.position(), 8) << "the long paragraph wraps";
+    const QList<int> spaced = lineTops(*text, { 0, 4, 8, wrapped.position() });
+    const QList<int> unspaced = lineTops(plain, { 0, 4, 8, wrapped.position() });
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(
+            (spaced[i] - spaced[i - 1]) - (unspaced[i] - unspaced[i - 1]), TChapterViewer::kExtraLineSpacing)
+            << i;
+    window->grab().save(TestOutputFolder() + QStringLiteral("/chapterviewer.png"));
+    window->hide();
 
     // A font that is not installed leaves the list without a selection.
     TavioSet.EditorName = "NoSuchFontAnywhere";

@@ -24,8 +24,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -227,8 +227,8 @@ TEST_F(ShellShow, Pictures_everyPageTheSettingsDialogAndTheTrayMenu)
     const QRect first = chapters->visualItemRect(chapters->topLevelItem(0));
     // The row is as wide as all its columns: click in the title column.
     QTest::mouseClick(chapters->viewport(), Qt::LeftButton, {}, QPoint(20, first.center().y()));
-    EXPECT_TRUE(Find<QPlainTextEdit>("SynEdit1")->toPlainText().contains(U("白云生处有人家")))
-        << Find<QPlainTextEdit>("SynEdit1")->toPlainText().toStdString();
+    EXPECT_TRUE(Find<QTextEdit>("SynEdit1")->toPlainText().contains(U("白云生处有人家")))
+        << Find<QTextEdit>("SynEdit1")->toPlainText().toStdString();
     Save(window.get(), "pembry-search.png");
     Hold("search");
 

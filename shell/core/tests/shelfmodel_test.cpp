@@ -661,3 +661,64 @@ TEST_F(ShelfModelTest, GoneBook_prunedFromTree)
 }
 
 } // namespace
+
+TEST_F(ShelfModelTest, MoveBookOrRenameFolder_recentEntriesFollowShownAndStored)
+{
+    const struct
+    {
+        const char* name;
+        bool rename; // else the book moves
+        bool recentRead; // the recent branch was read before
+    } cases[] = {
+        { "move, recent branch shown", false, true },
+        { "move, recent branch never read", false, false },
+        { "rename, recent branch shown", true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString here = MakeTestFolder(QStringLiteral("follow"));
+        TavioSet.MyBookFolder = ToAnsi(here + u'/');
+        QDir(here).mkpath(QStringLiteral("old"));
+        QDir(here).mkpath(QStringLiteral("dest"));
+        const QString book = WriteBook(here + QStringLiteral("/old"), QStringLiteral("b.pfq"), "书");
+        const QString other = WriteBook(here, QStringLiteral("o.pfq"), "别的书");
+        TavioSet.Recentfile = {};
+        TavioSet.Recentfile[0] = ToAnsi(other);
+        TavioSet.Recentfile[1] = ToAnsi(book);
+        SaveSettings(kGroupCommon);
+        ShelfModel model(ui);
+        const QModelIndex recent = model.RecentRootIndex();
+        if (c.recentRead)
+            model.fetchMore(recent);
+        const QModelIndex root = model.ShelfRootIndex();
+        model.fetchMore(root);
+        const QModelIndex old = Child(model, root, QStringLiteral("[old]"));
+        QString now;
+        if (c.rename) {
+            ASSERT_TRUE(model.setData(old, U("新名")));
+            now = here + U("/新名/b.pfq");
+        } else {
+            model.fetchMore(old);
+            ASSERT_TRUE(
+                model.MoveBookNode(Child(model, old, U("书")), Child(model, root, QStringLiteral("[dest]")))
+                    .isValid());
+            now = here + QStringLiteral("/dest/b.pfq");
+        }
+        ASSERT_TRUE(QFileInfo::exists(now));
+        if (c.recentRead) {
+            ASSERT_EQ(model.rowCount(recent), 2);
+            EXPECT_EQ(model.data(model.index(1, 0, recent), ShelfModel::PathRole).toString(), now);
+            EXPECT_EQ(model.data(model.index(1, ShelfModel::ColFileName, recent)).toString(), now);
+            EXPECT_EQ(model.data(model.index(0, 0, recent), ShelfModel::PathRole).toString(), other);
+        }
+        // Stored at once, and a later copy of the branch keeps it.
+        TavioSet.Recentfile = {};
+        LoadSettings(kGroupCommon);
+        EXPECT_EQ(FromAnsi(TavioSet.Recentfile[1]), now);
+        model.SaveRecent();
+        TavioSet.Recentfile = {};
+        LoadSettings(kGroupCommon);
+        EXPECT_EQ(FromAnsi(TavioSet.Recentfile[0]), other);
+        EXPECT_EQ(FromAnsi(TavioSet.Recentfile[1]), now);
+    }
+}

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -16,7 +17,9 @@ using Request = HttpFixtureServer::Request;
 using Response = HttpFixtureServer::Route;
 
 // A loopback book service: "/book/index_<n>.html" lists n chapters, each chapter page holds
-// "正文<i>". failuresLeft[i] answers chapter i with 500 that many times first.
+// "正文<i>". failuresLeft[i] answers chapter i with 500 that many times first; a chapter in
+// dripping (0: the index) comes one byte every 50 ms, which no inactivity time-out ends; delays[i]
+// holds chapter i back that long (else delayMs).
 class BookService
 {
 public:
@@ -24,6 +27,12 @@ public:
     {
         server.setDefaultContentType("text/html; charset=gbk"); // what the book service sends
         server.setHandler([this](const Request& r) { return answer(r); });
+    }
+
+    static void Drip(Response& page)
+    {
+        page.pieces = int(page.body.size());
+        page.pieceDelayMs = 50;
     }
 
     Response answer(const Request& r)
@@ -40,9 +49,13 @@ public:
             page.body += "</ul></html>";
             if (n < 0)
                 page.status = 500;
+            if (dripping.count(0))
+                Drip(page);
             return page;
         }
         const int i = path.mid(14).section(u'.', 0, 0).toInt();
+        if (delays.count(i))
+            page.delayMs = delays[i];
         if (failAll || failuresLeft[i] > 0) {
             --failuresLeft[i];
             page.status = 500;
@@ -50,6 +63,8 @@ public:
         }
         page.body = "<div id=\"contTxt1\">" + Gbk("正文") + QByteArray::number(i) + "</div>";
         page.sendContentLength = sendLength;
+        if (dripping.count(i))
+            Drip(page);
         return page;
     }
 
@@ -60,6 +75,8 @@ public:
 
     HttpFixtureServer server;
     std::map<int, int> failuresLeft;
+    std::set<int> dripping;
+    std::map<int, int> delays;
     bool failAll = false;
     bool sendLength = true;
     int delayMs = 5;
@@ -285,4 +302,182 @@ TEST_F(ChapterDownload, EachBookTakesTheSettingsAsTheyAreWhenItsDownloadStarts)
     EXPECT_EQ(book->DownloadState, bsDone);
     EXPECT_EQ(service.server.count(QStringLiteral("/book/index_3.html")), 1);
     EXPECT_TRUE(QFileInfo::exists(downloader->DownloadedTextPath(book.get())));
+}
+
+TEST_F(ChapterDownload, DrippingChapter_endsAtTheTotalTimeAndHoldsNoBatchBeyondIt)
+{
+    settings.TotalTimeoutMs = 700;
+    downloader = std::make_unique<TChapterDownloader>(settings, app);
+    QObject::connect(downloader.get(), &TChapterDownloader::bookFinished, downloader.get(),
+        [this](TSearchObj*) { ++finished; });
+    service.dripping = { 1 };
+    auto book = Book(13);
+    // Where the dripping chapter stands when the second batch starts.
+    int retriesAtSecondBatch = -1;
+    quint8 stateAtSecondBatch = 0;
+    QObject::connect(downloader.get(), &TChapterDownloader::chapterStateChanged, downloader.get(),
+        [&](TSearchChapter* chapter) {
+            const TSearchChapters* chapters = chapter->Owner();
+            if (chapters->IndexOf(chapter) == 6 && chapter->State() == csDownloading
+                && retriesAtSecondBatch < 0) {
+                retriesAtSecondBatch = chapters->Item(0)->Retries;
+                stateAtSecondBatch = chapters->Item(0)->State();
+            }
+        });
+    QList<QString> notes;
+    QObject::connect(downloader.get(), &TChapterDownloader::chapterRetry, downloader.get(),
+        [&](TSearchChapter* chapter, int) { notes.append(FromAnsi(chapter->ErrorText)); });
+    ASSERT_TRUE(Download(book.get()));
+    // The second batch did not wait for the retries of the first.
+    EXPECT_EQ(retriesAtSecondBatch, 1);
+    EXPECT_EQ(stateAtSecondBatch, csDownloading);
+    EXPECT_EQ(service.server.count(QStringLiteral("/book/chapter_1.html")), 3);
+    EXPECT_EQ(notes, QList<QString>(2, QStringLiteral("网上书库在1秒内没有传完回应")));
+    EXPECT_EQ(book->Chapters()->Item(0)->State(), csFailed);
+    for (int i = 1; i < 13; ++i)
+        EXPECT_EQ(book->Chapters()->Item(i)->State(), csDone) << i;
+    EXPECT_EQ(book->DownloadState, bsPartial);
+    EXPECT_FALSE(downloader->Busy());
+    for (int i = 2; i <= 13; ++i)
+        EXPECT_EQ(service.server.count(QStringLiteral("/book/chapter_%1.html").arg(i)), 1) << i;
+}
+
+TEST_F(ChapterDownload, DrippingChapterList_failsTheBookAtTheTotalTime)
+{
+    settings.TotalTimeoutMs = 700;
+    downloader = std::make_unique<TChapterDownloader>(settings, app);
+    QObject::connect(downloader.get(), &TChapterDownloader::bookFinished, downloader.get(),
+        [this](TSearchObj*) { ++finished; });
+    service.dripping = { 0 };
+    auto book = Book(3);
+    ASSERT_TRUE(Download(book.get()));
+    EXPECT_EQ(book->DownloadState, bsFailed);
+    EXPECT_FALSE(downloader->Busy());
+    service.dripping.clear();
+    auto next = Book(2);
+    ASSERT_TRUE(Download(next.get()));
+    EXPECT_EQ(next->DownloadState, bsDone);
+}
+
+TEST_F(ChapterDownload, UserStop_interruptsWhatHadNotEndedAndFreesTheManager)
+{
+    const struct
+    {
+        const char* name;
+        bool listDrips;
+        bool firstChapterFast; // one chapter done before the stop
+        quint8 bookState;
+        bool file;
+    } cases[] = {
+        { "while the list drips", true, false, bsFailed, false },
+        { "while every chapter downloads", false, false, bsFailed, false },
+        { "with one chapter done", false, true, bsPartial, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.dripping.clear();
+        service.delays.clear();
+        if (c.listDrips)
+            service.dripping.insert(0);
+        for (int i = 1; i <= 8; ++i)
+            service.delays[i] = c.firstChapterFast && i == 1 ? 0 : 5000;
+        QFile::remove(app + QStringLiteral("txt/书.txt"));
+        auto book = Book(8);
+        const int before = finished;
+        ASSERT_TRUE(downloader->StartBookDownload(book.get()));
+        if (c.listDrips) {
+            ASSERT_TRUE(RunEventsUntil(
+                [&] { return service.server.count(QStringLiteral("/book/index_8.html")) > 0; }));
+        } else {
+            const int running = c.firstChapterFast ? 5 : 6;
+            ASSERT_TRUE(RunEventsUntil([&] {
+                return downloader->RunningThreads() == running
+                    && (!c.firstChapterFast || book->Chapters()->Item(0)->State() == csDone);
+            }));
+        }
+        downloader->StopBookDownload();
+        EXPECT_EQ(finished, before + 1);
+        EXPECT_FALSE(downloader->Busy());
+        EXPECT_EQ(downloader->RunningThreads(), 0);
+        EXPECT_EQ(book->DownloadState, c.bookState);
+        EXPECT_EQ(book->Chapters()->Count(), c.listDrips ? 0 : 8);
+        for (qsizetype i = 0; i < book->Chapters()->Count(); ++i)
+            EXPECT_EQ(
+                book->Chapters()->Item(i)->State(), i == 0 && c.firstChapterFast ? csDone : csInterrupted)
+                << i;
+        EXPECT_EQ(QFile::exists(app + QStringLiteral("txt/书.txt")), c.file);
+        // Nothing the stopped download left in the event loop starts anything: the chapters that
+        // had not started are never asked for.
+        RunEventsUntil([] { return false; }, 300);
+        for (int i = c.listDrips ? 1 : 7; i <= 8; ++i)
+            EXPECT_EQ(service.server.count(QStringLiteral("/book/chapter_%1.html").arg(i)), 0) << i;
+        EXPECT_EQ(book->DownloadState, c.bookState);
+    }
+    service.dripping.clear();
+    service.delays.clear();
+    auto next = Book(2);
+    ASSERT_TRUE(Download(next.get()));
+    EXPECT_EQ(next->DownloadState, bsDone);
+}
+
+TEST_F(ChapterDownload, OneChapterServedBadly_table)
+{
+    enum class Serving { Drip, SelfRedirect, MetaCharsetOnly, Missing, Slow };
+    const struct
+    {
+        const char* name;
+        Serving serving;
+        quint8 state; // of chapter 2 at the end
+        int requests; // for chapter 2's address
+    } cases[] = {
+        { "drip", Serving::Drip, csFailed, 3 },
+        { "302 to itself", Serving::SelfRedirect, csFailed, 3 },
+        { "UTF-8 named by meta only", Serving::MetaCharsetOnly, csDone, 1 },
+        { "404", Serving::Missing, csFailed, 3 },
+        { "slow", Serving::Slow, csDone, 1 },
+    };
+    settings.TotalTimeoutMs = 700;
+    downloader = std::make_unique<TChapterDownloader>(settings, app);
+    QObject::connect(downloader.get(), &TChapterDownloader::bookFinished, downloader.get(),
+        [this](TSearchObj*) { ++finished; });
+    const QString path = QStringLiteral("/book/chapter_2.html");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.server.clearRequests();
+        Response r;
+        r.body = "<html><head></head><body><div id=\"contTxt1\"><p>" + Gbk("第二章的正文")
+            + "</p></div></body></html>";
+        switch (c.serving) {
+        case Serving::Drip:
+            BookService::Drip(r);
+            break;
+        case Serving::SelfRedirect:
+            r.status = 302;
+            r.extraHeaders = "Location: " + service.server.url(path).toEncoded() + "\r\n";
+            break;
+        case Serving::MetaCharsetOnly:
+            r.body = FromAnsi(r.body).toUtf8().replace("<head>", "<head><meta charset=\"utf-8\">");
+            r.contentType = "text/html";
+            break;
+        case Serving::Missing:
+            r.status = 404;
+            break;
+        case Serving::Slow:
+            r.delayMs = 100;
+            r.pieces = 3;
+            r.pieceDelayMs = 60;
+            break;
+        }
+        service.server.setRoute(path, r);
+        auto book = Book(3);
+        ASSERT_TRUE(Download(book.get()));
+        const TSearchChapter* second = book->Chapters()->Item(1);
+        EXPECT_EQ(second->State(), c.state);
+        EXPECT_EQ(service.server.count(path), c.requests);
+        EXPECT_EQ(book->DownloadState, c.state == csDone ? bsDone : bsPartial);
+        const AnsiString text = ReadTestFile(app + QStringLiteral("txt/书.txt"));
+        EXPECT_EQ(text.contains(Gbk("第二章的正文")), c.state == csDone);
+        EXPECT_FALSE(text.contains("</p>"));
+        EXPECT_TRUE(text.contains(Gbk("正文3")));
+    }
 }

@@ -16,3 +16,12 @@ inline AnsiString FixturePage(const char* name, const QString& base = QStringLit
     text.replace(QStringLiteral("%BASE%"), base);
     return ToAnsi(text);
 }
+
+// The same page as UTF-8 bytes, its character set named only by a <meta charset> in its head.
+inline QByteArray FixturePageUtf8Meta(
+    const char* name, const QString& base = QStringLiteral("http://books.test"))
+{
+    QByteArray page = FromAnsi(FixturePage(name, base)).toUtf8();
+    page.replace("<head>", "<head><meta charset=\"utf-8\">");
+    return page;
+}

@@ -417,3 +417,134 @@ TEST_F(OnlineJobs, ChapterDownload_setsProgressContentAndState)
     EXPECT_EQ(bad->State(), csError);
     EXPECT_FALSE(badError.isEmpty());
 }
+
+namespace {
+
+// How the loopback service answers one page.
+enum class Serving { Whole, Drip, SelfRedirect, RedirectCircle, MetaCharsetOnly, Missing, Slow };
+
+struct ServingCase
+{
+    const char* name;
+    Serving serving;
+    bool ok;
+    QString error; // for a failure: what the user is told
+};
+
+// kTotalMs is the total time of one request in these tests; a drip would take minutes.
+constexpr int kTotalMs = 1500;
+
+const ServingCase kServingCases[] = {
+    { "whole page", Serving::Whole, true, {} },
+    { "one byte every 50 ms", Serving::Drip, false, QStringLiteral("网上书库在2秒内没有传完回应") },
+    { "302 to itself", Serving::SelfRedirect, false, QStringLiteral("网上书库把请求转来转去，没有转到网页") },
+    { "302 round two pages", Serving::RedirectCircle, false,
+        QStringLiteral("网上书库把请求转来转去，没有转到网页") },
+    { "UTF-8 named by meta only", Serving::MetaCharsetOnly, true, {} },
+    { "404", Serving::Missing, false, QStringLiteral("网上书库回答错误 404") },
+    { "slow but within the time", Serving::Slow, true, {} },
+};
+
+// Serves path (and a second page for the circle) as the case says; page is the GBK page, name its
+// fixture.
+void Serve(HttpFixtureServer& server, const ServingCase& c, const QString& path, const char* name)
+{
+    const QByteArray self = server.url(path).toEncoded();
+    Response r = Page(FixturePage(name, server.baseAddress()));
+    switch (c.serving) {
+    case Serving::Whole:
+        break;
+    case Serving::Drip:
+        r.pieces = int(r.body.size()); // the inactivity time-out (5 s) never fires
+        r.pieceDelayMs = 50;
+        break;
+    case Serving::SelfRedirect:
+        r = Response();
+        r.status = 302;
+        r.extraHeaders = "Location: " + self + "\r\n";
+        break;
+    case Serving::RedirectCircle: {
+        r = Response();
+        r.status = 302;
+        r.extraHeaders = "Location: " + self + ".next\r\n";
+        Response back;
+        back.status = 302;
+        back.extraHeaders = "Location: " + self + "\r\n";
+        server.setRoute(path + QStringLiteral(".next"), back);
+        break;
+    }
+    case Serving::MetaCharsetOnly:
+        r.body = FixturePageUtf8Meta(name, server.baseAddress());
+        r.contentType = "text/html";
+        break;
+    case Serving::Missing:
+        r.status = 404;
+        break;
+    case Serving::Slow:
+        r.delayMs = 150;
+        r.pieces = 4;
+        r.pieceDelayMs = 60;
+        break;
+    }
+    server.setRoute(path, r);
+}
+
+} // namespace
+
+TEST_F(OnlineJobs, ChapterList_servingTable_endsWithinTheTotalTimeAndReadsTheCharset)
+{
+    settings.TotalTimeoutMs = kTotalMs;
+    const QString base = server.baseAddress();
+    QList<TChapterEntry> expected = ParseChapterIndex(FixturePage("book-index.html", base), base.toLatin1());
+    ASSERT_EQ(expected.size(), 3);
+    for (const ServingCase& c : kServingCases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        Serve(server, c, QStringLiteral("/book/index_1.html"), "book-index.html");
+        TSearchObj book(Gbk("k"));
+        book.Url = base.toLatin1() + "/book/index_1.html";
+        TSearchChapterThread list(&book, settings);
+        QList<AnsiString> titles;
+        QString error;
+        QObject::connect(&list, &TSearchChapterThread::AddChapter, &list,
+            [&](TSearchObj*, const AnsiString& title, const AnsiString&) { titles.append(title); });
+        QObject::connect(&list, &TSearchChapterThread::failed, &list,
+            [&](TSearchObj*, const QString& text) { error = text; });
+        list.Start();
+        ASSERT_TRUE(RunEventsUntil([&] { return list.Finished(); }, 15000));
+        EXPECT_EQ(book.ChaptersListed(), c.ok ? 1 : 0);
+        EXPECT_EQ(error, c.error);
+        if (c.ok) {
+            ASSERT_EQ(titles.size(), expected.size());
+            for (qsizetype i = 0; i < titles.size(); ++i)
+                EXPECT_EQ(titles[i], expected[i].Title) << i;
+        } else {
+            EXPECT_TRUE(titles.isEmpty());
+        }
+        // A loop is seen on its first return, not at the redirect cap.
+        EXPECT_LE(server.requests().size(), 2);
+    }
+}
+
+TEST_F(OnlineJobs, Chapter_servingTable_endsWithinTheTotalTimeAndReadsTheCharset)
+{
+    settings.TotalTimeoutMs = kTotalMs;
+    const QString base = server.baseAddress();
+    const AnsiString expected = ExtractChapterText(FixturePage("chapter-page.html"));
+    ASSERT_TRUE(expected.contains(Gbk("第二段 <引>。")));
+    for (const ServingCase& c : kServingCases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        Serve(server, c, QStringLiteral("/book/chapter_1.html"), "chapter-page.html");
+        TSearchObj book(Gbk("k"));
+        auto* chapter = new TSearchChapter(book.Chapters());
+        chapter->Url = base.toLatin1() + "/book/chapter_1.html";
+        TDownloadContentThread thread(chapter, settings);
+        thread.Start();
+        ASSERT_TRUE(RunEventsUntil([&] { return thread.Finished(); }, 15000));
+        EXPECT_EQ(chapter->State(), c.ok ? csDone : csError);
+        EXPECT_EQ(FromAnsi(chapter->ErrorText), c.error);
+        EXPECT_EQ(chapter->Content, c.ok ? expected : AnsiString());
+        EXPECT_LE(server.requests().size(), 2);
+    }
+}

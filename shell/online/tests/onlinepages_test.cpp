@@ -180,11 +180,69 @@ TEST(LoadOnlineBookSettings, ReadsTheGroupAndKeepsDefaultsForBadValues)
 {
     const QString folder = MakeTestFolder(QStringLiteral("onlinesettings"));
     const QString ini = folder + QStringLiteral("/Tavio.ini");
-    WriteTestFile(
-        ini, "[OnlineBooks]\r\nBookServiceBase=http://books.test\r\nMaxResultPages=0\r\nTimeoutMs=5000\r\n");
-    const TOnlineBookSettings settings = LoadOnlineBookSettings(ini);
+    WriteTestFile(ini,
+        "[OnlineBooks]\r\nBookServiceBase=http://books.test\r\nMaxResultPages=0\r\nTimeoutMs=5000\r\n"
+        "TotalTimeoutMs=90000\r\n");
+    TOnlineBookSettings settings = LoadOnlineBookSettings(ini);
     EXPECT_EQ(settings.BaseAddress, QStringLiteral("http://books.test"));
     EXPECT_EQ(settings.MaxResultPages, 50);
     EXPECT_EQ(settings.TimeoutMs, 5000);
+    EXPECT_EQ(settings.TotalTimeoutMs, 90000);
+    WriteTestFile(ini, "[OnlineBooks]\r\nTotalTimeoutMs=999999999\r\n");
+    settings = LoadOnlineBookSettings(ini);
+    EXPECT_EQ(settings.TotalTimeoutMs, 60000);
     EXPECT_TRUE(LoadOnlineBookSettings(folder + QStringLiteral("/missing.ini")).BaseAddress.isEmpty());
+}
+
+TEST(PageToAnsi, CharsetFromMarkHeaderOrMeta_table)
+{
+    const QByteArray utf8 = QStringLiteral("<p>第一段</p>").toUtf8();
+    const AnsiString gbk = Gbk("<p>第一段</p>");
+    const QByteArray markedUtf8 = QByteArray("\xEF\xBB\xBF") + utf8;
+    QByteArray utf16le("\xFF\xFE");
+    for (QChar c : QStringLiteral("<p>第一段</p>"))
+        utf16le += char(c.unicode() & 0xFF), utf16le += char(c.unicode() >> 8);
+    const struct
+    {
+        const char* name;
+        QByteArray body;
+        QByteArray contentType;
+        QByteArray charset;
+        AnsiString text;
+    } cases[] = {
+        { "meta charset only", "<meta charset=\"utf-8\">" + utf8, "text/html", "utf-8",
+            "<meta charset=\"utf-8\">" + gbk },
+        { "meta http-equiv, no quotes, any case",
+            "<META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=UTF-8\">" + utf8, "", "utf-8",
+            "<META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=UTF-8\">" + gbk },
+        { "header over meta", "<meta charset=\"utf-8\">" + gbk, "text/html; charset=GBK", "gbk",
+            "<meta charset=\"utf-8\">" + gbk },
+        { "header utf-8", utf8, "text/html; charset=\"utf-8\"", "utf-8", gbk },
+        { "UTF-8 mark, no header charset", markedUtf8, "text/html", "utf-8", gbk },
+        { "mark over a wrong header", markedUtf8, "text/html; charset=gb2312", "utf-8", gbk },
+        { "UTF-16 mark", utf16le, "", "utf-16le", gbk },
+        { "a meta in a comment says nothing", "<!-- <meta charset=\"utf-8\"> -->" + gbk, "text/html", "",
+            "<!-- <meta charset=\"utf-8\"> -->" + gbk },
+        { "a meta beyond the first 1024 bytes says nothing", QByteArray(1030, ' ') + "<meta charset=utf-8>",
+            "", "", QByteArray(1030, ' ') + "<meta charset=utf-8>" },
+        { "nothing said: GBK", gbk, "text/html", "", gbk },
+        { "GB18030 is taken as GBK", gbk, "text/html; charset=gb18030", "gb18030", gbk },
+        { "Latin-1", "caf\xE9", "text/plain; charset=ISO-8859-1", "iso-8859-1", Gbk("café") },
+        { "an unknown name: the bytes", gbk, "text/html; charset=x-nothing", "x-nothing", gbk },
+        { "Big5 named by meta", "<meta charset=big5>\xA4\xA4\xA4\xE5", "text/html", "big5",
+            "<meta charset=big5>" + Gbk("中文") },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PageCharset(c.body, c.contentType), c.charset) << c.name;
+        EXPECT_EQ(PageToAnsi(c.body, c.contentType), c.text) << c.name;
+    }
+}
+
+TEST(PageToAnsi, Utf8ChapterNamedByMetaOnly_extractsAsTheGbkPage)
+{
+    const AnsiString fromGbk = ExtractChapterText(FixturePage("chapter-page.html"));
+    const AnsiString fromUtf8
+        = ExtractChapterText(PageToAnsi(FixturePageUtf8Meta("chapter-page.html"), "text/html"));
+    EXPECT_EQ(fromUtf8, fromGbk);
+    EXPECT_FALSE(fromUtf8.contains("</p>"));
 }

@@ -17,9 +17,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -56,6 +56,8 @@ TDownloadPage::TDownloadPage(const OnlineSettingsSource& source, const QString& 
                     StartBookDownload(book);
             },
             &ADownload },
+        { "AStopDownload", QStringLiteral("停止下载"), QStringLiteral("停止下载选定的书"), {},
+            [this] { StopBookDownload(); }, &AStopDownload },
         { "AOpendownloadbook", QStringLiteral("看书"), QStringLiteral("直接做成书看看"), {},
             [this] { OpenDownloadBook(); }, &AOpendownloadbook },
         { "AMakeDownloadBook", QStringLiteral("做书"), QStringLiteral("我要一步步做书"), {},
@@ -71,6 +73,7 @@ TDownloadPage::TDownloadPage(const OnlineSettingsSource& source, const QString& 
         { { QStringLiteral("书名"), 160 }, { QStringLiteral("状态"), 70 }, { QStringLiteral("来源"), 400 } });
     LV_S->setContextMenuPolicy(Qt::ActionsContextMenu);
     LV_S->addAction(ADownload);
+    LV_S->addAction(AStopDownload);
     OnItemChosen(LV_S, this, [this] {
         BookClicked();
         UpdateTextActions();
@@ -111,9 +114,11 @@ TDownloadPage::TDownloadPage(const OnlineSettingsSource& source, const QString& 
     top->addWidget(SpeedButton2);
     top->addWidget(SpeedButton1);
     viewerLayout->addLayout(top);
-    SynEdit1 = new QPlainTextEdit(viewer);
+    SynEdit1 = new QTextEdit(viewer);
     SynEdit1->setObjectName(QStringLiteral("SynEdit1"));
     SynEdit1->setReadOnly(true);
+    // A plain-text view would ignore the viewer's line spacing; text still goes in only as plain.
+    SynEdit1->setAcceptRichText(false);
     viewerLayout->addWidget(SynEdit1, 1);
     lowerLayout->addWidget(viewer, 2);
 
@@ -132,6 +137,7 @@ TDownloadPage::TDownloadPage(const OnlineSettingsSource& source, const QString& 
             row->setText(5, QStringLiteral("错误，重试%1").arg(retry));
     });
     connect(d, &TChapterDownloader::bookStateChanged, this, &TDownloadPage::ShowBookState);
+    connect(d, &TChapterDownloader::bookFinished, this, [this](TSearchObj*) { UpdateTextActions(); });
     connect(d, &TChapterDownloader::status, this, &TDownloadPage::status);
     UpdateTextActions();
 }
@@ -317,8 +323,19 @@ QString TDownloadPage::DownloadedTextPath() const
     return m_downloader->DownloadedTextPath(SelectedBook());
 }
 
+void TDownloadPage::StopBookDownload()
+{
+    TSearchObj* book = SelectedBook();
+    if (book && m_downloader->Busy() && m_downloader->CurrentDownload() == book)
+        m_downloader->StopBookDownload();
+    UpdateTextActions();
+}
+
 void TDownloadPage::UpdateTextActions()
 {
+    const TSearchObj* selected = SelectedBook();
+    AStopDownload->setEnabled(
+        selected && m_downloader->Busy() && m_downloader->CurrentDownload() == selected);
     const bool enabled = !DownloadedTextPath().isEmpty();
     m_actions.ApplyEnabled({ { "AOpendownloadbook", enabled }, { "AMakeDownloadBook", enabled },
         { "AOpendownloadTxt", enabled }, { "ASaveDownloadtxt", enabled } });

@@ -12,7 +12,7 @@
 
 class QAction;
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -32,6 +32,8 @@ public:
     // (case-blind) is selected, else the copy is appended; then its download starts.
     void AdoptBook(std::unique_ptr<TSearchObj> chosen, const QString& keyword);
     void StartBookDownload(TSearchObj* book);
+    // Stops the selected book when it is the one downloading.
+    void StopBookDownload();
     TSearchObj* FindDownloadBook(const AnsiString& url) const;
     TSearchObj* SelectedBook() const;
     QString DownloadedTextPath() const;
@@ -47,10 +49,11 @@ public:
     // How the text file is opened with the desktop's default program; tests replace it.
     std::function<bool(const QString& path)> OpenFileWithDesktop;
 
-    // The chapter text, which the chapter viewer dresses with its tools.
-    QPlainTextEdit* SynEdit1 = nullptr;
-    // The page's actions by objectName ("ADownload", "AOpendownloadbook", "AMakeDownloadBook",
-    // "AOpendownloadTxt", "ASaveDownloadtxt"), for the main window's tool bar and the viewer's menu.
+    // The chapter text, which the chapter viewer dresses with its tools; always set as plain text.
+    QTextEdit* SynEdit1 = nullptr;
+    // The page's actions by objectName ("ADownload", "AStopDownload", "AOpendownloadbook",
+    // "AMakeDownloadBook", "AOpendownloadTxt", "ASaveDownloadtxt"), for the main window's tool bar and the
+    // viewer's menu.
     QAction* Action(const char* name) const { return m_actions.Action(name); }
 
 Q_SIGNALS:
@@ -66,6 +69,7 @@ private:
     QPushButton* SpeedButton2 = nullptr; // 上一章
     TActionCollection m_actions { this };
     QAction* ADownload = nullptr;
+    QAction* AStopDownload = nullptr; // enabled while the selected book downloads
     QAction* AOpendownloadbook = nullptr;
     QAction* AMakeDownloadBook = nullptr;
     QAction* AOpendownloadTxt = nullptr;

@@ -118,7 +118,10 @@ TFrm_searchBook::TFrm_searchBook(const OnlineSettingsSource& source, QWidget* pa
         SBar[i]->setTextFormat(Qt::PlainText);
         SBar[i]->setFrameShape(QFrame::StyledPanel);
         SBar[i]->setFixedWidth(widths[i]);
-        status->addWidget(SBar[i]);
+        // An error says more than fits in the width: the panel grows a line instead of cutting it.
+        SBar[i]->setWordWrap(true);
+        SBar[i]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        status->addWidget(SBar[i], 0, Qt::AlignTop);
     }
     status->addStretch(1);
     layout->addLayout(status);

@@ -454,3 +454,29 @@ TEST(ShelfViewNamesInGbk, aBookShowsItsCoverAndSummaryAndMovesIntoAFolderPickedB
 }
 
 } // namespace
+
+TEST_F(ShelfViewTest, MoveAction_recentEntryShowsTheNewPath)
+{
+    const QString book = WriteBook(shelf, QStringLiteral("b.pfq"));
+    QDir(shelf).mkpath(QStringLiteral("a"));
+    view->Model()->AddRecentBook(book); // a reader reported it
+    const QModelIndex recent = view->Model()->RecentRootIndex();
+    view->VT->expand(recent);
+    ASSERT_EQ(view->Model()->rowCount(recent), 1);
+    const QPersistentModelIndex entry = view->Model()->index(0, ShelfModel::ColFileName, recent);
+    EXPECT_EQ(entry.data().toString(), book);
+
+    const QModelIndex root = view->Model()->ShelfRootIndex();
+    view->VT->expand(root);
+    view->FocusIndex(Child(root, U("测试书")));
+    answers.PresetFolder(shelf + QStringLiteral("/a/"));
+    FindNamed<QAction>(view.get(), "AMove")->trigger();
+    const QString moved = shelf + QStringLiteral("/a/b.pfq");
+    ASSERT_TRUE(QFileInfo::exists(moved));
+    ASSERT_TRUE(entry.isValid());
+    EXPECT_EQ(entry.data().toString(), moved);
+    EXPECT_EQ(FromAnsi(TavioSet.Recentfile[0]), moved);
+    // The entry opens the book where it is now.
+    view->FocusIndex(entry.sibling(entry.row(), 0));
+    EXPECT_TRUE(FindNamed<QAction>(view.get(), "AOpenBook")->isEnabled());
+}

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 QString S(const char* utf8)
 {
@@ -31,6 +33,7 @@ struct Outcome
     QList<QPair<qint32, qint32>> progress;
     int completes = 0;
     QList<qint32> errors;
+    QStringList errorTexts; // ErrorText() inside the error event
     bool allOnMainThread = true;
 };
 
@@ -57,8 +60,9 @@ struct Recorder
     }
     TFileDownLoadThread::ErrorEvent Error()
     {
-        return [this](TFileDownLoadThread*, qint32 code) {
+        return [this](TFileDownLoadThread* sender, qint32 code) {
             outcome.errors.append(code);
+            outcome.errorTexts.append(sender->ErrorText());
             outcome.allOnMainThread &= QThread::currentThread() == qApp->thread();
         };
     }
@@ -398,5 +402,74 @@ TEST_F(FileDownloadTest, Download_nobodyListening_cannotConnect)
         = Run(QUrl(S("http://127.0.0.1:") + QString::number(port) + S("/x")), folder + S("/refused"));
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_EQ(outcome.errors[0], DownloadCode::CannotConnect);
+}
+
+TEST_F(FileDownloadTest, Failures_sayWhatFailedAndKeepTheOldFile)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QByteArray closedPort = S("http://127.0.0.1:").toLatin1() + QByteArray::number(probe.serverPort());
+    probe.close();
+    const struct
+    {
+        const char* name;
+        std::function<HttpFixtureServer::Route()> answer;
+        qint32 code;
+        QString text;
+    } cases[] = {
+        { "cut short",
+            [] {
+                HttpFixtureServer::Route r;
+                r.body = Pattern(300);
+                r.sendContentLength = false;
+                r.extraHeaders = "Content-Length: 9000\r\n";
+                return r;
+            },
+            DownloadCode::Failed, S("下载中途被切断：收到 300 字节，应有 9000 字节") },
+        { "refused",
+            [closedPort] {
+                HttpFixtureServer::Route r;
+                r.status = 302;
+                r.extraHeaders = "Location: " + closedPort + "/file\r\n";
+                return r;
+            },
+            DownloadCode::CannotConnect, S("服务器 127.0.0.1 拒绝连接") },
+        { "closed without an answer",
+            [] {
+                HttpFixtureServer::Route r;
+                r.drop = true;
+                return r;
+            },
+            DownloadCode::CannotConnect, S("服务器 127.0.0.1 没有回答就断开了连接") },
+        { "no answer",
+            [] {
+                HttpFixtureServer::Route r;
+                r.body = Pattern(100); // announced, never sent
+                r.stallAfter = 0;
+                return r;
+            },
+            DownloadCode::TimedOut, S("服务器 127.0.0.1 在1秒内没有回应") },
+        { "missing",
+            [] {
+                HttpFixtureServer::Route r;
+                r.status = 404;
+                return r;
+            },
+            DownloadCode::Failed, S("服务器回答错误 404") },
+    };
+    const QString target = folder + S("/kept");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder = {};
+        WriteTestFile(target, "old");
+        server.setRoute(S("/file"), c.answer());
+        const Outcome outcome = Run(server.url(S("/file")), target, 600);
+        EXPECT_EQ(outcome.errors, QList<qint32> { c.code });
+        EXPECT_EQ(outcome.errorTexts, QStringList { c.text });
+        EXPECT_EQ(outcome.completes, 0);
+        EXPECT_EQ(ReadTestFile(target), QByteArray("old"));
+    }
+    EXPECT_FALSE(DownloadCodeText(DownloadCode::CannotWrite).isEmpty());
+    EXPECT_TRUE(DownloadCodeText(DownloadCode::Ok).isEmpty());
 }
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 QString S(const char* utf8)
 {
@@ -280,15 +282,14 @@ TEST_F(UpdateCheckTest, Declined_downloadsNothing)
     EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
 }
 
-TEST_F(UpdateCheckTest, SecondDownloadFails_stopsWithCodeAndKeepsTheFirst)
+TEST_F(UpdateCheckTest, SecondDownloadFails_stopsSayingWhyAndKeepsTheFirst)
 {
     PlaceUpdater();
     Publish(TwoUpdates());
     server.removeRoute(ExePath("Pembry"));
     log.answers = { true };
     check.ADownVersionUpdate();
-    EXPECT_EQ(log.messages, QStringList { S("下载更新失败。 ") + QString::number(DownloadCode::Failed) });
-    EXPECT_EQ(log.messages[0], S("下载更新失败。 -2146697208"));
+    EXPECT_EQ(log.messages, QStringList { S("下载更新失败。 服务器回答错误 404") });
     EXPECT_TRUE(QFile::exists(app + S("Tavio.ex_")));
     EXPECT_FALSE(QFile::exists(app + S("Pembry.ex_")));
     EXPECT_TRUE(log.starts.isEmpty());
@@ -363,7 +364,7 @@ TEST_F(UpdateCheckTest, DrippingExecutable_endsAtItsTimeLimitAndLeavesNothingFor
     check.setExecutableTimeoutMs(300);
     log.answers = { true };
     check.ADownVersionUpdate();
-    EXPECT_EQ(log.messages, QStringList { S("下载更新失败。 ") + QString::number(DownloadCode::TimedOut) });
+    EXPECT_EQ(log.messages, QStringList { S("下载更新失败。 下载没有在1秒内完成") });
     EXPECT_EQ(ExecutableRequests(), QStringList { ExePath("Tavio") });
     EXPECT_FALSE(QFile::exists(app + S("Tavio.ex_")));
     EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
@@ -487,3 +488,64 @@ TEST_F(UpdateCheckTest, NoHostOrNoKey_contactsNothingAndSaysWhy)
     EXPECT_TRUE(log.messages.isEmpty());
 }
 } // namespace
+
+TEST_F(UpdateCheckTest, FailedExecutable_theMessageSaysWhatFailed)
+{
+    // A loopback port nothing listens on: a server that was there and went.
+    const QByteArray closedPort = [] {
+        HttpFixtureServer gone;
+        return gone.baseAddress().toLatin1();
+    }();
+    const struct
+    {
+        const char* name;
+        std::function<HttpFixtureServer::Route()> answer;
+        QString message;
+    } cases[] = {
+        { "cut short",
+            [] {
+                HttpFixtureServer::Route r;
+                r.body = QByteArray(100, 'x');
+                r.sendContentLength = false;
+                r.extraHeaders = "Content-Length: 5000\r\n";
+                return r;
+            },
+            S("下载更新失败。 下载中途被切断：收到 100 字节，应有 5000 字节") },
+        { "refused",
+            [closedPort] {
+                HttpFixtureServer::Route r;
+                r.status = 302;
+                r.extraHeaders = "Location: " + closedPort + "/Tavio.exe\r\n";
+                return r;
+            },
+            S("下载更新失败。 服务器 127.0.0.1 拒绝连接") },
+        { "closed without an answer",
+            [] {
+                HttpFixtureServer::Route r;
+                r.drop = true;
+                return r;
+            },
+            S("下载更新失败。 服务器 127.0.0.1 没有回答就断开了连接") },
+        { "no answer",
+            [] {
+                HttpFixtureServer::Route r;
+                r.body = QByteArray(100, 'x'); // announced, never sent
+                r.stallAfter = 0;
+                return r;
+            },
+            S("下载更新失败。 服务器 127.0.0.1 在1秒内没有回应") },
+    };
+    check.setReadTimeoutMs(800);
+    PlaceUpdater();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.messages.clear();
+        Publish(TwoUpdates());
+        server.setRoute(ExePath("Tavio"), c.answer());
+        log.answers = { true };
+        check.ADownVersionUpdate();
+        EXPECT_EQ(log.messages, QStringList { c.message });
+        EXPECT_FALSE(QFile::exists(app + S("Tavio.ex_")));
+        EXPECT_TRUE(log.starts.isEmpty());
+    }
+}

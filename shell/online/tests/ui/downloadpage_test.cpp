@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -34,6 +36,8 @@ protected:
                                 "<a href=\"chapter_2.html\" target=\"_blank\">第二章</a>");
             } else {
                 page.body = Gbk("<div id=\"contTxt1\">正文</div>");
+                if (chapterDelayMs >= 0)
+                    page.delayMs = chapterDelayMs;
             }
             return page;
         });
@@ -61,6 +65,7 @@ protected:
     QString app;
     std::unique_ptr<TDownloadPage> page;
     int delayMs = 0;
+    int chapterDelayMs = -1; // -1: delayMs
 };
 
 } // namespace
@@ -182,4 +187,48 @@ TEST_F(DownloadPage, QuittingWhileChaptersDownload_asksAndStopsOnYes)
     EXPECT_TRUE(page->ConfirmStopDownloads());
     EXPECT_FALSE(page->Downloader()->Busy());
     EXPECT_EQ(answers.MessageTexts().size(), 2);
+}
+
+TEST_F(DownloadPage, StopFromTheListMenu_endsTheDownloadAndFreesThePage)
+{
+    chapterDelayMs = 4000; // held within the inactivity time-out until the stop
+    page->resize(900, 560);
+    page->show();
+    page->AdoptBook(Chosen("甲", "1"), QStringLiteral("甲"));
+    auto* list = FindNamed<QTreeWidget>(page.get(), "LV_S");
+    auto* stop = page->findChild<QAction*>(QStringLiteral("AStopDownload"));
+    ASSERT_TRUE(RunEventsUntil([&] { return page->Downloader()->RunningThreads() == 2; }, 8000));
+    EXPECT_TRUE(stop->isEnabled());
+    // The list's menu runs its own loop: the item is clicked from inside it.
+    bool chosen = false;
+    auto* poll = new QTimer(page.get());
+    QObject::connect(poll, &QTimer::timeout, page.get(), [&] {
+        if (!QApplication::activePopupWidget())
+            return;
+        poll->stop();
+        chosen = ClickMenuItem(QStringLiteral("停止下载"));
+    });
+    poll->start(10);
+    ASSERT_TRUE(RightClickRow(list, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen; }, 3000));
+    delete poll;
+    EXPECT_FALSE(page->Downloader()->Busy());
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("失败"));
+    auto* chapters = FindNamed<QTreeWidget>(page.get(), "LV_D");
+    ASSERT_EQ(chapters->topLevelItemCount(), 2);
+    EXPECT_EQ(chapters->topLevelItem(0)->text(1), QStringLiteral("中断"));
+    EXPECT_EQ(chapters->topLevelItem(1)->text(1), QStringLiteral("中断"));
+
+    // Another book downloads at once, without a warning.
+    chapterDelayMs = -1;
+    ScopedDialogAnswers answers;
+    page->AdoptBook(Chosen("乙", "2"), QStringLiteral("乙"));
+    EXPECT_TRUE(answers.MessageTexts().isEmpty());
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("完成"));
+    // The stop applies to the book that downloads only.
+    ASSERT_TRUE(ClickRow(list, 1));
+    EXPECT_FALSE(stop->isEnabled());
+    page->hide();
 }

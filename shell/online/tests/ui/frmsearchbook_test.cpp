@@ -243,3 +243,33 @@ TEST_F(SearchDialog, EachSearchTakesTheSettingsAsTheyAreWhenItStarts)
     ASSERT_TRUE(SearchEnded(dialog));
     EXPECT_EQ(FindNamed<QTreeWidget>(&dialog, "LV_S")->topLevelItemCount(), 2);
 }
+
+namespace {
+
+// True when the label draws its whole text inside itself.
+bool ShowsWholeText(const QLabel* label)
+{
+    const QRect room = label->contentsRect();
+    const QRect needed = label->fontMetrics().boundingRect(
+        QRect(0, 0, room.width(), 100000), Qt::TextWordWrap | int(label->alignment()), label->text());
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+} // namespace
+
+TEST_F(SearchDialog, LongStatusTexts_areShownWhole)
+{
+    service.delayMs = 2500;
+    settings.TimeoutMs = 1000;
+    TFrm_searchBook dialog(settings);
+    dialog.show();
+    dialog.StartWith({}, QStringLiteral("三国"));
+    ASSERT_TRUE(SearchEnded(dialog));
+    auto* search = FindNamed<QLabel>(&dialog, "SBar0");
+    ASSERT_EQ(search->text(), QStringLiteral("搜书出错：网上书库在1秒内没有回应"));
+    ASSERT_GT(search->fontMetrics().horizontalAdvance(search->text()), search->contentsRect().width())
+        << "the text is longer than one line of the panel";
+    EXPECT_TRUE(RunEventsUntil([&] { return ShowsWholeText(search); }, 2000));
+    dialog.grab().save(TestOutputFolder() + QStringLiteral("/searchstatus.png"));
+    dialog.hide();
+}
