@@ -563,8 +563,7 @@ const std::vector<PopupCase>& PopupCases()
             [](QWidget* w) { return ClickBelow(Child<QToolButton>(SearchPage(w), "spd_editorTheme")); } },
         { "Pembry", "TFrm_Shellmain", "chapter_text_menu", MakeShell,
             [](QWidget* w) {
-                return RightClickAt(
-                    Child<QPlainTextEdit>(SearchPage(w), "SynEdit1")->viewport(), QPoint(30, 12));
+                return RightClickAt(Child<QTextEdit>(SearchPage(w), "SynEdit1")->viewport(), QPoint(30, 12));
             } },
         { "Pembry", "TFrm_searchBook", "search_list", MakeSearchBookDialog,
             [](QWidget* w) { return DropDown(Child<QComboBox>(w, "cmb_Search")); } },
