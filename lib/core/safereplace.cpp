@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -156,45 +157,95 @@ PlaceResult PutFileInPlace(const QString& written, const QString& target, const 
     return PlaceSynced(written, target, options);
 }
 
-PlaceResult ReplaceFileWith(
-    const QString& given, const std::function<bool(int fd)>& write, mode_t mode, const PlaceOptions& options)
+FileReplacement::FileReplacement(const QString& given, mode_t mode, PlaceOptions options)
+    : m_target(FollowedLink(given))
+    , m_options(std::move(options))
 {
-    const QString target = FollowedLink(given);
     // A file replaced keeps the rights its owner gave it.
     struct stat old = {};
-    const bool exists = ::stat(NativePath(target).constData(), &old) == 0;
+    const bool exists = ::stat(NativePath(m_target).constData(), &old) == 0;
     // A file its owner made read-only is not replaced behind their back.
-    if (exists && ::access(NativePath(target).constData(), W_OK) != 0)
-        return PlaceResult::Failed;
-    const mode_t newMode = options.exactMode != 0 ? options.exactMode
-        : exists                                  ? (old.st_mode & 07777)
-                                                  : (mode & ~CurrentUmask());
-    int fd = -1;
-    const QString written = CreateWithMode(target, newMode, &fd);
-    if (written.isEmpty())
-        return PlaceResult::Failed;
-    const QByteArray native = NativePath(written);
-    if (!write(fd)) {
-        CloseKeepingErrno(fd);
-        RemoveKeepingErrno(native);
-        return PlaceResult::Failed;
+    if (exists && ::access(NativePath(m_target).constData(), W_OK) != 0) {
+        m_errno = errno;
+        return;
     }
-    Reached(options, ReplaceStep::Written);
-    if (::fsync(fd) != 0) {
-        CloseKeepingErrno(fd);
-        RemoveKeepingErrno(native);
-        return PlaceResult::Failed;
+    const mode_t newMode = m_options.exactMode != 0 ? m_options.exactMode
+        : exists                                    ? (old.st_mode & 07777)
+                                                    : (mode & ~CurrentUmask());
+    m_written = CreateWithMode(m_target, newMode, &m_fd);
+    if (m_written.isEmpty()) {
+        m_errno = errno;
+        return;
     }
+    if (!m_file.open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        m_errno = EIO;
+        Drop();
+    }
+}
+
+FileReplacement::~FileReplacement()
+{
+    Drop();
+}
+
+void FileReplacement::Drop()
+{
+    const int saved = errno;
+    if (m_file.isOpen())
+        m_file.close();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_written.isEmpty())
+        ::unlink(NativePath(m_written).constData());
+    m_written.clear();
+    errno = saved;
+}
+
+PlaceResult FileReplacement::Commit()
+{
+    const auto failed = [this](int error) {
+        Drop();
+        errno = error;
+        return PlaceResult::Failed;
+    };
+    if (m_fd < 0)
+        return failed(m_errno != 0 ? m_errno : EBADF);
+    if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
+        return failed(EIO);
+    m_file.close();
+    Reached(m_options, ReplaceStep::Written);
+    if (::fsync(m_fd) != 0)
+        return failed(errno);
     // A write the file system only reports at the close (a full disk over NFS) fails here.
-    if (::close(fd) != 0) {
-        RemoveKeepingErrno(native);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return failed(errno);
+    Reached(m_options, ReplaceStep::FileSynced);
+    const PlaceResult placed = PlaceSynced(m_written, m_target, m_options);
+    if (placed == PlaceResult::Placed)
+        m_written.clear();
+    else
+        Drop();
+    return placed;
+}
+
+PlaceResult ReplaceFileWith(
+    const QString& target, const std::function<bool(int fd)>& write, mode_t mode, const PlaceOptions& options)
+{
+    FileReplacement replacement(target, mode, options);
+    if (!replacement.IsOpen()) {
+        errno = replacement.OpenError();
         return PlaceResult::Failed;
     }
-    Reached(options, ReplaceStep::FileSynced);
-    const PlaceResult placed = PlaceSynced(written, target, options);
-    if (placed != PlaceResult::Placed)
-        RemoveKeepingErrno(native);
-    return placed;
+    if (!write(replacement.Descriptor())) {
+        const int error = errno;
+        replacement.Drop();
+        errno = error;
+        return PlaceResult::Failed;
+    }
+    return replacement.Commit();
 }
 
 PlaceResult ReplaceFileContents(

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 
 #include <functional>
@@ -61,6 +62,35 @@ PlaceResult ReplaceFileContents(
 // leaves open (false: it failed, errno tells why).
 PlaceResult ReplaceFileWith(const QString& target, const std::function<bool(int fd)>& write,
     mode_t mode = 0644, const PlaceOptions& options = {});
+
+// The same as a writer holds it: the new file is open beside the target while it is written,
+// through File() or Descriptor(), and Commit() puts it in place. A replacement never committed
+// (a failed or abandoned write) leaves no file behind.
+class FileReplacement
+{
+public:
+    explicit FileReplacement(const QString& target, mode_t mode = 0644, PlaceOptions options = {});
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int OpenError() const { return m_errno; } // errno of a replacement that did not open
+    QFile& File() { return m_file; }
+    int Descriptor() const { return m_fd; }
+    // Placed, or NameTaken (nothing changed), or Failed with errno telling why.
+    PlaceResult Commit();
+    // Gives up: the new file goes, the target is as it was.
+    void Drop();
+
+private:
+    QString m_target;
+    PlaceOptions m_options;
+    QString m_written;
+    QFile m_file;
+    int m_fd = -1;
+    int m_errno = 0;
+};
 
 // Writes all of bytes to fd, through interruptions; false when a write failed (errno tells why).
 bool WriteAllBytes(int fd, QByteArrayView bytes);

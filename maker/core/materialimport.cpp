@@ -5,6 +5,7 @@
 #include "largebuffer.h"
 #include "nativepath.h"
 #include "paging.h"
+#include "safereplace.h"
 #include "textfile.h"
 #include "textutils.h"
 
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -253,15 +253,10 @@ namespace {
 bool SaveConvertedText(const QString& path, const AnsiString& text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     AnsiString lines = NormalizeLineEnds(text);
     if (!lines.isEmpty() && !lines.endsWith("\r\n"))
         lines += "\r\n";
-    if (file.write(lines) != lines.size())
-        return false;
-    return file.commit();
+    return ReplaceFileContents(path, lines) == PlaceResult::Placed;
 }
 
 QByteArray FileHead(const QString& path)

@@ -1,11 +1,11 @@
 #include "chapterdownload.h"
 
 #include "onlinejobs.h"
+#include "safereplace.h"
 #include "searchmodel.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -235,8 +235,7 @@ void TChapterDownloader::writeText(TSearchObj* book)
         Q_EMIT status(QStringLiteral("无法建立文件夹 %1").arg(folder));
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(BuildDownloadedText(*book)) < 0 || !file.commit())
+    if (ReplaceFileContents(path, BuildDownloadedText(*book)) != PlaceResult::Placed)
         Q_EMIT status(QStringLiteral("无法写入 %1").arg(path));
 }
 

@@ -216,3 +216,31 @@ TEST(SafeReplace, AFileMadeReadOnlyIsNotReplaced)
     EXPECT_EQ(ReadNative(target), kOld);
     EXPECT_EQ(FolderNames(folder), QStringList { FileNameOfPath(target) });
 }
+
+TEST(SafeReplace, AReplacementWrittenAsAStreamIsPlacedOnlyWhenCommitted)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("stream"));
+    const QString target = folder + u'/' + PathFromNative(Gbk("下载.zip"));
+    ASSERT_EQ(ReplaceFileContents(target, kOld), PlaceResult::Placed);
+    {
+        FileReplacement abandoned(target);
+        ASSERT_TRUE(abandoned.IsOpen());
+        ASSERT_EQ(abandoned.File().write(kNew.left(1000)), 1000);
+        EXPECT_EQ(FolderNames(folder).size(), 2);
+    }
+    EXPECT_EQ(ReadNative(target), kOld);
+    EXPECT_EQ(FolderNames(folder), QStringList { FileNameOfPath(target) });
+
+    FileReplacement replacement(target);
+    ASSERT_TRUE(replacement.IsOpen());
+    for (qsizetype at = 0; at < kNew.size(); at += 4096)
+        ASSERT_GT(replacement.File().write(kNew.mid(at, 4096)), 0);
+    EXPECT_EQ(replacement.Commit(), PlaceResult::Placed);
+    EXPECT_EQ(ReadNative(target), kNew);
+    EXPECT_EQ(FolderNames(folder), QStringList { FileNameOfPath(target) });
+
+    FileReplacement nowhere(folder + QStringLiteral("/no/such/folder/file"));
+    EXPECT_FALSE(nowhere.IsOpen());
+    EXPECT_EQ(nowhere.OpenError(), ENOENT);
+    EXPECT_EQ(nowhere.Commit(), PlaceResult::Failed);
+}

@@ -1,12 +1,13 @@
 #include "filedownload.h"
 
+#include "safereplace.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 
@@ -248,8 +249,9 @@ qint32 TFileDownLoadThread::Download()
     }
 
     // Opened before anything is sent: an unwritable target contacts nothing.
-    QSaveFile file(m_localFile);
-    if (!file.open(QIODevice::WriteOnly)) {
+    FileReplacement replacement(m_localFile);
+    QFile& file = replacement.File();
+    if (!replacement.IsOpen()) {
         m_errorText = U("无法写入文件 %1").arg(m_localFile);
         return DownloadCode::CannotWrite;
     }
@@ -375,7 +377,7 @@ qint32 TFileDownLoadThread::Download()
     // A compressed body is counted unpacked: its announced length says nothing then.
     if (announced.isValid() && !r->hasRawHeader("Content-Encoding") && received < announced.toLongLong())
         return cutOff(received);
-    if (file.write(rest) != rest.size() || !file.commit())
+    if (file.write(rest) != rest.size() || replacement.Commit() != PlaceResult::Placed)
         return fail(DownloadCode::CannotWrite, U("无法写入文件 %1").arg(m_localFile));
     return DownloadCode::Ok;
 }

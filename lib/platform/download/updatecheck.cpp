@@ -3,6 +3,7 @@
 #include "filedownload.h"
 #include "programstart.h"
 #include "programtable.h"
+#include "safereplace.h"
 #include "settings.h"
 #include "updatesigning.h"
 
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -44,8 +44,7 @@ bool ReadCapped(const QString& fileName, qint64 maxBytes, QByteArray* bytes)
 
 bool WriteAtomically(const QString& fileName, const QByteArray& bytes)
 {
-    QSaveFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return ReplaceFileContents(fileName, bytes) == PlaceResult::Placed;
 }
 } // namespace
 

@@ -201,14 +201,20 @@ TEST_F(ShellMainWindow, ColumnGradientOfASkinWithoutPicture_staysOneAfterTheMous
             .convertToFormat(QImage::Format_RGB32);
     };
 
-    // In and out again, as a mouse passes; each time the button's part of the column is painted.
+    // The window's first paints are over before the mouse comes (on a busy machine they can come
+    // late and cover the button's own).
+    column->update();
+    ASSERT_TRUE(RunEventsUntil([&] { return counter.last == column->rect(); }));
+    // In and out again, as a mouse passes; each time the button's part of the column is painted
+    // alone.
     const QPoint away(column->width() / 2, column->height() - 5);
     QTest::mouseMove(column, away);
     for (const QPoint to : { buttonArea.center(), away }) {
-        const int before = counter.paints;
+        counter.last = QRect();
         QTest::mouseMove(column, to);
-        ASSERT_TRUE(RunEventsUntil([&] { return counter.paints > before; }));
-        EXPECT_TRUE(buttonArea.contains(counter.last)) << "only the button's part was repainted";
+        ASSERT_TRUE(RunEventsUntil([&] {
+            return !counter.last.isNull() && buttonArea.contains(counter.last);
+        })) << "only the button's part was repainted";
     }
     const QImage crossed = shownColumn();
 
