@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -209,8 +210,28 @@ TEST_F(TextTool, HtmlToTextAndParagraphs)
     EXPECT_TRUE(window->NcSBar()->Caption().isEmpty());
 }
 
-// Runs action on the modal window of class T once it is up, from within the loop it runs; false
-// when none came within 10 seconds (whatever modal window stands instead is then closed).
+// What pop-up or modal window is open, for a failure to name.
+std::string OpenWindows()
+{
+    std::string open;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        open += std::string("pop-up ") + popup->metaObject()->className() + ' ';
+    if (QWidget* modal = QApplication::activeModalWidget())
+        open += std::string("modal ") + modal->metaObject()->className();
+    return open.empty() ? "none" : open;
+}
+
+// Closes every pop-up and modal dialog, as Esc would.
+void CloseOpenWindows()
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        dialog->reject();
+}
+
+// Runs action on the pop-up or modal window of class T once it is up, from within the loop it
+// runs; false when none came within 10 seconds, and whatever stands open instead is then closed.
 template <class T> bool WhenModal(const std::function<void(T*)>& action, const std::function<void()>& open)
 {
     bool done = false;
@@ -218,19 +239,17 @@ template <class T> bool WhenModal(const std::function<void(T*)>& action, const s
     QElapsedTimer waited;
     waited.start();
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        if (auto* shown
-            = qobject_cast<T*>(QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                                 : QApplication::activeModalWidget());
-            shown && shown->isVisible()) {
+        T* shown = qobject_cast<T*>(QApplication::activePopupWidget());
+        if (!shown)
+            shown = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (shown && shown->isVisible()) {
             poll.stop();
             action(shown);
             done = true;
         } else if (waited.elapsed() > 10000) {
             poll.stop();
-            if (QWidget* other = QApplication::activePopupWidget())
-                other->close();
-            else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                dialog->reject();
+            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came; open: " << OpenWindows();
+            CloseOpenWindows();
         }
     });
     poll.start(10);
@@ -315,19 +334,25 @@ TEST_F(TextTool, EveryCleanUpToolOnAFortuneFile_throughItsMenu_savesWhatItsRuleG
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
-        const QString path = write(QStringLiteral("fortune%1.txt").arg(++n), Gbk(fortune));
-        window->OpenPath(path);
-        ASSERT_EQ(window->CurrentPath(), path);
+        // Answered before anything can ask, so that no question waits for a person.
         ScopedDialogAnswers answers;
         answers.PresetInput(QStringLiteral("%"));
         answers.PresetButton(kIdYes);
+        const QString path = write(QStringLiteral("fortune%1.txt").arg(++n), Gbk(fortune));
+        window->Editor->document()->setModified(false);
+        window->OpenPath(path);
+        ASSERT_EQ(window->CurrentPath(), path);
         ASSERT_TRUE(c.choose());
         ASSERT_TRUE(RunEventsUntil([&] { return window->Modified(); }));
+        // A pop-up still open would take the key.
+        EXPECT_TRUE(RunEventsUntil([] { return !QApplication::activePopupWidget(); })) << OpenWindows();
+        CloseOpenWindows();
         // The desktop gives the window the focus back when a dialog of it closes.
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         QTest::keyClick(window->Editor, Qt::Key_S, Qt::ControlModifier);
-        EXPECT_FALSE(window->Modified()) << "not saved";
+        EXPECT_FALSE(window->Modified())
+            << "not saved; said: " << qPrintable(answers.MessageTexts().join(u'|'));
         EXPECT_EQ(FromAnsi(ReadTestFile(path)), QString::fromUtf8(c.saved));
     }
 }
