@@ -106,6 +106,52 @@ bool IsAsciiLetter(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// A terminal colour code, ESC [ then parameter bytes (0x30-0x3F), intermediate bytes (0x20-0x2F)
+// and one final byte (0x40-0x7E), as fortune files and logs carry them: it shows nothing.
+bool IsCsiParameterOrIntermediate(unsigned char c)
+{
+    return c >= 0x20 && c <= 0x3F;
+}
+
+bool IsCsiFinal(unsigned char c)
+{
+    return c >= 0x40 && c <= 0x7E;
+}
+
+// The first byte at or after from that is not part of a colour code; text.size() when none.
+qsizetype FirstShownByteFrom(const AnsiString& text, qsizetype from)
+{
+    const qsizetype n = text.size();
+    const auto byte = [&text](qsizetype i) { return static_cast<unsigned char>(text[i]); };
+    qsizetype i = from;
+    while (i + 1 < n && byte(i) == 0x1B && byte(i + 1) == '[') {
+        qsizetype k = i + 2;
+        while (k < n && IsCsiParameterOrIntermediate(byte(k)))
+            ++k;
+        if (k >= n || !IsCsiFinal(byte(k)))
+            break;
+        i = k + 1;
+    }
+    return i;
+}
+
+// The last byte before end that is not part of a colour code; -1 when none. ESC is never a lead
+// byte, so the bytes of a code after it are single; the final byte is checked to be one.
+qsizetype LastShownByteBefore(const AnsiString& text, const GbkScan& scan, qsizetype end)
+{
+    const auto byte = [&text](qsizetype i) { return static_cast<unsigned char>(text[i]); };
+    qsizetype j = end - 1;
+    while (j >= 2 && scan.isSingle(j) && IsCsiFinal(byte(j))) {
+        qsizetype k = j - 1;
+        while (k >= 0 && IsCsiParameterOrIntermediate(byte(k)))
+            --k;
+        if (k < 1 || byte(k) != '[' || byte(k - 1) != 0x1B)
+            break;
+        j = k - 2;
+    }
+    return j;
+}
+
 // Parses a whole decimal integer with an optional sign and surrounding blanks.
 bool ParseInteger(QByteArray item, int& value)
 {
@@ -267,7 +313,10 @@ AnsiString JoinParagraphs(const AnsiString& source, bool strict)
             out.append(c);
             continue;
         }
-        if (i > 0 && scan.isSingle(i - 1) && byte(i - 1) > 0x20 && byte(i - 1) < 0x7F && IsAsciiLetter(next))
+        const qsizetype last = LastShownByteBefore(text, scan, i);
+        const qsizetype first = FirstShownByteFrom(text, i + 2);
+        if (last >= 0 && first < n && scan.isSingle(last)
+            && (IsAsciiLetter(byte(last)) || IsAsciiDigit(byte(last))) && IsAsciiLetter(byte(first)))
             out.append(' ');
         ++i; // the LF goes with the CR
     }

@@ -26,8 +26,9 @@ AnsiString HtmlToText(const AnsiString& html);
 // the next line starts with a blank, a backspace (8), an ASCII digit, a full-width blank (A1 A1)
 // or a full-width digit (A3 B0..B9), when not strict also before an empty line, and within the
 // last three bytes. Other breaks join the lines without a separator, except that a blank is put
-// between a line ending in a printable ASCII character and a next line starting with an ASCII
-// letter, so that English words are not glued together.
+// between a line ending in an ASCII letter or digit and a next line starting with an ASCII letter,
+// so that the words of a wrapped English sentence are not glued together. Colour codes (ESC [ ...
+// final byte) at the end of the line or the start of the next are looked past for that blank.
 AnsiString JoinParagraphs(const AnsiString& text, bool strict);
 
 // Every byte but - . 0-9 A-Z _ a-z as "%XX" (upper-case hex); a blank as "+" when spaceAsPlus,

@@ -4,6 +4,7 @@
 #include "filenames.h"
 #include "filetypes.h"
 #include "frminfo.h"
+#include "longtextview.h"
 #include "messagebox.h"
 #include "nativepath.h"
 #include "programtable.h"
@@ -224,10 +225,9 @@ void TFrm_ReadTool::BuildViewTab()
     Tab_View->setObjectName(QStringLiteral("Tab_View"));
     auto* column = new QVBoxLayout(Tab_View);
     auto* row = new QHBoxLayout;
-    SynEdit1 = new QPlainTextEdit;
+    // A summary may be one line of any length: the view holds it so that it shows at once.
+    SynEdit1 = new TLongTextView;
     SynEdit1->setObjectName(QStringLiteral("SynEdit1"));
-    SynEdit1->setReadOnly(true);
-    SynEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     SynEdit1->setContextMenuPolicy(Qt::ActionsContextMenu);
     // The text's pop-up menu.
     SynEdit1->addActions({
@@ -336,7 +336,7 @@ bool TFrm_ReadTool::FillProperties()
     const AnsiString text = GetBookPropertiesText(m_bookPath);
     if (text.isEmpty())
         return false;
-    SynEdit1->setPlainText(FromAnsi(text));
+    SynEdit1->SetText(FromAnsi(text));
     if (ReadBookCover(m_bookPath, &m_cover) > 0 && m_cover.width() > 0) {
         PB_Book->setFixedSize(
             kCoverBoxWidth, RoundHalfEven(double(kCoverBoxWidth) * m_cover.height() / m_cover.width()));

@@ -17,6 +17,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class TLongTextView;
 
 // The cover of mode v, scaled to the box, framed by a black 2-pixel pen; empty without a cover.
 class TCoverPaintBox : public QWidget
@@ -90,7 +91,7 @@ private:
     QPushButton* btn_SysregClose = nullptr;
 
     // Properties
-    QPlainTextEdit* SynEdit1 = nullptr;
+    TLongTextView* SynEdit1 = nullptr;
     TCoverPaintBox* PB_Book = nullptr;
     QPushButton* btn_ViewClose = nullptr;
 

@@ -120,13 +120,36 @@ TEST(JoinParagraphs, NormalisesLoneLineFeedsAndCarriageReturnsFirst)
     EXPECT_EQ(JoinParagraphs(Gbk("第一\n  第二"), false), Gbk("第一\r\n  第二"));
 }
 
-TEST(JoinParagraphs, PutsABlankBetweenJoinedEnglishWords)
+TEST(JoinParagraphs, PutsABlankOnlyBetweenALetterOrDigitAndALetter)
 {
-    EXPECT_EQ(
-        JoinParagraphs(QByteArray("one line\r\nwent on\r\n"), false), QByteArray("one line went on\r\n"));
-    EXPECT_EQ(JoinParagraphs(QByteArray("end,\r\nnext"), false), QByteArray("end, next"));
-    // A Chinese character before the break: no blank.
-    EXPECT_EQ(JoinParagraphs(Gbk("中文\r\nabc"), false), Gbk("中文abc"));
+    struct Case
+    {
+        const char* text; // UTF-8, written as GBK
+        const char* joined;
+    };
+    const Case cases[] = {
+        { "one line\r\nwent on\r\n", "one line went on\r\n" }, { "page 12\r\nof them", "page 12 of them" },
+        { "ends in a blank \r\nnext", "ends in a blank next" }, { "end,\r\nnext", "end,next" },
+        { "%\r\nFacebook", "%Facebook" }, { "100%\r\nsure", "100%sure" },
+        { "(see\r\n[note])", "(see[note])" }, { "word\r\n\"quoted\"", "word\"quoted\"" },
+        { "中文\r\nabc", "中文abc" }, { "abc\r\n中文", "abc中文" }, { "ＡＢ\r\ncd", "ＡＢcd" },
+        // Colour codes show nothing: what stands around them decides.
+        { "\x1b[1;31mred\x1b[0m\r\ntext", "\x1b[1;31mred\x1b[0m text" },
+        { "%\x1b[0m\r\nFacebook", "%\x1b[0mFacebook" }, { "word\r\n\x1b[32mgreen", "word \x1b[32mgreen" },
+        { "%\r\n\x1b[32mgreen", "%\x1b[32mgreen" }, { "中\x1b[0m\r\nabc", "中\x1b[0mabc" },
+        { "a\x1b[\r\nbc", "a\x1b[bc" }, // a code cut short is no code: "[" decides
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JoinParagraphs(Gbk(c.text), false), Gbk(c.joined)) << c.text;
+}
+
+TEST(JoinParagraphs, AFortuneFile_joinsItsEntriesAsAnyLinesAndAddsNoBlankAfterTheSeparators)
+{
+    // Short lines, "%" lines between entries, a full-width indent, a colour code.
+    const QByteArray text = Gbk("Facebook\r\nis a verb.\r\n%\r\n　全角缩进\r\n的一条\r\n%\r\n"
+                                "\x1b[1m加粗\x1b[0m\r\n%\r\nFacebook\r\n%\r\n");
+    EXPECT_EQ(JoinParagraphs(text, false),
+        Gbk("Facebook is a verb.%\r\n　全角缩进的一条%\x1b[1m加粗\x1b[0m%Facebook%\r\n"));
 }
 
 TEST(JoinParagraphs, ATrailByteWithALetterValueIsNotALineEndingInALetter)

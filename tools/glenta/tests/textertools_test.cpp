@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -84,6 +86,63 @@ TEST(TextLineTools, IndentLines_leavesEmptyLinesEmpty_andKeepsTheCountInRange)
     EXPECT_EQ(TextLineTools::IndentLines(U("a\r\n\r\n b"), 4, kCrLf), U("    a\r\n\r\n     b\r\n"));
     EXPECT_EQ(TextLineTools::IndentLines(U("a"), 0, kCrLf), U(" a\r\n"));
     EXPECT_EQ(TextLineTools::IndentLines(U("a"), 99, kCrLf), QString(20, QLatin1Char(' ')) + U("a\r\n"));
+}
+
+// A fortune file: short lines, "%" lines between the entries, a full-width indent, an empty
+// line, a colour code, and a "%" inside a line.
+const char kFortune[]
+    = "Facebook\r\nis a verb.\r\n%\r\n　全角缩进\r\n\r\n\x1b[1m加粗\x1b[0m\r\n%\r\n100% 真\r\n%\r\n";
+
+TEST(TextLineTools, EachToolOnAFortuneFile_followsItsOwnRuleAndNothingElse)
+{
+    using TextLineTools::PhraseMode;
+    struct Case
+    {
+        const char* tool;
+        std::function<QString(const QString&)> run;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "delete empty lines: only the empty one",
+            [](const QString& t) { return TextLineTools::DeleteEmptyLines(t, kCrLf); },
+            "Facebook\r\nis a verb.\r\n%\r\n　全角缩进\r\n\x1b[1m加粗\x1b[0m\r\n%\r\n100% 真\r\n%\r\n" },
+        { "delete lines starting with %: the separators",
+            [](const QString& t) {
+                return TextLineTools::DeleteLinesWithPhrase(t, U("%"), PhraseMode::StartsWith, kCrLf);
+            },
+            "Facebook\r\nis a verb.\r\n　全角缩进\r\n\r\n\x1b[1m加粗\x1b[0m\r\n100% 真\r\n" },
+        { "delete lines containing %: the separators and the line with one inside",
+            [](const QString& t) {
+                return TextLineTools::DeleteLinesWithPhrase(t, U("%"), PhraseMode::Contains, kCrLf);
+            },
+            "Facebook\r\nis a verb.\r\n　全角缩进\r\n\r\n\x1b[1m加粗\x1b[0m\r\n" },
+        { "delete lines containing facebook, any case",
+            [](const QString& t) {
+                return TextLineTools::DeleteLinesWithPhrase(t, U("FACEBOOK"), PhraseMode::Contains, kCrLf);
+            },
+            "is a verb.\r\n%\r\n　全角缩进\r\n\r\n\x1b[1m加粗\x1b[0m\r\n%\r\n100% 真\r\n%\r\n" },
+        { "delete lines starting with a full-width blank",
+            [](const QString& t) {
+                return TextLineTools::DeleteLinesWithPhrase(t, U("　"), PhraseMode::StartsWith, kCrLf);
+            },
+            "Facebook\r\nis a verb.\r\n%\r\n\r\n\x1b[1m加粗\x1b[0m\r\n%\r\n100% 真\r\n%\r\n" },
+        { "delete lines starting with a colour code",
+            [](const QString& t) {
+                return TextLineTools::DeleteLinesWithPhrase(t, U("\x1b["), PhraseMode::StartsWith, kCrLf);
+            },
+            "Facebook\r\nis a verb.\r\n%\r\n　全角缩进\r\n\r\n%\r\n100% 真\r\n%\r\n" },
+        { "an empty line after every line that is not empty",
+            [](const QString& t) { return TextLineTools::InsertEmptyLines(t, kCrLf); },
+            "Facebook\r\n\r\nis a "
+            "verb.\r\n\r\n%\r\n\r\n　全角缩进\r\n\r\n\r\n\x1b[1m加粗\x1b[0m\r\n\r\n%\r\n\r\n"
+            "100% 真\r\n\r\n%\r\n\r\n" },
+        { "two blanks before every line that is not empty, separators and codes too",
+            [](const QString& t) { return TextLineTools::IndentLines(t, 2, kCrLf); },
+            "  Facebook\r\n  is a verb.\r\n  %\r\n  　全角缩进\r\n\r\n  \x1b[1m加粗\x1b[0m\r\n  %\r\n  100% "
+            "真\r\n  %\r\n" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.run(U(kFortune)), U(c.expected)) << c.tool;
 }
 
 TEST(TextLineTools, InsertLines_atEachPlace)

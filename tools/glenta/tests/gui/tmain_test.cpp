@@ -3,6 +3,7 @@
 
 #include "tmain.h"
 
+#include "clicks.h"
 #include "icombinetext.h"
 #include "messagebox.h"
 #include "programtable.h"
@@ -11,16 +12,28 @@
 #include "testsupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -195,6 +208,153 @@ TEST_F(TextTool, HtmlToTextAndParagraphs)
     window->AParaSetupExecute();
     EXPECT_EQ(text(), QStringLiteral("第一段前半后半。\n\n  第二段"));
     EXPECT_TRUE(window->NcSBar()->Caption().isEmpty());
+}
+
+// What pop-up or modal window is open, for a failure to name.
+std::string OpenWindows()
+{
+    std::string open;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        open += std::string("pop-up ") + popup->metaObject()->className() + ' ';
+    if (QWidget* modal = QApplication::activeModalWidget())
+        open += std::string("modal ") + modal->metaObject()->className();
+    return open.empty() ? "none" : open;
+}
+
+// Closes every pop-up and modal dialog, as Esc would.
+void CloseOpenWindows()
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        dialog->reject();
+}
+
+// Runs action on the pop-up or modal window of class T once it is up, from within the loop it
+// runs; false when none came within 10 seconds, and whatever stands open instead is then closed.
+template <class T> bool WhenModal(const std::function<void(T*)>& action, const std::function<void()>& open)
+{
+    bool done = false;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        T* shown = qobject_cast<T*>(QApplication::activePopupWidget());
+        if (!shown)
+            shown = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (shown && shown->isVisible()) {
+            poll.stop();
+            action(shown);
+            done = true;
+        } else if (waited.elapsed() > 10000) {
+            poll.stop();
+            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came; open: " << OpenWindows();
+            CloseOpenWindows();
+        }
+    });
+    poll.start(10);
+    open();
+    RunEventsUntil([&] { return !poll.isActive(); }, 15000);
+    return done;
+}
+
+// The item of that caption in the menu that open() opens.
+bool ChooseFromMenu(const QString& caption, const std::function<void()>& open)
+{
+    bool chosen = false;
+    const bool came = WhenModal<QMenu>([&](QMenu*) { chosen = ClickMenuItem(caption); }, open);
+    return came && chosen;
+}
+
+TEST_F(TextTool, EveryCleanUpToolOnAFortuneFile_throughItsMenu_savesWhatItsRuleGives)
+{
+    // Short lines, "%" lines between the entries (one before a line that starts with a letter), a full-width
+    // indent, an empty line, a colour code and a "%" inside a line, in GBK.
+    const char* const fortune
+        = "Facebook\r\nis a verb.\r\n%\r\nFacebook\r\n%\r\n　全角缩进\r\n\r\n\x1b[1m加粗\x1b[0m\r\n%\r\n100% "
+          "真\r\n%\r\n";
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QAction* editMenu = nullptr;
+    for (QAction* a : window->MainMenu->actions())
+        if (a->text() == QStringLiteral("编辑(&E)"))
+            editMenu = a;
+    ASSERT_NE(editMenu, nullptr);
+    const auto fromEditMenu = [&](const char* caption) {
+        return ChooseFromMenu(QString::fromUtf8(caption),
+            [&] { ClickControlAt(window->MainMenu, window->MainMenu->actionGeometry(editMenu).center()); });
+    };
+    const auto fromButton = [&](QToolButton* button, const char* caption) {
+        return ChooseFromMenu(QString::fromUtf8(caption), [button] { ClickControl(button); });
+    };
+    // The indent dialog answered as a user does: 2 typed into its box, then 确定.
+    window->AskIndentCount = [this]() -> std::optional<int> {
+        TFrm_inputSpace dialog(window.get());
+        std::optional<int> count;
+        WhenModal<TFrm_inputSpace>(
+            [](TFrm_inputSpace* shown) {
+                QTest::keyClick(shown->spin_count, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(shown->spin_count, QStringLiteral("2"));
+                ClickControl(shown->Btn_ok);
+            },
+            [&] {
+                if (dialog.exec() == QDialog::Accepted)
+                    count = dialog.spin_count->value();
+            });
+        return count;
+    };
+
+    struct Case
+    {
+        const char* tool;
+        std::function<bool()> choose;
+        const char* saved;
+    };
+    const Case cases[] = {
+        { "智能整理", [&] { return fromEditMenu("智能整理"); },
+            "Facebook is a verb.%Facebook%\r\n　全角缩进\r\n\x1b[1m加粗\x1b[0m%\r\n100% 真%\r\n" },
+        { "删除空行", [&] { return fromEditMenu("删除空行"); },
+            "Facebook\r\nis a verb.\r\n%\r\nFacebook\r\n%\r\n　全角缩进\r\n\x1b[1m加粗\x1b[0m\r\n%\r\n100% "
+            "真\r\n%\r\n" },
+        { "转换网页", [&] { return fromEditMenu("转换网页"); }, fortune },
+        { "删除包含特定语句的行", [&] { return fromButton(window->tbtn_delete, "删除包含特定语句的行"); },
+            "Facebook\r\nis a verb.\r\nFacebook\r\n　全角缩进\r\n\r\n\x1b[1m加粗\x1b[0m\r\n" },
+        { "仅删除特定语句开头的行", [&] { return fromButton(window->tbtn_delete, "仅删除特定语句开头的行"); },
+            "Facebook\r\nis a verb.\r\nFacebook\r\n　全角缩进\r\n\r\n\x1b[1m加粗\x1b[0m\r\n100% 真\r\n" },
+        { "段落间插入空行", [&] { return fromButton(window->tbtn_insert, "段落间插入空行"); },
+            "Facebook\r\n\r\nis a "
+            "verb.\r\n\r\n%\r\n\r\nFacebook\r\n\r\n%\r\n\r\n　全角缩进\r\n\r\n\r\n\x1b[1m加粗\x1b[0m\r\n\r\n"
+            "%\r\n\r\n100% 真\r\n\r\n%\r\n\r\n" },
+        { "段首插入空格", [&] { return fromButton(window->tbtn_insert, "段首插入空格"); },
+            "  Facebook\r\n  is a verb.\r\n  %\r\n  Facebook\r\n  %\r\n  　全角缩进\r\n\r\n  "
+            "\x1b[1m加粗\x1b[0m\r\n  %\r\n  100% "
+            "真\r\n"
+            "  %\r\n" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        // Answered before anything can ask, so that no question waits for a person.
+        ScopedDialogAnswers answers;
+        answers.PresetInput(QStringLiteral("%"));
+        answers.PresetButton(kIdYes);
+        const QString path = write(QStringLiteral("fortune%1.txt").arg(++n), Gbk(fortune));
+        window->Editor->document()->setModified(false);
+        window->OpenPath(path);
+        ASSERT_EQ(window->CurrentPath(), path);
+        ASSERT_TRUE(c.choose());
+        ASSERT_TRUE(RunEventsUntil([&] { return window->Modified(); }));
+        // A pop-up still open would take the key.
+        EXPECT_TRUE(RunEventsUntil([] { return !QApplication::activePopupWidget(); })) << OpenWindows();
+        CloseOpenWindows();
+        // The desktop gives the window the focus back when a dialog of it closes.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window->Editor, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(window->Modified())
+            << "not saved; said: " << qPrintable(answers.MessageTexts().join(u'|'));
+        EXPECT_EQ(FromAnsi(ReadTestFile(path)), QString::fromUtf8(c.saved));
+    }
 }
 
 TEST_F(TextTool, MakeBook_unmodifiedSavedFile_startsTheMakerAtOnce)
