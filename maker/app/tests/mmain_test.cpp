@@ -21,9 +21,11 @@
 #include "picturepreview.h"
 #include "programtable.h"
 #include "projectfile.h"
+#include "queryopen.h"
 #include "settings.h"
 #include "singleinstance.h"
 #include "testsupport.h"
+#include "xserver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -46,6 +49,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -1512,10 +1516,41 @@ TEST_F(MakerWindowTest, ABookOfTheSameNameThatAnotherMakerFinishedWhileTheWindow
     }
 }
 
+// A hand-off frame for the running maker, as a second start sends it: written whole into the
+// window's socket at once, acknowledged when the window's event loop reads it.
+class HandOffInFlight
+{
+public:
+    explicit HandOffInFlight(const QString& path)
+    {
+        m_socket.connectToServer(HandOffEndpoint(kProgramMaker));
+        if (!m_socket.waitForConnected(10000))
+            return;
+        QByteArray frame(kHandOffFrameSize, '\0');
+        frame[1] = 1;
+        frame.replace(2, ToAnsi(path).size(), ToAnsi(path));
+        m_socket.write(frame);
+        m_written = m_socket.waitForBytesWritten(10000);
+    }
+    bool written() const { return m_written; }
+    bool acknowledged(int timeoutMs)
+    {
+        while (m_written && m_socket.bytesAvailable() < 1)
+            if (!m_socket.waitForReadyRead(timeoutMs))
+                return false;
+        return m_written && m_socket.read(1) == QByteArray(1, '\0');
+    }
+
+private:
+    QLocalSocket m_socket;
+    bool m_written = false;
+};
+
 // A second maker start on another file (the user double-clicks it) while the window writes a book:
 // the file is kept, and offered once the book is written, as a file handed over at any other time
-// is. The second start's hand-off is sent from a thread of the test, as the second maker sends it
-// once it finds the window's lock taken.
+// is. The write holds after its first page until the second start's frame is in the window's
+// socket; the pages after it, and the box that reports the book, run the events that receive it,
+// all before the making is over.
 TEST_F(MakerWindowTest, AFileHandedOverWhileTheWindowWritesABookIsOfferedOnceTheBookIsWritten)
 {
     const QString books = MakeTestFolder(QStringLiteral("books-handed-while-writing"));
@@ -1532,42 +1567,147 @@ TEST_F(MakerWindowTest, AFileHandedOverWhileTheWindowWritesABookIsOfferedOnceThe
     auto* tabs = FindNamed<QTabWidget>(&window, "PageControl1");
     ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(3).center()));
 
-    // The write holds after its first page until the second start's hand-off is on its way, as
-    // the second maker sends it; the pages after it run the events that receive it.
     const QString hold = MakeTestFolder(QStringLiteral("write-hold"));
-    qputenv("TAVIO_MAKER_HOLD", "1");
-    qputenv("TAVIO_MAKER_HOLD_FILE", QFile::encodeName(hold + QStringLiteral("/held")));
-    qputenv("TAVIO_MAKER_HOLD_RELEASE", QFile::encodeName(hold + QStringLiteral("/release")));
+    const QString held = hold + QStringLiteral("/held");
+    const QString release = hold + QStringLiteral("/release");
+    const ScopedEnvironment holdAtFirstPage { { "TAVIO_MAKER_HOLD", QByteArray("1") },
+        { "TAVIO_MAKER_HOLD_FILE", QFile::encodeName(held) },
+        { "TAVIO_MAKER_HOLD_RELEASE", QFile::encodeName(release) } };
+    std::atomic<bool> framed { false };
     std::atomic<bool> answered { false };
     std::thread secondStart([&] {
-        while (!QFileInfo::exists(hold + QStringLiteral("/held")))
+        const QDeadlineTimer deadline(60000);
+        while (!QFileInfo::exists(held) && !deadline.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::thread send([&] { answered = SendCopyDataTo(kProgramMaker, 1, other) == HandOffResult::Sent; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        WriteTestFile(hold + QStringLiteral("/release"), "go");
-        send.join();
+        HandOffInFlight handOff(other);
+        framed = handOff.written();
+        WriteTestFile(release, "go");
+        answered = handOff.acknowledged(60000);
     });
+    // Once the write is done the file is offered: the window has pages, so it asks first.
+    answers.PresetButton(kIdYes);
+    int textPages = 0;
+    for (int i = 0; i < window.PageList().count(); ++i)
+        textPages += window.PageList().GetPageRecord(i)->imagetype == kImageText;
     const QString opened
         = DialogOpenedBy([&] { ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, "spd_make"))); });
-    const bool askedWhileWriting = answers.MessageTexts().contains(QString::fromUtf8(kMsgReloadAsk));
-    // Once the write is done the file is offered: the window has pages, so it asks first. The
-    // question may come while the test still waits for the second start's answer.
-    answers.PresetButton(kIdYes);
-    RunEventsUntil([&] { return bool(answered); }, 60000);
+    EXPECT_TRUE(RunEventsUntil([&] { return bool(answered); }, 60000));
     secondStart.join();
-    qunsetenv("TAVIO_MAKER_HOLD_RELEASE");
+    EXPECT_TRUE(framed) << "the frame was in the window's socket before the write went on";
     EXPECT_TRUE(answered) << "the running maker took the file";
     EXPECT_EQ(opened, QStringLiteral("TFrm_query")) << "the book was made";
-    EXPECT_TRUE(QFileInfo::exists(books + QStringLiteral("/novel.pfq")));
-    EXPECT_FALSE(askedWhileWriting) << "nothing changes the list while the book is written";
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(books + QStringLiteral("/novel.pfq"), BookKey::Book, BookOpenMode::ReadOnly),
+            BookOpenResult::Ok);
+        BookQuery rows(db, "select * from pages where imagetype = 2");
+        rows.open();
+        AnsiString text;
+        for (int i = 0; i < rows.recordCount(); ++i) {
+            rows.moveTo(i);
+            AnsiString page;
+            if (DecodeTextPage(rows.asBytes("image"), true, page))
+                text += page;
+        }
+        EXPECT_GE(rows.recordCount(), textPages);
+        EXPECT_FALSE(FromAnsi(text).contains(QStringLiteral("道可道")))
+            << "nothing changed the list while the book was written";
+    }
 
     auto* material = FindNamed<QLineEdit>(&window, "edt_txtfile");
     EXPECT_TRUE(RunEventsUntil([&] { return material->text() == other; }, 60000));
-    EXPECT_TRUE(answers.MessageTexts().contains(QString::fromUtf8(kMsgReloadAsk)))
-        << answers.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgReloadAsk) });
     EXPECT_GT(window.PageList().count(), 0);
     answers.PresetButton(kIdYes);
     window.close();
+}
+
+// The box that reports a made book is up when a second start hands over a file. The box stays
+// above its window, where the user's click reaches it (on an X server without a window manager,
+// a window raised over its own box would take the click and leave the box unanswerable), the
+// file waits while the box is up, and it is offered once the box closes.
+TEST_F(MakerWindowTest, AFileHandedOverWhileTheMadeBookIsReportedIsOfferedOnceTheBoxCloses)
+{
+    const QString books = MakeTestFolder(QStringLiteral("books-handed-under-box"));
+    TavioSet.MakerSaveBookPath = ToAnsi(books);
+    SaveSettings(kGroupMaker);
+    const QString other = MakeTestFolder(QStringLiteral("handed-material")) + QStringLiteral("/第三部.txt");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVIO_SOURCE_DIR "/data/sample/道德经.txt"), other));
+    SingleInstanceLock lock(kProgramMaker);
+    ASSERT_TRUE(lock.tryLock());
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    ASSERT_TRUE(window.ListenForHandOffs());
+    ASSERT_TRUE(ShowWithNovel(window));
+    auto* tabs = FindNamed<QTabWidget>(&window, "PageControl1");
+    ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(3).center()));
+    auto* material = FindNamed<QLineEdit>(&window, "edt_txtfile");
+    const QString before = material->text();
+
+    bool boxSeen = false;
+    bool answered = false;
+    bool boxStayedUp = false;
+    bool boxStayedActive = false;
+    bool offeredUnderTheBox = false;
+    bool clickClosedTheBox = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* box = qobject_cast<TFrm_query*>(QApplication::activeModalWidget());
+        if (!box || boxSeen)
+            return;
+        boxSeen = true;
+        poll.stop();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        std::atomic<bool> sent { false };
+        std::thread secondStart(
+            [&] { sent = SendCopyDataTo(kProgramMaker, 1, other) == HandOffResult::Sent; });
+        RunEventsUntil([&] { return bool(sent); }, 60000);
+        secondStart.join();
+        answered = sent;
+        // The frame is read and acknowledged: what the window does with it is queued behind.
+        QCoreApplication::processEvents();
+        boxStayedUp = QApplication::activeModalWidget() == box;
+        boxStayedActive = QApplication::activeWindow() == box;
+        offeredUnderTheBox = material->text() != before || !answers.MessageTexts().isEmpty();
+
+        QPushButton* closeButton = nullptr;
+        for (QPushButton* button : box->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("关闭"))
+                closeButton = button;
+        ASSERT_NE(closeButton, nullptr);
+        if (OnTestXServer()) {
+            // Where the screen shows the button, over the window: X sends the click to whichever
+            // window stands on top there.
+            const QPoint at = closeButton->mapToGlobal(closeButton->rect().center());
+            EXPECT_TRUE(window.frameGeometry().contains(at)) << "the box stands over its window";
+            RunXTool(qEnvironmentVariable("DISPLAY"), QStringLiteral("xdotool"),
+                { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1") });
+        } else {
+            ClickControl(closeButton);
+        }
+        clickClosedTheBox = RunEventsUntil([box] { return !box->isVisible(); }, 10000);
+        if (!clickClosedTheBox)
+            box->reject();
+    });
+    poll.start(20);
+    answers.PresetButton(kIdYes); // the reload question, once the box is closed
+    ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, "spd_make")));
+    poll.stop();
+
+    ASSERT_TRUE(boxSeen) << "the made book was reported";
+    EXPECT_TRUE(QFileInfo::exists(books + QStringLiteral("/novel.pfq")));
+    EXPECT_TRUE(answered) << "the running maker took the file";
+    EXPECT_TRUE(boxStayedUp);
+    EXPECT_TRUE(boxStayedActive) << "the window was not raised over its box";
+    EXPECT_TRUE(clickClosedTheBox) << "the user's click reached the box";
+    EXPECT_FALSE(offeredUnderTheBox) << "nothing changed behind the box";
+    EXPECT_TRUE(RunEventsUntil([&] { return material->text() == other; }, 60000));
+    EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgReloadAsk) });
+    EXPECT_GT(window.PageList().count(), 0);
+    answers.PresetButton(kIdYes);
+    window.close();
+    RunThisTestOnXServer();
 }
 
 // A batch making (started by the shell's download or by the reader) that began before the user
