@@ -50,6 +50,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -429,6 +430,82 @@ TEST_F(MakerWindowTest, KeysWorkOnlyWhereTheListHasTheFocus)
     window.close();
 }
 
+namespace {
+
+// Right-clicks the list where row is drawn, as a user opens its pop-up menu, and reads the check
+// of the item "是否目录页  (空格键)" as the menu shows it; the menu is closed again. -1: no menu,
+// or no such item in it.
+int ContentsItemCheckInTheListMenu(TPageListView* list, int row)
+{
+    int checked = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* item : menu->actions())
+            if (item->text() == QStringLiteral("是否目录页  (空格键)") && item->isVisible())
+                checked = item->isCheckable() && item->isChecked() ? 1 : 0;
+        menu->close();
+    });
+    poll.start(10);
+    const QRect drawn = list->visualRect(list->model()->index(row, 0));
+    EXPECT_TRUE(RightClickControlAt(list->viewport(), drawn.center()));
+    RunEventsUntil([] { return !QApplication::activePopupWidget(); }, 5000);
+    return checked;
+}
+
+} // namespace
+
+// The pop-up item shows the mark of the page the list is on, however the mark was set: by the
+// item itself, by the Space key, by the property tab's box.
+TEST_F(MakerWindowTest, TheContentsItemOfTheListMenuShowsTheMarkOfThePageInView)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    ASSERT_TRUE(ShowWithNovel(window));
+    auto* list = FindNamed<TPageListView>(&window, "ListBox1");
+    const TPageList& pages = window.PageList();
+    int contents = -1;
+    int plain = -1;
+    for (int i = 2; i < pages.count(); ++i) {
+        if (pages.GetPageRecord(i)->pageType != kPageBody)
+            continue;
+        (pages.GetPageRecord(i)->isIndex ? contents : plain) = i;
+    }
+    ASSERT_GE(plain, 0);
+    const auto select = [&](int row) {
+        list->scrollTo(list->model()->index(row, 0));
+        ClickControlAt(list->viewport(), list->visualRect(list->model()->index(row, 0)).center());
+        return list->selectedIndex() == row;
+    };
+    if (contents >= 0) {
+        ASSERT_TRUE(select(contents));
+        EXPECT_EQ(ContentsItemCheckInTheListMenu(list, contents), 1) << "a contents page the making marked";
+    }
+    ASSERT_TRUE(select(plain));
+    EXPECT_EQ(ContentsItemCheckInTheListMenu(list, plain), 0);
+
+    // The Space key marks it.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(pages.GetPageRecord(plain)->isIndex);
+    EXPECT_EQ(ContentsItemCheckInTheListMenu(list, plain), 1);
+
+    // The item unmarks it.
+    FindNamed<QAction>(&window, "m_isindex")->trigger();
+    ASSERT_FALSE(pages.GetPageRecord(plain)->isIndex);
+    EXPECT_EQ(ContentsItemCheckInTheListMenu(list, plain), 0);
+
+    // The property tab's box marks it again.
+    auto* box = FindNamed<QCheckBox>(&window, "chk_isIndex");
+    ASSERT_TRUE(ClickControlAt(box, QPoint(8, box->height() / 2)));
+    ASSERT_TRUE(pages.GetPageRecord(plain)->isIndex);
+    EXPECT_EQ(ContentsItemCheckInTheListMenu(list, plain), 1);
+    answers.PresetButton(kIdYes);
+    window.close();
+}
+
 TEST_F(MakerWindowTest, MakeWritesTheBookAndReportsIt)
 {
     ScopedDialogAnswers answers;
@@ -581,6 +658,10 @@ TEST_F(MakerWindowTest, NewAnsweredNoEmptiesTheWindowAndCancelKeepsIt)
     EXPECT_TRUE(FindNamed<QPlainTextEdit>(&window, "mem_summary")->toPlainText().isEmpty());
     EXPECT_EQ(FindNamed<QListWidget>(&window, "lst_m")->count(), 0);
     EXPECT_TRUE(answers.FileDialogs().isEmpty());
+    // The material went with its edit: "重装" and "重新装入" have nothing to reload.
+    EXPECT_FALSE(FindNamed<QAction>(&window, "AReLoad")->isEnabled());
+    FindNamed<QAction>(&window, "AReLoad")->trigger();
+    EXPECT_TRUE(window.PageList().isEmpty()) << "a reload brings back neither the old material nor a cover";
 }
 
 TEST_F(MakerWindowTest, ProjectItemsStandDisabledInTheMenuWhileTheirKeysWork)
