@@ -27,6 +27,8 @@
 #include "testsupport.h"
 #include "xserver.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -40,6 +42,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QJsonArray>
@@ -55,6 +58,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -504,6 +508,125 @@ TEST_F(MakerWindowTest, TheContentsItemOfTheListMenuShowsTheMarkOfThePageInView)
     EXPECT_EQ(ContentsItemCheckInTheListMenu(list, plain), 1);
     answers.PresetButton(kIdYes);
     window.close();
+}
+
+namespace {
+
+// The window rectangle of widget that its parents let show.
+QRect ShownPart(const QWidget* widget)
+{
+    const QWidget* window = widget->window();
+    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget* parent = widget->parentWidget(); parent && parent != window;
+         parent = parent->parentWidget())
+        shown &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
+    return shown & window->rect();
+}
+
+// The controls of the window's current step that cannot be brought into view: each is scrolled to
+// first where a scroll area holds it, as a user scrolls. A list or a text area counts as reached
+// when a few lines of it show; any other control must show whole.
+QString ControlName(const QWidget* control)
+{
+    const QString name = control->objectName().isEmpty()
+        ? QString::fromLatin1(control->metaObject()->className())
+        : control->objectName();
+    const auto* button = qobject_cast<const QAbstractButton*>(control);
+    return name + (button ? u' ' + button->text() : QString());
+}
+
+QStringList UnreachableControls(QWidget* window, QWidget* step)
+{
+    QStringList unreachable;
+    std::vector<QWidget*> drawn; // what the step draws side by side, pictures and texts too
+    for (QWidget* control : step->findChildren<QWidget*>()) {
+        if (control->isVisibleTo(window) && control->window() == window
+            && (qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)
+                || qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control)
+                || qobject_cast<QAbstractScrollArea*>(control)))
+            drawn.push_back(control);
+    }
+    for (QWidget* control : step->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(window) || control->window() != window)
+            continue;
+        // A list's header is part of its list.
+        if (qobject_cast<QHeaderView*>(control))
+            continue;
+        const bool area = qobject_cast<QAbstractItemView*>(control) || qobject_cast<QPlainTextEdit*>(control);
+        const bool small = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control)
+            || qobject_cast<QAbstractSpinBox*>(control)
+            || (qobject_cast<QLineEdit*>(control) && !qobject_cast<QAbstractSpinBox*>(control->parentWidget())
+                && !qobject_cast<QComboBox*>(control->parentWidget()));
+        if (!area && !small)
+            continue;
+        for (QWidget* up = control->parentWidget(); up && up != window; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                scroll->ensureWidgetVisible(control, 0, 0);
+        QApplication::processEvents();
+        const QRect shown = ShownPart(control);
+        // Squeezed below what it needs to draw itself, a control is cut as much as one outside.
+        const bool whole = control->height() >= control->minimumSizeHint().height();
+        const bool reached
+            = area ? shown.height() >= 40 && shown.width() >= 40 : whole && shown.size() == control->size();
+        if (!reached) {
+            unreachable << ControlName(control);
+            continue;
+        }
+        // Nothing else is drawn over it: a click there would land on that.
+        for (const QWidget* other : drawn) {
+            if (other == control || other->isAncestorOf(control) || control->isAncestorOf(other)
+                || !other->isVisibleTo(window))
+                continue;
+            const QRect both = ShownPart(control) & ShownPart(other);
+            if (both.width() > 1 && both.height() > 1)
+                unreachable << ControlName(control) + QStringLiteral(" under ") + ControlName(other);
+        }
+    }
+    return unreachable;
+}
+
+} // namespace
+
+// At the window's default size every control of every step can be reached, the steps' more
+// settings shown or not, for a novel with its pages and for a comic.
+TEST_F(MakerWindowTest, EveryControlOfEveryStepIsReachableAtTheDefaultSize)
+{
+    for (const bool comic : { false, true }) {
+        SCOPED_TRACE(comic ? "a comic" : "a novel");
+        ScopedDialogAnswers answers;
+        TavioSet.MakerBookType = comic ? 1 : 0;
+        TFrm_makermain window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (!comic)
+            window.OpenMaterial(m_novel);
+        auto* tabs = FindNamed<QTabWidget>(&window, "PageControl1");
+        for (int step = 0; step < 4; ++step) {
+            ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(step).center()));
+            QApplication::processEvents();
+            QWidget* page = tabs->currentWidget();
+            EXPECT_EQ(UnreachableControls(&window, page).join(u'|').toStdString(), "") << "step " << step + 1;
+            // The more settings of the step, the other way round, then back.
+            QPushButton* more = nullptr;
+            for (QPushButton* button : page->findChildren<QPushButton*>())
+                if (button->text().startsWith(QStringLiteral("更多设置")) && button->isVisibleTo(&window))
+                    more = button;
+            if (!more)
+                continue;
+            for (QWidget* up = more->parentWidget(); up != &window; up = up->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                    scroll->ensureWidgetVisible(more, 0, 0);
+            QApplication::processEvents();
+            ASSERT_TRUE(ClickControl(more));
+            QApplication::processEvents();
+            EXPECT_EQ(UnreachableControls(&window, page).join(u'|').toStdString(), "")
+                << "step " << step + 1 << " with " << more->text().toStdString();
+            ASSERT_TRUE(ClickControl(more));
+        }
+        answers.PresetButton(kIdYes);
+        window.close();
+    }
+    RunThisTestOnXServer();
 }
 
 TEST_F(MakerWindowTest, MakeWritesTheBookAndReportsIt)
