@@ -57,6 +57,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -2032,5 +2033,195 @@ TEST_F(MakerWindowTest, MaterialNamedInGbkBecomesABookUnderTheNameItsUserReads)
         ASSERT_EQ(db.open(book, BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok);
         EXPECT_GE(db.scalar("select count(*) from pages where PageType = 2").asInt(), c.bodyPages);
         EXPECT_EQ(answers.MessageTexts(), QStringList());
+    }
+}
+
+namespace {
+
+// A material of the door table: a text, or a folder of two pictures, under a name of some kind.
+struct DoorMaterial
+{
+    const char* what;
+    QString path; // as the file system spells it
+    QByteArray native; // its bytes, for a command line
+    AnsiString projectText; // what the project file keeps of the path
+    bool comic = false;
+    bool handedOver = true; // fits the hand-off buffer
+};
+
+std::vector<DoorMaterial> DoorMaterials(const QString& novel)
+{
+    const QString root = MakeTestFolder(QStringLiteral("doors"));
+    const auto picturesIn = [](const QString& folder) {
+        ::mkdir(NativePath(folder).constData(), 0755);
+        for (const QByteArray& name :
+            { QByteArray("\xCD\xBC\xD2\xBB.jpg"), QByteArray("\xCD\xBC\xB6\xFE.jpg") }) {
+            QImage picture(300, 420, QImage::Format_RGB32);
+            picture.fill(Qt::darkGreen);
+            QFile file;
+            if (OpenNative(
+                    file, PathFromNative(QByteArray(NativePath(folder) + '/' + name)), QIODevice::WriteOnly))
+                picture.save(&file, "JPEG");
+        }
+    };
+    const auto textAt = [&novel](const QString& path) {
+        QByteArray bytes;
+        ReadNativeFile(novel, bytes, 1 << 20);
+        QFile file;
+        if (OpenNative(file, path, QIODevice::WriteOnly))
+            file.write(bytes);
+    };
+    std::vector<DoorMaterial> materials;
+    const auto add = [&](const char* what, const QString& path, bool comic, AnsiString project) {
+        comic ? picturesIn(path) : textAt(path);
+        const bool fits = project.size() <= kHandOffTextMax;
+        materials.push_back({ what, path, NativePath(path), std::move(project), comic, fits });
+    };
+    // 旧书 and 漫画 in UTF-8, and in GBK as an archive of Chinese Windows unpacks them.
+    add("a UTF-8 name", root + QStringLiteral("/旧书.txt"), false,
+        ToAnsi(root + QStringLiteral("/旧书.txt")));
+    add("a GBK name", PathFromNative(QByteArray(NativePath(root) + "/\xBE\xC9\xCA\xE9.txt")), false,
+        ToAnsi(root) + "/\xBE\xC9\xCA\xE9.txt");
+    add("a GBK comic folder", PathFromNative(QByteArray(NativePath(root) + "/\xC2\xFE\xBB\xAD")), true,
+        ToAnsi(root) + "/\xC2\xFE\xBB\xAD");
+    // More than 600 bytes: six folders of a hundred bytes each.
+    QString deep = root;
+    for (int i = 0; i < 6; ++i) {
+        deep += u'/' + QStringLiteral("很长的文件夹名").repeated(4) + QString::number(i);
+        QDir().mkpath(deep);
+    }
+    add("a 600-byte path", deep + QStringLiteral("/旧书.txt"), false,
+        ToAnsi(deep + QStringLiteral("/旧书.txt")));
+    return materials;
+}
+
+// The body pages of the window's list.
+int BodyPages(TFrm_makermain& window)
+{
+    int body = 0;
+    for (int i = 0; i < window.PageList().count(); ++i)
+        body += window.PageList().GetPageRecord(i)->pageType == kPageBody;
+    return body;
+}
+
+} // namespace
+
+// The material users bring, through every door of the maker: the command line (the batch making
+// other programs start), the file dialog, a second start handing it to the running window,
+// "重装" and the project file; under a UTF-8 name, a GBK name, and a path of more than 600 bytes.
+// Each door that takes the material pages it; a hand-off the buffer cannot carry is refused with
+// a word to the user.
+TEST_F(MakerWindowTest, TheMaterialComesInThroughEveryDoorWhateverItsName)
+{
+    const QString books = MakeTestFolder(QStringLiteral("door-books"));
+    TavioSet.MakerSaveBookPath = ToAnsi(books);
+    SaveSettings(kGroupMaker);
+    for (const DoorMaterial& m : DoorMaterials(m_novel)) {
+        SCOPED_TRACE(m.what);
+        const char* edit = m.comic ? "edt_PicPath" : "edt_txtfile";
+        const int body = m.comic ? 1 : 3; // at least; a comic's first picture is its cover
+
+        {
+            SCOPED_TRACE("the command line");
+            const QString log = MakeTestFolder(QStringLiteral("door-log")) + QStringLiteral("/opened.log");
+            QProcess batch;
+            QProcessEnvironment env = ChildProgramEnvironment();
+            env.insert(QStringLiteral("TAVIO_MAKER_OPEN_LOG"), log);
+            batch.setProcessEnvironment(env);
+            batch.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            StartWithArgumentBytes(
+                batch, QStringLiteral(TAVIO_BINDRA), { m.native, QByteArray("noshowapp") });
+            ASSERT_TRUE(batch.waitForFinished(120000));
+            EXPECT_EQ(batch.exitCode(), 0);
+            const QString book = PathFromNative(ReadTestFile(log).trimmed());
+            BookDatabase db;
+            ASSERT_EQ(db.open(book, BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok)
+                << book.toStdString();
+            EXPECT_GE(db.scalar("select count(*) from pages where PageType = 2").asInt(), body);
+            db.close();
+            RemoveNativeFile(book);
+        }
+
+        ScopedDialogAnswers answers;
+        SingleInstanceLock lock(kProgramMaker);
+        ASSERT_TRUE(lock.tryLock());
+        TFrm_makermain window;
+        ASSERT_TRUE(window.ListenForHandOffs());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* tabs = FindNamed<QTabWidget>(&window, "PageControl1");
+        {
+            SCOPED_TRACE("a second start");
+            const QString messages = MakeTestFolder(QStringLiteral("door-messages")) + QStringLiteral("/log");
+            QProcess second;
+            QProcessEnvironment env = ChildProgramEnvironment();
+            env.insert(QStringLiteral("TAVIO_MESSAGE_LOG"), messages);
+            second.setProcessEnvironment(env);
+            second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            StartWithArgumentBytes(second, QStringLiteral(TAVIO_BINDRA), { m.native });
+            ASSERT_TRUE(RunEventsUntil([&] { return second.state() == QProcess::NotRunning; }, 120000));
+            if (m.handedOver) {
+                EXPECT_EQ(second.exitCode(), 0);
+                EXPECT_TRUE(ReadTestFile(messages).isEmpty()) << ReadTestFile(messages).toStdString();
+                EXPECT_TRUE(RunEventsUntil(
+                    [&] { return FindNamed<QLineEdit>(&window, edit)->text() == DisplayPath(m.path); },
+                    60000));
+                EXPECT_TRUE(RunEventsUntil([&] { return BodyPages(window) >= body; }, 60000));
+                EXPECT_EQ(window.CurrentStep(), 1);
+            } else {
+                // Too long for the buffer: the user is told, and the window is left alone.
+                EXPECT_EQ(second.exitCode(), 1);
+                EXPECT_TRUE(
+                    QString::fromUtf8(ReadTestFile(messages)).contains(QStringLiteral("文件的路径太长")));
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(window.PageList().isEmpty());
+            }
+        }
+        {
+            SCOPED_TRACE("the file dialog");
+            // The kind of book first, on step 1, where the last run left another.
+            ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(0).center()));
+            for (QRadioButton* kind : window.findChildren<QRadioButton*>()) {
+                if (kind->text() == (m.comic ? QStringLiteral("漫画类") : QStringLiteral("小说类"))) {
+                    ASSERT_TRUE(ClickControlAt(kind, QPoint(8, kind->height() / 2)));
+                }
+            }
+            ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(1).center()));
+            if (m.comic)
+                answers.PresetFolder(m.path);
+            else
+                answers.PresetFileName(m.path);
+            answers.PresetButton(kIdYes); // the reload question of a list with pages
+            const char* button = m.comic ? "spd_picpath" : "btn_importText";
+            // A comic's folder button shows once the hand-off made the book a comic.
+            ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, button)));
+            EXPECT_EQ(FindNamed<QLineEdit>(&window, edit)->text(), DisplayPath(m.path));
+            EXPECT_GE(BodyPages(window), body);
+        }
+        {
+            SCOPED_TRACE("重装");
+            QAction* reload = FindNamed<QAction>(&window, "AReLoad");
+            EXPECT_TRUE(reload->isEnabled()) << "the material is there";
+            const qsizetype asked = answers.Messages().size();
+            answers.PresetButton(kIdYes);
+            reload->trigger();
+            ASSERT_GT(answers.Messages().size(), asked);
+            EXPECT_EQ(answers.Messages()[asked].text, QString::fromUtf8(kMsgReloadAsk));
+            EXPECT_EQ(FindNamed<QLineEdit>(&window, edit)->text(), DisplayPath(m.path));
+            EXPECT_GE(BodyPages(window), body);
+        }
+        {
+            SCOPED_TRACE("the project file");
+            const QString project
+                = MakeTestFolder(QStringLiteral("door-project")) + QStringLiteral("/项目.lhp");
+            answers.PresetFileName(project);
+            FindNamed<QAction>(&window, "ASave")->trigger();
+            const QByteArray saved = ReadTestFile(project);
+            const QByteArray key = m.comic ? "imagepath=" : "TxtFile=";
+            EXPECT_TRUE(saved.contains(QByteArray(key + m.projectText + "\r\n")))
+                << saved.mid(saved.indexOf(key), 700).toStdString();
+        }
+        answers.PresetButton(kIdYes);
+        window.close();
     }
 }
