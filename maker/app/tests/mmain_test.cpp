@@ -5,6 +5,7 @@
 #include "clicks.h"
 #include "findwindow.h"
 #include "fonttextdialog.h"
+#include "frmcovertemplate.h"
 #include "gbkscan.h"
 #include "handoff.h"
 #include "hostilesettings.h"
@@ -671,6 +672,8 @@ TEST_F(MakerWindowTest, PicturesForALook)
     designer.show();
     QApplication::processEvents();
     EXPECT_TRUE(designer.grab().save(TestOutputFolder() + QStringLiteral("/maker-cover2.png")));
+    ASSERT_TRUE(ClickControl(designer.btn_adv));
+    EXPECT_TRUE(designer.grab().save(TestOutputFolder() + QStringLiteral("/maker-cover2-advanced.png")));
     // TAVIO_MAKER_DEMO=1 keeps both windows on screen for half a minute, for a screenshot.
     if (qEnvironmentVariableIntValue("TAVIO_MAKER_DEMO") == 1) {
         QEventLoop loop;
@@ -2223,5 +2226,85 @@ TEST_F(MakerWindowTest, TheMaterialComesInThroughEveryDoorWhateverItsName)
         }
         answers.PresetButton(kIdYes);
         window.close();
+    }
+}
+
+// The cover from a template and the inner cover edit their text blocks with one editor: the same
+// labels, each dialog's ranges for the rectangle, the effect on the title only, and a font name
+// cut to 100 bytes where a character starts.
+TEST_F(MakerWindowTest, BothCoverDialogsEditTheirTextBlocksWithOneEditor)
+{
+    TFrm_CoverTemplate fromTemplate;
+    fromTemplate.LoadTemplateList(m_app + QStringLiteral("/Cover/"));
+    ASSERT_GT(fromTemplate.TemplateCount(), 0);
+    fromTemplate.SelectTemplate(0);
+    // The inner cover's design is the process's: the edits below go once the test is done.
+    struct KeepDesign
+    {
+        TCover2Settings saved = Cover2Settings();
+        ~KeepDesign() { Cover2Settings() = saved; }
+    } keepDesign;
+    TFrm_cover2 inner(MakerWorkFolder(), QString());
+    const TCoverReco& record = *fromTemplate.SelectedTemplate();
+    const struct
+    {
+        const char* what;
+        TCoverBlockEditor* editor;
+        std::function<const TCoverTextBlock&()> block;
+        TCoverBlockRanges ranges;
+        bool effect;
+    } cases[] = {
+        { "the template's title", fromTemplate.BlockControls[cbTitle],
+            [&]() -> const TCoverTextBlock& { return record.Title; }, { 450, 640, 450, 640 }, true },
+        { "the template's writer", fromTemplate.BlockControls[cbWriter],
+            [&]() -> const TCoverTextBlock& { return record.Writer; }, { 450, 640, 450, 640 }, false },
+        { "the template's maker", fromTemplate.BlockControls[cbMaker],
+            [&]() -> const TCoverTextBlock& { return record.MakerBlock; }, { 450, 640, 450, 640 }, false },
+        { "the inner cover's title", inner.TitleControls,
+            []() -> const TCoverTextBlock& { return Cover2Settings().Title; }, { 450, 640, 640, 640 }, true },
+        { "the inner cover's summary", inner.ContentControls,
+            []() -> const TCoverTextBlock& { return Cover2Settings().Content; }, { 450, 640, 640, 640 },
+            false },
+    };
+    // 60 characters of GBK: 120 bytes, cut after the 50th.
+    const QString longName = QStringLiteral("宋").repeated(60);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCoverBlockEditor* e = c.editor;
+        ASSERT_NE(e, nullptr);
+        const auto captions = [](QButtonGroup* group) {
+            QStringList texts;
+            for (QAbstractButton* button : group->buttons())
+                texts << button->text();
+            return texts;
+        };
+        EXPECT_EQ(captions(e->direction), (QStringList { QStringLiteral("水平"), QStringLiteral("垂直") }));
+        EXPECT_EQ(captions(e->alignment),
+            (QStringList { QStringLiteral("左"), QStringLiteral("中"), QStringLiteral("右") }));
+        QStringList labels;
+        for (QLabel* label : e->findChildren<QLabel*>())
+            labels << label->text();
+        for (const char* name : { "左", "顶", "宽", "高" })
+            EXPECT_TRUE(labels.contains(QString::fromUtf8(name))) << name;
+        EXPECT_EQ(e->fontSize->minimum(), 1);
+        EXPECT_EQ(e->fontSize->maximum(), 100);
+        const std::pair<QSpinBox*, int> spins[] = { { e->left, c.ranges.left }, { e->top, c.ranges.top },
+            { e->width, c.ranges.width }, { e->height, c.ranges.height } };
+        for (const auto& [spin, high] : spins) {
+            EXPECT_EQ(spin->minimum(), 0);
+            EXPECT_EQ(spin->maximum(), high);
+        }
+        EXPECT_EQ(e->effect != nullptr, c.effect);
+        if (c.effect) {
+            EXPECT_EQ(captions(e->effect),
+                (QStringList { QStringLiteral("正常"), QStringLiteral("阴影"), QStringLiteral("浮雕1"),
+                    QStringLiteral("浮雕2"), QStringLiteral("镂空") }));
+        }
+
+        e->fontName->addItem(longName);
+        e->fontName->setCurrentIndex(e->fontName->count() - 1);
+        EXPECT_EQ(c.block().FontName, ToAnsi(longName.left(50)));
+        e->left->setValue(33);
+        EXPECT_EQ(c.block().Left, 33);
     }
 }
