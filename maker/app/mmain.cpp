@@ -692,7 +692,9 @@ void TFrm_makermain::HandOffReceived(int code, const AnsiString& text)
     raise();
     activateWindow();
     // A box the window waits for stays above it: raised under it, the box takes no click, and
-    // the window looks frozen.
+    // the window looks frozen. The progress pop-up of the work stays above it too.
+    if (QWidget* progress = InfoWindow(); progress && progress->isVisible())
+        progress->raise();
     const std::vector<QWidget*> boxes = ModalChain(this);
     for (QWidget* box : boxes)
         box->raise();
