@@ -81,23 +81,24 @@ QStringList CoverFontFamilies()
     return families;
 }
 
-TCoverBlockEditor::TCoverBlockEditor(
-    QWidget* text, bool withEffect, const TCoverBlockRanges& ranges, Arrangement arrangement, QWidget* parent)
+TCoverBlockEditor::TCoverBlockEditor(QWidget* text, bool withEffect, const TCoverBlockRanges& ranges,
+    Arrangement arrangement, const QString& suffix, QWidget* parent)
     : QWidget(parent)
 {
     const bool wide = arrangement == Arrangement::Wide;
     const Qt::Orientation radios = wide ? Qt::Horizontal : Qt::Vertical;
     fontName = new QComboBox(this);
-    fontName->setObjectName(QStringLiteral("cmb_fontname"));
+    fontName->setObjectName(QStringLiteral("cmb_fontname") + suffix);
     fontName->addItems(CoverFontFamilies());
     fontSize = new QSpinBox(this);
-    fontSize->setObjectName(QStringLiteral("spn_fontsize"));
+    fontSize->setObjectName(QStringLiteral("spn_fontsize") + suffix);
     fontSize->setRange(1, 100);
     fontColor = ColourPanel(this);
-    fontColor->setObjectName(QStringLiteral("Pnl_fontcolor"));
+    fontColor->setObjectName(
+        (suffix.isEmpty() ? QStringLiteral("Pnl_fontcolor") : QStringLiteral("pnl_fontcolor") + suffix));
     fontColor->setToolTip(QStringLiteral("颜色"));
     bold = new QCheckBox(QStringLiteral("加粗"), this);
-    bold->setObjectName(QStringLiteral("chk_fontbold"));
+    bold->setObjectName(QStringLiteral("chk_fontbold") + suffix);
     auto* directionBox = new QGroupBox(QStringLiteral("方向"), this);
     direction = RadioGroup(directionBox, { QStringLiteral("水平"), QStringLiteral("垂直") }, radios);
     auto* alignmentBox = new QGroupBox(QStringLiteral("对齐"), this);
@@ -108,6 +109,10 @@ TCoverBlockEditor::TCoverBlockEditor(
     top = Spin(m_rectangle, ranges.top);
     width = Spin(m_rectangle, ranges.width);
     height = Spin(m_rectangle, ranges.height);
+    left->setObjectName(QStringLiteral("spn_left") + suffix);
+    top->setObjectName(QStringLiteral("spn_top") + suffix);
+    width->setObjectName(QStringLiteral("spn_width") + suffix);
+    height->setObjectName(QStringLiteral("spn_height") + suffix);
     auto* rectangle = new QGridLayout(m_rectangle);
     rectangle->setContentsMargins(4, 2, 4, 2);
     const std::pair<const char*, QSpinBox*> spins[]

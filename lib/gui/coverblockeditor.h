@@ -41,9 +41,10 @@ public:
     // Wide: in rows across a wide page (the template dialog's bottom panel); Tall: one control a
     // line, for a page beside a preview.
     enum class Arrangement { Wide, Tall };
-    // text: the edit of the block's own text, placed first; withEffect: a title block.
+    // text: the edit of the block's own text, placed first; withEffect: a title block; suffix
+    // ends the controls' object names ("", "1", "2": the dialog's pages in order).
     TCoverBlockEditor(QWidget* text, bool withEffect, const TCoverBlockRanges& ranges,
-        Arrangement arrangement, QWidget* parent = nullptr);
+        Arrangement arrangement, const QString& suffix, QWidget* parent = nullptr);
 
     // Fills every control from block; reports nothing.
     void ShowBlock(const TCoverTextBlock& block);

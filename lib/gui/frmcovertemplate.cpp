@@ -238,7 +238,8 @@ QWidget* TFrm_CoverTemplate::buildPage(int block)
 {
     QLineEdit* text = block == cbTitle ? Edt_title : block == cbWriter ? edt_writer : Edt_maker;
     auto* page = new TCoverBlockEditor(text, block == cbTitle, TCoverBlockRanges { 450, 640, 450, 640 },
-        TCoverBlockEditor::Arrangement::Wide, PageControl1);
+        TCoverBlockEditor::Arrangement::Wide, block == cbTitle ? QString() : QString::number(block),
+        PageControl1);
     page->setObjectName(block == cbTitle ? QStringLiteral("Tab_title")
             : block == cbWriter          ? QStringLiteral("Tab_writer")
                                          : QStringLiteral("tab_maker"));

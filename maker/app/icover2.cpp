@@ -224,7 +224,7 @@ TCoverBlockEditor* TFrm_cover2::buildBlockPage(bool title)
         text = Memo1;
     }
     auto* editor = new TCoverBlockEditor(text, title, TCoverBlockRanges { 450, 640, 640, 640 },
-        TCoverBlockEditor::Arrangement::Tall, PageControl1);
+        TCoverBlockEditor::Arrangement::Tall, title ? QString() : QStringLiteral("1"), PageControl1);
     editor->setObjectName(title ? QStringLiteral("Tab_title") : QStringLiteral("Tab_content"));
     editor->Edited = [this, title](const TCoverBlockEditor::Change& change) {
         edited([&change, title](TCover2Settings& s) { change(title ? s.Title : s.Content); });
