@@ -393,7 +393,7 @@ QComboBox* CoverFontBox(QWidget* window, int block)
     EXPECT_TRUE(ClickRow(Child<QListWidget>(window, "lst_cover"), 0));
     return static_cast<TFrm_CoverTemplate*>(AfterClicking(window, "btn_adv"))
         ->BlockControls[std::size_t(block)]
-        .fontName;
+        ->fontName;
 }
 
 // The maker's book step with its further settings shown.
@@ -514,10 +514,10 @@ const std::vector<PopupCase>& PopupCases()
             } },
         { "Bindra", "TFrm_cover2", "title_font_list",
             [] { return std::unique_ptr<QWidget>(std::make_unique<TFrm_cover2>(GetAppFolder(), QString())); },
-            [](QWidget* w) { return DropDown(static_cast<TFrm_cover2*>(w)->TitleControls.fontName); } },
+            [](QWidget* w) { return DropDown(static_cast<TFrm_cover2*>(w)->TitleControls->fontName); } },
         { "Bindra", "TFrm_cover2", "summary_font_list",
             [] { return std::unique_ptr<QWidget>(std::make_unique<TFrm_cover2>(GetAppFolder(), QString())); },
-            [](QWidget* w) { return DropDown(static_cast<TFrm_cover2*>(w)->ContentControls.fontName); } },
+            [](QWidget* w) { return DropDown(static_cast<TFrm_cover2*>(w)->ContentControls->fontName); } },
         { "Pembry", "TFrm_Shellmain", "about_menu", MakeShell,
             [](QWidget* w) { return ClickBelow(ShellToolButton(w, "pnl_toolbarFolder", "spd_about")); } },
         { "Pembry", "TFrm_Shellmain", "tools_menu", MakeShell,

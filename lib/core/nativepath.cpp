@@ -120,6 +120,61 @@ QString DisplayPath(const QString& path)
     return parts.join(u'/');
 }
 
+bool AnsiFormOfPath(const QString& path, AnsiString& text)
+{
+    AnsiString out;
+    const QStringList parts = path.split(u'/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        if (i > 0)
+            out += '/';
+        bool replaced = false;
+        if (!HasNonUtf8Bytes(part)) {
+            out += ToAnsi(QStringView(part), &replaced);
+            if (replaced)
+                return false;
+            continue;
+        }
+        // Its own bytes, when they read as GBK and nothing else.
+        const QByteArray bytes = NativePath(part);
+        const QString read = FromAnsi(bytes);
+        if (read.contains(QChar::ReplacementCharacter) || ToAnsi(QStringView(read), &replaced) != bytes
+            || replaced)
+            return false;
+        out += bytes;
+    }
+    text = out;
+    return true;
+}
+
+AnsiString AnsiPathText(const QString& path)
+{
+    AnsiString text;
+    return AnsiFormOfPath(path, text) ? text : ToAnsi(path);
+}
+
+QString PathFromAnsiForm(const AnsiString& text)
+{
+    QByteArray native;
+    const QList<QByteArray> parts = text.split('/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray& part = parts[i];
+        if (i > 0)
+            native += '/';
+        const QByteArray utf8 = FromAnsi(part).toUtf8();
+        if (utf8 == part) {
+            native += part;
+            continue;
+        }
+        const QString asUtf8 = PathFromNative(QByteArray(native + utf8));
+        const QString asGbk = PathFromNative(QByteArray(native + part));
+        native += NativeFileKind(asUtf8) == NativeKind::None && NativeFileKind(asGbk) != NativeKind::None
+            ? part
+            : utf8;
+    }
+    return PathFromNative(native);
+}
+
 QString FolderOfPath(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ansistring.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
@@ -24,6 +26,18 @@ bool HasNonUtf8Bytes(const QString& path);
 // The path for the user to read: each component that is not UTF-8 decoded as GBK, the name an
 // archive of Chinese Windows meant (bytes that are no GBK either show as U+FFFD).
 QString DisplayPath(const QString& path);
+
+// A path as a GBK text (the form of a path in a hand-off and in the maker's project file): a
+// name of UTF-8 in its GBK form, a name that is no UTF-8 as the bytes it has, when they are
+// GBK, as an archive of Chinese Windows left them. False when a name is neither (a character
+// GBK lacks, bytes that are no GBK either).
+bool AnsiFormOfPath(const QString& path, AnsiString& text);
+// AnsiFormOfPath's text, or where a name has none, ToAnsi's ("?" for what GBK lacks).
+AnsiString AnsiPathText(const QString& path);
+// The path such a text names, as the file system holds it: each name as UTF-8 where its folder
+// holds an entry of that name, else as its GBK bytes when an entry of those is there (a name
+// that is neither stays UTF-8: the path names nothing).
+QString PathFromAnsiForm(const AnsiString& text);
 
 // The parts of a path as text, without the file system (and without Qt's file classes, which
 // would go through the bytes): the folder ("/" for a file at the top) and the last name.

@@ -56,13 +56,6 @@ bool LoadThumbnail(const QString& path, QImage& picture, int height)
     return !picture.isNull();
 }
 
-void ShowColour(QPushButton* button, const QColor& colour)
-{
-    button->setProperty("colour", colour);
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #808080; }")
-                              .arg(colour.name(QColor::HexRgb)));
-}
-
 // The preview: the cover scaled into the whole box, outlined in black.
 class CoverPreviewBox : public QWidget
 {
@@ -147,43 +140,7 @@ private:
     const std::vector<QImage>& m_thumbnails;
 };
 
-QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& captions, bool vertical = false)
-{
-    auto* group = new QButtonGroup(box);
-    QBoxLayout* layout = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(box)) : new QHBoxLayout(box);
-    layout->setContentsMargins(4, 2, 4, 2);
-    for (int i = 0; i < captions.size(); ++i) {
-        auto* radio = new QRadioButton(captions.at(i), box);
-        group->addButton(radio, i);
-        layout->addWidget(radio);
-    }
-    group->button(0)->setChecked(true);
-    return group;
-}
-
-QSpinBox* Spin(QWidget* parent, int low, int high)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(low, high);
-    return spin;
-}
-
 } // namespace
-
-QStringList CoverFontFamilies()
-{
-    InstallFontAliases();
-    QStringList families;
-    for (const TFontAlias& alias : FontAliasTable()) {
-        if (IsChineseFont(alias.name) && FontExists(alias.name) && !families.contains(alias.name))
-            families << alias.name;
-    }
-    for (const QString& family : QFontDatabase::families(QFontDatabase::SimplifiedChinese)) {
-        if (!families.contains(family))
-            families << family;
-    }
-    return families;
-}
 
 TFrm_CoverTemplate::TFrm_CoverTemplate(QWidget* parent)
     : TFrm_SkinDlgTemp(parent)
@@ -279,97 +236,22 @@ TFrm_CoverTemplate::~TFrm_CoverTemplate()
 
 QWidget* TFrm_CoverTemplate::buildPage(int block)
 {
-    auto* page = new QWidget(PageControl1);
+    QLineEdit* text = block == cbTitle ? Edt_title : block == cbWriter ? edt_writer : Edt_maker;
+    auto* page = new TCoverBlockEditor(text, block == cbTitle, TCoverBlockRanges { 450, 640, 450, 640 },
+        TCoverBlockEditor::Arrangement::Wide, block == cbTitle ? QString() : QString::number(block),
+        PageControl1);
     page->setObjectName(block == cbTitle ? QStringLiteral("Tab_title")
             : block == cbWriter          ? QStringLiteral("Tab_writer")
                                          : QStringLiteral("tab_maker"));
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(6, 6, 6, 6);
-    TBlockControls& c = BlockControls[std::size_t(block)];
-    QLineEdit* text = block == cbTitle ? Edt_title : block == cbWriter ? edt_writer : Edt_maker;
-    text->setParent(page);
-    grid->addWidget(text, 0, 0, 1, 4);
-
-    c.fontName = new QComboBox(page);
-    c.fontName->addItems(CoverFontFamilies());
-    c.fontSize = Spin(page, 1, 100);
-    c.fontColor = new QPushButton(page);
-    c.fontColor->setFixedSize(40, 22);
-    c.fontColor->setToolTip(U("颜色"));
-    ShowColour(c.fontColor, Qt::black);
-    c.bold = new QCheckBox(U("加粗"), page);
-    auto* fontRow = new QHBoxLayout;
-    fontRow->addWidget(c.fontName, 1);
-    fontRow->addWidget(c.fontSize);
-    fontRow->addWidget(c.fontColor);
-    fontRow->addWidget(c.bold);
-    grid->addLayout(fontRow, 0, 4, 1, 4);
-
-    auto* directionBox = new QGroupBox(U("方向"), page);
-    c.direction = RadioGroup(directionBox, { U("水平"), U("垂直") });
-    auto* alignmentBox = new QGroupBox(U("对齐"), page);
-    c.alignment = RadioGroup(alignmentBox, { U("左"), U("中"), U("右") });
-    grid->addWidget(directionBox, 1, 0, 1, 2);
-    grid->addWidget(alignmentBox, 1, 2, 1, 3);
+    BlockControls[std::size_t(block)] = page;
+    page->Edited = [this, block](const TCoverBlockEditor::Change& change) { blockEdited(block, change); };
+    // No colour is asked for without a template to take it.
+    page->ChooseColor = [this](const QColor& start) {
+        return SelectedTemplate() && ChooseColor ? ChooseColor(start) : QColor();
+    };
     if (block == cbTitle) {
-        auto* effectBox = new QGroupBox(U("效果"), page);
-        rad_effect = RadioGroup(effectBox, { U("正常"), U("阴影"), U("浮雕1"), U("浮雕2"), U("镂空") });
-        grid->addWidget(effectBox, 2, 0, 1, 5);
-        pnl_effectcolor = new QPushButton(page);
-        pnl_effectcolor->setObjectName(QStringLiteral("pnl_effectcolor"));
-        pnl_effectcolor->setFixedSize(40, 22);
-        ShowColour(pnl_effectcolor, Qt::black);
-        auto* effectRow = new QHBoxLayout;
-        effectRow->addWidget(new QLabel(U("效果颜色"), page));
-        effectRow->addWidget(pnl_effectcolor);
-        effectRow->addStretch(1);
-        grid->addLayout(effectRow, 2, 5, 1, 3);
-    }
-
-    c.left = Spin(page, 0, 450);
-    c.width = Spin(page, 0, 450);
-    c.top = Spin(page, 0, 640);
-    c.height = Spin(page, 0, 640);
-    const std::pair<const char*, QSpinBox*> spins[]
-        = { { "左", c.left }, { "顶", c.top }, { "宽", c.width }, { "高", c.height } };
-    auto* rectBox = new QGroupBox(page);
-    auto* rectRow = new QGridLayout(rectBox);
-    rectRow->setContentsMargins(4, 2, 4, 2);
-    for (int i = 0; i < 4; ++i) {
-        rectRow->addWidget(new QLabel(U(spins[i].first), rectBox), i / 2, (i % 2) * 2);
-        rectRow->addWidget(spins[i].second, i / 2, (i % 2) * 2 + 1);
-    }
-    grid->addWidget(rectBox, 1, 5, 1, 3);
-
-    connect(c.fontName, &QComboBox::currentTextChanged, this, [this, block](const QString& name) {
-        blockEdited(block, [&name](TCoverTextBlock& b) { b.FontName = AnsiCut(ToAnsi(name), 100); });
-    });
-    connect(c.fontSize, &QSpinBox::valueChanged, this, [this, block](int size) {
-        if (size >= 2)
-            blockEdited(block, [size](TCoverTextBlock& b) { b.FontSize = quint8(size); });
-    });
-    connect(c.fontColor, &QPushButton::clicked, this, [this, block] { chooseColour(block, false); });
-    connect(c.bold, &QCheckBox::toggled, this,
-        [this, block](bool on) { blockEdited(block, [on](TCoverTextBlock& b) { b.FontBold = on; }); });
-    connect(c.direction, &QButtonGroup::idClicked, this, [this, block](int id) {
-        blockEdited(block, [id](TCoverTextBlock& b) { b.Direction = quint8(id); });
-    });
-    connect(c.alignment, &QButtonGroup::idClicked, this, [this, block](int id) {
-        blockEdited(block, [id](TCoverTextBlock& b) { b.Alignment = quint8(id); });
-    });
-    connect(c.left, &QSpinBox::valueChanged, this,
-        [this, block](int v) { blockEdited(block, [v](TCoverTextBlock& b) { b.Left = v; }); });
-    connect(c.top, &QSpinBox::valueChanged, this,
-        [this, block](int v) { blockEdited(block, [v](TCoverTextBlock& b) { b.Top = v; }); });
-    connect(c.width, &QSpinBox::valueChanged, this,
-        [this, block](int v) { blockEdited(block, [v](TCoverTextBlock& b) { b.Width = v; }); });
-    connect(c.height, &QSpinBox::valueChanged, this,
-        [this, block](int v) { blockEdited(block, [v](TCoverTextBlock& b) { b.Height = v; }); });
-    if (block == cbTitle) {
-        connect(rad_effect, &QButtonGroup::idClicked, this, [this](int id) {
-            blockEdited(cbTitle, [id](TCoverTextBlock& b) { b.FontEffect = quint8(id); });
-        });
-        connect(pnl_effectcolor, &QPushButton::clicked, this, [this] { chooseColour(cbTitle, true); });
+        rad_effect = page->effect;
+        pnl_effectcolor = page->effectColor;
     }
     return page;
 }
@@ -457,32 +339,8 @@ void TFrm_CoverTemplate::RenderPreview()
 void TFrm_CoverTemplate::ShowTemplateValues(const TCoverReco& record)
 {
     const TCoverTextBlock* blocks[] = { &record.Title, &record.Writer, &record.MakerBlock };
-    for (int k = 0; k < 3; ++k) {
-        const TCoverTextBlock& b = *blocks[k];
-        TBlockControls& c = BlockControls[std::size_t(k)];
-        const QString name = FromAnsi(b.FontName);
-        int index = c.fontName->findText(name, Qt::MatchExactly);
-        if (index < 0 && !name.isEmpty()) {
-            // A font this machine lacks still shows under its own name; it draws with the stand-in.
-            c.fontName->insertItem(0, name);
-            index = 0;
-        }
-        c.fontName->setCurrentIndex(index);
-        c.fontSize->setValue(b.FontSize);
-        ShowColour(c.fontColor, ToQColor(b.FontColor));
-        c.bold->setChecked(b.FontBold);
-        if (QAbstractButton* button = c.direction->button(b.Direction))
-            button->setChecked(true);
-        if (QAbstractButton* button = c.alignment->button(b.Alignment))
-            button->setChecked(true);
-        c.left->setValue(b.Left);
-        c.top->setValue(b.Top);
-        c.width->setValue(b.Width);
-        c.height->setValue(b.Height);
-    }
-    if (QAbstractButton* button = rad_effect->button(record.Title.FontEffect))
-        button->setChecked(true);
-    ShowColour(pnl_effectcolor, ToQColor(record.Title.EffectColor));
+    for (int k = 0; k < 3; ++k)
+        BlockControls[std::size_t(k)]->ShowBlock(*blocks[k]);
 }
 
 TCoverTextBlock* TFrm_CoverTemplate::activeRecordBlock(int block)
@@ -502,25 +360,6 @@ void TFrm_CoverTemplate::blockEdited(int block, const std::function<void(TCoverT
         return;
     change(*target);
     RenderPreview();
-}
-
-void TFrm_CoverTemplate::chooseColour(int block, bool effect)
-{
-    if (m_filling || !activeRecordBlock(block))
-        return;
-    TBlockControls& c = BlockControls[std::size_t(block)];
-    QPushButton* button = effect ? pnl_effectcolor : c.fontColor;
-    const QColor chosen = ChooseColor ? ChooseColor(button->property("colour").value<QColor>()) : QColor();
-    if (!chosen.isValid())
-        return;
-    ShowColour(button, chosen);
-    const TColor value = ToTColor(chosen);
-    blockEdited(block, [effect, value](TCoverTextBlock& b) {
-        if (effect)
-            b.EffectColor = value;
-        else
-            b.FontColor = value;
-    });
 }
 
 bool TFrm_CoverTemplate::drawCover(QImage& bitmap)

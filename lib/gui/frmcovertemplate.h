@@ -5,6 +5,7 @@
 // the selected template, and saves the cover as "temp/Taviocover.jpg". Edits go back to the
 // templates' .cov files only when the dialog closes with OK.
 
+#include "coverblockeditor.h"
 #include "covertemplate.h"
 #include "skintemplates.h"
 
@@ -25,10 +26,6 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
-
-// The families the font combos offer: the Chinese names of the alias table that have an
-// installed stand-in, then the installed Simplified Chinese families.
-QStringList CoverFontFamilies();
 
 class TFrm_CoverTemplate : public TFrm_SkinDlgTemp
 {
@@ -84,21 +81,8 @@ public:
     QLineEdit* edt_writer = nullptr;
     QLineEdit* Edt_maker = nullptr;
 
-    // One set of controls per page (title, writer, maker).
-    struct TBlockControls
-    {
-        QComboBox* fontName = nullptr;
-        QSpinBox* fontSize = nullptr;
-        QPushButton* fontColor = nullptr;
-        QCheckBox* bold = nullptr;
-        QButtonGroup* direction = nullptr;
-        QButtonGroup* alignment = nullptr;
-        QSpinBox* left = nullptr;
-        QSpinBox* top = nullptr;
-        QSpinBox* width = nullptr;
-        QSpinBox* height = nullptr;
-    };
-    std::array<TBlockControls, 3> BlockControls;
+    // One editor per page (title, writer, maker); the title's holds the effect.
+    std::array<TCoverBlockEditor*, 3> BlockControls {};
     QButtonGroup* rad_effect = nullptr;
     QPushButton* pnl_effectcolor = nullptr;
 
@@ -113,7 +97,6 @@ private:
     void layoutMain();
     TCoverTextBlock* activeRecordBlock(int block);
     void blockEdited(int block, const std::function<void(TCoverTextBlock&)>& change);
-    void chooseColour(int block, bool effect);
     bool drawCover(QImage& bitmap);
 
     std::vector<std::unique_ptr<TCoverReco>> m_records; // row k of lst_cover is m_records[k]

@@ -118,6 +118,27 @@ QByteArray Gbk(const char* utf8)
     return out;
 }
 
+ScopedEnvironment::ScopedEnvironment(std::initializer_list<std::pair<const char*, QByteArray>> values)
+{
+    for (const auto& [name, value] : values) {
+        m_saved.push_back({ QByteArray(name), qEnvironmentVariableIsSet(name), qgetenv(name) });
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+        if (it->wasSet)
+            qputenv(it->name.constData(), it->value);
+        else
+            qunsetenv(it->name.constData());
+    }
+}
+
 bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);

@@ -8,6 +8,9 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 // The temporary folder that stands in for HOME in this test process; XDG_CONFIG_HOME,
 // XDG_DATA_HOME, XDG_RUNTIME_DIR and the documents folder lie inside it.
@@ -60,6 +63,26 @@ void RunThisTestInChild(const QProcessEnvironment& changes, const char* what);
 // starts, so it runs itself again in a child process started under that locale, which runs the
 // scenario; the parent runs on no further.
 bool TestRunsUnderLocale(const char* locale);
+
+// Sets environment variables for its lifetime (a null value unsets one) and then puts back what
+// stood there before, so that no test leaves a setting behind for the tests after it.
+class ScopedEnvironment
+{
+public:
+    explicit ScopedEnvironment(std::initializer_list<std::pair<const char*, QByteArray>> values);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    struct Saved
+    {
+        QByteArray name;
+        bool wasSet = false;
+        QByteArray value;
+    };
+    std::vector<Saved> m_saved;
+};
 
 // Runs the event loop (deferred deletes too) until done() holds or timeoutMs has passed; returns
 // whether it held.

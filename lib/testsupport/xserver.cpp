@@ -24,9 +24,12 @@ TestXServer::TestXServer()
         m_why = QStringLiteral("Xvfb is not installed (scripts/setup-deps installs it)");
         return;
     }
+    // -noreset: the server would reset as its last client leaves, and refuse a program that starts
+    // the next moment, as a test that starts one program after another does.
     m_xvfb.start(xvfb,
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+            QStringLiteral("-noreset") });
     const QString display = FirstOutputLine(m_xvfb, kToolMs);
     if (display.isEmpty() || display.toInt() < 0) {
         m_why = QStringLiteral("Xvfb did not start");

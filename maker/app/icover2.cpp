@@ -133,10 +133,10 @@ TFrm_cover2::TFrm_cover2(const QString& outputFolder, const QString& coverPictur
     row->addWidget(Pb_cover2, 1);
 
     PageControl1 = new QTabWidget(client);
-    auto* titlePage = buildBlockPage(TitleControls, true);
-    auto* contentPage = buildBlockPage(ContentControls, false);
-    PageControl1->addTab(titlePage, QStringLiteral("标题"));
-    PageControl1->addTab(contentPage, QStringLiteral("简要介绍"));
+    TitleControls = buildBlockPage(true);
+    ContentControls = buildBlockPage(false);
+    PageControl1->addTab(TitleControls, QStringLiteral("标题"));
+    PageControl1->addTab(ContentControls, QStringLiteral("简要介绍"));
     row->addWidget(PageControl1);
 
     auto* bottom = new QHBoxLayout();
@@ -157,9 +157,8 @@ TFrm_cover2::TFrm_cover2(const QString& outputFolder, const QString& coverPictur
     ShowSettings();
     m_filling = false;
     // Advanced options (the block rectangles) start collapsed.
-    for (TBlockControls* controls : { &TitleControls, &ContentControls })
-        for (QSpinBox* spin : { controls->left, controls->top, controls->width, controls->height })
-            spin->parentWidget()->setVisible(false);
+    for (TCoverBlockEditor* editor : { TitleControls, ContentControls })
+        editor->SetRectangleShown(false);
 
     connect(Rad_WidthStyle, &QButtonGroup::idClicked, this,
         [this](int id) { edited([id](TCover2Settings& s) { s.WidthStyle = id; }); });
@@ -176,12 +175,6 @@ TFrm_cover2::TFrm_cover2(const QString& outputFolder, const QString& coverPictur
     connect(pnl_pageBkColor, &QPushButton::clicked, this, [this] {
         chooseColour(
             pnl_pageBkColor, [this](TColor c) { edited([c](TCover2Settings& s) { s.PageBkColor = c; }); });
-    });
-    connect(rad_effect, &QButtonGroup::idClicked, this,
-        [this](int id) { edited([id](TCover2Settings& s) { s.Title.FontEffect = quint8(id); }); });
-    connect(pnl_effectcolor, &QPushButton::clicked, this, [this] {
-        chooseColour(pnl_effectcolor,
-            [this](TColor c) { edited([c](TCover2Settings& s) { s.Title.EffectColor = c; }); });
     });
     connect(Edt_title, &QLineEdit::textChanged, this, [this] { RenderPreview(); });
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { RenderPreview(); });
@@ -207,9 +200,8 @@ TFrm_cover2::TFrm_cover2(const QString& outputFolder, const QString& coverPictur
     connect(btn_adv, &QPushButton::clicked, this, [this] {
         const bool show = btn_adv->text() == QStringLiteral("显示高级选项");
         btn_adv->setText(show ? QStringLiteral("隐藏高级选项") : QStringLiteral("显示高级选项"));
-        for (TBlockControls* controls : { &TitleControls, &ContentControls })
-            for (QSpinBox* spin : { controls->left, controls->top, controls->width, controls->height })
-                spin->parentWidget()->setVisible(show);
+        for (TCoverBlockEditor* editor : { TitleControls, ContentControls })
+            editor->SetRectangleShown(show);
     });
     connect(btn_ok, &QPushButton::clicked, this, [this] {
         if (SaveBookCover2())
@@ -220,95 +212,29 @@ TFrm_cover2::TFrm_cover2(const QString& outputFolder, const QString& coverPictur
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QWidget* TFrm_cover2::buildBlockPage(TBlockControls& controls, bool title)
+TCoverBlockEditor* TFrm_cover2::buildBlockPage(bool title)
 {
-    auto* page = new QWidget(PageControl1);
-    auto* form = new QFormLayout(page);
+    QWidget* text = nullptr;
     if (title) {
-        Edt_title = new QLineEdit(page);
-        form->addRow(QStringLiteral("标题"), Edt_title);
+        Edt_title = new QLineEdit(this);
+        text = Edt_title;
     } else {
-        Memo1 = new QPlainTextEdit(page);
+        Memo1 = new QPlainTextEdit(this);
         Memo1->setMaximumHeight(110);
-        form->addRow(Memo1);
+        text = Memo1;
     }
-    controls.fontName = new QComboBox(page);
-    controls.fontName->addItems(CoverFontFamilies());
-    controls.fontName->setEditable(false);
-    form->addRow(QStringLiteral("字体"), controls.fontName);
-    controls.fontSize = new QSpinBox(page);
-    controls.fontSize->setRange(1, 100);
-    form->addRow(QStringLiteral("大小"), controls.fontSize);
-    controls.fontColor = new QPushButton(page);
-    controls.fontColor->setFixedSize(48, 20);
-    form->addRow(QStringLiteral("颜色"), controls.fontColor);
-    controls.bold = new QCheckBox(QStringLiteral("加粗"), page);
-    form->addRow(controls.bold);
-    auto* directionBox = new QGroupBox(QStringLiteral("方向"), page);
-    controls.direction = RadioGroup(this, directionBox, { QStringLiteral("横排"), QStringLiteral("竖排") });
-    auto* alignBox = new QGroupBox(QStringLiteral("对齐"), page);
-    controls.alignment
-        = RadioGroup(this, alignBox, { QStringLiteral("左"), QStringLiteral("中"), QStringLiteral("右") });
-    auto* groups = new QHBoxLayout();
-    groups->addWidget(directionBox);
-    groups->addWidget(alignBox);
-    form->addRow(groups);
+    auto* editor = new TCoverBlockEditor(text, title, TCoverBlockRanges { 450, 640, 640, 640 },
+        TCoverBlockEditor::Arrangement::Tall, title ? QString() : QStringLiteral("1"), PageControl1);
+    editor->setObjectName(title ? QStringLiteral("Tab_title") : QStringLiteral("Tab_content"));
+    editor->Edited = [this, title](const TCoverBlockEditor::Change& change) {
+        edited([&change, title](TCover2Settings& s) { change(title ? s.Title : s.Content); });
+    };
+    editor->ChooseColor = [this](const QColor& start) { return ChooseColor ? ChooseColor(start) : QColor(); };
     if (title) {
-        auto* effectBox = new QGroupBox(QStringLiteral("效果"), page);
-        rad_effect = RadioGroup(this, effectBox,
-            { QStringLiteral("正常"), QStringLiteral("阴影"), QStringLiteral("浮雕1"),
-                QStringLiteral("浮雕2"), QStringLiteral("镂空") });
-        form->addRow(effectBox);
-        pnl_effectcolor = new QPushButton(page);
-        pnl_effectcolor->setFixedSize(48, 20);
-        form->addRow(QStringLiteral("效果颜色"), pnl_effectcolor);
+        rad_effect = editor->effect;
+        pnl_effectcolor = editor->effectColor;
     }
-    auto* rect = new QWidget(page);
-    auto* rectLayout = new QGridLayout(rect);
-    rectLayout->setContentsMargins(0, 0, 0, 0);
-    const QStringList names { QStringLiteral("左"), QStringLiteral("上"), QStringLiteral("宽"),
-        QStringLiteral("高") };
-    QSpinBox** spins[] = { &controls.left, &controls.top, &controls.width, &controls.height };
-    for (int i = 0; i < 4; ++i) {
-        *spins[i] = new QSpinBox(rect);
-        (*spins[i])->setRange(0, i == 0 ? 450 : 640);
-        rectLayout->addWidget(new QLabel(names[i], rect), i / 2, (i % 2) * 2);
-        rectLayout->addWidget(*spins[i], i / 2, (i % 2) * 2 + 1);
-    }
-    form->addRow(rect);
-
-    connect(controls.fontName, &QComboBox::currentTextChanged, this, [this](const QString& name) {
-        blockEdited([name](TCoverTextBlock& b) { b.FontName = ToAnsi(name).left(100); });
-    });
-    connect(controls.fontSize, &QSpinBox::valueChanged, this, [this](int size) {
-        if (size >= 2)
-            blockEdited([size](TCoverTextBlock& b) { b.FontSize = quint8(size); });
-    });
-    connect(controls.bold, &QCheckBox::toggled, this,
-        [this](bool on) { blockEdited([on](TCoverTextBlock& b) { b.FontBold = on; }); });
-    QPushButton* colourPanel = controls.fontColor;
-    connect(colourPanel, &QPushButton::clicked, this, [this, colourPanel] {
-        chooseColour(
-            colourPanel, [this](TColor c) { blockEdited([c](TCoverTextBlock& b) { b.FontColor = c; }); });
-    });
-    connect(controls.direction, &QButtonGroup::idClicked, this,
-        [this](int id) { blockEdited([id](TCoverTextBlock& b) { b.Direction = quint8(id); }); });
-    connect(controls.alignment, &QButtonGroup::idClicked, this,
-        [this](int id) { blockEdited([id](TCoverTextBlock& b) { b.Alignment = quint8(id); }); });
-    connect(controls.left, &QSpinBox::valueChanged, this,
-        [this](int v) { blockEdited([v](TCoverTextBlock& b) { b.Left = v; }); });
-    connect(controls.top, &QSpinBox::valueChanged, this,
-        [this](int v) { blockEdited([v](TCoverTextBlock& b) { b.Top = v; }); });
-    connect(controls.width, &QSpinBox::valueChanged, this,
-        [this](int v) { blockEdited([v](TCoverTextBlock& b) { b.Width = v; }); });
-    connect(controls.height, &QSpinBox::valueChanged, this,
-        [this](int v) { blockEdited([v](TCoverTextBlock& b) { b.Height = v; }); });
-    return page;
-}
-
-TCoverTextBlock& TFrm_cover2::activeBlock()
-{
-    return PageControl1->currentIndex() == 1 ? Cover2Settings().Content : Cover2Settings().Title;
+    return editor;
 }
 
 void TFrm_cover2::edited(const std::function<void(TCover2Settings&)>& change)
@@ -316,14 +242,6 @@ void TFrm_cover2::edited(const std::function<void(TCover2Settings&)>& change)
     if (m_filling)
         return;
     change(Cover2Settings());
-    RenderPreview();
-}
-
-void TFrm_cover2::blockEdited(const std::function<void(TCoverTextBlock&)>& change)
-{
-    if (m_filling)
-        return;
-    change(activeBlock());
     RenderPreview();
 }
 
@@ -347,27 +265,8 @@ void TFrm_cover2::ShowSettings()
     chk_autowrap->setChecked(s.AutoWrap);
     ShowColour(pnl_PageColor, s.PageColor);
     ShowColour(pnl_pageBkColor, s.PageBkColor);
-    Check(rad_effect, s.Title.FontEffect);
-    ShowColour(pnl_effectcolor, s.Title.EffectColor);
-    const std::pair<TBlockControls*, const TCoverTextBlock*> blocks[]
-        = { { &TitleControls, &s.Title }, { &ContentControls, &s.Content } };
-    for (const auto& [controls, block] : blocks) {
-        const QString family = GetExistingFontName(FromAnsi(block->FontName));
-        int index = controls->fontName->findText(FromAnsi(block->FontName));
-        if (index < 0)
-            index = controls->fontName->findText(family);
-        if (index >= 0)
-            controls->fontName->setCurrentIndex(index);
-        controls->fontSize->setValue(std::max<int>(1, block->FontSize));
-        ShowColour(controls->fontColor, block->FontColor);
-        controls->bold->setChecked(block->FontBold);
-        Check(controls->direction, block->Direction);
-        Check(controls->alignment, block->Alignment);
-        controls->left->setValue(block->Left);
-        controls->top->setValue(block->Top);
-        controls->width->setValue(block->Width);
-        controls->height->setValue(block->Height);
-    }
+    TitleControls->ShowBlock(s.Title);
+    ContentControls->ShowBlock(s.Content);
 }
 
 void TFrm_cover2::SetCoverImage(const QString& path)

@@ -6,6 +6,7 @@
 // the file again.
 
 #include "cover2.h"
+#include "coverblockeditor.h"
 #include "skintemplates.h"
 
 #include <QImage>
@@ -63,21 +64,9 @@ public:
     QPushButton* btn_ok = nullptr;
     QPushButton* Button2 = nullptr;
 
-    struct TBlockControls
-    {
-        QComboBox* fontName = nullptr;
-        QSpinBox* fontSize = nullptr;
-        QPushButton* fontColor = nullptr;
-        QCheckBox* bold = nullptr;
-        QButtonGroup* direction = nullptr;
-        QButtonGroup* alignment = nullptr;
-        QSpinBox* left = nullptr;
-        QSpinBox* top = nullptr;
-        QSpinBox* width = nullptr;
-        QSpinBox* height = nullptr;
-    };
-    TBlockControls TitleControls;
-    TBlockControls ContentControls;
+    // The title page's editor holds the effect.
+    TCoverBlockEditor* TitleControls = nullptr;
+    TCoverBlockEditor* ContentControls = nullptr;
 
 public slots:
     void done(int result) override;
@@ -86,10 +75,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* buildBlockPage(TBlockControls& controls, bool title);
-    TCoverTextBlock& activeBlock();
+    TCoverBlockEditor* buildBlockPage(bool title);
     void edited(const std::function<void(TCover2Settings&)>& change);
-    void blockEdited(const std::function<void(TCoverTextBlock&)>& change);
     void chooseColour(QPushButton* panel, const std::function<void(TColor)>& store);
     void paintPreview();
 

@@ -31,13 +31,17 @@ int main(int argc, char** argv)
     if (args.size() > 1 && args[1] == QStringLiteral("noshowapp"))
         return RunBatch(material, OpenMadeBook);
 
+    // The running window's working folder is not ours; a name of GBK bytes goes as those bytes.
+    const QString absolute = material.isEmpty() ? material : AbsoluteNativePath(material);
+    AnsiString handed;
+    const bool handable = AnsiFormOfPath(absolute, handed);
     SingleInstanceLock lock(2);
-    switch (StartSingleInstance(2, lock, 1, material)) {
+    switch (handable ? StartSingleInstance(2, lock, 1, handed) : StartSingleInstance(2, lock, 1, absolute)) {
     case InstanceStart::HandedOff:
     case InstanceStart::Failed:
         return 0;
     case InstanceStart::TextTooLong:
-        ShowMessage(PathNotHandedOverText(kProgramMaker, material));
+        ShowMessage(PathNotHandedOverText(kProgramMaker, absolute));
         return 1;
     case InstanceStart::NoHandOff:
         ShowMessage(NoHandOffText(true));

@@ -54,6 +54,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 // Questions and messages of the window: message boxes, and the info pop-up while long work runs
@@ -88,22 +90,40 @@ public:
     void closeProgress() override { CloseInfoWindow(); }
 };
 
-// Sets a flag for the lifetime of the guard.
+// Sets a flag for the lifetime of the guard; then runs done.
 class BusyGuard
 {
 public:
-    explicit BusyGuard(bool& flag)
+    BusyGuard(bool& flag, std::function<void()> done)
         : m_flag(flag)
+        , m_done(std::move(done))
     {
         m_flag = true;
     }
-    ~BusyGuard() { m_flag = false; }
+    ~BusyGuard()
+    {
+        m_flag = false;
+        m_done();
+    }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
 
 private:
     bool& m_flag;
+    std::function<void()> m_done;
 };
+
+// The modal boxes up now, from the one nearest the window to the one the user answers.
+std::vector<QWidget*> ModalChain(const QWidget* window)
+{
+    std::vector<QWidget*> chain;
+    for (QWidget* box = QApplication::activeModalWidget(); box && box != window;) {
+        chain.insert(chain.begin(), box);
+        QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+        box = owner && owner->isModal() ? owner : nullptr;
+    }
+    return chain;
+}
 
 } // namespace
 
@@ -127,7 +147,10 @@ void TFrm_makermain::FormCreate()
     SetStatusBarVisible(false);
     setMinimumSize(300, 520);
     SetSaveFormState(true);
-    resize(std::max(300, int(TavioSet.MakerFormWidth)), std::max(520, int(TavioSet.MakerFormHeight)));
+    // The sizes are of the client area, as the close stores them: the frame is not taken off
+    // again at every run.
+    SetSkinClientWidth(std::max(1, int(TavioSet.MakerFormWidth)));
+    SetSkinClientHeight(std::max(1, int(TavioSet.MakerFormHeight)));
     SetSavedFormState(
         ToWindowState(TavioSet.MakerFormState), TavioSet.MakerFormWidth, TavioSet.MakerFormHeight);
 
@@ -269,7 +292,7 @@ void TFrm_makermain::buildActions()
         { "AShowIndex", QStringLiteral("查看目录"), QStringLiteral("查看目录"), {},
             [this] { m_stepMaterial->ShowTocPanel(); } },
         { "m_isindex", QStringLiteral("是否目录页  (空格键)"), {}, {},
-            [this] { m_stepMaterial->ToggleTocMark(); } },
+            [this] { m_stepMaterial->ToggleTocMark(); }, nullptr, true },
         { "AFind", QStringLiteral("查找"), {}, QKeySequence(Qt::CTRL | Qt::Key_F),
             [this] { AFindExecute(); } },
         { "ASaveEditor", QStringLiteral("保存修改"), QStringLiteral("保存修改"), {},
@@ -437,8 +460,8 @@ void TFrm_makermain::UpdatePageActions()
     context.bookKind = CurrentKind();
     context.autoInnerCovers = m_stepMaterial->AutoInnerCovers();
     context.materialExists = CurrentKind() == BookKind::Comic
-        ? QFileInfo(m_stepMaterial->MaterialFolder()).isDir()
-        : QFileInfo(m_stepMaterial->MaterialText()).isFile();
+        ? NativeIsFolder(m_stepMaterial->MaterialFolder())
+        : NativeIsFile(m_stepMaterial->MaterialText());
     context.step2Active = CurrentStep() == 1;
     context.pagePanelShown = m_stepMaterial->PagePanelShown();
     context.editorModified = m_stepMaterial->Editor()->document()->isModified();
@@ -455,6 +478,9 @@ void TFrm_makermain::UpdatePageActions()
         { "ASaveEditor", e.ASaveEditor }, { "AMoveFirst", e.AMoveFirst }, { "AMoveLast", e.AMoveLast },
         { "AMoveup", e.AMoveup }, { "AMoveDown", e.AMoveDown }, { "AEdit", e.AEdit },
         { "AEditWithApp", e.AEditWithApp }, { "ADeletePage", e.ADeletePage } });
+    // The item shows the mark of the page in view, whichever way the mark last changed.
+    const Tlistreco* record = m_list.GetPageRecord(selected);
+    m_actions.Action("m_isindex")->setChecked(record && record->isIndex);
 }
 
 void TFrm_makermain::OpenMaterial(const QString& path)
@@ -515,7 +541,7 @@ bool TFrm_makermain::ReloadMaterial(bool keepChosenCover)
 {
     if (m_busy)
         return false;
-    BusyGuard busy(m_busy);
+    BusyGuard busy(m_busy, [this] { OfferKeptHandOffsLater(); });
     TWindowPrompt prompt;
     bool ok = false;
     const AnsiString summary = m_stepBook->Summary();
@@ -613,7 +639,7 @@ bool TFrm_makermain::MakeBook(bool preview)
 {
     if (m_busy)
         return false;
-    BusyGuard busy(m_busy);
+    BusyGuard busy(m_busy, [this] { OfferKeptHandOffsLater(); });
     BookWriteInput input;
     ApplyMakerSettings(input, TavioSet);
     m_stepType->FillInput(input);
@@ -678,34 +704,27 @@ void TFrm_makermain::HandOffReceived(int code, const AnsiString& text)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
-    const bool modalOpen = FindModalForm() != nullptr;
-    // The user's file would be lost: the list cannot change under the work, but once the work is
-    // done the file is offered as any other (the reload question when the list has pages).
-    if (m_busy && !modalOpen) {
-        m_handOffsWhileBusy.emplace_back(code, text);
-        if (!m_handOffsLater) {
-            m_handOffsLater = new QTimer(this);
-            m_handOffsLater->setInterval(100);
-            connect(m_handOffsLater, &QTimer::timeout, this, [this] {
-                if (m_busy || FindModalForm() || m_closing)
-                    return;
-                m_handOffsLater->stop();
-                const auto kept = std::exchange(m_handOffsWhileBusy, {});
-                for (const auto& [keptCode, keptText] : kept)
-                    HandOffReceived(keptCode, keptText);
-            });
-        }
-        m_handOffsLater->start();
+    // A box the window waits for stays above it: raised under it, the box takes no click, and
+    // the window looks frozen. The progress pop-up of the work stays above it too.
+    if (QWidget* progress = InfoWindow(); progress && progress->isVisible())
+        progress->raise();
+    const std::vector<QWidget*> boxes = ModalChain(this);
+    for (QWidget* box : boxes)
+        box->raise();
+    if (!boxes.empty())
+        boxes.back()->activateWindow();
+    // The list must not change under the work, nor behind a box the user is answering; the file
+    // is kept and offered once both are done, as a file handed over at any other time is.
+    if (m_busy || FindModalForm()) {
+        m_keptHandOffs.emplace_back(code, text);
         return;
     }
-    const QString path = FromAnsi(text);
+    const QString path = PathFromAnsiForm(text);
     HandOffContext context;
-    context.modalOpen = modalOpen;
-    context.busy = m_busy;
     context.materialText = m_stepMaterial->MaterialText();
     context.materialFolder = m_stepMaterial->MaterialFolder();
     context.listEmpty = m_list.isEmpty();
-    switch (DecideHandOff(code, path, !path.isEmpty() && QFileInfo::exists(path), context)) {
+    switch (DecideHandOff(code, path, !path.isEmpty() && NativeExists(path), context)) {
     case HandOffAction::OpenMaterial:
         OpenMaterial(path);
         break;
@@ -720,6 +739,30 @@ void TFrm_makermain::HandOffReceived(int code, const AnsiString& text)
     case HandOffAction::RaiseOnly:
         break;
     }
+}
+
+void TFrm_makermain::OfferKeptHandOffsLater()
+{
+    if (!m_keptHandOffs.empty())
+        QMetaObject::invokeMethod(this, &TFrm_makermain::OfferKeptHandOffs, Qt::QueuedConnection);
+}
+
+void TFrm_makermain::OfferKeptHandOffs()
+{
+    if (m_busy || m_closing || FindModalForm())
+        return;
+    // In the order they came; one that finds the window busy again is kept again.
+    const auto kept = std::exchange(m_keptHandOffs, {});
+    for (const auto& [code, text] : kept)
+        HandOffReceived(code, text);
+}
+
+bool TFrm_makermain::event(QEvent* event)
+{
+    // The last box over the window has closed.
+    if (event->type() == QEvent::WindowUnblocked)
+        OfferKeptHandOffsLater();
+    return TFrm_SkinTemp::event(event);
 }
 
 void TFrm_makermain::ACoverExecute()
@@ -933,7 +976,7 @@ bool TFrm_makermain::SaveProjectTo(const QString& path)
     data.list = &m_list;
     m_stepBook->FillProject(data);
     m_stepMaterial->FillProject(data);
-    data.savePath = ToAnsi(m_stepFinish->SaveFolder());
+    data.savePath = AnsiPathText(m_stepFinish->SaveFolder());
     if (!SaveProject(path, data)) {
         ShowMessage(FromAnsi(A(kMsgProjectSaveError)));
         return false;
@@ -1008,6 +1051,9 @@ void TFrm_makermain::ClearProject()
         if (list->window() == this)
             list->clear();
     m_stepBook->ClearMusic();
+    // The material goes with its edit: "重装" has nothing to reload.
+    m_stepMaterial->SetMaterialText(QString());
+    m_stepMaterial->SetMaterialFolder(QString());
     m_covers.InnerCoverTitle.clear();
     m_stepMaterial->ClearPicture();
     ListChanged(-1);

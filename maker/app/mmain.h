@@ -56,8 +56,9 @@ public:
     // Writes the book (or the preview) from the list and the wizard's values.
     bool MakeBook(bool preview);
 
-    // The hand-off receiver: raises the window, then acts as DecideHandOff says. One that arrives
-    // while the window pages or writes is kept, and acted on once that is done.
+    // The hand-off receiver: raises the window (and the modal boxes up over it), then acts as
+    // DecideHandOff says. One that arrives while the window pages or writes, or while a modal box
+    // is up, is kept, and acted on once the work is done and the last box has closed.
     void HandOffReceived(int code, const AnsiString& text);
     // Listens for hand-offs as the maker; false when another maker answers.
     bool ListenForHandOffs();
@@ -77,8 +78,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void OfferKeptHandOffsLater();
+    void OfferKeptHandOffs();
     void FormCreate();
     void buildActions();
     void buildMenus();
@@ -123,9 +127,9 @@ private:
     bool SaveProjectTo(const QString& path);
 
     bool m_batch = false;
-    bool m_busy = false; // paging or writing: hand-offs wait in m_handOffsWhileBusy
-    std::vector<std::pair<int, AnsiString>> m_handOffsWhileBusy;
-    QTimer* m_handOffsLater = nullptr;
+    bool m_busy = false; // paging or writing
+    // Hand-offs that came while the window was busy or a modal box was up, oldest first.
+    std::vector<std::pair<int, AnsiString>> m_keptHandOffs;
     bool m_closing = false;
     int m_bookTypeIndex = 0; // the last accepted book type
     TPageList m_list;

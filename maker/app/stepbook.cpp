@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,7 +39,15 @@ TStepBook::TStepBook(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("Tab_Book"));
-    auto* layout = new QHBoxLayout(this);
+    // With every group shown the step is taller than the window at its default size: it scrolls.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scr_book"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* layout = new QHBoxLayout(content);
     auto* book = new QGroupBox(QStringLiteral("书籍"), this);
     auto* form = new QFormLayout(book);
     cmb_cate = new QComboBox(book);
@@ -125,6 +134,8 @@ TStepBook::TStepBook(QWidget* parent)
     right->addWidget(pages);
     right->addStretch(1);
     layout->addLayout(right, 1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
 
     if (Chk_defaultpaper->isChecked()) {
         SetDefaultPaper();

@@ -525,8 +525,8 @@ void TStepMaterial::FillInput(BookWriteInput& input) const
 
 void TStepMaterial::FillProject(ProjectData& data) const
 {
-    data.imagePath = ToAnsi(m_materialFolder);
-    data.txtFile = ToAnsi(m_materialText);
+    data.imagePath = AnsiPathText(m_materialFolder);
+    data.txtFile = AnsiPathText(m_materialText);
 }
 
 void TStepMaterial::StoreSettings() const

@@ -412,16 +412,15 @@ void InsertMediaRows(BookDatabase& db, const BookWriteInput& in, TMakerPrompt& p
 // and waits there until it is killed, or when TAVIO_MAKER_HOLD_RELEASE names a file, until that
 // file is there. A test kills it while the work copy is written, or lets two makers get past the
 // question about an existing book before either puts its book in place, on any build, however
-// fast.
-const QByteArray& TestHold()
+// fast. Read at every point, never kept: a test in the same process sets and clears it.
+bool TestHoldSet()
 {
-    static const QByteArray hold = qgetenv("TAVIO_MAKER_HOLD");
-    return hold;
+    return qEnvironmentVariableIsSet("TAVIO_MAKER_HOLD");
 }
 
 void HoldHereForTest(const QByteArray& point)
 {
-    if (TestHold().isEmpty() || TestHold() != point)
+    if (qgetenv("TAVIO_MAKER_HOLD") != point)
         return;
     const QString marker = qEnvironmentVariable("TAVIO_MAKER_HOLD_FILE");
     if (!marker.isEmpty()) {
@@ -647,7 +646,7 @@ BookWriteResult WriteBookFile(
             insertPage.bind(imageAt, BookValue::fromBytes(content));
             insertPage.execute();
             ++result.rowsWritten;
-            if (!TestHold().isEmpty())
+            if (TestHoldSet())
                 HoldHereForTest(QByteArray::number(r));
             if (page.pageType == kPageBody)
                 ++result.bodyPages;

@@ -178,3 +178,48 @@ TEST(CopyNativeFileOver, ReplacesTheTargetWholeOrLeavesItAsItWas)
     }
     EXPECT_FALSE(CopyNativeFileOver(PathFromNative(source), to + QStringLiteral("/../../gone/x.pfq")));
 }
+
+// A path in a hand-off or a project file is GBK text: a UTF-8 name in its GBK form, a GBK name as
+// its bytes. Read back, each name is found as the folder holds it, UTF-8 first.
+TEST(AnsiFormOfPath, CarriesUtf8AndGbkNamesAndFindsThemAgain)
+{
+    const QString root = MakeTestFolder(QStringLiteral("ansi-form"));
+    const QByteArray rootBytes = QFile::encodeName(root);
+    // 旧书.txt named in GBK inside 新书 named in UTF-8; 漫画 both ways, side by side.
+    ASSERT_EQ(::mkdir(QByteArray(rootBytes + "/新书").constData(), 0755), 0);
+    ASSERT_TRUE(MakeNativeFile(rootBytes + "/新书/" + kGbkName + ".txt", "text"));
+    ASSERT_EQ(::mkdir(QByteArray(rootBytes + "/漫画").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(QByteArray(rootBytes + "/\xC2\xFE\xBB\xAD").constData(), 0755), 0);
+    const struct
+    {
+        const char* what;
+        QByteArray native;
+        bool hasForm;
+        QByteArray text; // the GBK text, when it has one
+    } cases[] = {
+        { "a UTF-8 path", rootBytes + "/新书", true, rootBytes + Gbk("/新书") },
+        { "a GBK name in a UTF-8 folder", rootBytes + "/新书/" + kGbkName + ".txt", true,
+            rootBytes + Gbk("/新书/") + kGbkName + ".txt" },
+        { "the UTF-8 one of two alike", rootBytes + "/漫画", true, rootBytes + Gbk("/漫画") },
+        { "a name of bytes that are no GBK", rootBytes + "/\x80\xFF", false, {} },
+        { "a character GBK lacks", rootBytes + "/\xF0\x9F\x93\x9A", false, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = PathFromNative(c.native);
+        AnsiString text;
+        ASSERT_EQ(AnsiFormOfPath(path, text), c.hasForm);
+        if (!c.hasForm) {
+            EXPECT_EQ(AnsiPathText(path), ToAnsi(path));
+            continue;
+        }
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(AnsiPathText(path), c.text);
+        EXPECT_EQ(NativePath(PathFromAnsiForm(text)), c.native);
+    }
+    // Of two folders that read alike, the GBK one is reached by its bytes when no UTF-8 one is there.
+    ASSERT_EQ(::rmdir(QByteArray(rootBytes + "/漫画").constData()), 0);
+    EXPECT_EQ(NativePath(PathFromAnsiForm(rootBytes + Gbk("/漫画"))), rootBytes + "/\xC2\xFE\xBB\xAD");
+    // A name that is not there stays UTF-8: the path names nothing.
+    EXPECT_EQ(NativePath(PathFromAnsiForm(rootBytes + Gbk("/没有"))), rootBytes + "/没有");
+}

@@ -492,7 +492,7 @@ TEST_F(CoverDialog, listsTheTemplatesAndEnablesSavingOnlyWithASelection)
         EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
     EXPECT_EQ(dialog.SelectedPicturePath(), Cov("night.png"));
     EXPECT_EQ(dialog.PreviewBitmap().size(), QSize(460, 650));
-    EXPECT_EQ(dialog.BlockControls[cbTitle].left->value(), dialog.SelectedTemplate()->Title.Left);
+    EXPECT_EQ(dialog.BlockControls[cbTitle]->left->value(), dialog.SelectedTemplate()->Title.Left);
 
     // The arrow keys choose as the mouse does.
     QTest::keyClick(dialog.lst_cover, Qt::Key_Up);
@@ -510,7 +510,7 @@ TEST_F(CoverDialog, cancelLeavesEveryCovFileUnchanged)
     {
         TFrm_CoverTemplate dialog;
         Choose(dialog, 0);
-        dialog.BlockControls[cbTitle].left->setValue(7);
+        dialog.BlockControls[cbTitle]->left->setValue(7);
         dialog.rad_effect->button(ceOutline)->click();
         ASSERT_EQ(dialog.SelectedTemplate()->Title.Left, 7);
         ASSERT_EQ(dialog.SelectedTemplate()->Title.FontEffect, ceOutline);
@@ -525,8 +525,8 @@ TEST_F(CoverDialog, okWritesTheEditsBackAndKeepsTheMemo)
         TFrm_CoverTemplate dialog;
         Choose(dialog, 0);
         dialog.PageControl1->setCurrentIndex(cbWriter);
-        dialog.BlockControls[cbWriter].top->setValue(333);
-        dialog.BlockControls[cbWriter].fontSize->setValue(1); // below 2: ignored
+        dialog.BlockControls[cbWriter]->top->setValue(333);
+        dialog.BlockControls[cbWriter]->fontSize->setValue(1); // below 2: ignored
         dialog.accept();
     }
     IniFile ini;
@@ -607,7 +607,7 @@ TEST_F(CoverDialog, colourPanelsAndAdvancedOptions)
     dialog.ChooseColor = [](const QColor&) { return QColor(); }; // cancelled
     QTabBar* tabs = dialog.PageControl1->tabBar();
     ASSERT_TRUE(ClickControlAt(tabs, tabs->tabRect(cbMaker).center()));
-    ASSERT_TRUE(ClickControl(dialog.BlockControls[cbMaker].fontColor));
+    ASSERT_TRUE(ClickControl(dialog.BlockControls[cbMaker]->fontColor));
     EXPECT_NE(dialog.SelectedTemplate()->MakerBlock.FontColor, 0);
 }
 

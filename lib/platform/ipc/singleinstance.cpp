@@ -82,7 +82,8 @@ InstanceStart StartSingleInstance(
 
 QString PathNotHandedOverText(int k, const QString& path)
 {
-    if (!HasAnsiForm(path))
+    AnsiString text;
+    if (!AnsiFormOfPath(path, text) || text.size() <= kHandOffTextMax)
         return QStringLiteral("文件的名称不能交给正在运行的%1（名称不是UTF-8编码，或者含有GBK没有的字符）。"
                               "请关闭%1后再打开它：\n%2")
             .arg(ProgramName(k), DisplayPath(path));

@@ -5,9 +5,12 @@
 #include "bookdatabase.h"
 #include "bookformat.h"
 #include "bookquery.h"
+#include "handoff.h"
+#include "inifile.h"
 #include "materialimport.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "xserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -547,6 +550,80 @@ TEST(BindraInstances, SigtermEndsTheMakerByItsCloseWithoutAsking)
     EXPECT_TRUE(sandbox.messages().isEmpty()) << sandbox.messages().join(u'|').toStdString();
     EXPECT_FALSE(QFileInfo::exists(work)) << "its work folder goes with it";
     EXPECT_TRUE(ReadTestFile(settings).contains("MakerBookType")) << "its settings were saved";
+}
+
+// The size of the maker's window as the user left it is what the next start shows: a window left
+// untouched keeps 760 x 580 (its client area, inside the skin's frame) from run to run, maximised
+// as a new home starts it or in its normal state, closed by its own close or ended by SIGTERM. On
+// an X server, where the skin's frame is drawn around the client area.
+TEST(BindraInstances, AnUntouchedWindowKeepsItsSizeFromRunToRun)
+{
+    const TestXServer x;
+    ASSERT_TRUE(x.ready()) << x.why().toStdString();
+    const struct
+    {
+        const char* what;
+        const char* settings; // the file before the first run; null: a new home
+        bool bySignal;
+        int state;
+    } cases[] = {
+        { "a new home, closed", nullptr, false, 2 },
+        { "a new home, SIGTERM", nullptr, true, 2 },
+        { "in its normal state, closed", "[inBindra]\r\nMakerFormState=0\r\n", false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakerSandbox sandbox(QStringLiteral("size-") + QString::number(&c - cases));
+        ASSERT_TRUE(sandbox.ok);
+        ASSERT_TRUE(
+            CopyTestTree(QStringLiteral(TAVIO_APP_DIR "/skin"), sandbox.app + QStringLiteral("/skin")));
+        sandbox.messageLog = sandbox.root + QStringLiteral("/messages.log");
+        const QString settings = sandbox.home + QStringLiteral("/.config/Tavio/Tavio.ini");
+        if (c.settings) {
+            QDir().mkpath(QFileInfo(settings).absolutePath());
+            WriteTestFile(settings, c.settings);
+        }
+        QSize shownBefore;
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE(run);
+            QProcess maker;
+            sandbox.start(maker, {},
+                { { QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb") },
+                    { QStringLiteral("DISPLAY"), x.display() },
+                    { QStringLiteral("TAVIO_MESSAGE_ANSWERS"), QStringLiteral("yes") } });
+            ASSERT_TRUE(maker.waitForStarted());
+            QString window;
+            ASSERT_TRUE(RunEventsUntil(
+                [&] {
+                    RunXTool(x.display(), QStringLiteral("xdotool"),
+                        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                            QString::number(maker.processId()) },
+                        &window);
+                    window = window.section(QLatin1Char('\n'), 0, 0).trimmed();
+                    return !window.isEmpty();
+                },
+                60000))
+                << "the window is shown";
+            const QSize shown = XWindowGeometry(x.display(), window).size();
+            if (c.state == 0 && run > 1) {
+                EXPECT_EQ(shown, shownBefore) << "the window comes back at the size it had";
+            }
+            shownBefore = shown;
+            if (c.bySignal) {
+                maker.terminate();
+            } else {
+                ASSERT_EQ(SendHandOffTo(sandbox.root + QStringLiteral("/run/tavio/Bindra"),
+                              HandOffKind::Close, 0, AnsiString()),
+                    HandOffResult::Sent);
+            }
+            ASSERT_TRUE(maker.waitForFinished(60000));
+            EXPECT_EQ(maker.exitCode(), 0);
+            const IniFile saved(settings);
+            EXPECT_EQ(saved.readInteger("inBindra", "MakerFormWidth", -1), 760);
+            EXPECT_EQ(saved.readInteger("inBindra", "MakerFormHeight", -1), 580);
+            EXPECT_EQ(saved.readInteger("inBindra", "MakerFormState", -1), c.state);
+        }
+    }
 }
 
 namespace {

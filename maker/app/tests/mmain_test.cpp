@@ -6,6 +6,7 @@
 #include "filepermissions.h"
 #include "findwindow.h"
 #include "fonttextdialog.h"
+#include "frmcovertemplate.h"
 #include "gbkscan.h"
 #include "handoff.h"
 #include "hostilesettings.h"
@@ -22,22 +23,28 @@
 #include "picturepreview.h"
 #include "programtable.h"
 #include "projectfile.h"
+#include "queryopen.h"
 #include "settings.h"
 #include "singleinstance.h"
 #include "testsupport.h"
+#include "xserver.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QJsonArray>
@@ -47,10 +54,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocalSocket>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRandomGenerator>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -426,6 +437,201 @@ TEST_F(MakerWindowTest, KeysWorkOnlyWhereTheListHasTheFocus)
     window.close();
 }
 
+namespace {
+
+// Right-clicks the list where row is drawn, as a user opens its pop-up menu, and reads the check
+// of the item "是否目录页  (空格键)" as the menu shows it; the menu is closed again. -1: no menu,
+// or no such item in it.
+int ContentsItemCheckInTheListMenu(TPageListView* list, int row)
+{
+    int checked = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* item : menu->actions())
+            if (item->text() == QStringLiteral("是否目录页  (空格键)") && item->isVisible())
+                checked = item->isCheckable() && item->isChecked() ? 1 : 0;
+        menu->close();
+    });
+    poll.start(10);
+    const QRect drawn = list->visualRect(list->model()->index(row, 0));
+    EXPECT_TRUE(RightClickControlAt(list->viewport(), drawn.center()));
+    RunEventsUntil([] { return !QApplication::activePopupWidget(); }, 5000);
+    return checked;
+}
+
+} // namespace
+
+// The pop-up item shows the mark of the page the list is on, however the mark was set: by the
+// item itself, by the Space key, by the property tab's box.
+TEST_F(MakerWindowTest, TheContentsItemOfTheListMenuShowsTheMarkOfThePageInView)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    ASSERT_TRUE(ShowWithNovel(window));
+    auto* list = FindNamed<TPageListView>(&window, "ListBox1");
+    const TPageList& pages = window.PageList();
+    int contents = -1;
+    int plain = -1;
+    for (int i = 2; i < pages.count(); ++i) {
+        if (pages.GetPageRecord(i)->pageType != kPageBody)
+            continue;
+        (pages.GetPageRecord(i)->isIndex ? contents : plain) = i;
+    }
+    ASSERT_GE(plain, 0);
+    const auto select = [&](int row) {
+        list->scrollTo(list->model()->index(row, 0));
+        ClickControlAt(list->viewport(), list->visualRect(list->model()->index(row, 0)).center());
+        return list->selectedIndex() == row;
+    };
+    if (contents >= 0) {
+        ASSERT_TRUE(select(contents));
+        EXPECT_EQ(ContentsItemCheckInTheListMenu(list, contents), 1) << "a contents page the making marked";
+    }
+    ASSERT_TRUE(select(plain));
+    EXPECT_EQ(ContentsItemCheckInTheListMenu(list, plain), 0);
+
+    // The Space key marks it.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(pages.GetPageRecord(plain)->isIndex);
+    EXPECT_EQ(ContentsItemCheckInTheListMenu(list, plain), 1);
+
+    // The item unmarks it.
+    FindNamed<QAction>(&window, "m_isindex")->trigger();
+    ASSERT_FALSE(pages.GetPageRecord(plain)->isIndex);
+    EXPECT_EQ(ContentsItemCheckInTheListMenu(list, plain), 0);
+
+    // The property tab's box marks it again.
+    auto* box = FindNamed<QCheckBox>(&window, "chk_isIndex");
+    ASSERT_TRUE(ClickControlAt(box, QPoint(8, box->height() / 2)));
+    ASSERT_TRUE(pages.GetPageRecord(plain)->isIndex);
+    EXPECT_EQ(ContentsItemCheckInTheListMenu(list, plain), 1);
+    answers.PresetButton(kIdYes);
+    window.close();
+}
+
+namespace {
+
+// The window rectangle of widget that its parents let show.
+QRect ShownPart(const QWidget* widget)
+{
+    const QWidget* window = widget->window();
+    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget* parent = widget->parentWidget(); parent && parent != window;
+         parent = parent->parentWidget())
+        shown &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
+    return shown & window->rect();
+}
+
+// The controls of the window's current step that cannot be brought into view: each is scrolled to
+// first where a scroll area holds it, as a user scrolls. A list or a text area counts as reached
+// when a few lines of it show; any other control must show whole.
+QString ControlName(const QWidget* control)
+{
+    const QString name = control->objectName().isEmpty()
+        ? QString::fromLatin1(control->metaObject()->className())
+        : control->objectName();
+    const auto* button = qobject_cast<const QAbstractButton*>(control);
+    return name + (button ? u' ' + button->text() : QString());
+}
+
+QStringList UnreachableControls(QWidget* window, QWidget* step)
+{
+    QStringList unreachable;
+    std::vector<QWidget*> drawn; // what the step draws side by side, pictures and texts too
+    for (QWidget* control : step->findChildren<QWidget*>()) {
+        if (control->isVisibleTo(window) && control->window() == window
+            && (qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)
+                || qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control)
+                || qobject_cast<QAbstractScrollArea*>(control)))
+            drawn.push_back(control);
+    }
+    for (QWidget* control : step->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(window) || control->window() != window)
+            continue;
+        // A list's header is part of its list.
+        if (qobject_cast<QHeaderView*>(control))
+            continue;
+        const bool area = qobject_cast<QAbstractItemView*>(control) || qobject_cast<QPlainTextEdit*>(control);
+        const bool small = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control)
+            || qobject_cast<QAbstractSpinBox*>(control)
+            || (qobject_cast<QLineEdit*>(control) && !qobject_cast<QAbstractSpinBox*>(control->parentWidget())
+                && !qobject_cast<QComboBox*>(control->parentWidget()));
+        if (!area && !small)
+            continue;
+        for (QWidget* up = control->parentWidget(); up && up != window; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                scroll->ensureWidgetVisible(control, 0, 0);
+        QApplication::processEvents();
+        const QRect shown = ShownPart(control);
+        // Squeezed below what it needs to draw itself, a control is cut as much as one outside.
+        const bool whole = control->height() >= control->minimumSizeHint().height();
+        const bool reached
+            = area ? shown.height() >= 40 && shown.width() >= 40 : whole && shown.size() == control->size();
+        if (!reached) {
+            unreachable << ControlName(control);
+            continue;
+        }
+        // Nothing else is drawn over it: a click there would land on that.
+        for (const QWidget* other : drawn) {
+            if (other == control || other->isAncestorOf(control) || control->isAncestorOf(other)
+                || !other->isVisibleTo(window))
+                continue;
+            const QRect both = ShownPart(control) & ShownPart(other);
+            if (both.width() > 1 && both.height() > 1)
+                unreachable << ControlName(control) + QStringLiteral(" under ") + ControlName(other);
+        }
+    }
+    return unreachable;
+}
+
+} // namespace
+
+// At the window's default size every control of every step can be reached, the steps' more
+// settings shown or not, for a novel with its pages and for a comic.
+TEST_F(MakerWindowTest, EveryControlOfEveryStepIsReachableAtTheDefaultSize)
+{
+    for (const bool comic : { false, true }) {
+        SCOPED_TRACE(comic ? "a comic" : "a novel");
+        ScopedDialogAnswers answers;
+        TavioSet.MakerBookType = comic ? 1 : 0;
+        TFrm_makermain window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (!comic)
+            window.OpenMaterial(m_novel);
+        auto* tabs = FindNamed<QTabWidget>(&window, "PageControl1");
+        for (int step = 0; step < 4; ++step) {
+            ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(step).center()));
+            QApplication::processEvents();
+            QWidget* page = tabs->currentWidget();
+            EXPECT_EQ(UnreachableControls(&window, page).join(u'|').toStdString(), "") << "step " << step + 1;
+            // The more settings of the step, the other way round, then back.
+            QPushButton* more = nullptr;
+            for (QPushButton* button : page->findChildren<QPushButton*>())
+                if (button->text().startsWith(QStringLiteral("更多设置")) && button->isVisibleTo(&window))
+                    more = button;
+            if (!more)
+                continue;
+            for (QWidget* up = more->parentWidget(); up != &window; up = up->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                    scroll->ensureWidgetVisible(more, 0, 0);
+            QApplication::processEvents();
+            ASSERT_TRUE(ClickControl(more));
+            QApplication::processEvents();
+            EXPECT_EQ(UnreachableControls(&window, page).join(u'|').toStdString(), "")
+                << "step " << step + 1 << " with " << more->text().toStdString();
+            ASSERT_TRUE(ClickControl(more));
+        }
+        answers.PresetButton(kIdYes);
+        window.close();
+    }
+    RunThisTestOnXServer();
+}
+
 TEST_F(MakerWindowTest, MakeWritesTheBookAndReportsIt)
 {
     ScopedDialogAnswers answers;
@@ -467,6 +673,8 @@ TEST_F(MakerWindowTest, PicturesForALook)
     designer.show();
     QApplication::processEvents();
     EXPECT_TRUE(designer.grab().save(TestOutputFolder() + QStringLiteral("/maker-cover2.png")));
+    ASSERT_TRUE(ClickControl(designer.btn_adv));
+    EXPECT_TRUE(designer.grab().save(TestOutputFolder() + QStringLiteral("/maker-cover2-advanced.png")));
     // TAVIO_MAKER_DEMO=1 keeps both windows on screen for half a minute, for a screenshot.
     if (qEnvironmentVariableIntValue("TAVIO_MAKER_DEMO") == 1) {
         QEventLoop loop;
@@ -578,6 +786,10 @@ TEST_F(MakerWindowTest, NewAnsweredNoEmptiesTheWindowAndCancelKeepsIt)
     EXPECT_TRUE(FindNamed<QPlainTextEdit>(&window, "mem_summary")->toPlainText().isEmpty());
     EXPECT_EQ(FindNamed<QListWidget>(&window, "lst_m")->count(), 0);
     EXPECT_TRUE(answers.FileDialogs().isEmpty());
+    // The material went with its edit: "重装" and "重新装入" have nothing to reload.
+    EXPECT_FALSE(FindNamed<QAction>(&window, "AReLoad")->isEnabled());
+    FindNamed<QAction>(&window, "AReLoad")->trigger();
+    EXPECT_TRUE(window.PageList().isEmpty()) << "a reload brings back neither the old material nor a cover";
 }
 
 TEST_F(MakerWindowTest, ProjectItemsStandDisabledInTheMenuWhileTheirKeysWork)
@@ -1524,10 +1736,41 @@ TEST_F(MakerWindowTest, ABookOfTheSameNameThatAnotherMakerFinishedWhileTheWindow
     }
 }
 
+// A hand-off frame for the running maker, as a second start sends it: written whole into the
+// window's socket at once, acknowledged when the window's event loop reads it.
+class HandOffInFlight
+{
+public:
+    explicit HandOffInFlight(const QString& path)
+    {
+        m_socket.connectToServer(HandOffEndpoint(kProgramMaker));
+        if (!m_socket.waitForConnected(10000))
+            return;
+        QByteArray frame(kHandOffFrameSize, '\0');
+        frame[1] = 1;
+        frame.replace(2, ToAnsi(path).size(), ToAnsi(path));
+        m_socket.write(frame);
+        m_written = m_socket.waitForBytesWritten(10000);
+    }
+    bool written() const { return m_written; }
+    bool acknowledged(int timeoutMs)
+    {
+        while (m_written && m_socket.bytesAvailable() < 1)
+            if (!m_socket.waitForReadyRead(timeoutMs))
+                return false;
+        return m_written && m_socket.read(1) == QByteArray(1, '\0');
+    }
+
+private:
+    QLocalSocket m_socket;
+    bool m_written = false;
+};
+
 // A second maker start on another file (the user double-clicks it) while the window writes a book:
 // the file is kept, and offered once the book is written, as a file handed over at any other time
-// is. The second start's hand-off is sent from a thread of the test, as the second maker sends it
-// once it finds the window's lock taken.
+// is. The write holds after its first page until the second start's frame is in the window's
+// socket; the pages after it, and the box that reports the book, run the events that receive it,
+// all before the making is over.
 TEST_F(MakerWindowTest, AFileHandedOverWhileTheWindowWritesABookIsOfferedOnceTheBookIsWritten)
 {
     const QString books = MakeTestFolder(QStringLiteral("books-handed-while-writing"));
@@ -1544,42 +1787,147 @@ TEST_F(MakerWindowTest, AFileHandedOverWhileTheWindowWritesABookIsOfferedOnceThe
     auto* tabs = FindNamed<QTabWidget>(&window, "PageControl1");
     ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(3).center()));
 
-    // The write holds after its first page until the second start's hand-off is on its way, as
-    // the second maker sends it; the pages after it run the events that receive it.
     const QString hold = MakeTestFolder(QStringLiteral("write-hold"));
-    qputenv("TAVIO_MAKER_HOLD", "1");
-    qputenv("TAVIO_MAKER_HOLD_FILE", QFile::encodeName(hold + QStringLiteral("/held")));
-    qputenv("TAVIO_MAKER_HOLD_RELEASE", QFile::encodeName(hold + QStringLiteral("/release")));
+    const QString held = hold + QStringLiteral("/held");
+    const QString release = hold + QStringLiteral("/release");
+    const ScopedEnvironment holdAtFirstPage { { "TAVIO_MAKER_HOLD", QByteArray("1") },
+        { "TAVIO_MAKER_HOLD_FILE", QFile::encodeName(held) },
+        { "TAVIO_MAKER_HOLD_RELEASE", QFile::encodeName(release) } };
+    std::atomic<bool> framed { false };
     std::atomic<bool> answered { false };
     std::thread secondStart([&] {
-        while (!QFileInfo::exists(hold + QStringLiteral("/held")))
+        const QDeadlineTimer deadline(60000);
+        while (!QFileInfo::exists(held) && !deadline.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::thread send([&] { answered = SendCopyDataTo(kProgramMaker, 1, other) == HandOffResult::Sent; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        WriteTestFile(hold + QStringLiteral("/release"), "go");
-        send.join();
+        HandOffInFlight handOff(other);
+        framed = handOff.written();
+        WriteTestFile(release, "go");
+        answered = handOff.acknowledged(60000);
     });
+    // Once the write is done the file is offered: the window has pages, so it asks first.
+    answers.PresetButton(kIdYes);
+    int textPages = 0;
+    for (int i = 0; i < window.PageList().count(); ++i)
+        textPages += window.PageList().GetPageRecord(i)->imagetype == kImageText;
     const QString opened
         = DialogOpenedBy([&] { ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, "spd_make"))); });
-    const bool askedWhileWriting = answers.MessageTexts().contains(QString::fromUtf8(kMsgReloadAsk));
-    // Once the write is done the file is offered: the window has pages, so it asks first. The
-    // question may come while the test still waits for the second start's answer.
-    answers.PresetButton(kIdYes);
-    RunEventsUntil([&] { return bool(answered); }, 60000);
+    EXPECT_TRUE(RunEventsUntil([&] { return bool(answered); }, 60000));
     secondStart.join();
-    qunsetenv("TAVIO_MAKER_HOLD_RELEASE");
+    EXPECT_TRUE(framed) << "the frame was in the window's socket before the write went on";
     EXPECT_TRUE(answered) << "the running maker took the file";
     EXPECT_EQ(opened, QStringLiteral("TFrm_query")) << "the book was made";
-    EXPECT_TRUE(QFileInfo::exists(books + QStringLiteral("/novel.pfq")));
-    EXPECT_FALSE(askedWhileWriting) << "nothing changes the list while the book is written";
+    {
+        BookDatabase db;
+        ASSERT_EQ(db.open(books + QStringLiteral("/novel.pfq"), BookKey::Book, BookOpenMode::ReadOnly),
+            BookOpenResult::Ok);
+        BookQuery rows(db, "select * from pages where imagetype = 2");
+        rows.open();
+        AnsiString text;
+        for (int i = 0; i < rows.recordCount(); ++i) {
+            rows.moveTo(i);
+            AnsiString page;
+            if (DecodeTextPage(rows.asBytes("image"), true, page))
+                text += page;
+        }
+        EXPECT_GE(rows.recordCount(), textPages);
+        EXPECT_FALSE(FromAnsi(text).contains(QStringLiteral("道可道")))
+            << "nothing changed the list while the book was written";
+    }
 
     auto* material = FindNamed<QLineEdit>(&window, "edt_txtfile");
     EXPECT_TRUE(RunEventsUntil([&] { return material->text() == other; }, 60000));
-    EXPECT_TRUE(answers.MessageTexts().contains(QString::fromUtf8(kMsgReloadAsk)))
-        << answers.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgReloadAsk) });
     EXPECT_GT(window.PageList().count(), 0);
     answers.PresetButton(kIdYes);
     window.close();
+}
+
+// The box that reports a made book is up when a second start hands over a file. The box stays
+// above its window, where the user's click reaches it (on an X server without a window manager,
+// a window raised over its own box would take the click and leave the box unanswerable), the
+// file waits while the box is up, and it is offered once the box closes.
+TEST_F(MakerWindowTest, AFileHandedOverWhileTheMadeBookIsReportedIsOfferedOnceTheBoxCloses)
+{
+    const QString books = MakeTestFolder(QStringLiteral("books-handed-under-box"));
+    TavioSet.MakerSaveBookPath = ToAnsi(books);
+    SaveSettings(kGroupMaker);
+    const QString other = MakeTestFolder(QStringLiteral("handed-material")) + QStringLiteral("/第三部.txt");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVIO_SOURCE_DIR "/data/sample/道德经.txt"), other));
+    SingleInstanceLock lock(kProgramMaker);
+    ASSERT_TRUE(lock.tryLock());
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    ASSERT_TRUE(window.ListenForHandOffs());
+    ASSERT_TRUE(ShowWithNovel(window));
+    auto* tabs = FindNamed<QTabWidget>(&window, "PageControl1");
+    ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(3).center()));
+    auto* material = FindNamed<QLineEdit>(&window, "edt_txtfile");
+    const QString before = material->text();
+
+    bool boxSeen = false;
+    bool answered = false;
+    bool boxStayedUp = false;
+    bool boxStayedActive = false;
+    bool offeredUnderTheBox = false;
+    bool clickClosedTheBox = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* box = qobject_cast<TFrm_query*>(QApplication::activeModalWidget());
+        if (!box || boxSeen)
+            return;
+        boxSeen = true;
+        poll.stop();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        std::atomic<bool> sent { false };
+        std::thread secondStart(
+            [&] { sent = SendCopyDataTo(kProgramMaker, 1, other) == HandOffResult::Sent; });
+        RunEventsUntil([&] { return bool(sent); }, 60000);
+        secondStart.join();
+        answered = sent;
+        // The frame is read and acknowledged: what the window does with it is queued behind.
+        QCoreApplication::processEvents();
+        boxStayedUp = QApplication::activeModalWidget() == box;
+        boxStayedActive = QApplication::activeWindow() == box;
+        offeredUnderTheBox = material->text() != before || !answers.MessageTexts().isEmpty();
+
+        QPushButton* closeButton = nullptr;
+        for (QPushButton* button : box->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("关闭"))
+                closeButton = button;
+        ASSERT_NE(closeButton, nullptr);
+        if (OnTestXServer()) {
+            // Where the screen shows the button, over the window: X sends the click to whichever
+            // window stands on top there.
+            const QPoint at = closeButton->mapToGlobal(closeButton->rect().center());
+            EXPECT_TRUE(window.frameGeometry().contains(at)) << "the box stands over its window";
+            RunXTool(qEnvironmentVariable("DISPLAY"), QStringLiteral("xdotool"),
+                { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1") });
+        } else {
+            ClickControl(closeButton);
+        }
+        clickClosedTheBox = RunEventsUntil([box] { return !box->isVisible(); }, 10000);
+        if (!clickClosedTheBox)
+            box->reject();
+    });
+    poll.start(20);
+    answers.PresetButton(kIdYes); // the reload question, once the box is closed
+    ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, "spd_make")));
+    poll.stop();
+
+    ASSERT_TRUE(boxSeen) << "the made book was reported";
+    EXPECT_TRUE(QFileInfo::exists(books + QStringLiteral("/novel.pfq")));
+    EXPECT_TRUE(answered) << "the running maker took the file";
+    EXPECT_TRUE(boxStayedUp);
+    EXPECT_TRUE(boxStayedActive) << "the window was not raised over its box";
+    EXPECT_TRUE(clickClosedTheBox) << "the user's click reached the box";
+    EXPECT_FALSE(offeredUnderTheBox) << "nothing changed behind the box";
+    EXPECT_TRUE(RunEventsUntil([&] { return material->text() == other; }, 60000));
+    EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgReloadAsk) });
+    EXPECT_GT(window.PageList().count(), 0);
+    answers.PresetButton(kIdYes);
+    window.close();
+    RunThisTestOnXServer();
 }
 
 // A batch making (started by the shell's download or by the reader) that began before the user
@@ -1724,6 +2072,72 @@ QString ReportOpenedBy(const std::function<void()>& act)
     return report;
 }
 
+// A material of the door table: a text, or a folder of two pictures, under a name of some kind.
+struct DoorMaterial
+{
+    const char* what;
+    QString path; // as the file system spells it
+    QByteArray native; // its bytes, for a command line
+    AnsiString projectText; // what the project file keeps of the path
+    bool comic = false;
+    bool handedOver = true; // fits the hand-off buffer
+};
+
+std::vector<DoorMaterial> DoorMaterials(const QString& novel)
+{
+    const QString root = MakeTestFolder(QStringLiteral("doors"));
+    const auto picturesIn = [](const QString& folder) {
+        ::mkdir(NativePath(folder).constData(), 0755);
+        for (const QByteArray& name :
+            { QByteArray("\xCD\xBC\xD2\xBB.jpg"), QByteArray("\xCD\xBC\xB6\xFE.jpg") }) {
+            QImage picture(300, 420, QImage::Format_RGB32);
+            picture.fill(Qt::darkGreen);
+            QFile file;
+            if (OpenNative(
+                    file, PathFromNative(QByteArray(NativePath(folder) + '/' + name)), QIODevice::WriteOnly))
+                picture.save(&file, "JPEG");
+        }
+    };
+    const auto textAt = [&novel](const QString& path) {
+        QByteArray bytes;
+        ReadNativeFile(novel, bytes, 1 << 20);
+        QFile file;
+        if (OpenNative(file, path, QIODevice::WriteOnly))
+            file.write(bytes);
+    };
+    std::vector<DoorMaterial> materials;
+    const auto add = [&](const char* what, const QString& path, bool comic, AnsiString project) {
+        comic ? picturesIn(path) : textAt(path);
+        const bool fits = project.size() <= kHandOffTextMax;
+        materials.push_back({ what, path, NativePath(path), std::move(project), comic, fits });
+    };
+    // 旧书 and 漫画 in UTF-8, and in GBK as an archive of Chinese Windows unpacks them.
+    add("a UTF-8 name", root + QStringLiteral("/旧书.txt"), false,
+        ToAnsi(root + QStringLiteral("/旧书.txt")));
+    add("a GBK name", PathFromNative(QByteArray(NativePath(root) + "/\xBE\xC9\xCA\xE9.txt")), false,
+        ToAnsi(root) + "/\xBE\xC9\xCA\xE9.txt");
+    add("a GBK comic folder", PathFromNative(QByteArray(NativePath(root) + "/\xC2\xFE\xBB\xAD")), true,
+        ToAnsi(root) + "/\xC2\xFE\xBB\xAD");
+    // More than 600 bytes: six folders of a hundred bytes each.
+    QString deep = root;
+    for (int i = 0; i < 6; ++i) {
+        deep += u'/' + QStringLiteral("很长的文件夹名").repeated(4) + QString::number(i);
+        QDir().mkpath(deep);
+    }
+    add("a 600-byte path", deep + QStringLiteral("/旧书.txt"), false,
+        ToAnsi(deep + QStringLiteral("/旧书.txt")));
+    return materials;
+}
+
+// The body pages of the window's list.
+int BodyPages(TFrm_makermain& window)
+{
+    int body = 0;
+    for (int i = 0; i < window.PageList().count(); ++i)
+        body += window.PageList().GetPageRecord(i)->pageType == kPageBody;
+    return body;
+}
+
 } // namespace
 
 TEST_F(MakerWindowTest, APictureFolderWithStraysMakesABookOfItsPicturesAndTheReportNamesTheRest)
@@ -1808,4 +2222,204 @@ TEST_F(MakerWindowTest, AFailedWriteIsAnErrorThatNamesTheFolderAndWhy)
     EXPECT_TRUE(window.isEnabled());
     answers.PresetButton(kIdYes);
     window.close();
+}
+
+// The material users bring, through every door of the maker: the command line (the batch making
+// other programs start), the file dialog, a second start handing it to the running window,
+// "重装" and the project file; under a UTF-8 name, a GBK name, and a path of more than 600 bytes.
+// Each door that takes the material pages it; a hand-off the buffer cannot carry is refused with
+// a word to the user.
+TEST_F(MakerWindowTest, TheMaterialComesInThroughEveryDoorWhateverItsName)
+{
+    const QString books = MakeTestFolder(QStringLiteral("door-books"));
+    TavioSet.MakerSaveBookPath = ToAnsi(books);
+    SaveSettings(kGroupMaker);
+    for (const DoorMaterial& m : DoorMaterials(m_novel)) {
+        SCOPED_TRACE(m.what);
+        const char* edit = m.comic ? "edt_PicPath" : "edt_txtfile";
+        const int body = m.comic ? 1 : 3; // at least; a comic's first picture is its cover
+
+        {
+            SCOPED_TRACE("the command line");
+            const QString log = MakeTestFolder(QStringLiteral("door-log")) + QStringLiteral("/opened.log");
+            QProcess batch;
+            QProcessEnvironment env = ChildProgramEnvironment();
+            env.insert(QStringLiteral("TAVIO_MAKER_OPEN_LOG"), log);
+            batch.setProcessEnvironment(env);
+            batch.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            StartWithArgumentBytes(
+                batch, QStringLiteral(TAVIO_BINDRA), { m.native, QByteArray("noshowapp") });
+            ASSERT_TRUE(batch.waitForFinished(120000));
+            EXPECT_EQ(batch.exitCode(), 0);
+            const QString book = PathFromNative(ReadTestFile(log).trimmed());
+            BookDatabase db;
+            ASSERT_EQ(db.open(book, BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok)
+                << book.toStdString();
+            EXPECT_GE(db.scalar("select count(*) from pages where PageType = 2").asInt(), body);
+            db.close();
+            RemoveNativeFile(book);
+        }
+
+        ScopedDialogAnswers answers;
+        SingleInstanceLock lock(kProgramMaker);
+        ASSERT_TRUE(lock.tryLock());
+        TFrm_makermain window;
+        ASSERT_TRUE(window.ListenForHandOffs());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* tabs = FindNamed<QTabWidget>(&window, "PageControl1");
+        {
+            SCOPED_TRACE("a second start");
+            const QString messages = MakeTestFolder(QStringLiteral("door-messages")) + QStringLiteral("/log");
+            QProcess second;
+            QProcessEnvironment env = ChildProgramEnvironment();
+            env.insert(QStringLiteral("TAVIO_MESSAGE_LOG"), messages);
+            second.setProcessEnvironment(env);
+            second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            StartWithArgumentBytes(second, QStringLiteral(TAVIO_BINDRA), { m.native });
+            ASSERT_TRUE(RunEventsUntil([&] { return second.state() == QProcess::NotRunning; }, 120000));
+            if (m.handedOver) {
+                EXPECT_EQ(second.exitCode(), 0);
+                EXPECT_TRUE(ReadTestFile(messages).isEmpty()) << ReadTestFile(messages).toStdString();
+                EXPECT_TRUE(RunEventsUntil(
+                    [&] { return FindNamed<QLineEdit>(&window, edit)->text() == DisplayPath(m.path); },
+                    60000));
+                EXPECT_TRUE(RunEventsUntil([&] { return BodyPages(window) >= body; }, 60000));
+                EXPECT_EQ(window.CurrentStep(), 1);
+            } else {
+                // Too long for the buffer: the user is told, and the window is left alone.
+                EXPECT_EQ(second.exitCode(), 1);
+                EXPECT_TRUE(
+                    QString::fromUtf8(ReadTestFile(messages)).contains(QStringLiteral("文件的路径太长")));
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(window.PageList().isEmpty());
+            }
+        }
+        {
+            SCOPED_TRACE("the file dialog");
+            // The kind of book first, on step 1, where the last run left another.
+            ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(0).center()));
+            for (QRadioButton* kind : window.findChildren<QRadioButton*>()) {
+                if (kind->text() == (m.comic ? QStringLiteral("漫画类") : QStringLiteral("小说类"))) {
+                    ASSERT_TRUE(ClickControlAt(kind, QPoint(8, kind->height() / 2)));
+                }
+            }
+            ASSERT_TRUE(ClickControlAt(tabs->tabBar(), tabs->tabBar()->tabRect(1).center()));
+            if (m.comic)
+                answers.PresetFolder(m.path);
+            else
+                answers.PresetFileName(m.path);
+            answers.PresetButton(kIdYes); // the reload question of a list with pages
+            const char* button = m.comic ? "spd_picpath" : "btn_importText";
+            // A comic's folder button shows once the hand-off made the book a comic.
+            ASSERT_TRUE(ClickControl(FindNamed<QPushButton>(&window, button)));
+            EXPECT_EQ(FindNamed<QLineEdit>(&window, edit)->text(), DisplayPath(m.path));
+            EXPECT_GE(BodyPages(window), body);
+        }
+        {
+            SCOPED_TRACE("重装");
+            QAction* reload = FindNamed<QAction>(&window, "AReLoad");
+            EXPECT_TRUE(reload->isEnabled()) << "the material is there";
+            const qsizetype asked = answers.Messages().size();
+            answers.PresetButton(kIdYes);
+            reload->trigger();
+            ASSERT_GT(answers.Messages().size(), asked);
+            EXPECT_EQ(answers.Messages()[asked].text, QString::fromUtf8(kMsgReloadAsk));
+            EXPECT_EQ(FindNamed<QLineEdit>(&window, edit)->text(), DisplayPath(m.path));
+            EXPECT_GE(BodyPages(window), body);
+        }
+        {
+            SCOPED_TRACE("the project file");
+            const QString project
+                = MakeTestFolder(QStringLiteral("door-project")) + QStringLiteral("/项目.lhp");
+            answers.PresetFileName(project);
+            FindNamed<QAction>(&window, "ASave")->trigger();
+            const QByteArray saved = ReadTestFile(project);
+            const QByteArray key = m.comic ? "imagepath=" : "TxtFile=";
+            EXPECT_TRUE(saved.contains(QByteArray(key + m.projectText + "\r\n")))
+                << saved.mid(saved.indexOf(key), 700).toStdString();
+        }
+        answers.PresetButton(kIdYes);
+        window.close();
+    }
+}
+
+// The cover from a template and the inner cover edit their text blocks with one editor: the same
+// labels, each dialog's ranges for the rectangle, the effect on the title only, and a font name
+// cut to 100 bytes where a character starts.
+TEST_F(MakerWindowTest, BothCoverDialogsEditTheirTextBlocksWithOneEditor)
+{
+    TFrm_CoverTemplate fromTemplate;
+    fromTemplate.LoadTemplateList(m_app + QStringLiteral("/Cover/"));
+    ASSERT_GT(fromTemplate.TemplateCount(), 0);
+    fromTemplate.SelectTemplate(0);
+    // The inner cover's design is the process's: the edits below go once the test is done.
+    struct KeepDesign
+    {
+        TCover2Settings saved = Cover2Settings();
+        ~KeepDesign() { Cover2Settings() = saved; }
+    } keepDesign;
+    TFrm_cover2 inner(MakerWorkFolder(), QString());
+    const TCoverReco& record = *fromTemplate.SelectedTemplate();
+    const struct
+    {
+        const char* what;
+        TCoverBlockEditor* editor;
+        std::function<const TCoverTextBlock&()> block;
+        TCoverBlockRanges ranges;
+        bool effect;
+    } cases[] = {
+        { "the template's title", fromTemplate.BlockControls[cbTitle],
+            [&]() -> const TCoverTextBlock& { return record.Title; }, { 450, 640, 450, 640 }, true },
+        { "the template's writer", fromTemplate.BlockControls[cbWriter],
+            [&]() -> const TCoverTextBlock& { return record.Writer; }, { 450, 640, 450, 640 }, false },
+        { "the template's maker", fromTemplate.BlockControls[cbMaker],
+            [&]() -> const TCoverTextBlock& { return record.MakerBlock; }, { 450, 640, 450, 640 }, false },
+        { "the inner cover's title", inner.TitleControls,
+            []() -> const TCoverTextBlock& { return Cover2Settings().Title; }, { 450, 640, 640, 640 }, true },
+        { "the inner cover's summary", inner.ContentControls,
+            []() -> const TCoverTextBlock& { return Cover2Settings().Content; }, { 450, 640, 640, 640 },
+            false },
+    };
+    // 60 characters of GBK: 120 bytes, cut after the 50th.
+    const QString longName = QStringLiteral("宋").repeated(60);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCoverBlockEditor* e = c.editor;
+        ASSERT_NE(e, nullptr);
+        const auto captions = [](QButtonGroup* group) {
+            QStringList texts;
+            for (QAbstractButton* button : group->buttons())
+                texts << button->text();
+            return texts;
+        };
+        EXPECT_EQ(captions(e->direction), (QStringList { QStringLiteral("水平"), QStringLiteral("垂直") }));
+        EXPECT_EQ(captions(e->alignment),
+            (QStringList { QStringLiteral("左"), QStringLiteral("中"), QStringLiteral("右") }));
+        QStringList labels;
+        for (QLabel* label : e->findChildren<QLabel*>())
+            labels << label->text();
+        for (const char* name : { "左", "顶", "宽", "高" })
+            EXPECT_TRUE(labels.contains(QString::fromUtf8(name))) << name;
+        EXPECT_EQ(e->fontSize->minimum(), 1);
+        EXPECT_EQ(e->fontSize->maximum(), 100);
+        const std::pair<QSpinBox*, int> spins[] = { { e->left, c.ranges.left }, { e->top, c.ranges.top },
+            { e->width, c.ranges.width }, { e->height, c.ranges.height } };
+        for (const auto& [spin, high] : spins) {
+            EXPECT_EQ(spin->minimum(), 0);
+            EXPECT_EQ(spin->maximum(), high);
+        }
+        EXPECT_EQ(e->effect != nullptr, c.effect);
+        if (c.effect) {
+            EXPECT_EQ(captions(e->effect),
+                (QStringList { QStringLiteral("正常"), QStringLiteral("阴影"), QStringLiteral("浮雕1"),
+                    QStringLiteral("浮雕2"), QStringLiteral("镂空") }));
+        }
+
+        e->fontName->addItem(longName);
+        e->fontName->setCurrentIndex(e->fontName->count() - 1);
+        EXPECT_EQ(c.block().FontName, ToAnsi(longName.left(50)));
+        e->left->setValue(33);
+        EXPECT_EQ(c.block().Left, 33);
+    }
 }
