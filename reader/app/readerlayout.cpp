@@ -260,18 +260,30 @@ bool TReaderLayout::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::Resize) {
         pb_bk->setGeometry(m_window->rect());
-    } else if (watched == m_view && event->type() == QEvent::MouseMove) {
-        // Moving over the pages puts away what opened over the bottom bar and the website panel.
-        HideToolPanels();
-        emit pointerOverPages();
-        m_bottomBar->PointerOverPages();
-    } else if (watched == m_view && event->type() == QEvent::MouseButtonPress) {
-        // A press on the pages puts away the side panels and the text view, whatever takes the
-        // press afterwards.
-        emit bookPanelsHideRequested();
-        m_view->CloseTextMode();
+    } else if (watched == m_view && OnThePagesThemselves(event)) {
+        if (event->type() == QEvent::MouseMove) {
+            // Moving over the pages puts away what opened over the bottom bar and the website
+            // panel.
+            HideToolPanels();
+            emit pointerOverPages();
+            m_bottomBar->PointerOverPages();
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            // A press on the pages puts away the side panels and the text view, whatever takes
+            // the press afterwards.
+            emit bookPanelsHideRequested();
+            m_view->CloseTextMode();
+        }
     }
     return false;
+}
+
+bool TReaderLayout::OnThePagesThemselves(QEvent* event) const
+{
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress)
+        return false;
+    // What a control over the pages (the text view, a site button) lets pass comes to the page
+    // box too: it was not the pages the pointer was on.
+    return !m_view->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
 }
 
 void TReaderLayout::WatchPagePointer()

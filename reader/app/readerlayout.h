@@ -125,6 +125,8 @@ signals:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A move or a press of the pointer on the page box, not on a control of it.
+    bool OnThePagesThemselves(QEvent* event) const;
     QAction* Action(const char* name) const { return m_actions.Action(name); }
     void BuildActions();
     void SetSinglePageLayout(int fitMode);

@@ -12,6 +12,7 @@
 #include "readerlayout.h"
 #include "settings.h"
 #include "speechui.h"
+#include "textmodeeditor.h"
 #include "websitelist.h"
 #include "windowtestsupport.h"
 #include "xserver.h"
@@ -214,6 +215,24 @@ TEST_F(PageMouseRulesTest, aPressOnThePageOutsideTheTextViewAndTheBookmarkListPu
         PressKey(*window, Qt::Key_T);
         ASSERT_TRUE(Shown(*window, "pnl_bkmark"));
         ASSERT_TRUE(View(*window)->textModeShown());
+        // Presses in the text view are the view's own, the right one for its menu too.
+        QWidget* text = View(*window)->TextEditor()->viewport();
+        for (const Qt::MouseButton button : { Qt::LeftButton, Qt::RightButton }) {
+            QTimer closeMenu;
+            QObject::connect(&closeMenu, &QTimer::timeout, text, [] {
+                if (QWidget* menu = QApplication::activePopupWidget())
+                    menu->close();
+            });
+            closeMenu.start(20);
+            ASSERT_TRUE(DrawnAt(text, QPoint(20, 20)));
+            if (button == Qt::RightButton)
+                ASSERT_TRUE(RightClickControlAt(text, QPoint(20, 20)));
+            else
+                QTest::mouseClick(text, button, Qt::NoModifier, QPoint(20, 20));
+            closeMenu.stop();
+            EXPECT_TRUE(View(*window)->textModeShown());
+            EXPECT_TRUE(Shown(*window, "pnl_bkmark"));
+        }
         QTest::mouseClick(View(*window), Qt::LeftButton, Qt::NoModifier, RightPagePoint(*window));
         QApplication::processEvents();
         // A move alone would leave both.
