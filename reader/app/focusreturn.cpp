@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 TFocusReturn::TFocusReturn(QWidget* window, QWidget* focusKeeper)
     : QObject(window)
@@ -25,10 +24,10 @@ bool TFocusReturn::eventFilter(QObject* watched, QEvent* event)
     const Qt::WindowType type = closing->windowType();
     if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
         return false;
-    // Only a window that held the focus as it went: when the user had gone to another program,
-    // the focus stays there.
-    QWindow* focused = QGuiApplication::focusWindow();
-    if (!focused || focused != closing->windowHandle() || m_queued)
+    // Only while the program has the focus: when the user had gone to another one, it stays
+    // there. The window going may not have heard yet that the focus came to it; the X server
+    // took it away from the others all the same.
+    if (!QGuiApplication::focusWindow() || m_queued)
         return false;
     // Once the window has gone and the dialog's own loop has returned.
     m_queued = true;
@@ -43,18 +42,17 @@ void TFocusReturn::ReturnFocus()
 {
     if (QApplication::activePopupWidget())
         return;
-    QWidget* active = QApplication::activeWindow();
+    // Also to a window that believes it is active: the focus it lost to the window that went may
+    // not have been reported yet.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-        if (active != modal)
-            modal->activateWindow();
+        modal->activateWindow();
         return;
     }
     if (!m_window->isVisible() || m_window->isMinimized())
         return;
-    if (active && active != m_window)
+    if (QWidget* active = QApplication::activeWindow(); active && active != m_window)
         return; // another window of the program has it
-    if (!active)
-        m_window->activateWindow();
+    m_window->activateWindow();
     // The control that had the focus takes it back when it is still there; else the book does.
     QWidget* control = m_window->focusWidget();
     if ((!control || !control->isVisible() || !control->isEnabled()) && m_focusKeeper)

@@ -14,6 +14,7 @@
 #include "xserver.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMenu>
 
 #include <functional>
@@ -49,6 +50,9 @@ struct DialogCase
     std::function<void(QWidget&)> close;
     // What the reader has done before, without a window of its own.
     std::function<void(TFrm_main&)> prepare = nullptr;
+    // Closed before the window system has told it the focus came to it, as a window that goes by
+    // itself may be; else once it holds the focus, as a person closes it.
+    bool atOnce = false;
 };
 
 void Escape(QWidget& dialog)
@@ -88,6 +92,14 @@ std::vector<DialogCase> DialogCases()
         { "save dialog", menu({ QStringLiteral("导出"), QStringLiteral("导出封面") }), Escape },
         { "jigsaw", menu({ QStringLiteral("工具"), QStringLiteral("拼图") }),
             [](QWidget& game) { game.close(); } },
+        { "settings, closed at once", key(Qt::Key_S), Escape, nullptr, true },
+        { "message: the page has a bookmark, closed at once", key(Qt::Key_Backslash), Escape,
+            [](TFrm_main& w) {
+                ScopedDialogAnswers answers;
+                answers.PresetInput(QStringLiteral("mark"));
+                PressKey(w, Qt::Key_Backslash);
+            },
+            true },
         { "message: really quit",
             [](TFrm_main& w) {
                 TavioSet.QueryClose = true;
@@ -149,8 +161,11 @@ TEST_F(DialogFocusTest, theKeysAndThePageMenuAreTheBooksAgainAfterEveryDialog)
             if (c.prepare)
                 c.prepare(window);
 
-            // The window that comes over the reader, closed as soon as it is there.
+            // The window that comes over the reader, closed once it is there (a window that never
+            // gets the focus is closed all the same, after a while).
             bool came = false;
+            QElapsedTimer since;
+            since.start();
             QTimer watch;
             QObject::connect(&watch, &QTimer::timeout, &window, [&] {
                 QWidget* over = QApplication::activeModalWidget();
@@ -158,10 +173,12 @@ TEST_F(DialogFocusTest, theKeysAndThePageMenuAreTheBooksAgainAfterEveryDialog)
                     over = QApplication::activeWindow();
                 if (!over || over == &window || came || QApplication::activePopupWidget())
                     return;
+                if (!c.atOnce && QApplication::activeWindow() != over && since.elapsed() < 5000)
+                    return;
                 came = true;
                 c.close(*over);
             });
-            watch.start(20);
+            watch.start(c.atOnce ? 0 : 20);
             c.open(window);
             watch.stop();
             ASSERT_TRUE(came) << row << ": its window came";

@@ -122,27 +122,23 @@ std::vector<PanelCase> PanelCases()
         { "speech panel", button(hbSpeech), named("pnl_Speech"), true, true },
         { "website panel",
             [](TFrm_main& w) {
-                // The site buttons stand on the start page beside the cover.
+                // The site buttons stand on the start page beside the cover, once the list came.
                 PressKey(w, Qt::Key_Home);
-                ASSERT_TRUE(RunEventsUntil(
-                    [&w] {
-                        const QList<TQvHotButton*> buttons = w.findChildren<TQvHotButton*>();
-                        return std::any_of(buttons.begin(), buttons.end(), [](TQvHotButton* b) {
-                            return b->isVisible()
-                                && b->parentWidget()
-                                == b->window()->findChild<QWidget*>(QStringLiteral("PB"));
-                        });
-                    },
-                    10000))
-                    << "the site buttons came";
                 TPageView* view = View(w);
-                for (TQvHotButton* b : view->findChildren<TQvHotButton*>(Qt::FindDirectChildrenOnly)) {
-                    if (b->isVisible()) {
-                        QTest::mouseMove(b, b->rect().center());
-                        if (RunEventsUntil([&w] { return Shown(w, "pnl_WebsiteAd"); }, 3000))
-                            return;
-                    }
-                }
+                const auto siteButtons = [view] {
+                    QList<TQvHotButton*> shown;
+                    for (TQvHotButton* b : view->findChildren<TQvHotButton*>(Qt::FindDirectChildrenOnly))
+                        if (b->isVisible())
+                            shown.append(b);
+                    return shown;
+                };
+                ASSERT_TRUE(RunEventsUntil([&] { return !siteButtons().isEmpty(); }, 10000))
+                    << "the site buttons came";
+                // The pointer onto the first site's button, as a reader moves it there.
+                TQvHotButton* first = siteButtons().first();
+                ASSERT_TRUE(DrawnAt(first, first->rect().center()));
+                QTest::mouseMove(first, first->rect().center());
+                RunEventsUntil([&w] { return Shown(w, "pnl_WebsiteAd"); }, 5000);
             },
             named("pnl_WebsiteAd"), true, true },
     };
