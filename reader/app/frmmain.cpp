@@ -10,6 +10,7 @@
 #include "bottombar.h"
 #include "espeakengine.h"
 #include "exebook.h"
+#include "focusreturn.h"
 #include "frmbookinfo.h"
 #include "frminfo.h"
 #include "frmlogo.h"
@@ -848,6 +849,8 @@ void TFrm_main::BuildChrome()
     BuildMusic();
     BuildWebsiteBar();
     FollowTheBook();
+    m_layout->WatchPagePointer();
+    m_focusReturn = new TFocusReturn(this, Button1);
 }
 
 void TFrm_main::BuildBottomBar()

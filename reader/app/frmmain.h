@@ -24,6 +24,7 @@ class QPushButton;
 class QTimer;
 class TAutoPageTurn;
 class TEspeakEngine;
+class TFocusReturn;
 class TFrm_BookInfo;
 class TFrm_search;
 class TFrm_Set;
@@ -188,5 +189,6 @@ private:
     QMetaObject::Connection m_focusWatch;
 
     QPushButton* Button1 = nullptr; // the focus keeper
+    TFocusReturn* m_focusReturn = nullptr; // a child of the window
     bool m_pageErrorPending = false;
 };

@@ -230,7 +230,6 @@ void TReaderLayout::AttachView(TPageView* view, QWidget* focusKeeper)
         });
     connect(m_view, &TPageView::bookFrameChanged, this, [this](int) { DrawBookFrame(); });
 
-    m_view->installEventFilter(this);
     m_spineTop = PaintSpineTop();
 
     RxClock1 = new TReaderClock(m_window);
@@ -261,14 +260,35 @@ bool TReaderLayout::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::Resize) {
         pb_bk->setGeometry(m_window->rect());
-    } else if (watched == m_view && event->type() == QEvent::MouseMove) {
-        // Moving over the pages puts the tool panels away.
-        if (pnl_ToolbarBook->isVisible())
-            pnl_ToolbarBook->hide();
-        emit pointerOverPages();
-        m_bottomBar->PointerOverPages();
+    } else if (watched == m_view && OnThePagesThemselves(event)) {
+        if (event->type() == QEvent::MouseMove) {
+            // Moving over the pages puts away what opened over the bottom bar and the website
+            // panel.
+            HideToolPanels();
+            emit pointerOverPages();
+            m_bottomBar->PointerOverPages();
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            // A press on the pages puts away the side panels and the text view, whatever takes
+            // the press afterwards.
+            emit bookPanelsHideRequested();
+            m_view->CloseTextMode();
+        }
     }
     return false;
+}
+
+bool TReaderLayout::OnThePagesThemselves(QEvent* event) const
+{
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress)
+        return false;
+    // What a control over the pages (the text view, a site button) lets pass comes to the page
+    // box too: it was not the pages the pointer was on.
+    return !m_view->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+}
+
+void TReaderLayout::WatchPagePointer()
+{
+    m_view->installEventFilter(this);
 }
 
 QRect TReaderLayout::WorkArea() const

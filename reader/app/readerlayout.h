@@ -91,6 +91,11 @@ public:
     void HideToolPanels();
     // Every panel put away and the focus back with the focus keeper.
     void ParkFocus();
+    // From now on the pointer over the page box puts the panels away: a move those that opened
+    // over the bottom bar and the website panel, a press the side panels and the text view.
+    // Called once every other watcher of the page box is in place: watchers hear in the reverse
+    // order of their coming, and the annotations keep the presses and moves they take.
+    void WatchPagePointer();
     // A panel that opens over the bottom bar (music, speech): put away with the others.
     void AddToolPanel(QWidget* panel);
     // A picture at the top right of the pages (the speaking and pause pictures).
@@ -120,6 +125,8 @@ signals:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A move or a press of the pointer on the page box, not on a control of it.
+    bool OnThePagesThemselves(QEvent* event) const;
     QAction* Action(const char* name) const { return m_actions.Action(name); }
     void BuildActions();
     void SetSinglePageLayout(int fitMode);

@@ -166,11 +166,28 @@ void TSpeechPanel::ShowVoice(const QString& name)
     if (Lab_Speecher->text() == name)
         return;
     Lab_Speecher->setText(name);
-    // The layout of a panel never shown yet does not hear of the label's new width by itself.
+    // At once, so that the panel placed next is placed at its new size. The nested rows keep the
+    // size they had until the layout is worked out again from the top.
     layout()->invalidate();
+    layout()->activate();
+    FitToContents();
+}
+
+void TSpeechPanel::FitToContents()
+{
     adjustSize();
     if (QWidget* parent = parentWidget(); parent && isVisible())
         move(std::max(0, std::min(x(), parent->width() - width())), y());
+}
+
+bool TSpeechPanel::event(QEvent* event)
+{
+    // A text of the panel changed (a voice's name, a button's caption): its layout has been worked
+    // out again by now, and the panel takes the size it asks for.
+    const bool handled = QFrame::event(event);
+    if (event->type() == QEvent::LayoutRequest && size() != sizeHint())
+        FitToContents();
+    return handled;
 }
 
 // ---- TSpeechUi ----

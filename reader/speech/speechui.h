@@ -46,7 +46,7 @@ class TSpeechPanel : public QFrame
 public:
     explicit TSpeechPanel(QWidget* parent);
     // Lab_Speecher shows the voice's name whole: the panel grows or shrinks to it, staying inside
-    // its parent.
+    // its parent. So it does whenever one of its texts changes.
     void ShowVoice(const QString& name);
     QToolButton* btn_speech = nullptr; // ASpeech
     QToolButton* btn_pause = nullptr; // APauseSpeech
@@ -58,6 +58,12 @@ public:
     QSlider* slider_spVol = nullptr; // 0..100, vertical
     QFrame* Shp_level = nullptr; // width: level x 2 pixels
     QComboBox* cmb_Speech = nullptr; // hidden: the names of the voices
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void FitToContents();
 };
 
 class TSpeechUi : public QObject

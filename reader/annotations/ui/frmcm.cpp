@@ -50,6 +50,11 @@ TFrm_cm::TFrm_cm(BookDatabase& db, std::function<std::optional<int>(qint64)> pag
     TV_A->setHeaderHidden(true);
     TV_A->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TV_A->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A caption is never shortened by the view: the column is as wide as its longest caption, and
+    // what the tree cannot show scrolls into sight.
+    TV_A->setTextElideMode(Qt::ElideNone);
+    TV_A->header()->setStretchLastSection(false);
+    TV_A->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     PageControl2->addTab(TV_A, QStringLiteral("批注"));
 
     Edit1 = new QLineEdit(panel);

@@ -186,6 +186,28 @@ TEST(SpeechUi, Panel_isPlacedAboveTheBottomBar)
     EXPECT_TRUE(answers.OpenedUrls()[0].toLocalFile().endsWith(QStringLiteral("hlp/hlp_speech.htm")));
 }
 
+TEST(SpeechUi, Panel_growsAndShrinksToTheNameOfEachVoiceChosenWhileItShows)
+{
+    UiFixture f;
+    f.engine.voices.push_back(TFakeSpeechEngine::Voice("Chinese (Cantonese, latin as Jyutping)", "yue"));
+    f.ui->BuildVoiceMenu();
+    f.ui->ShowPanel(QPoint(20, 400));
+    TSpeechPanel* panel = f.ui->pnl_Speech();
+    QLabel* label = panel->Lab_Speecher;
+    const QList<QAction*> items = f.ui->Pop_Speecher()->actions();
+    ASSERT_EQ(items.size(), 3);
+    for (const int voice : { 0, 2, 1, 2 }) {
+        items[voice]->trigger();
+        const QString name = panel->cmb_Speech->itemText(voice);
+        ASSERT_EQ(label->text(), name);
+        QCoreApplication::processEvents();
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(name))
+            << name.toStdString();
+        EXPECT_LE(label->geometry().right(), panel->slider_spVol->geometry().left()) << name.toStdString();
+        EXPECT_EQ(panel->size(), panel->sizeHint()) << name.toStdString();
+    }
+}
+
 TEST(CheckSpeech, ResultLines_followTheFlags)
 {
     struct Case

@@ -6,6 +6,7 @@
 #include "commentassets.h"
 #include "commentpictures.h"
 #include "commentstore.h"
+#include "xserver.h"
 
 #include "annotationtestkit.h"
 
@@ -290,4 +291,31 @@ TEST(AnnotationList, TreeIcons_andTheHiddenStylePanel_showTheChosenOnesStyle_and
     EXPECT_EQ(QString::number(page.Selected()->Style().Alpha()) + QLatin1Char('%'), chosen);
     EXPECT_NE(page.Selected()->Style().Alpha(), before);
     EXPECT_EQ(page.Selected()->Id(), highlight);
+}
+
+TEST(AnnotationList, CaptionsAreDrawnWholeWhereverTheTreeHasThemAtTheirDepth)
+{
+    // Under a page node, beside the kind's picture: a caption of 24 bytes, one of 30 and one cut
+    // to 30 bytes and "...".
+    TestBook book(QStringLiteral("AnnotationListCaptions"));
+    const qint64 a = AddRow(book, book.pageId, ckMemo, "春眠不觉晓，处处闻啼鸟。");
+    AddRow(book, book.pageId, ckHighlight, "夜来风雨声，花落知多少。床前明");
+    AddRow(book, book.pageId, ckSingleText, "白日依山尽，黄河入海流。欲穷千里目，更上一层楼。");
+    const TCommentPictures pictures = LoadCommentPictures(QString());
+    TFrm_cm dialog(
+        book.db, [&book](qint64 id) { return PageNumberOf(book, id); }, 1, a, nullptr, &pictures);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTreeWidget* tree = dialog.TV_A;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    const QModelIndex page = tree->model()->index(0, 0);
+    ASSERT_EQ(tree->model()->rowCount(page), 3);
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex caption = tree->model()->index(row, 0, page);
+        // The room the tree gives the item holds its picture and its whole text.
+        EXPECT_GE(tree->visualRect(caption).width(), tree->sizeHintForIndex(caption).width())
+            << caption.data().toString().toStdString();
+    }
+    EXPECT_EQ(tree->model()->index(0, 0, page).data().toString(), QStringLiteral("春眠不觉晓，处处闻啼鸟。"));
+    RunThisTestOnXServer();
 }
