@@ -1,6 +1,8 @@
-// The interactive maker against the batch road on the generated 10 MB novel, in one process:
-//   BM_MakeInWindow  the maker's window (offscreen): the material opened (imported, paged, listed)
-//                    and the book written, until the book-made question comes up;
+// The interactive maker against the batch road on a 6 MB novel of real Chinese writing
+// (chinesetext.h), in one process:
+//   BM_MakeInWindow  the maker's window (offscreen) from its start: the window made and shown,
+//                    the material opened (imported, paged, listed) and the book written, until
+//                    the book-made question comes up;
 //   BM_MakeInBatch   the same novel through the batch road, with no window.
 // window_to_batch (on the second) is what the window costs more; the window must not build a
 // widget per page or repaint per page.
@@ -9,6 +11,7 @@
 #include "guiinit.h"
 #include "makerbatch.h"
 #include "mmain.h"
+#include "chinesetext.h"
 #include "novel.h"
 #include "programtable.h"
 #include "settings.h"
@@ -18,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -37,7 +41,10 @@ const QString& Novel()
 {
     static const QString path = [] {
         const QString file = Home().filePath(QStringLiteral("长篇小说.txt"));
-        WriteNovel(file, 10);
+        QFile novel(file);
+        const QByteArray text = ChineseNovel(qsizetype(6) << 20);
+        if (!novel.open(QIODevice::WriteOnly) || novel.write(text) != text.size())
+            qFatal("cannot write the novel");
         return file;
     }();
     return path;
@@ -71,19 +78,23 @@ void BM_MakeInBatch(benchmark::State& state)
     std::sort(seconds.begin(), seconds.end());
     g_batchSeconds = seconds[seconds.size() / 2];
     state.counters["seconds"] = g_batchSeconds;
+    state.counters["cores"] = QThread::idealThreadCount();
 }
 BENCHMARK(BM_MakeInBatch)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MakeInWindow(benchmark::State& state)
 {
-    std::vector<double> seconds;
+    std::vector<double> seconds, startSeconds;
     for (auto _ : state) {
         RemoveMadeBooks();
+        // From the window's start, as the user starts the maker on the novel.
+        QElapsedTimer clock;
+        clock.start();
         TFrm_makermain window;
         window.show();
         QApplication::processEvents();
+        const double shown = clock.nsecsElapsed() / 1e9;
         // The book-made question ends the making: it is answered (closed) as soon as it shows.
-        QElapsedTimer clock;
         double made = 0;
         QTimer answer;
         answer.setInterval(1);
@@ -95,7 +106,6 @@ void BM_MakeInWindow(benchmark::State& state)
             }
         });
         answer.start();
-        clock.start();
         window.OpenMaterial(Novel());
         const bool written = window.MakeBook(false);
         answer.stop();
@@ -104,11 +114,15 @@ void BM_MakeInWindow(benchmark::State& state)
             return;
         }
         seconds.push_back(made);
+        startSeconds.push_back(shown);
         state.SetIterationTime(made);
     }
+    std::sort(startSeconds.begin(), startSeconds.end());
+    state.counters["window_start_s"] = startSeconds[startSeconds.size() / 2];
     std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];
     state.counters["seconds"] = median;
+    state.counters["cores"] = QThread::idealThreadCount();
     if (g_batchSeconds > 0)
         state.counters["window_to_batch"] = median / g_batchSeconds;
 }

@@ -445,7 +445,7 @@ BookWriteResult WriteBookFile(
             textBytes += size_t(texts[size_t(r)]->size());
         }
     }
-    TPageCompressor compressor(std::move(texts));
+    TPageCompressor compressor(std::move(texts), input.compressWorkers);
     // The database cache holds every page of the book until the commit: about three quarters
     // of the text, in pieces of a kilobyte.
     WarmHeap(textBytes * 3 / 4);

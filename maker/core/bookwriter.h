@@ -85,6 +85,7 @@ struct BookWriteInput
     // made: a maker killed while writing leaves the list to the next one, which removes them.
     QString workCopyList;
     bool batch = false; // "noshowapp": Yes/No instead of Yes/No/Cancel, and the book is opened
+    int compressWorkers = 0; // threads that compress the text pages; 0: one per core
 };
 
 // Fills the layout and the starting values of the wizard's controls from the maker settings.
