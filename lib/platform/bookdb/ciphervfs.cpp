@@ -374,6 +374,10 @@ int FileControl(sqlite3_file* file, int op, void* arg)
         *static_cast<int*>(arg) = Flush(f);
         return SQLITE_OK;
     }
+    // Sent as a commit ends, also with syncs off: the last run reaches the file, and a write that
+    // fails (a full disk) fails the commit with its own error.
+    if (op == SQLITE_FCNTL_SYNC && Flush(f) != SQLITE_OK)
+        return f->state->error;
     return f->real->pMethods->xFileControl(f->real, op, arg);
 }
 

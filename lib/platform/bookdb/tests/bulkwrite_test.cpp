@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 
 #include <sys/resource.h>
 
@@ -238,8 +239,10 @@ TEST(WorkCopy, AWriteThatNeverReachedTheFileFailsTheCommit)
                 db.execute("insert into Medias (caption, media) values ('x', :m)",
                     { { "m", BookValue::fromBytes(QByteArray(1000, 'm')) } });
             transaction.commit();
-        } catch (const BookDbError&) {
+        } catch (const BookDbError& e) {
             threw = true;
+            // The file system's own error (here the file may not grow), as the maker tells it.
+            EXPECT_NE(std::string(e.what()).find("disk"), std::string::npos) << e.what();
         }
     }
     EXPECT_TRUE(threw) << "a commit whose pages were not written must not succeed";
