@@ -72,7 +72,8 @@ public:
     SharePool(const SharePool&) = delete;
     SharePool& operator=(const SharePool&) = delete;
 
-    // Runs work(share) for every share in [0, shares) and returns when all are done.
+    // Runs work(share) for every share in [0, shares) and returns when all are done and no
+    // helper is still at this run.
     void run(int shares, const std::function<void(int)>& work)
     {
         std::unique_lock lock(m_mutex);
@@ -83,20 +84,20 @@ public:
         ++m_generation;
         lock.unlock();
         m_wake.notify_all();
-        takeShares();
+        takeShares(work, shares);
         lock.lock();
-        m_done.wait(lock, [this] { return m_left == 0; });
+        m_done.wait(lock, [this] { return m_left == 0 && m_active == 0; });
         m_work = nullptr;
     }
 
 private:
-    void takeShares()
+    void takeShares(const std::function<void(int)>& work, int shares)
     {
         for (;;) {
             const int share = m_next.fetch_add(1);
-            if (share >= m_shares)
+            if (share >= shares)
                 return;
-            (*m_work)(share);
+            work(share);
             if (m_left.fetch_sub(1) == 1) {
                 const std::lock_guard lock(m_mutex);
                 m_done.notify_all();
@@ -115,17 +116,25 @@ private:
             seen = m_generation;
             if (!m_work)
                 continue;
+            // The run cannot end, nor the next one begin, while this helper is at it.
+            const std::function<void(int)>& work = *m_work;
+            const int shares = m_shares;
+            ++m_active;
             lock.unlock();
-            takeShares();
+            takeShares(work, shares);
             lock.lock();
+            if (--m_active == 0)
+                m_done.notify_all();
         }
     }
 
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_wake, m_done;
+    // Under the mutex but for the two counters.
     const std::function<void(int)>* m_work = nullptr;
     int m_shares = 0;
+    int m_active = 0; // helpers at the current run
     std::atomic<int> m_next { 0 };
     std::atomic<int> m_left { 0 };
     quint64 m_generation = 0;
