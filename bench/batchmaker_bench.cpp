@@ -38,6 +38,7 @@ struct ProcessRun
 {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time of the run: on one core, what it had of it
     double peakMegabytes = 0;
 };
 
@@ -49,13 +50,14 @@ int CoresOfThisProcess()
     return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : QThread::idealThreadCount();
 }
 
-// The first core this process may run on, for the runs kept to one core.
-int FirstCore()
+// The last core this process may run on, for the runs kept to one core: the first one takes
+// more of the machine's interrupts.
+int LastCore()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        for (int k = 0; k < CPU_SETSIZE; ++k) {
+        for (int k = CPU_SETSIZE - 1; k >= 0; --k) {
             if (CPU_ISSET(k, &set))
                 return k;
         }
@@ -68,7 +70,7 @@ int FirstCore()
 ProcessRun RunProcess(const QString& program, const QStringList& arguments, const QStringList& environment,
     bool oneCore = false)
 {
-    const int core = FirstCore();
+    const int core = LastCore();
     std::vector<QByteArray> argStore { QFile::encodeName(program) };
     for (const QString& a : arguments)
         argStore.push_back(QFile::encodeName(a));
@@ -114,6 +116,8 @@ ProcessRun RunProcess(const QString& program, const QStringList& arguments, cons
         return run;
     run.seconds = clock.nsecsElapsed() / 1e9;
     run.peakMegabytes = usage.ru_maxrss / 1024.0; // kilobytes on Linux
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -251,7 +255,7 @@ void BM_BatchMaker(benchmark::State& state)
     const QString openLog = home.filePath(QStringLiteral("opened.txt"));
     const QStringList environment = MakerEnvironment(home, openLog);
 
-    std::vector<double> seconds;
+    std::vector<double> seconds, cpuSeconds;
     double peak = 0;
     QString book;
     for (auto _ : state) {
@@ -270,10 +274,13 @@ void BM_BatchMaker(benchmark::State& state)
         }
         state.SetIterationTime(run.seconds);
         seconds.push_back(run.seconds);
+        cpuSeconds.push_back(run.cpuSeconds);
         peak = std::max(peak, run.peakMegabytes);
     }
     std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];
+    std::sort(cpuSeconds.begin(), cpuSeconds.end());
+    const double cpuMedian = cpuSeconds[cpuSeconds.size() / 2];
 
     const std::vector<AnsiString> pages = BookTextPages(book);
     if (pages.empty()) {
@@ -289,6 +296,8 @@ void BM_BatchMaker(benchmark::State& state)
     state.counters["pages"] = double(pages.size());
     state.counters["floor_s"] = floor;
     state.counters["x_floor"] = median / floor;
+    // A busy machine lends a run kept to one core only part of it: then cpu_s tells the work.
+    state.counters["cpu_s"] = cpuMedian;
     state.counters["fresh_state_floor_s"] = FreshStatePerPageSeconds(pages);
     state.counters["text_MB"] = text.size() / 1048576.0;
     // What the size of the material costs: the fixed part taken off, against the same floor.
