@@ -7,7 +7,6 @@
 #include <QThread>
 
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
@@ -150,10 +149,35 @@ struct CipherState
     std::vector<unsigned char> sealed; // the same pages encrypted
     sqlite3_int64 runStart = 0;
     int error = SQLITE_OK; // the first failed write
+    // SHA-1 fed with the HMAC key's inner and outer pads: every checksum starts from a copy, and
+    // OpenSSL's one-call HMAC set up its key and looked its digest up for every page.
+    EVP_MD_CTX* innerPad = nullptr;
+    EVP_MD_CTX* outerPad = nullptr;
     SharePool pool { std::max(0, QThread::idealThreadCount() - 1) };
+
+    bool preparePads()
+    {
+        unsigned char inner[64], outer[64];
+        for (int k = 0; k < 64; ++k) {
+            const unsigned char byte = k < kKey ? macKey[k] : 0;
+            inner[k] = byte ^ 0x36;
+            outer[k] = byte ^ 0x5c;
+        }
+        innerPad = EVP_MD_CTX_new();
+        outerPad = EVP_MD_CTX_new();
+        const bool ok = innerPad && outerPad && EVP_DigestInit_ex(innerPad, EVP_sha1(), nullptr) == 1
+            && EVP_DigestUpdate(innerPad, inner, sizeof inner) == 1
+            && EVP_DigestInit_ex(outerPad, EVP_sha1(), nullptr) == 1
+            && EVP_DigestUpdate(outerPad, outer, sizeof outer) == 1;
+        Wipe(inner, sizeof inner);
+        Wipe(outer, sizeof outer);
+        return ok;
+    }
 
     ~CipherState()
     {
+        EVP_MD_CTX_free(innerPad);
+        EVP_MD_CTX_free(outerPad);
         Wipe(key, sizeof key);
         Wipe(macKey, sizeof macKey);
         if (!run.empty())
@@ -178,24 +202,30 @@ sqlite3_vfs* RealVfs(sqlite3_vfs* vfs)
     return static_cast<sqlite3_vfs*>(vfs->pAppData);
 }
 
-bool Mac(const CipherState& s, const unsigned char* page, int offset, quint32 pgno, unsigned char* out)
+// HMAC-SHA1 of the page's ciphertext and IV and its number, as SQLCipher checks a page; work is
+// a digest context of the caller's.
+bool Mac(const CipherState& s, EVP_MD_CTX* work, const unsigned char* page, int offset, quint32 pgno,
+    unsigned char* out)
 {
-    unsigned char data[kPage + 4];
-    const int length = kUsable + kIv - offset;
-    std::memcpy(data, page + offset, size_t(length));
+    unsigned char number[4];
     for (int k = 0; k < 4; ++k)
-        data[length + k] = static_cast<unsigned char>(pgno >> (8 * k));
-    unsigned int written = 0;
-    return HMAC(EVP_sha1(), s.macKey, kKey, data, size_t(length + 4), out, &written) && written == kMac;
+        number[k] = static_cast<unsigned char>(pgno >> (8 * k));
+    unsigned char inner[EVP_MAX_MD_SIZE];
+    unsigned int innerSize = 0, outerSize = 0;
+    return EVP_MD_CTX_copy_ex(work, s.innerPad) == 1
+        && EVP_DigestUpdate(work, page + offset, size_t(kUsable + kIv - offset)) == 1
+        && EVP_DigestUpdate(work, number, sizeof number) == 1
+        && EVP_DigestFinal_ex(work, inner, &innerSize) == 1 && EVP_MD_CTX_copy_ex(work, s.outerPad) == 1
+        && EVP_DigestUpdate(work, inner, innerSize) == 1 && EVP_DigestFinal_ex(work, out, &outerSize) == 1
+        && outerSize == kMac;
 }
 
-// plain -> sealed for page pgno; the context holds the key, each page sets its IV.
-bool Seal(const CipherState& s, EVP_CIPHER_CTX* ctx, const unsigned char* plain, quint32 pgno,
-    unsigned char* sealed)
+// plain -> sealed for page pgno, its reserved bytes already random; the cipher context holds the
+// key, each page sets its IV.
+bool Seal(const CipherState& s, EVP_CIPHER_CTX* ctx, EVP_MD_CTX* work, const unsigned char* plain,
+    quint32 pgno, unsigned char* sealed)
 {
     const int offset = pgno == 1 ? kSalt : 0;
-    if (RAND_bytes(sealed + kUsable, kReserve) != 1)
-        return false;
     if (pgno == 1)
         std::memcpy(sealed, s.salt, kSalt);
     int written = 0;
@@ -203,15 +233,19 @@ bool Seal(const CipherState& s, EVP_CIPHER_CTX* ctx, const unsigned char* plain,
         || EVP_EncryptUpdate(ctx, sealed + offset, &written, plain + offset, kUsable - offset) != 1
         || written != kUsable - offset)
         return false;
-    return Mac(s, sealed, offset, pgno, sealed + kUsable + kIv);
+    return Mac(s, work, sealed, offset, pgno, sealed + kUsable + kIv);
 }
 
 // sealed -> plain for page pgno, after its checksum.
 bool Open(const CipherState& s, const unsigned char* sealed, quint32 pgno, unsigned char* plain)
 {
     const int offset = pgno == 1 ? kSalt : 0;
-    unsigned char mac[kMac];
-    if (!Mac(s, sealed, offset, pgno, mac) || CRYPTO_memcmp(mac, sealed + kUsable + kIv, kMac) != 0)
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    EVP_MD_CTX* work = EVP_MD_CTX_new();
+    const bool checked = work && Mac(s, work, sealed, offset, pgno, mac)
+        && CRYPTO_memcmp(mac, sealed + kUsable + kIv, kMac) == 0;
+    EVP_MD_CTX_free(work);
+    if (!checked)
         return false;
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int written = 0;
@@ -240,12 +274,20 @@ int Flush(CipherFile* f)
     std::atomic<bool> sealedAll { true };
     const std::function<void(int)> seal = [&](int share) {
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, s.key, nullptr) == 1
+        EVP_MD_CTX* work = EVP_MD_CTX_new();
+        bool ok = ctx && work && EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, s.key, nullptr) == 1
             && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1;
-        const int end = std::min(pages, (share + 1) * kShare);
-        for (int p = share * kShare; ok && p < end; ++p)
-            ok = Seal(s, ctx, s.run.data() + size_t(p) * kPage, firstPgno + quint32(p),
-                s.sealed.data() + size_t(p) * kPage);
+        const int first = share * kShare;
+        const int end = std::min(pages, first + kShare);
+        // The IVs (and the rest of the reserved bytes) of the share's pages in one call.
+        unsigned char random[kShare * kReserve];
+        ok = ok && RAND_bytes(random, (end - first) * kReserve) == 1;
+        for (int p = first; ok && p < end; ++p) {
+            unsigned char* sealed = s.sealed.data() + size_t(p) * kPage;
+            std::memcpy(sealed + kUsable, random + (p - first) * kReserve, kReserve);
+            ok = Seal(s, ctx, work, s.run.data() + size_t(p) * kPage, firstPgno + quint32(p), sealed);
+        }
+        EVP_MD_CTX_free(work);
         EVP_CIPHER_CTX_free(ctx);
         if (!ok)
             sealedAll = false;
@@ -446,9 +488,10 @@ int OpenFile(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, 
         for (int k = 0; k < kSalt; ++k)
             macSalt[k] = state->salt[k] ^ 0x3a;
         if (rc == SQLITE_OK
-            && PKCS5_PBKDF2_HMAC_SHA1(
-                   reinterpret_cast<const char*>(state->key), kKey, macSalt, kSalt, 2, kKey, state->macKey)
-                != 1)
+            && (PKCS5_PBKDF2_HMAC_SHA1(
+                    reinterpret_cast<const char*>(state->key), kKey, macSalt, kSalt, 2, kKey, state->macKey)
+                    != 1
+                || !state->preparePads()))
             rc = SQLITE_CANTOPEN;
         if (rc == SQLITE_IOERR_SHORT_READ)
             rc = SQLITE_CANTOPEN; // an empty file has no salt: this layer never creates a book
