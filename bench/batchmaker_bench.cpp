@@ -1,14 +1,16 @@
-// The batch maker ("Bindra <novel> noshowapp") as whole processes on the generated 10 MB and
-// 20 MB GBK novels: seconds from start to exit and peak memory of each run, the making against
-// the single-core zlib level 9 floor of the made book's own text pages, and how both grow from
-// 10 MB to 20 MB (linear work gives 2). A one-page text first gives the fixed part of a making,
-// so that the novels also report what their size costs above it.
+// The batch maker ("Bindra <novel> noshowapp") as whole processes on 10 MB and 20 MB GBK novels of
+// real Chinese writing (chinesetext.h), on every core and on one: seconds from start to exit and
+// peak memory of each run, the making against the single-core zlib level 9 floor of the made
+// book's own text pages (one zlib state reset between pages, as a careful single-threaded maker
+// compresses), and how both grow from 10 MB to 20 MB (linear work gives 2). A one-page text first
+// gives the fixed part of a making, so that the novels also report what their size costs above it.
+// Every result carries the cores its run had.
 #include "benchmain.h"
 #include "bookdatabase.h"
 #include "bookformat.h"
 #include "bookquery.h"
+#include "chinesetext.h"
 #include "encodings.h"
-#include "novel.h"
 #include "pagekinds.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +27,7 @@
 #include <map>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,12 +38,39 @@ struct ProcessRun
 {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time of the run: on one core, what it had of it
     double peakMegabytes = 0;
 };
 
-// One run of program with arguments and extra environment; peak memory from wait4's rusage.
-ProcessRun RunProcess(const QString& program, const QStringList& arguments, const QStringList& environment)
+// The cores this process may run on.
+int CoresOfThisProcess()
 {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : QThread::idealThreadCount();
+}
+
+// The last core this process may run on, for the runs kept to one core: the first one takes
+// more of the machine's interrupts.
+int LastCore()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int k = CPU_SETSIZE - 1; k >= 0; --k) {
+            if (CPU_ISSET(k, &set))
+                return k;
+        }
+    }
+    return 0;
+}
+
+// One run of program with arguments and extra environment, on one core when oneCore; peak memory
+// from wait4's rusage.
+ProcessRun RunProcess(const QString& program, const QStringList& arguments, const QStringList& environment,
+    bool oneCore = false)
+{
+    const int core = LastCore();
     std::vector<QByteArray> argStore { QFile::encodeName(program) };
     for (const QString& a : arguments)
         argStore.push_back(QFile::encodeName(a));
@@ -70,6 +101,13 @@ ProcessRun RunProcess(const QString& program, const QStringList& arguments, cons
         return run;
     if (pid == 0) {
         ChildOutputToStandardError();
+        if (oneCore) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(core, &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0)
+                _exit(126);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -79,6 +117,8 @@ ProcessRun RunProcess(const QString& program, const QStringList& arguments, cons
         return run;
     run.seconds = clock.nsecsElapsed() / 1e9;
     run.peakMegabytes = usage.ru_maxrss / 1024.0; // kilobytes on Linux
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -101,16 +141,18 @@ std::vector<AnsiString> BookTextPages(const QString& path)
     return pages;
 }
 
-// zlib at level 9 on one core over the pages: the best of three passes.
+// zlib at level 9 on one core over the pages, one zlib state reset between pages: the best of
+// three passes.
 double SingleCoreFloorSeconds(const std::vector<AnsiString>& pages)
 {
     double best = 1e9;
     for (int pass = 0; pass < 3; ++pass) {
         QElapsedTimer clock;
         clock.start();
+        TStreamCompressor compressor;
         QByteArray out;
         for (const AnsiString& page : pages) {
-            CompressStream(page, out);
+            compressor.compress(page, out);
             benchmark::DoNotOptimize(out.constData());
         }
         best = std::min(best, clock.nsecsElapsed() / 1e9);
@@ -118,12 +160,26 @@ double SingleCoreFloorSeconds(const std::vector<AnsiString>& pages)
     return best;
 }
 
+// The same with a new zlib state for every page, as the floor once was measured: some four times
+// slower, so it made a maker look faster than it is. Shown only beside the floor.
+double FreshStatePerPageSeconds(const std::vector<AnsiString>& pages)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray out;
+    for (const AnsiString& page : pages) {
+        CompressStream(page, out);
+        benchmark::DoNotOptimize(out.constData());
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
 struct Measured
 {
     double seconds = 0;
     double peakMegabytes = 0;
 };
-std::map<int, Measured> g_measured;
+std::map<int, Measured> g_measured; // every core, by megabytes
 
 // What a making costs whatever the material's size: the same process on a text of one page
 // (start-up, covers, settings, an empty book). The best of five runs.
@@ -151,7 +207,7 @@ void BM_BatchMakerFixedPart(benchmark::State& state)
     QTemporaryDir home;
     const QString text = home.filePath(QStringLiteral("page.txt"));
     QFile file(text);
-    if (!file.open(QIODevice::WriteOnly) || file.write(MakeNovel(1).left(2000)) != 2000) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(ChineseNovel(2000).left(2000)) != 2000) {
         state.SkipWithError("cannot write the one-page text");
         return;
     }
@@ -174,12 +230,15 @@ void BM_BatchMakerFixedPart(benchmark::State& state)
     }
     g_fixedSeconds = best;
     state.counters["fixed_s"] = best;
+    state.counters["cores"] = CoresOfThisProcess();
 }
 BENCHMARK(BM_BatchMakerFixedPart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Arguments: megabytes, then 0 for every core or 1 for one.
 void BM_BatchMaker(benchmark::State& state)
 {
     const int megabytes = int(state.range(0));
+    const bool oneCore = state.range(1) == 1;
     const QString maker = QStringLiteral(TAVIO_APP_DIR "/Bindra");
     if (!QFileInfo(maker).isExecutable()) {
         state.SkipWithError("build the application folder first (scripts/build)");
@@ -187,11 +246,17 @@ void BM_BatchMaker(benchmark::State& state)
     }
     QTemporaryDir home;
     const QString novel = home.filePath(QStringLiteral("novel%1.txt").arg(megabytes));
-    WriteNovel(novel, megabytes);
+    QFile novelFile(novel);
+    const QByteArray text = ChineseNovel(qsizetype(megabytes) << 20);
+    if (!novelFile.open(QIODevice::WriteOnly) || novelFile.write(text) != text.size() || !novelFile.flush()) {
+        state.SkipWithError("cannot write the novel");
+        return;
+    }
+    novelFile.close();
     const QString openLog = home.filePath(QStringLiteral("opened.txt"));
     const QStringList environment = MakerEnvironment(home, openLog);
 
-    std::vector<double> seconds;
+    std::vector<double> seconds, cpuSeconds;
     double peak = 0;
     QString book;
     for (auto _ : state) {
@@ -199,7 +264,8 @@ void BM_BatchMaker(benchmark::State& state)
         if (!book.isEmpty())
             QFile::remove(book);
         QFile::remove(openLog);
-        const ProcessRun run = RunProcess(maker, { novel, QStringLiteral("noshowapp") }, environment);
+        const ProcessRun run
+            = RunProcess(maker, { novel, QStringLiteral("noshowapp") }, environment, oneCore);
         QFile log(openLog);
         if (run.ok && log.open(QIODevice::ReadOnly))
             book = QString::fromUtf8(log.readLine().trimmed());
@@ -209,10 +275,13 @@ void BM_BatchMaker(benchmark::State& state)
         }
         state.SetIterationTime(run.seconds);
         seconds.push_back(run.seconds);
+        cpuSeconds.push_back(run.cpuSeconds);
         peak = std::max(peak, run.peakMegabytes);
     }
     std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];
+    std::sort(cpuSeconds.begin(), cpuSeconds.end());
+    const double cpuMedian = cpuSeconds[cpuSeconds.size() / 2];
 
     const std::vector<AnsiString> pages = BookTextPages(book);
     if (pages.empty()) {
@@ -220,28 +289,41 @@ void BM_BatchMaker(benchmark::State& state)
         return;
     }
     const double floor = SingleCoreFloorSeconds(pages);
-    g_measured[megabytes] = { median, peak };
+    if (!oneCore)
+        g_measured[megabytes] = { median, peak };
+    state.counters["cores"] = oneCore ? 1 : CoresOfThisProcess();
     state.counters["seconds"] = median;
     state.counters["peak_MB"] = peak;
     state.counters["pages"] = double(pages.size());
     state.counters["floor_s"] = floor;
     state.counters["x_floor"] = median / floor;
+    // A busy machine lends a run kept to one core only part of it: then cpu_s tells the work.
+    state.counters["cpu_s"] = cpuMedian;
+    state.counters["fresh_state_floor_s"] = FreshStatePerPageSeconds(pages);
+    state.counters["text_MB"] = text.size() / 1048576.0;
     // What the size of the material costs: the fixed part taken off, against the same floor.
     if (g_fixedSeconds > 0)
         state.counters["x_floor_above_fixed"] = (median - g_fixedSeconds) / floor;
 }
-BENCHMARK(BM_BatchMaker)->Arg(10)->Arg(20)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchMaker)
+    ->Args({ 10, 0 })
+    ->Args({ 10, 1 })
+    ->Args({ 20, 0 })
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // 20 MB against 10 MB, from the two runs above.
 void BM_BatchMakerGrowth(benchmark::State& state)
 {
     for (auto _ : state) { }
     if (!g_measured.count(10) || !g_measured.count(20)) {
-        state.SkipWithError("run BM_BatchMaker/10 and /20 first");
+        state.SkipWithError("run BM_BatchMaker/10/0 and /20/0 first");
         return;
     }
     state.counters["time_20_to_10"] = g_measured[20].seconds / g_measured[10].seconds;
     state.counters["memory_20_to_10"] = g_measured[20].peakMegabytes / g_measured[10].peakMegabytes;
+    state.counters["cores"] = CoresOfThisProcess();
 }
 BENCHMARK(BM_BatchMakerGrowth)->Iterations(1);
 

@@ -6,6 +6,7 @@
 #include "settings.h"
 
 #include <QColorSpace>
+#include <QFile>
 #include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -182,6 +184,33 @@ QImage PlainCoverPicture(int width, int height, const FrontCoverTexts& texts)
     return image;
 }
 
+CoverFileStamp CoverFileStamp::Of(const QString& path)
+{
+    CoverFileStamp stamp;
+    struct stat st
+    {
+    };
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.inode = st.st_ino;
+    return stamp;
+}
+
+bool TMakerCovers::FrontDrawing::sameInputs(const FrontDrawing& o) const
+{
+    return picture == o.picture && pictureFile == o.pictureFile && templateFile == o.templateFile
+        && texts == o.texts && pageWidth == o.pageWidth && pageHeight == o.pageHeight;
+}
+
+bool TMakerCovers::InnerDrawing::sameInputs(const InnerDrawing& o) const
+{
+    return picture == o.picture && designFile == o.designFile && pictureFile == o.pictureFile
+        && design == o.design && summary == o.summary && title == o.title && rightTurn == o.rightTurn;
+}
+
 TMakerCovers::TMakerCovers(const QString& workFolder)
     : m_folder(AddTrailingBackslash(workFolder))
 {
@@ -214,16 +243,30 @@ bool TMakerCovers::IsCoverFromTemplate(const TPageList& list) const
 bool TMakerCovers::MakeFrontCover(
     TPageList& list, const QString& templatePicture, const FrontCoverTexts& texts)
 {
-    QImage bitmap = LoadPicture(templatePicture);
-    TCoverReco record;
-    if (bitmap.isNull() || !LoadTemplateFile(templatePicture, record))
-        // The book's page size; the maker's default page when the settings hold none.
-        bitmap = PlainCoverPicture(TavioSet.MakerPW >= 50 ? TavioSet.MakerPW : 460,
-            TavioSet.MakerPH >= 50 ? TavioSet.MakerPH : 650, texts);
-    else
-        DrawTextBlock(texts.title, texts.writer, false, record, bitmap, texts.maker);
-    if (!SaveJpeg(bitmap, FrontCoverFile(), 90))
-        return false;
+    FrontDrawing drawing;
+    drawing.picture = templatePicture;
+    drawing.pictureFile = CoverFileStamp::Of(templatePicture);
+    drawing.templateFile = CoverFileStamp::Of(CoverSettingsPath(templatePicture));
+    drawing.texts = texts;
+    drawing.pageWidth = TavioSet.MakerPW;
+    drawing.pageHeight = TavioSet.MakerPH;
+    const bool drawn = m_front && m_front->drawn.exists && m_front->sameInputs(drawing)
+        && CoverFileStamp::Of(FrontCoverFile()) == m_front->drawn;
+    if (!drawn) {
+        m_front.reset();
+        QImage bitmap = LoadPicture(templatePicture);
+        TCoverReco record;
+        if (bitmap.isNull() || !LoadTemplateFile(templatePicture, record))
+            // The book's page size; the maker's default page when the settings hold none.
+            bitmap = PlainCoverPicture(TavioSet.MakerPW >= 50 ? TavioSet.MakerPW : 460,
+                TavioSet.MakerPH >= 50 ? TavioSet.MakerPH : 650, texts);
+        else
+            DrawTextBlock(texts.title, texts.writer, false, record, bitmap, texts.maker);
+        if (!SaveJpeg(bitmap, FrontCoverFile(), 90))
+            return false;
+        drawing.drawn = CoverFileStamp::Of(FrontCoverFile());
+        m_front = drawing;
+    }
     SetFirstPagePicture(list, FrontCoverFile());
     Tlistreco* first = list.GetPageRecord(0);
     first->pageType = kPageCover;
@@ -234,17 +277,34 @@ bool TMakerCovers::MakeFrontCover(
 bool TMakerCovers::MakeInnerCovers(
     TPageList& list, const QString& picture, const AnsiString& summary, const QString& designFile)
 {
-    QImage source = LoadPicture(picture);
-    if (source.isNull())
-        return false;
-    TCover2Settings settings;
-    LoadCover2Settings(settings, designFile);
-    QImage page = source;
-    QImage back;
-    RenderInnerCover(
-        InnerCoverTitle, summary, Cover2Frame::None, &back, page, settings, source, TavioSet.MakerRightTurn);
-    if (!SaveJpeg(page, InsideFrontFile(), 95) || !SaveJpeg(back, InsideBackFile(), 95))
-        return false;
+    InnerDrawing drawing;
+    drawing.picture = picture;
+    drawing.designFile = designFile;
+    drawing.pictureFile = CoverFileStamp::Of(picture);
+    drawing.design = CoverFileStamp::Of(designFile);
+    drawing.summary = summary;
+    drawing.title = InnerCoverTitle;
+    drawing.rightTurn = TavioSet.MakerRightTurn;
+    const bool drawn = m_inner && m_inner->front.exists && m_inner->back.exists
+        && m_inner->sameInputs(drawing) && CoverFileStamp::Of(InsideFrontFile()) == m_inner->front
+        && CoverFileStamp::Of(InsideBackFile()) == m_inner->back;
+    if (!drawn) {
+        m_inner.reset();
+        QImage source = LoadPicture(picture);
+        if (source.isNull())
+            return false;
+        TCover2Settings settings;
+        LoadCover2Settings(settings, designFile);
+        QImage page = source;
+        QImage back;
+        RenderInnerCover(InnerCoverTitle, summary, Cover2Frame::None, &back, page, settings, source,
+            TavioSet.MakerRightTurn);
+        if (!SaveJpeg(page, InsideFrontFile(), 95) || !SaveJpeg(back, InsideBackFile(), 95))
+            return false;
+        drawing.front = CoverFileStamp::Of(InsideFrontFile());
+        drawing.back = CoverFileStamp::Of(InsideBackFile());
+        m_inner = drawing;
+    }
     PlaceInsideFrontCover(list);
     PlaceInsideBackCover(list);
     return true;

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <optional>
+
 inline constexpr char kMsgCoverError[] = "处理封面图片出错!";
 
 // The texts a front cover carries.
@@ -19,6 +21,27 @@ struct FrontCoverTexts
     AnsiString title; // edt_booktitle
     AnsiString writer; // edt_writer
     AnsiString maker; // Edt_maker
+
+    bool operator==(const FrontCoverTexts& o) const
+    {
+        return title == o.title && writer == o.writer && maker == o.maker;
+    }
+};
+
+// What a file was when a cover was drawn from it or into it: a change of any byte through an
+// editor, a copy or a rename gives another stamp.
+struct CoverFileStamp
+{
+    bool exists = false;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    quint64 inode = 0;
+
+    static CoverFileStamp Of(const QString& path);
+    bool operator==(const CoverFileStamp& o) const
+    {
+        return exists == o.exists && size == o.size && modifiedNs == o.modifiedNs && inode == o.inode;
+    }
 };
 
 class TMakerCovers
@@ -67,7 +90,31 @@ public:
         TPageList& list, const FrontCoverTexts& texts, const AnsiString& summary, bool autoInner);
 
 private:
+    // The inputs of the cover files as last drawn, and those files as they were written. The
+    // window draws the covers again at every step and at every making; drawing the same inputs
+    // gives the same files, so a drawing whose inputs and files are unchanged is not repeated.
+    struct FrontDrawing
+    {
+        QString picture;
+        CoverFileStamp pictureFile, templateFile;
+        FrontCoverTexts texts;
+        int pageWidth = 0, pageHeight = 0;
+        CoverFileStamp drawn;
+        bool sameInputs(const FrontDrawing& o) const;
+    };
+    struct InnerDrawing
+    {
+        QString picture, designFile;
+        CoverFileStamp pictureFile, design;
+        AnsiString summary, title;
+        bool rightTurn = false;
+        CoverFileStamp front, back;
+        bool sameInputs(const InnerDrawing& o) const;
+    };
+
     QString m_folder;
+    std::optional<FrontDrawing> m_front;
+    std::optional<InnerDrawing> m_inner;
 };
 
 // A plain cover of the given size: a quiet gradient with the title and writer, for books whose

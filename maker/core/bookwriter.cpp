@@ -554,14 +554,14 @@ BookWriteResult WriteBookFile(
             textBytes += size_t(texts[size_t(r)]->size());
         }
     }
-    TPageCompressor compressor(std::move(texts));
+    TPageCompressor compressor(std::move(texts), input.compressWorkers);
     // The database cache holds every page of the book until the commit: about three quarters
     // of the text, in pieces of a kilobyte.
     WarmHeap(textBytes * 3 / 4);
 
     try {
         BookDatabase db;
-        const BookOpenResult opened = db.open(workCopy, BookKey::Book, BookOpenMode::BulkWrite);
+        const BookOpenResult opened = db.open(workCopy, BookKey::Book, BookOpenMode::WorkCopy);
         if (opened != BookOpenResult::Ok) {
             prompt.error(A("打开书籍模板出错：") + QByteArray(BookOpenResultText(opened)));
             return result;
@@ -569,12 +569,11 @@ BookWriteResult WriteBookFile(
         // A novel's pages stay in memory until the commit writes each one once; with the default
         // cache they were written out, encrypted, several times over (at most 64 MB).
         db.execute("PRAGMA cache_size = -65536");
-        // No journal and no syncs while the work copy fills: no one else opens it, and a making
-        // that stops half way, however it stops, leaves it under its work name, which is removed,
-        // never renamed. It goes to the disk once, whole, before it takes the book's name. The
-        // journal and its syncs were a third of writing a novel.
-        db.execute("PRAGMA journal_mode = OFF");
-        db.execute("PRAGMA synchronous = OFF");
+        // Opened as a work copy: no journal and no syncs while it fills, as no one else opens it,
+        // and a making that stops half way, however it stops, leaves it under its work name, which
+        // is removed, never renamed. It goes to the disk once, whole, before it takes the book's
+        // name. The journal and its syncs were a third of writing a novel, and encrypting the
+        // pages one after the other as much again: the book layer encrypts them on every core.
         // One transaction: a journal and an fsync per page would take minutes for a novel.
         BookTransaction transaction(db);
         InsertBookRow(db, input, prompt);

@@ -94,6 +94,7 @@ struct BookWriteInput
     // made: a maker killed while writing leaves the list to the next one, which removes them.
     QString workCopyList;
     bool batch = false; // "noshowapp": Yes/No instead of Yes/No/Cancel, and the book is opened
+    int compressWorkers = 0; // threads that compress the text pages; 0: one per core
 };
 
 // Why writing into folder failed, in words a user can act on: no space left, no right to write,

@@ -169,17 +169,20 @@ AnsiString PrepareTextForPaging(const AnsiString& raw)
 
 bool IsMostlyNotText(const AnsiString& text)
 {
-    // Control bytes are never trail bytes of GBK, so every one counted is a character.
+    // Control bytes are never trail bytes of GBK, so every one counted is a character: those
+    // below 0x20 but tab, the line ends, vertical tab and form feed (9 to 13) and ESC, and DEL. Compares
+    // without a branch, which the compiler runs on many bytes at a time: the test reads every
+    // byte of a novel before it is paged.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.constData());
+    const qsizetype n = text.size();
     qsizetype control = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (qsizetype k = 0; k < n; ++k) {
+        const unsigned char byte = bytes[k];
         // ESC opens the colour codes of a text saved from a terminal, which paging removes.
-        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\v' && byte != '\f' && byte != '\r'
-                && byte != 0x1B)
-            || byte == 0x7F)
-            ++control;
+        control += int(byte < 9) | int(static_cast<unsigned char>(byte - 14) < 18 && byte != 0x1B)
+            | int(byte == 0x7F);
     }
-    return control > 0 && control * 20 >= text.size();
+    return control > 0 && control * 20 >= n;
 }
 
 int PaginateText(

@@ -4,6 +4,7 @@
 #include "bookquery.h"
 #include "bookschema.h"
 #include "bookstatement.h"
+#include "ciphervfs.h"
 #include "gatheredvfs.h"
 #include "jetsql.h"
 #include "nativepath.h"
@@ -259,7 +260,8 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
         if (fd < 0)
             return BookOpenResult::IoError;
     }
-    const bool gathered = mode == BookOpenMode::BulkWrite && !create;
+    const bool ciphered = mode == BookOpenMode::WorkCopy && !create;
+    const bool gathered = (mode == BookOpenMode::BulkWrite || ciphered) && !create;
     const int lockKind = create || gathered || mode == BookOpenMode::Exclusive ? LOCK_EX : LOCK_SH;
     if (::flock(fd, lockKind | LOCK_NB) != 0) {
         ::close(fd);
@@ -304,10 +306,15 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
     sqlite3* db = nullptr;
     int rc = SQLITE_CANTOPEN;
     if (NameForSqlite(native, sqliteName)) {
-        const char* vfs = gathered       ? GatheredVfsName()
+        const char* vfs = ciphered       ? CipherVfsName()
+            : gathered                   ? GatheredVfsName()
             : sqliteName.throughFolder() ? LongPathVfsName()
                                          : nullptr;
+        if (ciphered)
+            SetCipherVfsKey(BookRawKey(key));
         rc = sqlite3_open_v2(sqliteName.name.constData(), &db, flags, vfs);
+        if (ciphered)
+            SetCipherVfsKey(QByteArray());
     }
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
@@ -321,7 +328,8 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, TraceStatement, &m_traceHook);
     GuardConnection(db);
     bool plain = false;
-    rc = KeyAndReadSchema(db, key, &plain);
+    // On the ciphered layer SQLite itself runs without the cipher: the layer holds the key.
+    rc = ciphered ? ReadSchema(db, &plain) : KeyAndReadSchema(db, key, &plain);
     if (rc != SQLITE_OK) {
         const int extended = sqlite3_extended_errcode(db);
         sqlite3_close_v2(db);
@@ -358,6 +366,7 @@ BookOpenResult BookDatabase::openConnection(const QString& path, BookKey key, Bo
     m_key = key;
     m_mode = create || gathered ? BookOpenMode::Exclusive : mode;
     m_gathered = gathered;
+    m_ciphered = ciphered;
     m_transactionDepth = 0;
     try {
         configureConnection();
@@ -378,7 +387,13 @@ void BookDatabase::configureConnection()
     BookStatement(m_db, "PRAGMA temp_store = MEMORY").run();
     // What only a writer needs: the shelf opens thousands of books read-only, each for a summary.
     // A book stays one file: no WAL side files.
-    if (m_mode != BookOpenMode::ReadOnly) {
+    if (m_ciphered) {
+        // A journal file would hold pages in plain text, and the ciphered layer refuses one: the
+        // journal stays in memory (defensive connections may not turn it off).
+        BookStatement(m_db, "PRAGMA journal_mode = MEMORY").run();
+        BookStatement(m_db, "PRAGMA synchronous = OFF").run();
+        BookStatement(m_db, "PRAGMA foreign_keys = OFF").run();
+    } else if (m_mode != BookOpenMode::ReadOnly) {
         BookStatement(m_db, "PRAGMA journal_mode = DELETE").run();
         BookStatement(m_db, "PRAGMA foreign_keys = OFF").run();
     }
@@ -415,6 +430,7 @@ void BookDatabase::close()
     m_sqliteName = SqliteFileName();
     m_transactionDepth = 0;
     m_gathered = false;
+    m_ciphered = false;
     m_path.clear();
 }
 

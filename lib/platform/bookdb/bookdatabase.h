@@ -27,6 +27,11 @@ enum class BookOpenMode {
     // Exclusive, with the file's writes gathered into large runs; a commit whose writes did not
     // reach the file throws. Opened so, a connection reports mode() Exclusive (maker's work copy).
     BulkWrite,
+    // Exclusive, for a file nobody reads before it is finished and that is thrown away when its
+    // writing stops half way (the maker's work copy): no journal and no syncs, and the pages are
+    // encrypted by the book layer itself on every core (ciphervfs.h); a commit whose writes did
+    // not reach the file throws. Reports mode() Exclusive.
+    WorkCopy,
     // Shared, and SQLite never writes: summary reads leave a book as it is (but for the roll-back
     // of a write cut off, which any open does first when it may).
     ReadOnly,
@@ -179,7 +184,8 @@ private:
     SqliteFileName m_sqliteName; // its folder descriptor is closed with the connection
     BookKey m_key = BookKey::Book;
     BookOpenMode m_mode = BookOpenMode::Shared;
-    bool m_gathered = false; // opened BulkWrite
+    bool m_gathered = false; // opened BulkWrite or WorkCopy
+    bool m_ciphered = false; // opened WorkCopy
     int m_transactionDepth = 0;
     int m_lastChanges = 0;
     std::vector<BookQuery*> m_queries;

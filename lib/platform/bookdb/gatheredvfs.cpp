@@ -12,8 +12,7 @@ namespace {
 
 // The default layer writes at most 128 KB less one byte in one call.
 constexpr int kRunBytes = 64 * 1024;
-// A file control of this layer's own, far from SQLite's numbers.
-constexpr int kFlushControl = 0x74617669;
+constexpr int kFlushControl = kGatheredFlushControl;
 
 struct GatheredFile
 {

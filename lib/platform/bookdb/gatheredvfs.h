@@ -8,9 +8,14 @@
 
 struct sqlite3;
 
+// The file control by which a layer of ours writes what it holds back (FlushGatheredWrites); far
+// from SQLite's own numbers.
+inline constexpr int kGatheredFlushControl = 0x74617669;
+
 // The layer's name for sqlite3_open_v2; registered on the first call.
 const char* GatheredVfsName();
 
-// Writes what the main database of db has gathered, and returns the first write error since it
-// opened (SQLITE_OK when none). A connection on another layer gives SQLITE_OK.
+// Writes what the main database of db has gathered (on this layer or the ciphered one), and
+// returns the first write error since it opened (SQLITE_OK when none). A connection on another
+// layer gives SQLITE_OK.
 int FlushGatheredWrites(sqlite3* db);

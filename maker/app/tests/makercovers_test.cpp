@@ -1,3 +1,4 @@
+#include "cover2.h"
 #include "makercovers.h"
 #include "settings.h"
 #include "testsupport.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +184,63 @@ TEST_F(MakerCoversTest, TemplateCoverIsDrawnWithTheTexts)
         for (int x = 10; x < 290; ++x)
             dark += qGray(front.pixel(x, y)) < 100;
     EXPECT_GT(dark, 50) << "the title is drawn";
+}
+
+TEST_F(MakerCoversTest, CoversAreDrawnAgainOnlyWhenWhatTheyAreDrawnFromChanged)
+{
+    Jpeg(m_app + QStringLiteral("/Cover/Tavio.jpg"), Qt::white, QSize(300, 400));
+    const QString cov = m_app + QStringLiteral("/Cover/Tavio.cov");
+    WriteTestFile(
+        cov, "[title]\r\nfontsize=40\r\nfontcolor=0\r\nLeft=10\r\nTop=10\r\nwidth=280\r\nheight=100\r\n");
+    const QString design = Cover2SettingsPath();
+    TMakerCovers covers(m_work);
+    TPageList list;
+    FrontCoverTexts texts { A("书名"), A("作者"), A("") };
+    AnsiString summary = A("简介");
+    ASSERT_TRUE(covers.MakeCoverPage(list, A("Tavio"), texts, summary, true));
+    ASSERT_EQ(list.count(), 3);
+
+    struct Case
+    {
+        const char* change;
+        std::function<void()> make;
+        bool front, inner; // drawn again
+    } cases[] = {
+        { "nothing", [] {}, false, false },
+        { "the title", [&] { texts.title = A("另一个书名"); }, true, false },
+        { "the writer", [&] { texts.writer = A("另一位作者"); }, true, false },
+        { "the cover template's blocks",
+            [&] { WriteTestFile(cov, "[title]\r\nfontsize=30\r\nfontcolor=255\r\nLeft=0\r\nTop=0\r\n"); },
+            true, false },
+        { "the summary", [&] { summary = A("另一段简介"); }, false, true },
+        { "the inner cover design", [&] { WriteTestFile(design, "[title]\r\nfontsize=20\r\n"); }, false,
+            true },
+        { "the inner cover title", [&] { covers.InnerCoverTitle = A("内封标题"); }, false, true },
+        { "the cover picture both are drawn from",
+            [&] { Jpeg(covers.CoverPicturePath, Qt::blue, QSize(300, 400)); }, true, true },
+        { "the inside back cover, removed", [&] { QFile::remove(covers.InsideBackFile()); }, false, true },
+        { "the front cover file, written by someone else", [&] { Jpeg(covers.FrontCoverFile(), Qt::red); },
+            true, false },
+    };
+    for (const Case& c : cases) {
+        c.make();
+        const CoverFileStamp front = CoverFileStamp::Of(covers.FrontCoverFile());
+        const CoverFileStamp insideFront = CoverFileStamp::Of(covers.InsideFrontFile());
+        const CoverFileStamp insideBack = CoverFileStamp::Of(covers.InsideBackFile());
+        // The window draws the covers again as it goes to another step, and as it makes the book.
+        ASSERT_TRUE(covers.MakeFrontCover(list, covers.CoverPicturePath, texts)) << c.change;
+        ASSERT_TRUE(covers.MakeInnerCovers(list, covers.InnerCoverPicturePath, summary)) << c.change;
+        EXPECT_EQ(!(CoverFileStamp::Of(covers.FrontCoverFile()) == front), c.front) << c.change;
+        EXPECT_EQ(!(CoverFileStamp::Of(covers.InsideFrontFile()) == insideFront), c.inner) << c.change;
+        EXPECT_EQ(!(CoverFileStamp::Of(covers.InsideBackFile()) == insideBack), c.inner) << c.change;
+        EXPECT_TRUE(QFileInfo::exists(covers.InsideBackFile())) << c.change;
+        EXPECT_EQ(list.count(), 3) << c.change;
+        EXPECT_EQ(list.GetPageRecord(0)->filePath, covers.FrontCoverFile()) << c.change;
+    }
+    // A cover written over by someone else is drawn again from the (now blue) template picture.
+    const QRgb corner = QImage(covers.FrontCoverFile()).pixel(290, 390);
+    EXPECT_GT(qBlue(corner), 200);
+    EXPECT_LT(qRed(corner), 100);
 }
 
 TEST_F(MakerCoversTest, MissingTemplateGivesAPlainCoverAsEntryZero)

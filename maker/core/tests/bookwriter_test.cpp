@@ -3,6 +3,7 @@
 #include "bookquery.h"
 #include "bookschema.h"
 #include "bookwriter.h"
+#include "chinesetext.h"
 #include "encodings.h"
 #include "filepermissions.h"
 #include "materialimport.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <functional>
@@ -209,6 +211,91 @@ TEST_F(BookWriterTest, PageNumbersAndTheReportCountFollowTheBodyRows)
             EXPECT_EQ(book.pages.back().pageType, kPageInsideBack);
         }
     }
+}
+
+namespace {
+
+// Every column of every pages row of a book, in row order, read through the book layer.
+std::vector<std::vector<std::pair<QByteArray, BookValue>>> PageRowsOf(const QString& path)
+{
+    std::vector<std::vector<std::pair<QByteArray, BookValue>>> rows;
+    BookDatabase db;
+    EXPECT_EQ(db.open(path, BookKey::Book, BookOpenMode::ReadOnly), BookOpenResult::Ok) << path.toStdString();
+    if (!db.isOpen())
+        return rows;
+    BookQuery pages(db, "select * from pages order by id");
+    pages.open();
+    for (pages.first(); !pages.eof(); pages.next()) {
+        std::vector<std::pair<QByteArray, BookValue>> row;
+        for (int f = 0; f < pages.fieldCount(); ++f)
+            row.emplace_back(pages.fieldName(f), pages.value(pages.fieldName(f)));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST_F(BookWriterTest, ManyCompressingThreadsWriteTheSamePagesAsOne)
+{
+    if (!TestRunsUnderLocale("zh_CN.UTF-8"))
+        return;
+    // Real writing, paged with the punctuation rule and given its contents, as a novel is made.
+    const QString novel = folder + QStringLiteral("/长篇小说.txt");
+    WriteTestFile(novel, ChineseNovel(400 * 1024));
+    QList<AnsiString> texts;
+    ASSERT_GT(PaginateText(novel, texts, input.grid, true), 600);
+    TPageList list;
+    CoverPictures covers;
+    covers.front = picture;
+    BuildOptions options;
+    options.autoInnerCovers = false;
+    ASSERT_GT(BuildPageList(list, texts, covers, options), 2);
+    list.AddPageRecord(picture, kPageBack);
+
+    input.compressWorkers = 1;
+    input.title = A("长篇小说一");
+    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    const auto one = PageRowsOf(Target());
+    ASSERT_EQ(int(one.size()), list.count());
+    // The text rows hold the list's pages, as the reader decodes them.
+    int textRows = 0;
+    for (int r = 0; r < list.count(); ++r) {
+        const Tlistreco& page = *list.GetPageRecord(r);
+        if (page.imagetype != kImageText)
+            continue;
+        AnsiString decoded;
+        const auto image = std::find_if(
+            one[size_t(r)].begin(), one[size_t(r)].end(), [](const auto& f) { return f.first == "image"; });
+        ASSERT_NE(image, one[size_t(r)].end());
+        ASSERT_TRUE(DecodeTextPage(image->second.asBytes(), true, decoded)) << "row " << r;
+        ASSERT_EQ(decoded, list.PageTextAt(page.textIndex)) << "row " << r;
+        ++textRows;
+    }
+    EXPECT_EQ(textRows, int(texts.size()));
+
+    // More threads than pages of a run, a few, and more than cores: the same rows, column by column.
+    const struct
+    {
+        int workers;
+        const char* title;
+    } cases[] = { { 2, "长篇小说二" }, { 7, "长篇小说七" }, { 32, "长篇小说三十二" } };
+    for (const auto& c : cases) {
+        input.compressWorkers = c.workers;
+        input.title = A(c.title);
+        ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written) << c.workers;
+        const auto many = PageRowsOf(Target());
+        ASSERT_EQ(many.size(), one.size()) << c.workers;
+        for (size_t r = 0; r < one.size(); ++r) {
+            ASSERT_EQ(many[r].size(), one[r].size());
+            for (size_t f = 0; f < one[r].size(); ++f) {
+                ASSERT_EQ(many[r][f].first, one[r][f].first);
+                ASSERT_TRUE(many[r][f].second == one[r][f].second)
+                    << c.workers << " threads, row " << r << ", " << one[r][f].first.constData();
+            }
+        }
+    }
+    EXPECT_TRUE(prompt.messages.isEmpty());
 }
 
 TEST_F(BookWriterTest, BookRowHoldsTheLayoutAndTheTextRowsInflate)

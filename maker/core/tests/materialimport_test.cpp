@@ -306,6 +306,23 @@ TEST(IsMostlyNotText, PicturesAndNoiseAreNotTextAndStrayControlBytesAreText)
     EXPECT_TRUE(pages.isEmpty());
 }
 
+TEST(IsMostlyNotText, EveryByteValueCountsAsItsKind)
+{
+    // Twenty of one byte value in a text of a hundred is one in five: only control bytes tip it.
+    for (int value = 0; value < 256; ++value) {
+        const unsigned char byte = static_cast<unsigned char>(value);
+        // ESC opens a terminal's colour codes: a coloured text is still text.
+        const bool control = (byte < 0x20 && (byte < '\t' || byte > '\r') && byte != 0x1B) || byte == 0x7F;
+        const AnsiString text = AnsiString(20, char(byte)) + AnsiString(80, 'a');
+        EXPECT_EQ(IsMostlyNotText(text), control) << "byte " << value;
+        // One in twenty is the line; one fewer is text.
+        const AnsiString edge = AnsiString(5, char(byte)) + AnsiString(95, 'a');
+        EXPECT_EQ(IsMostlyNotText(edge), control) << "byte " << value;
+        EXPECT_FALSE(IsMostlyNotText(AnsiString(4, char(byte)) + AnsiString(96, 'a'))) << "byte " << value;
+    }
+    EXPECT_FALSE(IsMostlyNotText(AnsiString()));
+}
+
 TEST(MaterialImport, KindsByExtension)
 {
     const QString folder = MakeTestFolder(QStringLiteral("kinds"));
