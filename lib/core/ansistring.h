@@ -63,3 +63,9 @@ inline AnsiString A(const char* utf8)
 {
     return Utf8ToAnsi(QByteArray(utf8));
 }
+
+// The same for text: U("第") is the QString of 第.
+inline QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}

@@ -1,5 +1,6 @@
 #include "frmcovertemplate.h"
 
+#include "ansistring.h"
 #include "colors.h"
 #include "fonts.h"
 #include "gbkscan.h"
@@ -34,11 +35,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 constexpr int kItemHeight = 100;
 constexpr int kThumbnailHeight = 90;

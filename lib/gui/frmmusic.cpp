@@ -1,5 +1,6 @@
 #include "frmmusic.h"
 
+#include "ansistring.h"
 #include "filenames.h"
 #include "frminput.h"
 #include "messagebox.h"
@@ -26,11 +27,6 @@
 #endif
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QString g_searchAddress;
 bool g_searchAddressSet = false;

@@ -1,5 +1,7 @@
 #include "fonts.h"
 
+#include "ansistring.h"
+
 #include <QFontDatabase>
 #include <QHash>
 #include <QImage>
@@ -10,11 +12,6 @@
 #include <mutex>
 
 namespace {
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 const QStringList& SongFamilies()
 {
     static const QStringList families { QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),

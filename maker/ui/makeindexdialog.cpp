@@ -1,5 +1,6 @@
 #include "makeindexdialog.h"
 
+#include "ansistring.h"
 #include "bookwriter.h"
 #include "programstart.h"
 #include "settings.h"
@@ -17,15 +18,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-
-namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
 
 TFrm_makeindex::TFrm_makeindex(QWidget* parent)
     : TFrm_SkinDlgTemp(parent)

@@ -1,5 +1,6 @@
 #include "frmcheckspeech.h"
 
+#include "ansistring.h"
 #include "messagebox.h"
 #include "settings.h"
 #include "speechcontroller.h"
@@ -14,11 +15,6 @@
 #include <QUrl>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 constexpr int kClientWidth = 380;
 constexpr int kClientHeight = 330;

@@ -1,16 +1,12 @@
 #include "speechcontroller.h"
 
+#include "ansistring.h"
 #include "settings.h"
 #include "speechtext.h"
 
 #include <algorithm>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // The two voices that read Chinese best where they are installed.
 const char* const kPreferredVoices[] = { "VW Lily", "VW Wang" };

@@ -1,5 +1,6 @@
 #include "speechui.h"
 
+#include "ansistring.h"
 #include "frmcheckspeech.h"
 #include "settings.h"
 #include "speechcontroller.h"
@@ -22,11 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 constexpr int kPictureSize = 24;
 constexpr int kLevelMaxWidth = 200; // level 100 x 2

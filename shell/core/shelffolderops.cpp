@@ -1,5 +1,6 @@
 #include "shelffolderops.h"
 
+#include "ansistring.h"
 #include "bookdatabase.h"
 #include "booksummary.h"
 #include "filenames.h"
@@ -14,11 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // A dangling link counts as taken too: creating over it would write through it.
 bool Taken(const QString& path)

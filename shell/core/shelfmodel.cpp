@@ -1,5 +1,6 @@
 #include "shelfmodel.h"
 
+#include "ansistring.h"
 #include "filenames.h"
 #include "gbkscan.h"
 #include "pagekinds.h"
@@ -21,11 +22,6 @@ namespace {
 
 constexpr int kColumnCount = 8;
 constexpr qsizetype kFolderTitleBytes = 80;
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QString WithoutTrailingSlash(const QString& path)
 {

@@ -20,11 +20,6 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kReadRole = Qt::UserRole + 1;
 
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 // Links lead out of the book folder or round in circles: the shelf leaves them out too.
 std::vector<QString> SubFolders(const QString& folder)
 {

@@ -35,11 +35,6 @@
 
 namespace {
 
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 constexpr int kColumnWidths[] = { 0, 80, 80, 80, 80, 50, 80, 500 };
 constexpr qsizetype kSummaryBytes = 211;
 

@@ -1,5 +1,6 @@
 #include "updater.h"
 
+#include "ansistring.h"
 #include "handoff.h"
 #include "inifile.h"
 #include "programstart.h"
@@ -20,11 +21,6 @@
 #include <cstring>
 
 namespace {
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 bool IsSeparatorBlank(QChar c)
 {
     return c.unicode() >= 1 && c.unicode() <= u' ';

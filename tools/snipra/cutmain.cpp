@@ -1,5 +1,6 @@
 #include "cutmain.h"
 
+#include "ansistring.h"
 #include "browsefolder.h"
 #include "frminfo.h"
 #include "graphics.h"
@@ -31,11 +32,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // Opens a picture with the desktop's default program; a test's dialog seam records it instead.
 bool OpenWithDefaultProgram(const QString& path)

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "exebook.h"
 
 #include "testsupport.h"
@@ -12,11 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 QByteArray LittleEndian(qint32 value)
 {
     QByteArray out(4, '\0');
@@ -66,18 +62,18 @@ class ExeBookTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_folder = MakeTestFolder(S("exebook"));
-        m_runtime = m_folder + S("/Penwick.dll");
+        m_folder = MakeTestFolder(U("exebook"));
+        m_runtime = m_folder + U("/Penwick.dll");
         WriteTestFile(m_runtime,
             QByteArray("\x7f"
                        "ELF runtime bytes ")
                 + MakeBook(3000, false));
-        m_target = MakeTestFolder(S("exebook-out"));
+        m_target = MakeTestFolder(U("exebook-out"));
     }
 
     QString WriteBook(const QByteArray& bytes, const char* name = "book.pfq")
     {
-        const QString path = m_folder + u'/' + S(name);
+        const QString path = m_folder + u'/' + U(name);
         WriteTestFile(path, bytes);
         return path;
     }
@@ -86,7 +82,7 @@ protected:
     QString Export(const QByteArray& book, bool compress, const char* exeName = "story.exe",
         ExeBookTrailer trailer = ShowingTrailer())
     {
-        const QString exe = m_folder + u'/' + S(exeName);
+        const QString exe = m_folder + u'/' + U(exeName);
         QString message;
         if (!WriteExeBook(trailer, WriteBook(book), exe, compress, m_runtime, &message))
             return {};
@@ -199,7 +195,7 @@ TEST(ExeBookRules, InnerNameIsTheExeNameUpToItsFirstDotAndSafe)
         { "/x/a:b.exe", "a_b.pfq" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ExeBookInnerName(S(c.exe)), S(c.inner)) << c.exe;
+        EXPECT_EQ(ExeBookInnerName(U(c.exe)), U(c.inner)) << c.exe;
 
     const Case stored[] = {
         { "../../.config/autostart/evil.desktop", "" },
@@ -212,27 +208,27 @@ TEST(ExeBookRules, InnerNameIsTheExeNameUpToItsFirstDotAndSafe)
     for (const Case& c : stored) {
         const QString name = SafeInnerBookName(QByteArray(c.exe));
         EXPECT_FALSE(name.contains(u'/')) << c.exe;
-        EXPECT_NE(name, S("..")) << c.exe;
-        EXPECT_TRUE(name.endsWith(S(".pfq"), Qt::CaseInsensitive) || name.endsWith(S(".lhh"))) << c.exe;
+        EXPECT_NE(name, U("..")) << c.exe;
+        EXPECT_TRUE(name.endsWith(U(".pfq"), Qt::CaseInsensitive) || name.endsWith(U(".lhh"))) << c.exe;
         if (*c.inner) {
-            EXPECT_EQ(name, S(c.inner)) << c.exe;
+            EXPECT_EQ(name, U(c.inner)) << c.exe;
         }
     }
 }
 
 TEST(ExeBookRules, MakeUniqueFileNameInsertsBlanksBeforeTheExtension)
 {
-    const QString folder = MakeTestFolder(S("unique.dir"));
-    const QString path = folder + S("/x.pfq");
+    const QString folder = MakeTestFolder(U("unique.dir"));
+    const QString path = folder + U("/x.pfq");
     EXPECT_EQ(MakeUniqueFileName(path), path);
     WriteTestFile(path, "1");
-    EXPECT_EQ(MakeUniqueFileName(path), folder + S("/x .pfq"));
-    WriteTestFile(folder + S("/x .pfq"), "2");
-    EXPECT_EQ(MakeUniqueFileName(path), folder + S("/x  .pfq"));
+    EXPECT_EQ(MakeUniqueFileName(path), folder + U("/x .pfq"));
+    WriteTestFile(folder + U("/x .pfq"), "2");
+    EXPECT_EQ(MakeUniqueFileName(path), folder + U("/x  .pfq"));
 
     // A dot in a folder name is no extension.
-    WriteTestFile(folder + S("/noext"), "3");
-    EXPECT_EQ(MakeUniqueFileName(folder + S("/noext")), folder + S("/noext "));
+    WriteTestFile(folder + U("/noext"), "3");
+    EXPECT_EQ(MakeUniqueFileName(folder + U("/noext")), folder + U("/noext "));
 }
 
 TEST_F(ExeBookTest, StoredAndCompressedBooksRoundTrip)
@@ -269,12 +265,12 @@ TEST_F(ExeBookTest, StoredAndCompressedBooksRoundTrip)
 
         if (!c.compress) {
             // Left for a look: tail -c 1492 exebook-stored.bin | xxd
-            const QString sample = TestOutputFolder() + S("/exebook-stored.bin");
+            const QString sample = TestOutputFolder() + U("/exebook-stored.bin");
             QFile::remove(sample);
             QFile::copy(exe, sample);
         }
         const QString extracted = ExtractExeBook(exe, m_target);
-        EXPECT_EQ(extracted, m_target + S("/story.pfq"));
+        EXPECT_EQ(extracted, m_target + U("/story.pfq"));
         EXPECT_EQ(ReadTestFile(extracted), book);
         QFile::remove(extracted);
     }
@@ -285,29 +281,29 @@ TEST_F(ExeBookTest, ExtractingTwiceGivesUniqueNamesAndLeavesNoTemporaryFiles)
     const QByteArray book = MakeBook(5000, true);
     const QString exe = Export(book, true, "x.v2.exe");
     ASSERT_FALSE(exe.isEmpty());
-    EXPECT_EQ(ExtractExeBook(exe, m_target), m_target + S("/x.pfq"));
-    EXPECT_EQ(ExtractExeBook(exe, m_target), m_target + S("/x .pfq"));
-    EXPECT_EQ(ReadTestFile(m_target + S("/x .pfq")), book);
+    EXPECT_EQ(ExtractExeBook(exe, m_target), m_target + U("/x.pfq"));
+    EXPECT_EQ(ExtractExeBook(exe, m_target), m_target + U("/x .pfq"));
+    EXPECT_EQ(ReadTestFile(m_target + U("/x .pfq")), book);
     EXPECT_EQ(QDir(m_target).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST_F(ExeBookTest, ExtractIntoMissingFolderCreatesIt)
 {
     const QString exe = Export(MakeBook(100, true), false);
-    const QString nested = m_target + S("/new/deeper");
-    EXPECT_EQ(ExtractExeBook(exe, nested), nested + S("/story.pfq"));
+    const QString nested = m_target + U("/new/deeper");
+    EXPECT_EQ(ExtractExeBook(exe, nested), nested + U("/story.pfq"));
 }
 
 TEST_F(ExeBookTest, PlainExecutablesAreNoExeBooks)
 {
     EXPECT_EQ(ExtractExeBook(m_runtime, m_target), QString());
-    WriteTestFile(m_folder + S("/tiny"), "short");
-    EXPECT_EQ(ExtractExeBook(m_folder + S("/tiny"), m_target), QString());
-    EXPECT_EQ(ExtractExeBook(m_folder + S("/missing"), m_target), QString());
+    WriteTestFile(m_folder + U("/tiny"), "short");
+    EXPECT_EQ(ExtractExeBook(m_folder + U("/tiny"), m_target), QString());
+    EXPECT_EQ(ExtractExeBook(m_folder + U("/missing"), m_target), QString());
 
     ExeBookTrailer trailer = ShowingTrailer();
     trailer.BookSize = 77;
-    ReadExeBookTrailer(trailer, m_folder + S("/tiny"));
+    ReadExeBookTrailer(trailer, m_folder + U("/tiny"));
     EXPECT_EQ(trailer.BookSize, 0);
     EXPECT_EQ(trailer.StartMessage, Gbk("欢迎阅读")) << "a short file leaves the rest as it was";
     EXPECT_TRUE(QDir(m_target).isEmpty());
@@ -360,10 +356,10 @@ TEST_F(ExeBookTest, DamagedOrForgedBooksQuit)
         { "compressed book of the compress limit or more", ReadTestFile(bomb) },
     };
     for (const Case& c : cases) {
-        const QString path = m_folder + S("/damaged");
+        const QString path = m_folder + U("/damaged");
         QFile::remove(path);
         WriteTestFile(path, c.file);
-        EXPECT_EQ(ExtractExeBook(path, m_target), S("quit")) << c.what;
+        EXPECT_EQ(ExtractExeBook(path, m_target), U("quit")) << c.what;
     }
     EXPECT_TRUE(QDir(m_target).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no partial files stay";
 }
@@ -388,24 +384,24 @@ TEST_F(ExeBookTest, TraversalNameInTheTrailerStaysInsideTheTargetFolder)
     WriteTestFile(exe, file);
 
     const QString extracted = ExtractExeBook(exe, m_target);
-    ASSERT_NE(extracted, S("quit"));
+    ASSERT_NE(extracted, U("quit"));
     EXPECT_EQ(QFileInfo(extracted).absolutePath(), m_target);
-    EXPECT_FALSE(QFileInfo::exists(m_target + S("/../../escaped.pfq")));
+    EXPECT_FALSE(QFileInfo::exists(m_target + U("/../../escaped.pfq")));
 }
 
 TEST_F(ExeBookTest, WriteFailuresKeepAnExistingTarget)
 {
-    const QString exe = m_folder + S("/keep.exe");
+    const QString exe = m_folder + U("/keep.exe");
     WriteTestFile(exe, "old contents");
     ExeBookTrailer trailer = ShowingTrailer();
     QString message;
 
-    EXPECT_FALSE(WriteExeBook(trailer, WriteBook("book"), exe, false, m_folder + S("/no-runtime"), &message));
-    EXPECT_EQ(message, S("错误，不能复制keep.exe"));
+    EXPECT_FALSE(WriteExeBook(trailer, WriteBook("book"), exe, false, m_folder + U("/no-runtime"), &message));
+    EXPECT_EQ(message, U("错误，不能复制keep.exe"));
     EXPECT_EQ(ReadTestFile(exe), QByteArray("old contents"));
 
     message.clear();
-    EXPECT_FALSE(WriteExeBook(trailer, m_folder + S("/missing.pfq"), exe, true, m_runtime, &message));
+    EXPECT_FALSE(WriteExeBook(trailer, m_folder + U("/missing.pfq"), exe, true, m_runtime, &message));
     EXPECT_TRUE(message.isEmpty()) << "only a failed runtime copy has a message";
     EXPECT_EQ(ReadTestFile(exe), QByteArray("old contents"));
 
@@ -413,10 +409,10 @@ TEST_F(ExeBookTest, WriteFailuresKeepAnExistingTarget)
     EXPECT_EQ(ReadTestFile(exe), QByteArray("old contents"));
 
     EXPECT_FALSE(WriteExeBook(
-        trailer, WriteBook("b"), m_folder + S("/no/such/dir/x.exe"), false, m_runtime, &message));
-    EXPECT_EQ(message, S("错误，不能复制x.exe"));
+        trailer, WriteBook("b"), m_folder + U("/no/such/dir/x.exe"), false, m_runtime, &message));
+    EXPECT_EQ(message, U("错误，不能复制x.exe"));
     EXPECT_EQ(
-        QDir(m_folder).entryList({ S("*.exe*") }, QDir::Files | QDir::Hidden), QStringList { S("keep.exe") });
+        QDir(m_folder).entryList({ U("*.exe*") }, QDir::Files | QDir::Hidden), QStringList { U("keep.exe") });
 }
 
 TEST_F(ExeBookTest, WritingReplacesAnOlderExportCompletely)

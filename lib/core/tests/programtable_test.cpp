@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "programtable.h"
 
 #include "testsupport.h"
@@ -8,13 +9,6 @@
 #include <QSet>
 
 #include <gtest/gtest.h>
-
-namespace {
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 TEST(ProgramTable, Rows_keepTheirIndexesNamesClassesAndVersions)
 {
@@ -67,25 +61,25 @@ TEST(ProgramTable, IndexOfProgram_findsNamesCaseBlindAndRefusesOthers)
         { "Tavio.exe", -1 },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IndexOfProgram(S(c.name)), c.expected) << c.name;
+        EXPECT_EQ(IndexOfProgram(U(c.name)), c.expected) << c.name;
         EXPECT_EQ(IndexOfProgram(AnsiString(c.name)), c.expected) << c.name;
     }
     // No Unicode case folding: the Kelvin sign folds to "k" elsewhere, never here.
-    EXPECT_EQ(IndexOfProgram(S("Vocam\xc4\xb1")), -1); // dotless i
-    EXPECT_EQ(IndexOfProgram(S("Sorv\xc4\xb0k")), -1); // dotted capital I
+    EXPECT_EQ(IndexOfProgram(U("Vocam\xc4\xb1")), -1); // dotless i
+    EXPECT_EQ(IndexOfProgram(U("Sorv\xc4\xb0k")), -1); // dotted capital I
 }
 
 TEST(ProgramTable, ProgramExecutablePath_joinsFolderAndNameWithOneSlash)
 {
-    EXPECT_EQ(ProgramExecutablePath(kProgramReaderTool, S("/opt/my app/")), S("/opt/my app/Sorvik"));
-    EXPECT_EQ(ProgramExecutablePath(kProgramReaderTool, S("/opt/my app")), S("/opt/my app/Sorvik"));
-    EXPECT_TRUE(ProgramExecutablePath(8, S("/opt")).isEmpty());
-    EXPECT_TRUE(ProgramExecutablePath(-1, S("/opt")).isEmpty());
+    EXPECT_EQ(ProgramExecutablePath(kProgramReaderTool, U("/opt/my app/")), U("/opt/my app/Sorvik"));
+    EXPECT_EQ(ProgramExecutablePath(kProgramReaderTool, U("/opt/my app")), U("/opt/my app/Sorvik"));
+    EXPECT_TRUE(ProgramExecutablePath(8, U("/opt")).isEmpty());
+    EXPECT_TRUE(ProgramExecutablePath(-1, U("/opt")).isEmpty());
 }
 
 TEST(ProgramTable, NewGuidString_isUpperCaseRegistryFormWithoutBraces)
 {
-    const QRegularExpression form(S("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QRegularExpression form(U("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     QSet<AnsiString> seen;
     for (int i = 0; i < 50; ++i) {
         const AnsiString guid = NewGuidString();
@@ -98,10 +92,10 @@ TEST(ProgramTable, NewGuidString_isUpperCaseRegistryFormWithoutBraces)
 
 TEST(ProgramTable, IsBookFile_needsAnExistingFileWithABookExtension)
 {
-    const QString folder = MakeTestFolder(S("isbookfile"));
+    const QString folder = MakeTestFolder(U("isbookfile"));
     for (const char* name : { "a.pfq", "b.PFQ", "c.Lhh", "d.lhp", "e.pfq.txt", "noext", "书.pfq" })
-        WriteTestFile(folder + u'/' + S(name), QByteArray("x"));
-    QDir().mkpath(folder + S("/folder.pfq"));
+        WriteTestFile(folder + u'/' + U(name), QByteArray("x"));
+    QDir().mkpath(folder + U("/folder.pfq"));
 
     struct Case
     {
@@ -120,7 +114,7 @@ TEST(ProgramTable, IsBookFile_needsAnExistingFileWithABookExtension)
         { "folder.pfq", false },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsBookFile(folder + u'/' + S(c.name)), c.expected) << c.name;
+        EXPECT_EQ(IsBookFile(folder + u'/' + U(c.name)), c.expected) << c.name;
     EXPECT_FALSE(IsBookFile(QString()));
 }
 
@@ -134,45 +128,45 @@ TEST(ProgramTable, SplitCommandLine_followsWindowsQuotingRules)
     const Case cases[] = {
         { "", {} },
         { "   \t ", {} },
-        { "a b  c", { S("a"), S("b"), S("c") } },
+        { "a b  c", { U("a"), U("b"), U("c") } },
         { "\"/opt/my app/Sorvik\" \"/home/u/书 1.pfq\" v",
-            { S("/opt/my app/Sorvik"), S("/home/u/书 1.pfq"), S("v") } },
-        { "\"/a b/x.txt\" noshowapp", { S("/a b/x.txt"), S("noshowapp") } },
+            { U("/opt/my app/Sorvik"), U("/home/u/书 1.pfq"), U("v") } },
+        { "\"/a b/x.txt\" noshowapp", { U("/a b/x.txt"), U("noshowapp") } },
         { "\"\"", { QString() } },
-        { "a\"b c\"d", { S("ab cd") } },
-        { "\"unterminated arg", { S("unterminated arg") } },
-        { "a\\\\b", { S("a\\\\b") } },
-        { "a\\\"b", { S("a\"b") } },
-        { "\"a\\\\\" b", { S("a\\"), S("b") } },
-        { "\"a\\\\\\\"b\"", { S("a\\\"b") } },
-        { "\"say \"\"hi\"\"\"", { S("say \"hi\"") } },
-        { "\"Tavio,Pembry\" \"2.800,2.800\"", { S("Tavio,Pembry"), S("2.800,2.800") } },
-        { "plain \"\" \"two words\"", { S("plain"), QString(), S("two words") } },
+        { "a\"b c\"d", { U("ab cd") } },
+        { "\"unterminated arg", { U("unterminated arg") } },
+        { "a\\\\b", { U("a\\\\b") } },
+        { "a\\\"b", { U("a\"b") } },
+        { "\"a\\\\\" b", { U("a\\"), U("b") } },
+        { "\"a\\\\\\\"b\"", { U("a\\\"b") } },
+        { "\"say \"\"hi\"\"\"", { U("say \"hi\"") } },
+        { "\"Tavio,Pembry\" \"2.800,2.800\"", { U("Tavio,Pembry"), U("2.800,2.800") } },
+        { "plain \"\" \"two words\"", { U("plain"), QString(), U("two words") } },
         { "\"quote\\\"inside\" \"trailing slash\\\\\" \"tab\there\"",
-            { S("quote\"inside"), S("trailing slash\\"), S("tab\there") } },
-        { "\\\\server\\share\\ \"a\\\\\\\\\\\"b\"", { S("\\\\server\\share\\"), S("a\\\\\"b") } },
+            { U("quote\"inside"), U("trailing slash\\"), U("tab\there") } },
+        { "\\\\server\\share\\ \"a\\\\\\\\\\\"b\"", { U("\\\\server\\share\\"), U("a\\\\\"b") } },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SplitCommandLine(S(c.line)), c.expected) << c.line;
+        EXPECT_EQ(SplitCommandLine(U(c.line)), c.expected) << c.line;
 }
 
 TEST(ProgramTable, ReadProgramVersion_fallsBackToTheBuiltInVersion)
 {
-    const QString app = MakeTestFolder(S("versions-none"));
+    const QString app = MakeTestFolder(U("versions-none"));
     EXPECT_EQ(ReadProgramVersion(kProgramMaker, app), AnsiString("1.72"));
     EXPECT_EQ(ReadProgramVersion(kProgramReader, app + u'/'), AnsiString("2.799"));
     EXPECT_TRUE(ReadProgramVersion(8, app).isEmpty());
 
-    WriteTestFile(app + S("/Ver/ver.ini"), "[ver]\r\nBindra=\r\nTavio = 2.801 \r\n");
+    WriteTestFile(app + U("/Ver/ver.ini"), "[ver]\r\nBindra=\r\nTavio = 2.801 \r\n");
     EXPECT_EQ(ReadProgramVersion(kProgramMaker, app), AnsiString("1.72")) << "an empty value is no version";
     EXPECT_EQ(ReadProgramVersion(kProgramReader, app), AnsiString("2.801"));
 }
 
 TEST(ProgramTable, WriteProgramVersion_createsTheFileAndKeepsOtherPrograms)
 {
-    const QString app = MakeTestFolder(S("versions-write"));
+    const QString app = MakeTestFolder(U("versions-write"));
     ASSERT_TRUE(WriteProgramVersion(kProgramShell, AnsiString("2.800"), app));
-    EXPECT_EQ(ReadTestFile(app + S("/Ver/ver.ini")), QByteArray("[ver]\r\nPembry=2.800\r\n"));
+    EXPECT_EQ(ReadTestFile(app + U("/Ver/ver.ini")), QByteArray("[ver]\r\nPembry=2.800\r\n"));
     ASSERT_TRUE(WriteProgramVersion(kProgramDictionary, AnsiString("1.01"), app));
     ASSERT_TRUE(WriteProgramVersion(kProgramShell, AnsiString("2.802"), app));
     EXPECT_EQ(ReadProgramVersion(kProgramShell, app), AnsiString("2.802"));
@@ -183,12 +177,12 @@ TEST(ProgramTable, WriteProgramVersion_createsTheFileAndKeepsOtherPrograms)
 
 TEST(ProgramTable, ProgramVersionFile_findsFolderAndFileInAnyCase)
 {
-    const QString app = MakeTestFolder(S("versions-case"));
-    WriteTestFile(app + S("/VER/Ver.INI"), "[VER]\r\nglenta=1.70\r\n");
-    EXPECT_EQ(ProgramVersionFile(app), app + S("/VER/Ver.INI"));
+    const QString app = MakeTestFolder(U("versions-case"));
+    WriteTestFile(app + U("/VER/Ver.INI"), "[VER]\r\nglenta=1.70\r\n");
+    EXPECT_EQ(ProgramVersionFile(app), app + U("/VER/Ver.INI"));
     EXPECT_EQ(ReadProgramVersion(kProgramTextTool, app), AnsiString("1.70"));
     ASSERT_TRUE(WriteProgramVersion(kProgramCombiner, AnsiString("1.64"), app));
-    EXPECT_FALSE(QFileInfo::exists(app + S("/Ver")));
+    EXPECT_FALSE(QFileInfo::exists(app + U("/Ver")));
     EXPECT_EQ(ReadProgramVersion(kProgramCombiner, app), AnsiString("1.64"));
     EXPECT_EQ(ReadProgramVersion(kProgramTextTool, app), AnsiString("1.70"));
 }

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "covertemplate.h"
 
 #include "clicks.h"
@@ -26,11 +27,6 @@
 #include <QTest>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QImage WhitePicture(int w = 460, int h = 650)
 {

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "frmmusic.h"
 
 #include "clicks.h"
@@ -18,11 +19,6 @@
 #include <QUrlQuery>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 struct FakePlayerState
 {

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "longtextview.h"
 
 #include "testsupport.h"
@@ -10,11 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // The pieces put together again, a line break where a piece starts a line.
 QString Rejoined(const QString& text, const std::vector<TextPiece>& pieces)

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "fonts.h"
 
 #include <gtest/gtest.h>
@@ -5,11 +6,6 @@
 #include <QFontInfo>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 struct ExistsCase
 {

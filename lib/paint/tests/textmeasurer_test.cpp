@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "textmeasurer.h"
 
 #include "fonts.h"
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const qreal kEm13 = 13.0 * 96.0 / 72.0; // 17.333 pixels
 

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "verticaltext.h"
 
 #include "fonts.h"
@@ -11,11 +12,6 @@
 #include <QPainter>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QImage PageImage(int w, int h)
 {

@@ -1,5 +1,6 @@
 #include "filedownload.h"
 
+#include "ansistring.h"
 #include "safereplace.h"
 
 #include <QCoreApplication>
@@ -50,11 +51,6 @@ qint32 CodeOfReplyError(QNetworkReply::NetworkError error)
         return DownloadCode::Failed;
     }
 }
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 // Whole seconds, rounded up: "1" for 300 ms.
 QString Seconds(int ms)
 {

@@ -1,5 +1,6 @@
 #include "updatecheck.h"
 
+#include "ansistring.h"
 #include "filedownload.h"
 #include "programstart.h"
 #include "programtable.h"
@@ -19,11 +20,6 @@
 #include <algorithm>
 
 namespace {
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 QUrl WithPath(const QString& path)
 {
     QUrl url = UpdateBaseUrl();

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "speechcontroller.h"
 
 #include "fakespeechengine.h"
@@ -7,11 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 struct SpeechFixture
 {

@@ -1,17 +1,9 @@
+#include "ansistring.h"
 #include "speechtext.h"
 
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
 
 TEST(SpeechText, EmptyPage_isOneSpace)
 {

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "speechui.h"
 
 #include "fakespeechengine.h"
@@ -24,11 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 void Click(QWidget* widget)
 {

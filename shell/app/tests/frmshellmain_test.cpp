@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "frmshellmain.h"
 
 #include "chapterviewer.h"
@@ -44,11 +45,6 @@
 #include <memory>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QStringList Captions(const QMenu* menu)
 {

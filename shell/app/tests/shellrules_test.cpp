@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "shellrules.h"
 
 #include "testsupport.h"
@@ -8,15 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-
-namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
 
 TEST(ShellRules, HandOff_codesAndModalDialog)
 {

@@ -3,6 +3,7 @@
 // TAVIO_SHELL_DEMO=web|folder|search|settings|tray the chosen view stays on screen for half a
 // minute, for a screenshot under a virtual X server.
 
+#include "ansistring.h"
 #include "chapterviewer.h"
 #include "downloadpage.h"
 #include "frmshellmain.h"
@@ -33,11 +34,6 @@
 #include <memory>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 void CopyBuiltSkin(const QString& appFolder)
 {

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "shelfmodel.h"
 
 #include "bookdatabase.h"
@@ -21,11 +22,6 @@
 #include <utility>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 class RecordingShelfUi : public ShelfUi
 {

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "shelfview.h"
 
 #include "bookdatabase.h"
@@ -30,11 +31,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QString WriteBook(const QString& folder, const QString& name)
 {

@@ -11,11 +11,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 TEST(TextLineTools, DeleteEmptyLines_keepsBlankOnlyLines_andEndsEveryLine)
 {
     struct Case

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "updatecheckui.h"
 
 #include "frminfo.h"
@@ -20,18 +21,13 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 class UpdateCheckUiTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listening());
-        app = MakeTestFolder(S("uiapp")) + u'/';
+        app = MakeTestFolder(U("uiapp")) + u'/';
         SetAppFolder(app);
         SetMakerWebHost(server.baseAddress());
         SetUpdateLoopbackHttpAllowed(true);
@@ -52,8 +48,8 @@ protected:
 
     void Publish(const QByteArray& file)
     {
-        server.setBody(S("/vq/files/Tavio/i_version.txt"), file);
-        server.setBody(S("/vq/files/Tavio/i_version.txt.sig"), key.sign(file));
+        server.setBody(U("/vq/files/Tavio/i_version.txt"), file);
+        server.setBody(U("/vq/files/Tavio/i_version.txt.sig"), key.sign(file));
     }
 
     HttpFixtureServer server;
@@ -67,14 +63,14 @@ TEST_F(UpdateCheckUiTest, Action_isTheManualCheckWithItsCaption)
 {
     TActionCollection actions(&window);
     QAction* action = actions.Add(VersionUpdateActionEntry(check));
-    EXPECT_EQ(action->text(), S("软件升级"));
-    EXPECT_EQ(action->toolTip(), S("软件升级"));
-    EXPECT_EQ(action->objectName(), S("ADownVersionUpdate"));
+    EXPECT_EQ(action->text(), U("软件升级"));
+    EXPECT_EQ(action->toolTip(), U("软件升级"));
+    EXPECT_EQ(action->objectName(), U("ADownVersionUpdate"));
 
     Publish("[Tavio]\r\nver=2.8\r\n");
     ScopedDialogAnswers answers;
     action->trigger();
-    EXPECT_EQ(answers.MessageTexts(), QStringList { S("目前版本已经是最新的，暂时不需要升级。") });
+    EXPECT_EQ(answers.MessageTexts(), QStringList { U("目前版本已经是最新的，暂时不需要升级。") });
 }
 
 TEST_F(UpdateCheckUiTest, AcceptedUpdate_showsProgressThenStartsTheUpdater)
@@ -84,10 +80,10 @@ TEST_F(UpdateCheckUiTest, AcceptedUpdate_showsProgressThenStartsTheUpdater)
     route.body = program;
     route.pieces = 3;
     route.pieceDelayMs = 150;
-    server.setRoute(S("/vq/files/Tavio/update/Tavio.exe"), route);
+    server.setRoute(U("/vq/files/Tavio/update/Tavio.exe"), route);
     Publish("[Sys]\r\nDirectDown=1\r\n[Tavio]\r\nver=2.81\r\ndate=2024-05-06\r\nsha256=" + Sha256Hex(program)
         + "\r\n");
-    WriteRecordingProgram(app, S("Renvo"));
+    WriteRecordingProgram(app, U("Renvo"));
 
     QStringList shownProgress;
     QTimer watch;
@@ -95,7 +91,7 @@ TEST_F(UpdateCheckUiTest, AcceptedUpdate_showsProgressThenStartsTheUpdater)
         if (!InfoWindow())
             return;
         if (shownProgress.isEmpty()) // a picture of the pop-up for a look
-            InfoWindow()->grab().save(TestOutputFolder() + S("/update-progress.png"));
+            InfoWindow()->grab().save(TestOutputFolder() + U("/update-progress.png"));
         shownProgress << InfoWindow()->Label1->text();
     });
     watch.start(20);
@@ -107,14 +103,14 @@ TEST_F(UpdateCheckUiTest, AcceptedUpdate_showsProgressThenStartsTheUpdater)
 
     ASSERT_EQ(answers.Messages().size(), 2);
     EXPECT_EQ(answers.Messages()[0].flags & kMbButtonMask, kMbYesNo);
-    EXPECT_TRUE(answers.Messages()[0].text.startsWith(S("已经有更新如下,需要现在下载吗？")));
-    EXPECT_EQ(answers.Messages()[1].text, S("下载完成。如果升级的软件正在使用，将暂时关闭后重新打开。 "));
+    EXPECT_TRUE(answers.Messages()[0].text.startsWith(U("已经有更新如下,需要现在下载吗？")));
+    EXPECT_EQ(answers.Messages()[1].text, U("下载完成。如果升级的软件正在使用，将暂时关闭后重新打开。 "));
     ASSERT_FALSE(shownProgress.isEmpty());
-    EXPECT_TRUE(shownProgress.first().startsWith(S("正在下载新版本 Tavio，稍候...")));
+    EXPECT_TRUE(shownProgress.first().startsWith(U("正在下载新版本 Tavio，稍候...")));
     EXPECT_EQ(InfoWindow(), nullptr);
-    EXPECT_EQ(ReadTestFile(app + S("Tavio.ex_")), program);
+    EXPECT_EQ(ReadTestFile(app + U("Tavio.ex_")), program);
 
-    EXPECT_EQ(WaitForArguments(app + S("Renvo")), S("Tavio\n2.81"));
+    EXPECT_EQ(WaitForArguments(app + U("Renvo")), U("Tavio\n2.81"));
 }
 
 TEST_F(UpdateCheckUiTest, AutomaticCheck_windowNotActive_contactsNothing)

@@ -1,6 +1,7 @@
 // The properties of books whose summary is one line of half a megabyte, in the window, in the
 // program as a child process ended by SIGTERM, and on a desktop closed by its 关闭 button.
 
+#include "ansistring.h"
 #include "frmreadtool.h"
 
 #include "bookdatabase.h"
@@ -27,11 +28,6 @@
 #include <memory>
 
 namespace {
-
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // A start takes well under a second; laying a 500 KB line out whole took the window most of a
 // minute to come, and SIGTERM waited as long.
@@ -66,7 +62,7 @@ std::vector<SummaryShape> SummaryShapes()
 
 QString WriteBookWithSummary(const QString& folder, const QString& name, const AnsiString& summary)
 {
-    const QString path = folder + u'/' + name + S(".pfq");
+    const QString path = folder + u'/' + name + U(".pfq");
     QFile::remove(path);
     if (!WriteSampleBook(path))
         return {};
@@ -105,21 +101,21 @@ bool ChooseFromContextMenu(QWidget* control, QPoint local, const QString& captio
 
 QString ExpectedViewText(const QString& book)
 {
-    return FromAnsi(GetBookPropertiesText(book)).replace(S("\r\n"), S("\n"));
+    return FromAnsi(GetBookPropertiesText(book)).replace(U("\r\n"), U("\n"));
 }
 
 } // namespace
 
 TEST(SorvikLongSummary, Window_showsTheWholeSummaryInBoundedBlocksAndCopiesItWhole)
 {
-    const QString folder = MakeTestFolder(S("long-summary-window"));
+    const QString folder = MakeTestFolder(U("long-summary-window"));
     int shape = 0;
     for (const SummaryShape& c : SummaryShapes()) {
         SCOPED_TRACE(c.name);
-        const QString book = WriteBookWithSummary(folder, S("shape") + QString::number(shape++), c.summary);
+        const QString book = WriteBookWithSummary(folder, U("shape") + QString::number(shape++), c.summary);
         ASSERT_FALSE(book.isEmpty());
         std::unique_ptr<TFrm_ReadTool> window;
-        ASSERT_TRUE(StartReaderTool({ book, S("v") }, window));
+        ASSERT_TRUE(StartReaderTool({ book, U("v") }, window));
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         EXPECT_FALSE(window->grab().isNull());
@@ -134,8 +130,8 @@ TEST(SorvikLongSummary, Window_showsTheWholeSummaryInBoundedBlocksAndCopiesItWho
         // 全选 and 复制 of the text's pop-up menu give the text as the book holds it.
         QApplication::clipboard()->clear();
         const QPoint inside(view->viewport()->width() / 2, view->viewport()->height() / 2);
-        ASSERT_TRUE(ChooseFromContextMenu(view->viewport(), inside, S("全选")));
-        ASSERT_TRUE(ChooseFromContextMenu(view->viewport(), inside, S("复制")));
+        ASSERT_TRUE(ChooseFromContextMenu(view->viewport(), inside, U("全选")));
+        ASSERT_TRUE(ChooseFromContextMenu(view->viewport(), inside, U("复制")));
         const QString expected = ExpectedViewText(book);
         EXPECT_GT(expected.size(), 100 * 1024);
         EXPECT_TRUE(QApplication::clipboard()->text() == expected) << "the copy differs";
@@ -145,18 +141,18 @@ TEST(SorvikLongSummary, Window_showsTheWholeSummaryInBoundedBlocksAndCopiesItWho
 
 TEST(SorvikLongSummary, Program_showsItsWindowAtOnceAndEndsBySigterm)
 {
-    const QString folder = MakeTestFolder(S("long-summary-program"));
+    const QString folder = MakeTestFolder(U("long-summary-program"));
     int shape = 0;
     for (const SummaryShape& c : SummaryShapes()) {
         SCOPED_TRACE(c.name);
-        const QString book = WriteBookWithSummary(folder, S("shape") + QString::number(shape++), c.summary);
+        const QString book = WriteBookWithSummary(folder, U("shape") + QString::number(shape++), c.summary);
         ASSERT_FALSE(book.isEmpty());
-        const QString windows = folder + S("/windows-") + QString::number(shape);
+        const QString windows = folder + U("/windows-") + QString::number(shape);
         QProcess sorvik;
         QProcessEnvironment env = ChildProgramEnvironment();
-        env.insert(S("TAVIO_WINDOW_LOG"), windows);
+        env.insert(U("TAVIO_WINDOW_LOG"), windows);
         sorvik.setProcessEnvironment(env);
-        sorvik.start(S(SORVIK_EXE), { book, S("v") });
+        sorvik.start(U(SORVIK_EXE), { book, U("v") });
         ASSERT_TRUE(sorvik.waitForStarted(kPromptMs));
         EXPECT_TRUE(RunEventsUntil(
             [&] {
@@ -181,19 +177,19 @@ TEST(SorvikLongSummary, Program_showsItsWindowAtOnceAndEndsBySigterm)
 
 TEST(SorvikLongSummary, CloseOnADesktop_takesTheWindowOffTheScreenAndEndsTheProgram)
 {
-    TTestDesk desk(S("sorvik-close"));
+    TTestDesk desk(U("sorvik-close"));
     ASSERT_TRUE(desk.ready()) << desk.why().toStdString();
     const std::vector<SummaryShape> shapes = SummaryShapes();
-    const QString book = WriteBookWithSummary(desk.folder(), S("unbroken"), shapes.front().summary);
+    const QString book = WriteBookWithSummary(desk.folder(), U("unbroken"), shapes.front().summary);
     ASSERT_FALSE(book.isEmpty());
 
     // Where 关闭 is drawn, in the same window laid out here with the skins of the application
     // folder, as a share of the window's width and height.
     QPointF closeAt;
     {
-        SetAppFolder(S(TAVIO_APP_DIR));
+        SetAppFolder(U(TAVIO_APP_DIR));
         std::unique_ptr<TFrm_ReadTool> window;
-        ASSERT_TRUE(StartReaderTool({ book, S("v") }, window));
+        ASSERT_TRUE(StartReaderTool({ book, U("v") }, window));
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         auto* button = FindNamed<QPushButton>(window.get(), "btn_ViewClose");
@@ -205,14 +201,14 @@ TEST(SorvikLongSummary, CloseOnADesktop_takesTheWindowOffTheScreenAndEndsTheProg
 
     QProcess sorvik;
     sorvik.setProcessEnvironment(desk.environment(ChildProgramEnvironment()));
-    sorvik.start(S(SORVIK_EXE), { book, S("v") });
+    sorvik.start(U(SORVIK_EXE), { book, U("v") });
     ASSERT_TRUE(sorvik.waitForStarted(kPromptMs));
     ASSERT_TRUE(RunEventsUntil(
-        [&] { return !desk.shownWindow(S("Sorvik")).isEmpty() || sorvik.state() == QProcess::NotRunning; },
+        [&] { return !desk.shownWindow(U("Sorvik")).isEmpty() || sorvik.state() == QProcess::NotRunning; },
         kPromptMs));
     ASSERT_EQ(sorvik.state(), QProcess::Running);
-    ASSERT_TRUE(desk.clickAt(S("Sorvik"), closeAt.x(), closeAt.y()));
-    EXPECT_TRUE(RunEventsUntil([&] { return desk.shownWindow(S("Sorvik")).isEmpty(); }, kPromptMs))
+    ASSERT_TRUE(desk.clickAt(U("Sorvik"), closeAt.x(), closeAt.y()));
+    EXPECT_TRUE(RunEventsUntil([&] { return desk.shownWindow(U("Sorvik")).isEmpty(); }, kPromptMs))
         << "the window stays on the screen";
     // Waited for with the events running, which see the end as it comes.
     EXPECT_TRUE(RunEventsUntil([&] { return sorvik.state() == QProcess::NotRunning; }, kPromptMs));

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "readtool.h"
 
 #include "bookdatabase.h"
@@ -22,11 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 // A book as the maker makes it, at path: a novel (bookType 0) or a picture book (1), with its
 // covers, paper and wallpaper. Made once per process each, then copied.
 QString MakeBook(const QString& path, int bookType = 0)
@@ -35,17 +31,17 @@ QString MakeBook(const QString& path, int bookType = 0)
     QString& book = made[bookType != 0 ? 1 : 0];
     if (book.isEmpty()) {
         const QString previousApp = GetAppFolder();
-        EXPECT_TRUE(SetUpMakerAppFolder(MakeTestFolder(S("maker-app"))));
-        const QString folder = MakeTestFolder(S("maker-books-%1").arg(bookType));
+        EXPECT_TRUE(SetUpMakerAppFolder(MakeTestFolder(U("maker-app"))));
+        const QString folder = MakeTestFolder(U("maker-books-%1").arg(bookType));
         QString error;
         if (bookType == 0) {
-            book = MakeMakerBook(folder, S("春江花月夜"), 3, &error);
+            book = MakeMakerBook(folder, U("春江花月夜"), 3, &error);
         } else {
-            const QString pictures = MakeTestFolder(S("画册"));
+            const QString pictures = MakeTestFolder(U("画册"));
             for (int i = 1; i <= 3; ++i) {
                 QImage picture(240, 320, QImage::Format_RGB32);
                 picture.fill(QColor(60 * i, 80, 120));
-                EXPECT_TRUE(picture.save(pictures + S("/%1.jpg").arg(i), "JPEG"));
+                EXPECT_TRUE(picture.save(pictures + U("/%1.jpg").arg(i), "JPEG"));
             }
             book = MakeMakerBookFrom(folder, pictures, &error);
         }
@@ -60,8 +56,8 @@ QString MakeBook(const QString& path, int bookType = 0)
 
 TEST(ParseReaderToolCommandLine, TakesTheModeAfterAnExistingBookElseTheFirstParameter)
 {
-    const QString folder = MakeTestFolder(S("cmdline"));
-    const QString book = folder + S("/书 one.pfq");
+    const QString folder = MakeTestFolder(U("cmdline"));
+    const QString book = folder + U("/书 one.pfq");
     WriteTestFile(book, "x");
     struct Case
     {
@@ -74,17 +70,17 @@ TEST(ParseReaderToolCommandLine, TakesTheModeAfterAnExistingBookElseTheFirstPara
     };
     const Case cases[] = {
         { {}, {}, QChar(), ReaderToolMode::None, false, true },
-        { { book, S("M") }, book, u'm', ReaderToolMode::Move, false, false },
-        { { book, S("v") }, book, u'v', ReaderToolMode::View, false, false },
-        { { book, S("export") }, book, u'e', ReaderToolMode::Export, false, false },
+        { { book, U("M") }, book, u'm', ReaderToolMode::Move, false, false },
+        { { book, U("v") }, book, u'v', ReaderToolMode::View, false, false },
+        { { book, U("export") }, book, u'e', ReaderToolMode::Export, false, false },
         { { book }, book, QChar(), ReaderToolMode::None, false, false },
-        { { book, S("r") }, book, u'r', ReaderToolMode::Register, false, false },
-        { { S("r") }, {}, u'r', ReaderToolMode::Register, true, false },
-        { { S("R") }, {}, u'r', ReaderToolMode::Register, false, false },
-        { { S("reg") }, {}, u'r', ReaderToolMode::Register, false, false },
-        { { folder + S("/missing.pfq"), S("v") }, {}, u'/', ReaderToolMode::None, false, false },
-        { { folder, S("v") }, {}, u'/', ReaderToolMode::None, false, false },
-        { { S("x") }, {}, u'x', ReaderToolMode::None, false, false },
+        { { book, U("r") }, book, u'r', ReaderToolMode::Register, false, false },
+        { { U("r") }, {}, u'r', ReaderToolMode::Register, true, false },
+        { { U("R") }, {}, u'r', ReaderToolMode::Register, false, false },
+        { { U("reg") }, {}, u'r', ReaderToolMode::Register, false, false },
+        { { folder + U("/missing.pfq"), U("v") }, {}, u'/', ReaderToolMode::None, false, false },
+        { { folder, U("v") }, {}, u'/', ReaderToolMode::None, false, false },
+        { { U("x") }, {}, u'x', ReaderToolMode::None, false, false },
     };
     for (const Case& c : cases) {
         const ReaderToolCommand command = ParseReaderToolCommandLine(c.arguments);
@@ -105,7 +101,7 @@ protected:
         m_folder = MakeTestFolder(
             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         m_runtime = QByteArray(4096, 'R');
-        WriteTestFile(m_folder + S("/Penwick.dll"), m_runtime);
+        WriteTestFile(m_folder + U("/Penwick.dll"), m_runtime);
         SetAppFolder(m_folder);
     }
     void TearDown() override { SetAppFolder(QString()); }
@@ -116,8 +112,8 @@ protected:
 
 TEST_F(ReaderToolExportTest, TextBookIsCompressedAndPictureBookStored)
 {
-    const QString textBook = MakeBook(m_folder + S("/text.pfq"), 0);
-    const QString pictureBook = MakeBook(m_folder + S("/picture.pfq"), 1);
+    const QString textBook = MakeBook(m_folder + U("/text.pfq"), 0);
+    const QString pictureBook = MakeBook(m_folder + U("/picture.pfq"), 1);
     EXPECT_TRUE(ExportCompresses(textBook));
     EXPECT_FALSE(ExportCompresses(pictureBook));
 
@@ -133,7 +129,7 @@ TEST_F(ReaderToolExportTest, TextBookIsCompressedAndPictureBookStored)
         EXPECT_EQ(trailer.CompressedSize != -1, book == textBook) << qPrintable(book);
         EXPECT_TRUE(ReadTestFile(exe).startsWith(m_runtime));
         // The book comes back out byte for byte.
-        const QString out = MakeTestFolder(S("extract-") + QFileInfo(book).completeBaseName());
+        const QString out = MakeTestFolder(U("extract-") + QFileInfo(book).completeBaseName());
         const QString extracted = ExtractExeBook(exe, out);
         ASSERT_FALSE(extracted.isEmpty());
         ASSERT_NE(extracted, QLatin1String(kExtractExeBookQuit));
@@ -143,15 +139,15 @@ TEST_F(ReaderToolExportTest, TextBookIsCompressedAndPictureBookStored)
 
 TEST_F(ReaderToolExportTest, StartTextsGoIntoTheTrailerOnlyWithTheFlag)
 {
-    const QString book = MakeBook(m_folder + S("/b.pfq"));
+    const QString book = MakeBook(m_folder + U("/b.pfq"));
     ExeBookStartTexts texts;
-    texts.message = S("欢迎使用Tavio E书");
-    texts.maker = S("Tavio");
-    texts.email = S("a@example.com");
-    texts.webAddress = S("https://example.com/");
-    ASSERT_TRUE(ExportExeBook(book, m_folder + S("/with"), texts, nullptr));
+    texts.message = U("欢迎使用Tavio E书");
+    texts.maker = U("Tavio");
+    texts.email = U("a@example.com");
+    texts.webAddress = U("https://example.com/");
+    ASSERT_TRUE(ExportExeBook(book, m_folder + U("/with"), texts, nullptr));
     ExeBookTrailer trailer;
-    ReadExeBookTrailer(trailer, m_folder + S("/with"));
+    ReadExeBookTrailer(trailer, m_folder + U("/with"));
     EXPECT_EQ(trailer.ShowStart, 1);
     EXPECT_EQ(trailer.StartMessage, Gbk("欢迎使用Tavio E书"));
     EXPECT_EQ(trailer.Maker, AnsiString("Tavio"));
@@ -159,8 +155,8 @@ TEST_F(ReaderToolExportTest, StartTextsGoIntoTheTrailerOnlyWithTheFlag)
     EXPECT_EQ(trailer.WebAddress, AnsiString("https://example.com/"));
 
     texts.showStart = false;
-    ASSERT_TRUE(ExportExeBook(book, m_folder + S("/without"), texts, nullptr));
-    ReadExeBookTrailer(trailer, m_folder + S("/without"));
+    ASSERT_TRUE(ExportExeBook(book, m_folder + U("/without"), texts, nullptr));
+    ReadExeBookTrailer(trailer, m_folder + U("/without"));
     EXPECT_EQ(trailer.ShowStart, 0);
     EXPECT_TRUE(trailer.StartMessage.isEmpty());
     EXPECT_TRUE(trailer.Maker.isEmpty());
@@ -168,22 +164,22 @@ TEST_F(ReaderToolExportTest, StartTextsGoIntoTheTrailerOnlyWithTheFlag)
 
 TEST_F(ReaderToolExportTest, MissingRuntimeFailsWithTheCopyMessageAndLeavesTheTargetAlone)
 {
-    const QString book = MakeBook(m_folder + S("/b.pfq"));
-    QFile::remove(m_folder + S("/Penwick.dll"));
-    WriteTestFile(m_folder + S("/old"), "old exe book");
+    const QString book = MakeBook(m_folder + U("/b.pfq"));
+    QFile::remove(m_folder + U("/Penwick.dll"));
+    WriteTestFile(m_folder + U("/old"), "old exe book");
     QString error;
-    EXPECT_FALSE(ExportExeBook(book, m_folder + S("/old"), ExeBookStartTexts(), &error));
-    EXPECT_TRUE(error.startsWith(S("错误，不能复制"))) << qPrintable(error);
-    EXPECT_EQ(ReadTestFile(m_folder + S("/old")), QByteArray("old exe book"));
+    EXPECT_FALSE(ExportExeBook(book, m_folder + U("/old"), ExeBookStartTexts(), &error));
+    EXPECT_TRUE(error.startsWith(U("错误，不能复制"))) << qPrintable(error);
+    EXPECT_EQ(ReadTestFile(m_folder + U("/old")), QByteArray("old exe book"));
 }
 
 TEST_F(ReaderToolExportTest, ExportOverTheBookItself_isRefusedAndTheBookKept)
 {
-    const QString book = MakeBook(m_folder + S("/b.pfq"));
+    const QString book = MakeBook(m_folder + U("/b.pfq"));
     const QByteArray bytes = ReadTestFile(book);
     QString error;
-    EXPECT_FALSE(ExportExeBook(book, m_folder + S("/./b.pfq"), ExeBookStartTexts(), &error));
-    EXPECT_EQ(error, S("不能用导出的Exe书覆盖原书。"));
+    EXPECT_FALSE(ExportExeBook(book, m_folder + U("/./b.pfq"), ExeBookStartTexts(), &error));
+    EXPECT_EQ(error, U("不能用导出的Exe书覆盖原书。"));
     EXPECT_EQ(ReadTestFile(book), bytes);
 }
 
@@ -194,17 +190,17 @@ protected:
     {
         const QString root = MakeTestFolder(
             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        m_shelf = root + S("/书柜 shelf");
-        m_elsewhere = root + S("/elsewhere");
+        m_shelf = root + U("/书柜 shelf");
+        m_elsewhere = root + U("/elsewhere");
         QDir().mkpath(m_shelf);
         QDir().mkpath(m_elsewhere);
-        m_book = MakeBook(m_elsewhere + S("/春.pfq"));
+        m_book = MakeBook(m_elsewhere + U("/春.pfq"));
         m_bookBytes = ReadTestFile(m_book);
     }
     // A different book under the same name in the shelf.
     QByteArray PlaceSameNamedBook()
     {
-        const QString target = m_shelf + S("/春.pfq");
+        const QString target = m_shelf + U("/春.pfq");
         MakeBook(target, 1);
         return ReadTestFile(target);
     }
@@ -222,8 +218,8 @@ TEST_F(ReaderToolMoveTest, FreeTarget_movesWithoutAsking)
     EXPECT_EQ(outcome, MoveOutcome::Moved);
     EXPECT_EQ(m_asked, 0);
     EXPECT_FALSE(QFileInfo::exists(m_book));
-    EXPECT_EQ(ReadTestFile(m_shelf + S("/春.pfq")), m_bookBytes);
-    EXPECT_EQ(MoveOutcomeMessage(outcome), S("该书已经移动到书柜。"));
+    EXPECT_EQ(ReadTestFile(m_shelf + U("/春.pfq")), m_bookBytes);
+    EXPECT_EQ(MoveOutcomeMessage(outcome), U("该书已经移动到书柜。"));
 }
 
 TEST_F(ReaderToolMoveTest, SameNamedBook_answeredNo_changesNothing)
@@ -231,7 +227,7 @@ TEST_F(ReaderToolMoveTest, SameNamedBook_answeredNo_changesNothing)
     const QByteArray old = PlaceSameNamedBook();
     EXPECT_EQ(MoveBookToFolder(m_book, m_shelf, [this] { return ++m_asked, false; }), MoveOutcome::Declined);
     EXPECT_EQ(m_asked, 1);
-    EXPECT_EQ(ReadTestFile(m_shelf + S("/春.pfq")), old);
+    EXPECT_EQ(ReadTestFile(m_shelf + U("/春.pfq")), old);
     EXPECT_EQ(ReadTestFile(m_book), m_bookBytes);
 }
 
@@ -240,7 +236,7 @@ TEST_F(ReaderToolMoveTest, SameNamedBook_answeredYes_isReplaced)
     PlaceSameNamedBook();
     EXPECT_EQ(MoveBookToFolder(m_book, m_shelf, [this] { return ++m_asked, true; }), MoveOutcome::Moved);
     EXPECT_EQ(m_asked, 1);
-    EXPECT_EQ(ReadTestFile(m_shelf + S("/春.pfq")), m_bookBytes);
+    EXPECT_EQ(ReadTestFile(m_shelf + U("/春.pfq")), m_bookBytes);
     EXPECT_FALSE(QFileInfo::exists(m_book));
 }
 
@@ -248,26 +244,26 @@ TEST_F(ReaderToolMoveTest, SameNamedBookOpenElsewhere_isRefusedWhateverTheAnswer
 {
     const QByteArray old = PlaceSameNamedBook();
     BookDatabase reader;
-    ASSERT_EQ(reader.open(m_shelf + S("/春.pfq"), BookKey::Book), BookOpenResult::Ok);
+    ASSERT_EQ(reader.open(m_shelf + U("/春.pfq"), BookKey::Book), BookOpenResult::Ok);
     for (const bool answer : { true, false }) {
         m_asked = 0;
         const MoveOutcome outcome = MoveBookToFolder(m_book, m_shelf, [&] { return ++m_asked, answer; });
         EXPECT_EQ(outcome, MoveOutcome::TargetInUse);
         EXPECT_EQ(m_asked, 1);
-        EXPECT_EQ(MoveOutcomeMessage(outcome), S("不能复制该书,该书已经被打开。"));
+        EXPECT_EQ(MoveOutcomeMessage(outcome), U("不能复制该书,该书已经被打开。"));
         EXPECT_TRUE(MoveOutcomeIsError(outcome));
     }
     reader.close();
-    EXPECT_EQ(ReadTestFile(m_shelf + S("/春.pfq")), old);
+    EXPECT_EQ(ReadTestFile(m_shelf + U("/春.pfq")), old);
     EXPECT_EQ(ReadTestFile(m_book), m_bookBytes);
 }
 
 TEST_F(ReaderToolMoveTest, BookAlreadyInTheShelf_isKept)
 {
-    const QString inShelf = MakeBook(m_shelf + S("/秋.pfq"));
+    const QString inShelf = MakeBook(m_shelf + U("/秋.pfq"));
     const QByteArray bytes = ReadTestFile(inShelf);
     // Reached through another spelling of the same folder.
-    const QString spelled = m_shelf + S("/../") + QFileInfo(m_shelf).fileName();
+    const QString spelled = m_shelf + U("/../") + QFileInfo(m_shelf).fileName();
     const MoveOutcome outcome = MoveBookToFolder(inShelf, spelled, [this] { return ++m_asked, true; });
     EXPECT_EQ(outcome, MoveOutcome::AlreadyThere);
     EXPECT_EQ(ReadTestFile(inShelf), bytes);
@@ -275,7 +271,7 @@ TEST_F(ReaderToolMoveTest, BookAlreadyInTheShelf_isKept)
 
 TEST_F(ReaderToolMoveTest, MissingShelfFolder_reportsTheCopyFailureAndKeepsTheBook)
 {
-    const MoveOutcome outcome = MoveBookToFolder(m_book, m_shelf + S("/gone"), {});
+    const MoveOutcome outcome = MoveBookToFolder(m_book, m_shelf + U("/gone"), {});
     EXPECT_EQ(outcome, MoveOutcome::CopyFailed);
     EXPECT_EQ(ReadTestFile(m_book), m_bookBytes);
 }
@@ -288,8 +284,8 @@ protected:
         m_root = MakeTestFolder(
             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         m_oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + S("/data")));
-        m_app = m_root + S("/app folder/");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + U("/data")));
+        m_app = m_root + U("/app folder/");
     }
     void TearDown() override { qputenv("XDG_DATA_HOME", m_oldData); }
     static QString Verb(int box) { return QString::fromUtf16(ShellVerbBoxAt(box).verb); }
@@ -317,9 +313,9 @@ TEST_F(ReaderToolRegisterTest, CheckingABox_addsItsVerbWithItsProgramAndMode)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(ApplyShellVerbBox(c.box, true, m_app));
-        const QString key = S(c.className) + S("\\shell\\") + Verb(c.box);
+        const QString key = U(c.className) + U("\\shell\\") + Verb(c.box);
         EXPECT_EQ(FileTypeValue(key), Verb(c.box));
-        EXPECT_EQ(FileTypeValue(key + S("\\command")), u'"' + m_app + S(c.command)) << qPrintable(key);
+        EXPECT_EQ(FileTypeValue(key + U("\\command")), u'"' + m_app + U(c.command)) << qPrintable(key);
     }
     EXPECT_FALSE(ShellVerbBoxInitialState(kBoxOpenWithTavio)); // always starts unchecked
     for (int box = kBoxEditWithGlenta; box < kShellVerbBoxCount; ++box)
@@ -330,15 +326,15 @@ TEST_F(ReaderToolRegisterTest, UncheckingABox_removesItsVerbFromEveryClass)
 {
     for (int box = 0; box < kShellVerbBoxCount; ++box)
         ASSERT_TRUE(ApplyShellVerbBox(box, true, m_app));
-    ASSERT_TRUE(AddShellVerb(S(".lhh"), Verb(kBoxOpenWithTavio), S("old"), QString(), S("/opt/Tavio")));
-    ASSERT_TRUE(AddShellVerb(S("*"), S("Glenta"), S("old"), QString(), S("/opt/Glenta")));
+    ASSERT_TRUE(AddShellVerb(U(".lhh"), Verb(kBoxOpenWithTavio), U("old"), QString(), U("/opt/Tavio")));
+    ASSERT_TRUE(AddShellVerb(U("*"), U("Glenta"), U("old"), QString(), U("/opt/Glenta")));
     for (int box = 0; box < kShellVerbBoxCount; ++box) {
         EXPECT_TRUE(ApplyShellVerbBox(box, false, m_app));
         EXPECT_FALSE(ShellVerbBoxInitialState(box)) << box;
     }
-    EXPECT_FALSE(ShellVerbExists(S(".lhh"), Verb(kBoxOpenWithTavio)));
-    EXPECT_FALSE(ShellVerbExists(S(".txt"), Verb(kBoxEditWithGlenta)));
-    EXPECT_FALSE(ShellVerbExists(S("*"), S("Glenta")));
+    EXPECT_FALSE(ShellVerbExists(U(".lhh"), Verb(kBoxOpenWithTavio)));
+    EXPECT_FALSE(ShellVerbExists(U(".txt"), Verb(kBoxEditWithGlenta)));
+    EXPECT_FALSE(ShellVerbExists(U("*"), U("Glenta")));
     // Unchecking a box whose verb is already gone is no failure.
     EXPECT_TRUE(ApplyShellVerbBox(kBoxViewProperty, false, m_app));
 }
@@ -346,15 +342,15 @@ TEST_F(ReaderToolRegisterTest, UncheckingABox_removesItsVerbFromEveryClass)
 TEST_F(ReaderToolRegisterTest, FileTypeButton_registersBothExtensionsForTheReader)
 {
     ASSERT_TRUE(RegisterBookTypesFor(m_app));
-    EXPECT_EQ(FileTypeValue(S(".lhh")), S("Tavio file"));
-    EXPECT_EQ(FileTypeValue(S(".pfq")), S("Tavio file"));
-    EXPECT_EQ(FileTypeValue(S("Tavio file")), S("Tavio书籍文件"));
-    EXPECT_EQ(FileTypeValue(S("Tavio file\\DefaultIcon")), m_app + S("Tavio,1"));
+    EXPECT_EQ(FileTypeValue(U(".lhh")), U("Tavio file"));
+    EXPECT_EQ(FileTypeValue(U(".pfq")), U("Tavio file"));
+    EXPECT_EQ(FileTypeValue(U("Tavio file")), U("Tavio书籍文件"));
+    EXPECT_EQ(FileTypeValue(U("Tavio file\\DefaultIcon")), m_app + U("Tavio,1"));
 }
 
 TEST_F(ReaderToolMoveTest, ShelfOnAnotherFileSystem_copiesWholeThenDeletes)
 {
-    QTemporaryDir other(S("/dev/shm/sorvik-move-XXXXXX"));
+    QTemporaryDir other(U("/dev/shm/sorvik-move-XXXXXX"));
     struct stat here
     {
     };
@@ -364,12 +360,12 @@ TEST_F(ReaderToolMoveTest, ShelfOnAnotherFileSystem_copiesWholeThenDeletes)
     if (!other.isValid() || ::stat(QFile::encodeName(m_book).constData(), &here) != 0
         || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
         GTEST_SKIP() << "no second file system to move across";
-    MakeBook(other.path() + S("/春.pfq"), 1);
+    MakeBook(other.path() + U("/春.pfq"), 1);
     const MoveOutcome outcome = MoveBookToFolder(m_book, other.path(), [] { return true; });
     EXPECT_EQ(outcome, MoveOutcome::Moved);
-    EXPECT_EQ(ReadTestFile(other.path() + S("/春.pfq")), m_bookBytes);
+    EXPECT_EQ(ReadTestFile(other.path() + U("/春.pfq")), m_bookBytes);
     EXPECT_FALSE(QFileInfo::exists(m_book));
-    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList { S("春.pfq") });
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList { U("春.pfq") });
 }
 
 TEST_F(ReaderToolMoveTest, BookNamedInGbk_isMovedByTheBytesOfItsName)
@@ -381,8 +377,8 @@ TEST_F(ReaderToolMoveTest, BookNamedInGbk_isMovedByTheBytesOfItsName)
         ASSERT_TRUE(OpenNative(file, path, QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes), bytes.size());
     };
-    const QByteArray otherBook = ReadTestFile(MakeBook(m_elsewhere + S("/other.pfq"), 1));
-    QTemporaryDir other(S("/dev/shm/sorvik-move-XXXXXX"));
+    const QByteArray otherBook = ReadTestFile(MakeBook(m_elsewhere + U("/other.pfq"), 1));
+    QTemporaryDir other(U("/dev/shm/sorvik-move-XXXXXX"));
     struct stat here
     {
     };
@@ -411,7 +407,7 @@ TEST_F(ReaderToolMoveTest, BookNamedInGbk_isMovedByTheBytesOfItsName)
         SCOPED_TRACE(c.what);
         if (c.acrossFileSystems && !twoFileSystems)
             continue; // no second file system to move across
-        const QString shelf = (c.acrossFileSystems ? other.path() : m_shelf) + S("/%1").arg(++index);
+        const QString shelf = (c.acrossFileSystems ? other.path() : m_shelf) + U("/%1").arg(++index);
         ASSERT_TRUE(QDir().mkpath(shelf));
         const QString book = m_elsewhere + u'/' + name;
         write(book, m_bookBytes);

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "dictionaries.h"
 
 #include "inifile.h"
@@ -9,11 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 struct RequestCase
 {
@@ -46,32 +42,32 @@ TEST(DictionaryRequest, EachDictionaryEncodesTheWordItsOwnWay)
 {
     for (const RequestCase& c : kRequestCases) {
         SCOPED_TRACE(testing::Message() << c.dictionary << " " << c.word);
-        EXPECT_EQ(DictionaryRequestPath(c.dictionary, S(c.word)), QByteArray(c.request));
+        EXPECT_EQ(DictionaryRequestPath(c.dictionary, U(c.word)), QByteArray(c.request));
     }
 }
 
 TEST(DictionaryRequest, IndexOutsideTheTableGivesNothing)
 {
-    EXPECT_TRUE(DictionaryRequestPath(-1, S("a")).isEmpty());
-    EXPECT_TRUE(DictionaryRequestPath(kDictionaryCount, S("a")).isEmpty());
-    EXPECT_FALSE(BuildDictionaryUrl(kDictionaryCount, S("a"), QUrl(S("http://127.0.0.1"))).isValid());
+    EXPECT_TRUE(DictionaryRequestPath(-1, U("a")).isEmpty());
+    EXPECT_TRUE(DictionaryRequestPath(kDictionaryCount, U("a")).isEmpty());
+    EXPECT_FALSE(BuildDictionaryUrl(kDictionaryCount, U("a"), QUrl(U("http://127.0.0.1"))).isValid());
 }
 
 TEST(DictionaryRequest, CharacterWithoutGbkFormStillReachesUtf8Dictionaries)
 {
     // U+20000 lies outside GBK.
-    const QString rare = S("\xF0\xA0\x80\x80");
+    const QString rare = U("\xF0\xA0\x80\x80");
     EXPECT_EQ(DictionaryRequestPath(2, rare), QByteArray("/hy/%F0%A0%80%80/?"));
     EXPECT_EQ(DictionaryRequestPath(0, rare), QByteArray("/s?wd=%3F"));
 }
 
 TEST(DictionaryCharacterSearch, OnlyOneDoubleByteCharacterCounts)
 {
-    EXPECT_TRUE(IsSingleDoubleByteChar(S("中")));
-    EXPECT_TRUE(IsSingleDoubleByteChar(S("說")));
-    EXPECT_FALSE(IsSingleDoubleByteChar(S("中文")));
-    EXPECT_FALSE(IsSingleDoubleByteChar(S("ab")));
-    EXPECT_FALSE(IsSingleDoubleByteChar(S("a")));
+    EXPECT_TRUE(IsSingleDoubleByteChar(U("中")));
+    EXPECT_TRUE(IsSingleDoubleByteChar(U("說")));
+    EXPECT_FALSE(IsSingleDoubleByteChar(U("中文")));
+    EXPECT_FALSE(IsSingleDoubleByteChar(U("ab")));
+    EXPECT_FALSE(IsSingleDoubleByteChar(U("a")));
     EXPECT_FALSE(IsSingleDoubleByteChar(QString()));
 }
 
@@ -99,9 +95,9 @@ TEST(DictionaryBase, HostSettingsBecomeHttpBasesOrNothing)
 {
     for (const BaseCase& c : kBaseCases) {
         SCOPED_TRACE(c.setting);
-        const QUrl base = DictionaryBaseUrl(S(c.setting));
+        const QUrl base = DictionaryBaseUrl(U(c.setting));
         if (c.base)
-            EXPECT_EQ(base, QUrl(S(c.base)));
+            EXPECT_EQ(base, QUrl(U(c.base)));
         else
             EXPECT_FALSE(base.isValid());
     }
@@ -109,30 +105,30 @@ TEST(DictionaryBase, HostSettingsBecomeHttpBasesOrNothing)
 
 TEST(DictionaryUrl, BytesStandAsBuiltWithoutSecondEncoding)
 {
-    const QUrl base = DictionaryBaseUrl(S("127.0.0.1:8080"));
-    const QUrl url = BuildDictionaryUrl(0, S("中 a"), base);
+    const QUrl base = DictionaryBaseUrl(U("127.0.0.1:8080"));
+    const QUrl url = BuildDictionaryUrl(0, U("中 a"), base);
     ASSERT_TRUE(url.isValid());
     EXPECT_EQ(url.toEncoded(), QByteArray("http://127.0.0.1:8080/s?wd=%D6%D0%20a"));
-    EXPECT_EQ(url.host(), S("127.0.0.1"));
+    EXPECT_EQ(url.host(), U("127.0.0.1"));
 }
 
 TEST(DictionaryUrl, BasePathIsKeptAndItsTrailingSlashDropped)
 {
-    EXPECT_EQ(BuildDictionaryUrl(5, S("中"), DictionaryBaseUrl(S("https://h.example/zdic/"))).toEncoded(),
+    EXPECT_EQ(BuildDictionaryUrl(5, U("中"), DictionaryBaseUrl(U("https://h.example/zdic/"))).toEncoded(),
         QByteArray("https://h.example/zdic/zd/zi/ZdicE4ZdicB8ZdicAD.htm"));
-    EXPECT_EQ(BuildDictionaryUrl(1, S("x"), DictionaryBaseUrl(S("http://h.example/"))).toEncoded(),
+    EXPECT_EQ(BuildDictionaryUrl(1, U("x"), DictionaryBaseUrl(U("http://h.example/"))).toEncoded(),
         QByteArray("http://h.example/x"));
 }
 
 TEST(DictionaryUrl, WordCannotChangeTheHost)
 {
-    const QUrl base = DictionaryBaseUrl(S("dict.example.com"));
+    const QUrl base = DictionaryBaseUrl(U("dict.example.com"));
     for (const char* word : { "@evil.example", "//evil.example/x", "\\\\evil.example", ":80@evil" }) {
         SCOPED_TRACE(word);
         for (int i = 0; i < kDictionaryCount; ++i) {
-            const QUrl url = BuildDictionaryUrl(i, S(word), base);
+            const QUrl url = BuildDictionaryUrl(i, U(word), base);
             ASSERT_TRUE(url.isValid());
-            EXPECT_EQ(url.host(), S("dict.example.com"));
+            EXPECT_EQ(url.host(), U("dict.example.com"));
             EXPECT_EQ(url.port(), -1);
         }
     }
@@ -141,9 +137,9 @@ TEST(DictionaryUrl, WordCannotChangeTheHost)
 TEST(DictionaryTable, NamesAndScrollPositionsInBoxOrder)
 {
     DictionaryHosts hosts = BuiltInDictionaryHosts();
-    hosts.siteName3 = S("某词典");
+    hosts.siteName3 = U("某词典");
     EXPECT_EQ(DictionaryDisplayNames(hosts),
-        QStringList({ S("百度词典"), S("iciba"), S("iciba汉语"), S("某词典"), S("查词典"), S("汉典") }));
+        QStringList({ U("百度词典"), U("iciba"), U("iciba汉语"), U("某词典"), U("查词典"), U("汉典") }));
     const QPoint expected[kDictionaryCount]
         = { { 0, 85 }, { 0, 550 }, { 0, 130 }, { 210, 130 }, { 0, 330 }, { 0, 130 } };
     for (int i = 0; i < kDictionaryCount; ++i)
@@ -152,8 +148,8 @@ TEST(DictionaryTable, NamesAndScrollPositionsInBoxOrder)
 
 TEST(DictionaryHosts, SettingsFileOverridesPresentKeysOnly)
 {
-    const QString folder = MakeTestFolder(S("dict-hosts"));
-    const QString file = folder + S("/Tavio.ini");
+    const QString folder = MakeTestFolder(U("dict-hosts"));
+    const QString file = folder + U("/Tavio.ini");
     IniFile ini;
     ini.writeString("Vocami", "Host0", "127.0.0.1:9000");
     ini.writeString("Vocami", "Host2", "");
@@ -162,10 +158,10 @@ TEST(DictionaryHosts, SettingsFileOverridesPresentKeysOnly)
 
     const DictionaryHosts builtIn = BuiltInDictionaryHosts();
     const DictionaryHosts hosts = LoadDictionaryHosts(file);
-    EXPECT_EQ(hosts.host[0], S("127.0.0.1:9000"));
+    EXPECT_EQ(hosts.host[0], U("127.0.0.1:9000"));
     EXPECT_EQ(hosts.host[1], builtIn.host[1]);
     EXPECT_TRUE(hosts.host[2].isEmpty());
-    EXPECT_EQ(hosts.siteName3, S("海外词典"));
+    EXPECT_EQ(hosts.siteName3, U("海外词典"));
 }
 
 TEST(DictionaryHosts, ThePrograms_settingsFile_isReadAsItIsParsedForTheRestOfTheStart)
@@ -175,7 +171,7 @@ TEST(DictionaryHosts, ThePrograms_settingsFile_isReadAsItIsParsedForTheRestOfThe
     ASSERT_TRUE(ini.save(GetSettingsFileName()));
     LoadSettings(kGroupAll);
     const qint64 parses = SettingsFileParseCount();
-    EXPECT_EQ(LoadDictionaryHostsFromSettings().host[0], S("127.0.0.1:9001"));
+    EXPECT_EQ(LoadDictionaryHostsFromSettings().host[0], U("127.0.0.1:9001"));
     EXPECT_EQ(SettingsFileParseCount(), parses);
     QFile::remove(GetSettingsFileName());
     EXPECT_EQ(LoadDictionaryHostsFromSettings().host, BuiltInDictionaryHosts().host);
@@ -183,7 +179,7 @@ TEST(DictionaryHosts, ThePrograms_settingsFile_isReadAsItIsParsedForTheRestOfThe
 
 TEST(DictionaryHosts, MissingSettingsFileGivesTheBuiltInHosts)
 {
-    const DictionaryHosts hosts = LoadDictionaryHosts(MakeTestFolder(S("dict-none")) + S("/Tavio.ini"));
+    const DictionaryHosts hosts = LoadDictionaryHosts(MakeTestFolder(U("dict-none")) + U("/Tavio.ini"));
     const DictionaryHosts builtIn = BuiltInDictionaryHosts();
     EXPECT_EQ(hosts.host, builtIn.host);
     EXPECT_EQ(hosts.siteName3, builtIn.siteName3);

@@ -1,5 +1,6 @@
 // The dictionary window with its real browser, asking a dictionary site on the loopback address.
 
+#include "ansistring.h"
 #include "idict.h"
 
 #include "clicks.h"
@@ -26,11 +27,6 @@
 
 namespace {
 
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 class DicterWindow : public testing::Test
 {
 protected:
@@ -49,7 +45,7 @@ protected:
         DictionaryHosts hosts;
         for (QString& host : hosts.host)
             host = DictionaryHostSetting(site);
-        hosts.siteName3 = S("网络词典");
+        hosts.siteName3 = U("网络词典");
         return hosts;
     }
 
@@ -98,15 +94,15 @@ TEST_F(DicterWindow, LookUpWord_asksTheChosenDictionaryAndScrollsItsPage)
     QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
     Show(window);
 
-    window.LookUpWord(S("中 a"));
+    window.LookUpWord(U("中 a"));
     ASSERT_TRUE(WaitForPage(scrolled));
     EXPECT_EQ(scrolled.first().first().toBool(), true);
     EXPECT_EQ(Targets(), QList<QByteArray> { "/s?wd=%D6%D0%20a" });
-    EXPECT_EQ(window.StatusText(), S("完成"));
+    EXPECT_EQ(window.StatusText(), U("完成"));
     EXPECT_EQ(ScrollPosition(window), QPoint(0, 85));
     ASSERT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->count(), 1);
-    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->itemText(0), S("中 a"));
-    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->currentText(), S("中 a"));
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->itemText(0), U("中 a"));
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->currentText(), U("中 a"));
 }
 
 TEST_F(DicterWindow, StartWithoutWord_showsAnEmptyBrowser)
@@ -124,7 +120,7 @@ TEST_F(DicterWindow, StartWithoutWord_showsAnEmptyBrowser)
 TEST_F(DicterWindow, StartWord_isLookedUpWhenTheWindowFirstShows)
 {
     TFrm_Dicter window(Hosts());
-    window.SetStartWord(S("中"));
+    window.SetStartWord(U("中"));
     Show(window);
     ASSERT_TRUE(RunEventsUntil([this] { return !Targets().isEmpty(); }, 30000));
     EXPECT_EQ(Targets().first(), QByteArray("/s?wd=%D6%D0"));
@@ -145,7 +141,7 @@ TEST_F(DicterWindow, TypingAloneAsksNothingAndEnterAsks)
     QTest::keyClicks(typedInto, QStringLiteral("ab"));
     QTest::qWait(300);
     EXPECT_TRUE(Targets().isEmpty());
-    EXPECT_EQ(window.Session().CurrentWord(), S("ab"));
+    EXPECT_EQ(window.Session().CurrentWord(), U("ab"));
 
     QTest::keyClick(typedInto, Qt::Key_Return);
     ASSERT_TRUE(WaitForPage(scrolled));
@@ -158,7 +154,7 @@ TEST_F(DicterWindow, ChoosingADictionaryAsksTheWordThere)
     TFrm_Dicter window(Hosts());
     QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
     Show(window);
-    window.LookUpWord(S("中"));
+    window.LookUpWord(U("中"));
     ASSERT_TRUE(WaitForPage(scrolled, 1));
 
     Choose(FindNamed<QComboBox>(&window, "cmb_dict"), 4);
@@ -179,17 +175,17 @@ TEST_F(DicterWindow, ChoosingAHistoryItemLooksItUp)
     TFrm_Dicter window(Hosts());
     QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
     Show(window);
-    window.LookUpWord(S("one"));
+    window.LookUpWord(U("one"));
     ASSERT_TRUE(WaitForPage(scrolled, 1));
-    window.LookUpWord(S("two"));
+    window.LookUpWord(U("two"));
     ASSERT_TRUE(WaitForPage(scrolled, 2));
     ASSERT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->count(), 2);
-    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->itemText(0), S("two"));
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->itemText(0), U("two"));
 
     Choose(FindNamed<QComboBox>(&window, "cmb_find"), 1);
     ASSERT_TRUE(WaitForPage(scrolled, 3));
     EXPECT_EQ(Targets().last(), QByteArray("/s?wd=one"));
-    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->currentText(), S("one"));
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->currentText(), U("one"));
     EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->count(), 2);
 }
 
@@ -199,10 +195,10 @@ TEST_F(DicterWindow, DictionaryWithoutHostSaysSoAndAsksNothing)
     hosts.host[0].clear();
     TFrm_Dicter window(hosts);
     Show(window);
-    window.LookUpWord(S("中"));
+    window.LookUpWord(U("中"));
     QTest::qWait(300);
     EXPECT_TRUE(Targets().isEmpty());
-    EXPECT_TRUE(window.StatusText().contains(S("百度词典")));
+    EXPECT_TRUE(window.StatusText().contains(U("百度词典")));
     auto* label = window.findChild<QLabel*>(QStringLiteral("Lab_nohost"));
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->isVisible());
@@ -223,10 +219,10 @@ TEST_F(DicterWindow, DeadSiteKeepsTheQueryingText)
     TFrm_Dicter window(Hosts());
     QSignalSpy scrolled(&window, &TFrm_Dicter::pageScrolled);
     Show(window);
-    window.LookUpWord(S("x"));
+    window.LookUpWord(U("x"));
     ASSERT_TRUE(WaitForPage(scrolled));
     EXPECT_EQ(scrolled.first().first().toBool(), false);
-    EXPECT_EQ(window.StatusText(), S("正在查询，稍候..."));
+    EXPECT_EQ(window.StatusText(), U("正在查询，稍候..."));
 }
 
 // The browser answers a script it still runs as it is destroyed, which is after the window's own
@@ -243,7 +239,7 @@ TEST_F(DicterWindow, ClosingWhileThePageStillScrollsReachesNothingOfTheWindow)
         [&] { scrolledWhileDestroyed += destroying ? 1 : 0; });
     Show(*window);
 
-    window->LookUpWord(S("中"));
+    window->LookUpWord(U("中"));
     ASSERT_TRUE(RunEventsUntil([this] { return ScrollsStarted(site) >= 1; }, 30000));
     window->close();
     destroying = true;
@@ -278,7 +274,7 @@ TEST_F(DicterWindow, HandedOffWordIsLookedUpInTheDictionaryChosenThere)
     EXPECT_EQ(SendFromAnotherThread(Gbk("中")), HandOffResult::Sent);
     ASSERT_TRUE(WaitForPage(scrolled));
     EXPECT_EQ(Targets(), QList<QByteArray> { "/zd/zi/ZdicE4ZdicB8ZdicAD.htm" });
-    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->currentText(), S("中"));
+    EXPECT_EQ(FindNamed<QComboBox>(&window, "cmb_find")->currentText(), U("中"));
     EXPECT_FALSE(window.isMinimized());
 }
 

@@ -1,6 +1,7 @@
 // Vocami run as real child processes: the first copy looks up its start word, a second start hands
 // its word to the first and ends at once.
 
+#include "ansistring.h"
 #include "dictionarysite.h"
 #include "handoff.h"
 #include "inifile.h"
@@ -15,11 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 class VocamiProcess : public testing::Test
 {
@@ -49,10 +45,10 @@ protected:
     void Start(QProcess& process, const QStringList& args)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(S("QT_QPA_PLATFORM"), S("offscreen"));
+        env.insert(U("QT_QPA_PLATFORM"), U("offscreen"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(S(TAVIO_VOCAMI), args);
+        process.start(U(TAVIO_VOCAMI), args);
     }
 
     // Under load the browser's start-up can hold the window's event loop past the hand-off's
@@ -76,13 +72,13 @@ protected:
 
 TEST_F(VocamiProcess, SecondStartHandsItsWordToTheRunningWindow)
 {
-    Start(first, { S("first") });
+    Start(first, { U("first") });
     ASSERT_TRUE(first.waitForStarted(10000));
     ASSERT_TRUE(RunEventsUntil([&] { return !DictionaryTargets(site).isEmpty(); }, 60000));
     EXPECT_EQ(DictionaryTargets(site).first(), QByteArray("/s?wd=first"));
 
     QProcess second;
-    Start(second, { S("中") });
+    Start(second, { U("中") });
     // The second copy runs no browser of its own: it hands off and ends.
     ASSERT_TRUE(RunEventsUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);

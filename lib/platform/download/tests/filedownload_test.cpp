@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "filedownload.h"
 #include "httpfixture.h"
 
@@ -14,11 +15,6 @@
 #include <functional>
 
 namespace {
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 QByteArray Pattern(qsizetype size)
 {
     QByteArray bytes(size, '\0');
@@ -74,7 +70,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listening());
-        folder = MakeTestFolder(S("download"));
+        folder = MakeTestFolder(U("download"));
     }
 
     Outcome Run(const QUrl& url, const QString& target, int timeoutMs = 2000, qint64 maxBytes = -1,
@@ -102,10 +98,10 @@ TEST_F(FileDownloadTest, Download_servedInPieces_writesExactBytesAndEndsWithFull
     route.body = Pattern(200 * 1024);
     route.pieces = 3;
     route.pieceDelayMs = 150; // the network layer reports progress at most every 100 ms
-    server.setRoute(S("/big.bin"), route);
-    const QString target = folder + S("/big.bin");
+    server.setRoute(U("/big.bin"), route);
+    const QString target = folder + U("/big.bin");
 
-    const Outcome outcome = Run(server.url(S("/big.bin")), target);
+    const Outcome outcome = Run(server.url(U("/big.bin")), target);
 
     EXPECT_EQ(outcome.completes, 1);
     EXPECT_TRUE(outcome.errors.isEmpty());
@@ -122,12 +118,12 @@ TEST_F(FileDownloadTest, Terminate_insideProgressHandler_abortsWithoutCompleteAn
     route.body = Pattern(64 * 1024);
     route.pieces = 8;
     route.pieceDelayMs = 30;
-    server.setRoute(S("/slow.bin"), route);
-    const QString target = folder + S("/slow.bin");
+    server.setRoute(U("/slow.bin"), route);
+    const QString target = folder + U("/slow.bin");
     WriteTestFile(target, "old contents");
     recorder.onProgress = [](TFileDownLoadThread* sender) { sender->Terminate(); };
 
-    const Outcome outcome = Run(server.url(S("/slow.bin")), target);
+    const Outcome outcome = Run(server.url(U("/slow.bin")), target);
 
     EXPECT_EQ(outcome.completes, 0);
     ASSERT_EQ(outcome.errors.size(), 1);
@@ -139,8 +135,8 @@ TEST_F(FileDownloadTest, Terminate_insideProgressHandler_abortsWithoutCompleteAn
 TEST_F(FileDownloadTest, Create_anyEventMissing_isSuspendedWhateverAsked)
 {
     Recorder r;
-    const QUrl url = server.url(S("/none"));
-    const QString target = folder + S("/x");
+    const QUrl url = server.url(U("/none"));
+    const QString target = folder + U("/x");
     EXPECT_TRUE(TFileDownLoadThread(false, url, target, {}, r.Complete(), r.Error()).Suspended());
     EXPECT_TRUE(TFileDownLoadThread(false, url, target, r.Progress(), {}, r.Error()).Suspended());
     EXPECT_TRUE(TFileDownLoadThread(false, url, target, r.Progress(), r.Complete(), {}).Suspended());
@@ -150,10 +146,10 @@ TEST_F(FileDownloadTest, Create_anyEventMissing_isSuspendedWhateverAsked)
 
 TEST_F(FileDownloadTest, Create_unsuspended_downloadsOnItsThreadAndReportsOnTheMainThread)
 {
-    server.setBody(S("/t.txt"), "threaded");
-    const QString target = folder + S("/t.txt");
+    server.setBody(U("/t.txt"), "threaded");
+    const QString target = folder + U("/t.txt");
     TFileDownLoadThread download(
-        false, server.url(S("/t.txt")), target, recorder.Progress(), recorder.Complete(), recorder.Error());
+        false, server.url(U("/t.txt")), target, recorder.Progress(), recorder.Complete(), recorder.Error());
     EXPECT_FALSE(download.Suspended());
     download.WaitFor();
 
@@ -182,17 +178,17 @@ TEST_F(FileDownloadTest, Destroy_whileDownloadingOnItsThread_abortsJoinsAndRunsN
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         recorder = {};
-        server.setRoute(S("/long"), c.route);
-        const QString target = folder + S("/long");
+        server.setRoute(U("/long"), c.route);
+        const QString target = folder + U("/long");
         bool timerRan = false;
         {
-            TFileDownLoadThread download(true, server.url(S("/long")), target, recorder.Progress(),
+            TFileDownLoadThread download(true, server.url(U("/long")), target, recorder.Progress(),
                 recorder.Complete(), recorder.Error());
             download.setReadTimeoutMs(10 * 60 * 1000); // only the abort can end it in time
             download.Resume();
             ASSERT_TRUE(RunEventsUntil([&] {
                 return c.blockedInAnEvent ? !recorder.outcome.progress.isEmpty()
-                                          : server.count(S("/long")) > 0;
+                                          : server.count(U("/long")) > 0;
             }));
             if (c.blockedInAnEvent)
                 QThread::msleep(1500); // the next piece's progress waits for this thread
@@ -213,20 +209,20 @@ TEST_F(FileDownloadTest, Terminate_whileNoDataComes_endsAtOnceWithAborted)
     HttpFixtureServer::Route route;
     route.body = Pattern(1000);
     route.stallAfter = 0;
-    server.setRoute(S("/silent"), route);
-    const QString target = folder + S("/silent");
+    server.setRoute(U("/silent"), route);
+    const QString target = folder + U("/silent");
     for (const bool ownThread : { false, true }) {
         SCOPED_TRACE(ownThread ? "on its own thread" : "on the main thread");
         recorder = {};
         server.clearRequests();
         WriteTestFile(target, "old contents");
-        TFileDownLoadThread download(true, server.url(S("/silent")), target, recorder.Progress(),
+        TFileDownLoadThread download(true, server.url(U("/silent")), target, recorder.Progress(),
             recorder.Complete(), recorder.Error());
         download.setReadTimeoutMs(10 * 60 * 1000);
         QTimer watch;
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (server.count(S("/silent")) > 0)
+            if (server.count(U("/silent")) > 0)
                 download.Terminate();
         });
         watch.start();
@@ -246,11 +242,11 @@ TEST_F(FileDownloadTest, Terminate_whileNoDataComes_endsAtOnceWithAborted)
 TEST_F(FileDownloadTest, Execute_programQuitsMeanwhile_endsAbortedAndKeepsTheOldFile)
 {
     const HttpFixtureServer::Route trickle = HttpFixtureServer::Trickle(100000, 10);
-    server.setRoute(S("/trickle"), trickle);
-    const QString target = folder + S("/trickle");
+    server.setRoute(U("/trickle"), trickle);
+    const QString target = folder + U("/trickle");
     WriteTestFile(target, "old contents");
     TFileDownLoadThread download(
-        true, server.url(S("/trickle")), target, recorder.Progress(), recorder.Complete(), recorder.Error());
+        true, server.url(U("/trickle")), target, recorder.Progress(), recorder.Complete(), recorder.Error());
     recorder.onProgress = [](TFileDownLoadThread*) { QCoreApplication::exit(0); };
     download.Execute();
     // The quit is for the program's own loop, which this test has none of.
@@ -264,8 +260,8 @@ TEST_F(FileDownloadTest, Execute_programQuitsMeanwhile_endsAbortedAndKeepsTheOld
 
 TEST_F(FileDownloadTest, Download_intoMissingFolder_reportsErrorAndContactsNothing)
 {
-    server.setBody(S("/a.txt"), "a");
-    const Outcome outcome = Run(server.url(S("/a.txt")), folder + S("/no such folder/a.txt"));
+    server.setBody(U("/a.txt"), "a");
+    const Outcome outcome = Run(server.url(U("/a.txt")), folder + U("/no such folder/a.txt"));
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_EQ(outcome.errors[0], DownloadCode::CannotWrite);
     EXPECT_EQ(outcome.completes, 0);
@@ -286,9 +282,9 @@ TEST_F(FileDownloadTest, Download_serverErrors_reportCodeAndWriteNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         recorder = {};
-        server.setBody(S(c.name), "error page", c.status);
-        const QString target = folder + S(c.name);
-        const Outcome outcome = Run(server.url(S(c.name)), target);
+        server.setBody(U(c.name), "error page", c.status);
+        const QString target = folder + U(c.name);
+        const Outcome outcome = Run(server.url(U(c.name)), target);
         ASSERT_EQ(outcome.errors.size(), 1);
         EXPECT_EQ(outcome.errors[0], c.code);
         EXPECT_EQ(outcome.completes, 0);
@@ -301,18 +297,18 @@ TEST_F(FileDownloadTest, Download_stalledServer_timesOut)
     HttpFixtureServer::Route route;
     route.body = Pattern(1000);
     route.stallAfter = 10;
-    server.setRoute(S("/stall"), route);
-    const Outcome outcome = Run(server.url(S("/stall")), folder + S("/stall"), 300);
+    server.setRoute(U("/stall"), route);
+    const Outcome outcome = Run(server.url(U("/stall")), folder + U("/stall"), 300);
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_EQ(outcome.errors[0], DownloadCode::TimedOut);
-    EXPECT_FALSE(QFile::exists(folder + S("/stall")));
+    EXPECT_FALSE(QFile::exists(folder + U("/stall")));
 }
 
 TEST_F(FileDownloadTest, Download_drippingHost_endsAtTheTotalTimeOutThoughDataKeepsComing)
 {
     // Six bytes, two a second: data comes well within the read time-out, so only the total
     // time-out can end the transfer before its last byte.
-    server.setRoute(S("/drip"), HttpFixtureServer::Trickle(6, 2));
+    server.setRoute(U("/drip"), HttpFixtureServer::Trickle(6, 2));
     struct Case
     {
         const char* name;
@@ -322,8 +318,8 @@ TEST_F(FileDownloadTest, Download_drippingHost_endsAtTheTotalTimeOutThoughDataKe
     for (const Case c : { Case { "bounded", 300, false }, Case { "unbounded", 0, true } }) {
         SCOPED_TRACE(c.name);
         recorder.outcome = {};
-        const QString target = folder + S("/drip-") + S(c.name);
-        const Outcome outcome = Run(server.url(S("/drip")), target, 60000, -1, c.totalTimeoutMs);
+        const QString target = folder + U("/drip-") + U(c.name);
+        const Outcome outcome = Run(server.url(U("/drip")), target, 60000, -1, c.totalTimeoutMs);
         EXPECT_EQ(outcome.completes, c.completes ? 1 : 0);
         EXPECT_EQ(outcome.errors, c.completes ? QList<qint32>() : QList<qint32> { DownloadCode::TimedOut });
         EXPECT_EQ(QFile::exists(target), c.completes);
@@ -338,9 +334,9 @@ TEST_F(FileDownloadTest, Download_beyondCap_isRefusedWithOrWithoutAnnouncedLengt
         HttpFixtureServer::Route route;
         route.body = Pattern(5000);
         route.sendContentLength = announced;
-        server.setRoute(S("/huge"), route);
-        const QString target = folder + S("/huge");
-        const Outcome outcome = Run(server.url(S("/huge")), target, 2000, 4096);
+        server.setRoute(U("/huge"), route);
+        const QString target = folder + U("/huge");
+        const Outcome outcome = Run(server.url(U("/huge")), target, 2000, 4096);
         ASSERT_EQ(outcome.errors.size(), 1);
         EXPECT_EQ(outcome.errors[0], DownloadCode::TooLarge);
         EXPECT_FALSE(QFile::exists(target));
@@ -354,9 +350,9 @@ TEST_F(FileDownloadTest, Download_withoutLength_reportsUnknownMaximumAsZero)
     route.sendContentLength = false;
     route.pieces = 3;
     route.pieceDelayMs = 150;
-    server.setRoute(S("/open"), route);
-    const QString target = folder + S("/open");
-    const Outcome outcome = Run(server.url(S("/open")), target);
+    server.setRoute(U("/open"), route);
+    const QString target = folder + U("/open");
+    const Outcome outcome = Run(server.url(U("/open")), target);
     EXPECT_EQ(outcome.completes, 1);
     ASSERT_FALSE(outcome.progress.isEmpty());
     EXPECT_EQ(outcome.progress.first().second, 0);
@@ -367,11 +363,11 @@ TEST_F(FileDownloadTest, Download_redirect_isFollowed)
 {
     HttpFixtureServer::Route redirect;
     redirect.status = 302;
-    redirect.extraHeaders = "Location: " + server.url(S("/real")).toEncoded() + "\r\n";
-    server.setRoute(S("/moved"), redirect);
-    server.setBody(S("/real"), "real body");
-    const QString target = folder + S("/moved");
-    const Outcome outcome = Run(server.url(S("/moved")), target);
+    redirect.extraHeaders = "Location: " + server.url(U("/real")).toEncoded() + "\r\n";
+    server.setRoute(U("/moved"), redirect);
+    server.setBody(U("/real"), "real body");
+    const QString target = folder + U("/moved");
+    const Outcome outcome = Run(server.url(U("/moved")), target);
     EXPECT_EQ(outcome.completes, 1);
     EXPECT_EQ(ReadTestFile(target), QByteArray("real body"));
 }
@@ -382,9 +378,9 @@ TEST_F(FileDownloadTest, Download_addressesOtherThanWeb_areRefusedUnread)
     for (const char* address : addresses) {
         SCOPED_TRACE(address);
         recorder = {};
-        const QString target = folder + S("/other");
+        const QString target = folder + U("/other");
         TFileDownLoadThread download(
-            true, S(address), target, recorder.Progress(), recorder.Complete(), recorder.Error());
+            true, U(address), target, recorder.Progress(), recorder.Complete(), recorder.Error());
         download.Execute();
         ASSERT_EQ(recorder.outcome.errors.size(), 1);
         EXPECT_EQ(recorder.outcome.errors[0], DownloadCode::InvalidUrl);
@@ -399,7 +395,7 @@ TEST_F(FileDownloadTest, Download_nobodyListening_cannotConnect)
     const quint16 port = probe.serverPort();
     probe.close();
     const Outcome outcome
-        = Run(QUrl(S("http://127.0.0.1:") + QString::number(port) + S("/x")), folder + S("/refused"));
+        = Run(QUrl(U("http://127.0.0.1:") + QString::number(port) + U("/x")), folder + U("/refused"));
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_EQ(outcome.errors[0], DownloadCode::CannotConnect);
 }
@@ -408,7 +404,7 @@ TEST_F(FileDownloadTest, Failures_sayWhatFailedAndKeepTheOldFile)
 {
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const QByteArray closedPort = S("http://127.0.0.1:").toLatin1() + QByteArray::number(probe.serverPort());
+    const QByteArray closedPort = U("http://127.0.0.1:").toLatin1() + QByteArray::number(probe.serverPort());
     probe.close();
     const struct
     {
@@ -425,7 +421,7 @@ TEST_F(FileDownloadTest, Failures_sayWhatFailedAndKeepTheOldFile)
                 r.extraHeaders = "Content-Length: 9000\r\n";
                 return r;
             },
-            DownloadCode::Failed, S("下载中途被切断：收到 300 字节，应有 9000 字节") },
+            DownloadCode::Failed, U("下载中途被切断：收到 300 字节，应有 9000 字节") },
         { "refused",
             [closedPort] {
                 HttpFixtureServer::Route r;
@@ -433,14 +429,14 @@ TEST_F(FileDownloadTest, Failures_sayWhatFailedAndKeepTheOldFile)
                 r.extraHeaders = "Location: " + closedPort + "/file\r\n";
                 return r;
             },
-            DownloadCode::CannotConnect, S("服务器 127.0.0.1 拒绝连接") },
+            DownloadCode::CannotConnect, U("服务器 127.0.0.1 拒绝连接") },
         { "closed without an answer",
             [] {
                 HttpFixtureServer::Route r;
                 r.drop = true;
                 return r;
             },
-            DownloadCode::CannotConnect, S("服务器 127.0.0.1 没有回答就断开了连接") },
+            DownloadCode::CannotConnect, U("服务器 127.0.0.1 没有回答就断开了连接") },
         { "no answer",
             [] {
                 HttpFixtureServer::Route r;
@@ -448,22 +444,22 @@ TEST_F(FileDownloadTest, Failures_sayWhatFailedAndKeepTheOldFile)
                 r.stallAfter = 0;
                 return r;
             },
-            DownloadCode::TimedOut, S("服务器 127.0.0.1 在1秒内没有回应") },
+            DownloadCode::TimedOut, U("服务器 127.0.0.1 在1秒内没有回应") },
         { "missing",
             [] {
                 HttpFixtureServer::Route r;
                 r.status = 404;
                 return r;
             },
-            DownloadCode::Failed, S("服务器回答错误 404") },
+            DownloadCode::Failed, U("服务器回答错误 404") },
     };
-    const QString target = folder + S("/kept");
+    const QString target = folder + U("/kept");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         recorder = {};
         WriteTestFile(target, "old");
-        server.setRoute(S("/file"), c.answer());
-        const Outcome outcome = Run(server.url(S("/file")), target, 600);
+        server.setRoute(U("/file"), c.answer());
+        const Outcome outcome = Run(server.url(U("/file")), target, 600);
         EXPECT_EQ(outcome.errors, QList<qint32> { c.code });
         EXPECT_EQ(outcome.errorTexts, QStringList { c.text });
         EXPECT_EQ(outcome.completes, 0);

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "updatecheck.h"
 
 #include "filedownload.h"
@@ -19,17 +20,12 @@
 #include <functional>
 
 namespace {
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 const char kVersionPath[] = "/vq/files/Tavio/i_version.txt";
 const char kSignaturePath[] = "/vq/files/Tavio/i_version.txt.sig";
 
 QString ExePath(const char* name)
 {
-    return S("/vq/files/Tavio/update/") + S(name) + S(".exe");
+    return U("/vq/files/Tavio/update/") + U(name) + U(".exe");
 }
 
 // What the window around the check was asked to do.
@@ -75,7 +71,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listening());
-        app = MakeTestFolder(S("updateapp")) + u'/';
+        app = MakeTestFolder(U("updateapp")) + u'/';
         SetAppFolder(app);
         SetMakerWebHost(server.baseAddress());
         SetUpdateLoopbackHttpAllowed(true);
@@ -98,8 +94,8 @@ protected:
     // Serves the version file and a signature of exactly these bytes.
     void Publish(const QByteArray& versionFile)
     {
-        server.setBody(S(kVersionPath), versionFile);
-        server.setBody(S(kSignaturePath), key.sign(versionFile).toBase64());
+        server.setBody(U(kVersionPath), versionFile);
+        server.setBody(U(kSignaturePath), key.sign(versionFile).toBase64());
     }
 
     QByteArray SectionFor(const char* name, const char* version, const QByteArray& program)
@@ -116,13 +112,13 @@ protected:
             + SectionFor("Pembry", "1.5", "shell program");
     }
 
-    void PlaceUpdater() { WriteTestFile(app + S("Renvo"), "#!/bin/sh\n"); }
+    void PlaceUpdater() { WriteTestFile(app + U("Renvo"), "#!/bin/sh\n"); }
 
     QStringList ExecutableRequests() const
     {
         QStringList paths;
         for (const QString& path : server.requests()) {
-            if (path.startsWith(S("/vq/files/Tavio/update/")))
+            if (path.startsWith(U("/vq/files/Tavio/update/")))
                 paths << path;
         }
         return paths;
@@ -139,9 +135,9 @@ TEST_F(UpdateCheckTest, ManualCheck_nothingNewer_saysSoAndRemovesTheFile)
 {
     Publish("[Tavio]\r\nver=2.8\r\n");
     check.ADownVersionUpdate();
-    EXPECT_EQ(log.messages, QStringList { S("目前版本已经是最新的，暂时不需要升级。") });
-    EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
-    EXPECT_FALSE(QFile::exists(app + S("i_version.txt.sig")));
+    EXPECT_EQ(log.messages, QStringList { U("目前版本已经是最新的，暂时不需要升级。") });
+    EXPECT_FALSE(QFile::exists(app + U("i_version.txt")));
+    EXPECT_FALSE(QFile::exists(app + U("i_version.txt.sig")));
     EXPECT_EQ(log.busyRuns, 1);
 }
 
@@ -155,7 +151,7 @@ TEST_F(UpdateCheckTest, AutomaticCheck_nothingNewer_staysSilentThenManualReports
     EXPECT_TRUE(check.ReportFlag());
 
     check.ADownVersionUpdate();
-    EXPECT_EQ(log.messages, QStringList { S("目前版本已经是最新的，暂时不需要升级。") });
+    EXPECT_EQ(log.messages, QStringList { U("目前版本已经是最新的，暂时不需要升级。") });
 }
 
 TEST_F(UpdateCheckTest, AutomaticCheck_inactiveWindowOrSettingOff_contactsNothing)
@@ -189,12 +185,12 @@ TEST_F(UpdateCheckTest, CheckFails_manualReportsAutomaticStaysSilent)
 {
     // No route: 404 for the version file.
     check.ADownVersionUpdate();
-    EXPECT_EQ(log.messages, QStringList { S("检查更新失败。 ") });
+    EXPECT_EQ(log.messages, QStringList { U("检查更新失败。 ") });
 
     log.messages.clear();
     TavioSet.autoCheckUpdate = true;
     check.ADownVersionUpdate(); // asked for by the user: said even with automatic checks on
-    EXPECT_EQ(log.messages, QStringList { S("检查更新失败。 ") });
+    EXPECT_EQ(log.messages, QStringList { U("检查更新失败。 ") });
 
     log.messages.clear();
     check.TimerTick();
@@ -203,27 +199,27 @@ TEST_F(UpdateCheckTest, CheckFails_manualReportsAutomaticStaysSilent)
 
 TEST_F(UpdateCheckTest, MissingSignature_offersNothing)
 {
-    server.setBody(S(kVersionPath), TwoUpdates());
+    server.setBody(U(kVersionPath), TwoUpdates());
     log.answers = { true };
     check.ADownVersionUpdate();
-    EXPECT_EQ(log.messages, QStringList { S("检查更新失败。 ") });
+    EXPECT_EQ(log.messages, QStringList { U("检查更新失败。 ") });
     EXPECT_TRUE(log.questions.isEmpty());
-    EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
+    EXPECT_FALSE(QFile::exists(app + U("i_version.txt")));
 }
 
 TEST_F(UpdateCheckTest, ForgedSignature_offersNothingAndDownloadsNothing)
 {
     const QByteArray file = TwoUpdates();
     const TestSigningKey stranger;
-    server.setBody(S(kVersionPath), file);
-    server.setBody(S(kSignaturePath), stranger.sign(file));
+    server.setBody(U(kVersionPath), file);
+    server.setBody(U(kSignaturePath), stranger.sign(file));
     log.answers = { true };
     check.ADownVersionUpdate();
-    EXPECT_EQ(log.messages, QStringList { S("检查更新失败：升级信息的签名无效。") });
+    EXPECT_EQ(log.messages, QStringList { U("检查更新失败：升级信息的签名无效。") });
     EXPECT_TRUE(log.questions.isEmpty());
     EXPECT_TRUE(ExecutableRequests().isEmpty());
-    EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
-    EXPECT_FALSE(QFile::exists(app + S("i_version.txt.sig")));
+    EXPECT_FALSE(QFile::exists(app + U("i_version.txt")));
+    EXPECT_FALSE(QFile::exists(app + U("i_version.txt.sig")));
     EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
     EXPECT_FALSE(QFile::exists(PendingSignatureFile(app)));
 }
@@ -238,23 +234,23 @@ TEST_F(UpdateCheckTest, TwoUpdates_accepted_downloadInTurnAndStartUpdaterOnce)
 
     ASSERT_EQ(log.questions.size(), 1);
     EXPECT_EQ(log.questions[0],
-        S("已经有更新如下,需要现在下载吗？\r\n\r\n可升级的软件:[Tavio]，更新时间:2024-05-06\r\n\r\n"
+        U("已经有更新如下,需要现在下载吗？\r\n\r\n可升级的软件:[Tavio]，更新时间:2024-05-06\r\n\r\n"
           "可升级的软件:[Pembry]，更新时间:2024-05-06\r\n\r\n"));
     EXPECT_EQ(ExecutableRequests(), (QStringList { ExePath("Tavio"), ExePath("Pembry") }));
-    EXPECT_EQ(ReadTestFile(app + S("Tavio.ex_")), QByteArray("reader program"));
-    EXPECT_EQ(ReadTestFile(app + S("Pembry.ex_")), QByteArray("shell program"));
+    EXPECT_EQ(ReadTestFile(app + U("Tavio.ex_")), QByteArray("reader program"));
+    EXPECT_EQ(ReadTestFile(app + U("Pembry.ex_")), QByteArray("shell program"));
     ASSERT_EQ(log.starts.size(), 1);
-    EXPECT_EQ(log.starts[0].first, app + S("Renvo"));
-    EXPECT_EQ(log.starts[0].second, (QStringList { S("Tavio,Pembry"), S("2.81,1.5") }));
-    EXPECT_EQ(log.messages, QStringList { S("下载完成。如果升级的软件正在使用，将暂时关闭后重新打开。 ") });
+    EXPECT_EQ(log.starts[0].first, app + U("Renvo"));
+    EXPECT_EQ(log.starts[0].second, (QStringList { U("Tavio,Pembry"), U("2.81,1.5") }));
+    EXPECT_EQ(log.messages, QStringList { U("下载完成。如果升级的软件正在使用，将暂时关闭后重新打开。 ") });
     ASSERT_FALSE(log.progress.isEmpty());
-    EXPECT_TRUE(log.progress.first().startsWith(S("正在下载新版本 Tavio，稍候... \r\n\r\n共")));
-    EXPECT_TRUE(log.progress.contains(S("正在下载新版本 Pembry，稍候... \r\n\r\n共13字节,已经下载13字节")));
+    EXPECT_TRUE(log.progress.first().startsWith(U("正在下载新版本 Tavio，稍候... \r\n\r\n共")));
+    EXPECT_TRUE(log.progress.contains(U("正在下载新版本 Pembry，稍候... \r\n\r\n共13字节,已经下载13字节")));
     EXPECT_GE(log.progressCloses, 1);
     // The signed file goes to the updater; the downloaded copy is gone.
     EXPECT_EQ(ReadTestFile(PendingVersionFile(app)), file);
     EXPECT_TRUE(VerifyUpdateSignature(file, ReadTestFile(PendingSignatureFile(app)), key.publicKey));
-    EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
+    EXPECT_FALSE(QFile::exists(app + U("i_version.txt")));
 }
 
 TEST_F(UpdateCheckTest, SecondAcceptedUpdate_startsAgainFromTheFirstEntry)
@@ -279,7 +275,7 @@ TEST_F(UpdateCheckTest, Declined_downloadsNothing)
     EXPECT_EQ(log.questions.size(), 1);
     EXPECT_TRUE(ExecutableRequests().isEmpty());
     EXPECT_TRUE(log.starts.isEmpty());
-    EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
+    EXPECT_FALSE(QFile::exists(app + U("i_version.txt")));
 }
 
 TEST_F(UpdateCheckTest, SecondDownloadFails_stopsSayingWhyAndKeepsTheFirst)
@@ -289,9 +285,9 @@ TEST_F(UpdateCheckTest, SecondDownloadFails_stopsSayingWhyAndKeepsTheFirst)
     server.removeRoute(ExePath("Pembry"));
     log.answers = { true };
     check.ADownVersionUpdate();
-    EXPECT_EQ(log.messages, QStringList { S("下载更新失败。 服务器回答错误 404") });
-    EXPECT_TRUE(QFile::exists(app + S("Tavio.ex_")));
-    EXPECT_FALSE(QFile::exists(app + S("Pembry.ex_")));
+    EXPECT_EQ(log.messages, QStringList { U("下载更新失败。 服务器回答错误 404") });
+    EXPECT_TRUE(QFile::exists(app + U("Tavio.ex_")));
+    EXPECT_FALSE(QFile::exists(app + U("Pembry.ex_")));
     EXPECT_TRUE(log.starts.isEmpty());
     EXPECT_GE(log.progressCloses, 1);
     // No updater comes for the version file kept for it.
@@ -307,8 +303,8 @@ TEST_F(UpdateCheckTest, DownloadWithWrongHash_isRemovedAndStopsTheChain)
     log.answers = { true };
     check.ADownVersionUpdate();
     // Said as the updater says it.
-    EXPECT_EQ(log.messages, QStringList { S("下载的文件校验失败，没有安装：") + app + S("Tavio.ex_") });
-    EXPECT_FALSE(QFile::exists(app + S("Tavio.ex_")));
+    EXPECT_EQ(log.messages, QStringList { U("下载的文件校验失败，没有安装：") + app + U("Tavio.ex_") });
+    EXPECT_FALSE(QFile::exists(app + U("Tavio.ex_")));
     EXPECT_EQ(ExecutableRequests(), QStringList { ExePath("Tavio") });
     EXPECT_TRUE(log.starts.isEmpty());
     EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
@@ -322,8 +318,8 @@ TEST_F(UpdateCheckTest, UpdaterMissing_saysSoAfterTheDownloads)
     check.ADownVersionUpdate();
     EXPECT_EQ(log.messages,
         (QStringList {
-            S("下载完成。如果升级的软件正在使用，将暂时关闭后重新打开。 "), S("renvo.exe丢失,升级失败。") }));
-    EXPECT_TRUE(QFile::exists(app + S("Tavio.ex_")));
+            U("下载完成。如果升级的软件正在使用，将暂时关闭后重新打开。 "), U("renvo.exe丢失,升级失败。") }));
+    EXPECT_TRUE(QFile::exists(app + U("Tavio.ex_")));
     EXPECT_TRUE(log.starts.isEmpty());
     EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
 }
@@ -344,15 +340,15 @@ TEST_F(UpdateCheckTest, DrippingHost_theCheckEndsAtItsTimeLimit)
         check.setUi(log.Ui());
         server.clearRequests();
         Publish(TwoUpdates());
-        server.setRoute(S(c.versionFileDrips ? kVersionPath : kSignaturePath), drip);
+        server.setRoute(U(c.versionFileDrips ? kVersionPath : kSignaturePath), drip);
         check.setCheckTimeoutMs(300);
         check.ADownVersionUpdate();
-        EXPECT_EQ(log.messages, QStringList { S("检查更新失败。 ") });
+        EXPECT_EQ(log.messages, QStringList { U("检查更新失败。 ") });
         EXPECT_TRUE(log.questions.isEmpty());
         EXPECT_EQ(server.requests().size(), c.versionFileDrips ? 1 : 2);
         EXPECT_FALSE(check.Running());
-        EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
-        EXPECT_FALSE(QFile::exists(app + S("i_version.txt.sig")));
+        EXPECT_FALSE(QFile::exists(app + U("i_version.txt")));
+        EXPECT_FALSE(QFile::exists(app + U("i_version.txt.sig")));
     }
 }
 
@@ -364,9 +360,9 @@ TEST_F(UpdateCheckTest, DrippingExecutable_endsAtItsTimeLimitAndLeavesNothingFor
     check.setExecutableTimeoutMs(300);
     log.answers = { true };
     check.ADownVersionUpdate();
-    EXPECT_EQ(log.messages, QStringList { S("下载更新失败。 下载没有在1秒内完成") });
+    EXPECT_EQ(log.messages, QStringList { U("下载更新失败。 下载没有在1秒内完成") });
     EXPECT_EQ(ExecutableRequests(), QStringList { ExePath("Tavio") });
-    EXPECT_FALSE(QFile::exists(app + S("Tavio.ex_")));
+    EXPECT_FALSE(QFile::exists(app + U("Tavio.ex_")));
     EXPECT_FALSE(QFile::exists(PendingVersionFile(app)));
     EXPECT_FALSE(QFile::exists(PendingSignatureFile(app)));
     EXPECT_TRUE(log.starts.isEmpty());
@@ -415,14 +411,14 @@ TEST_F(UpdateCheckTest, Stop_endsTheCheckOrTheChainAtOnceAndAsksAndShowsNothing)
         going.setUi(ui);
         server.clearRequests();
         Publish(TwoUpdates());
-        server.setRoute(c.duringTheCheck ? S(kVersionPath) : ExePath("Tavio"), drip);
+        server.setRoute(c.duringTheCheck ? U(kVersionPath) : ExePath("Tavio"), drip);
         going.ADownVersionUpdate();
         EXPECT_TRUE(log.messages.isEmpty());
         EXPECT_TRUE(log.starts.isEmpty());
         EXPECT_EQ(server.requests().size(), requestsBeforeTheStop);
         EXPECT_FALSE(going.Running());
-        for (const QString& left : QStringList { app + S("i_version.txt"), app + S("i_version.txt.sig"),
-                 app + S("Tavio.ex_"), PendingVersionFile(app), PendingSignatureFile(app) })
+        for (const QString& left : QStringList { app + U("i_version.txt"), app + U("i_version.txt.sig"),
+                 app + U("Tavio.ex_"), PendingVersionFile(app), PendingSignatureFile(app) })
             EXPECT_FALSE(QFile::exists(left)) << left.toStdString();
         // Nothing runs after the program was told to go.
         server.clearRequests();
@@ -451,11 +447,11 @@ TEST_F(UpdateCheckTest, NotDirect_sendsTheUserToTheSoftwarePage)
         EXPECT_TRUE(log.questions.isEmpty());
         EXPECT_EQ(log.messages,
             QStringList {
-                S("已经有更新如下\r\n\r\n可升级的软件:[Tavio]，更新时间:1900-01-01\r\nfaster\r\n\r\n\r\n"
+                U("已经有更新如下\r\n\r\n可升级的软件:[Tavio]，更新时间:1900-01-01\r\nfaster\r\n\r\n\r\n"
                   "请到网站下载。") });
-        EXPECT_EQ(log.urls, QList<QUrl> { server.url(S("/vq/software/software.asp")) });
+        EXPECT_EQ(log.urls, QList<QUrl> { server.url(U("/vq/software/software.asp")) });
         EXPECT_TRUE(ExecutableRequests().isEmpty());
-        EXPECT_FALSE(QFile::exists(app + S("i_version.txt")));
+        EXPECT_FALSE(QFile::exists(app + U("i_version.txt")));
     }
 }
 
@@ -463,23 +459,23 @@ TEST_F(UpdateCheckTest, BadVersionNumber_stopsWithMessageAndKeepsTheFile)
 {
     Publish("[Tavio]\r\nver=2.8a\r\n");
     check.ADownVersionUpdate();
-    EXPECT_EQ(log.messages, QStringList { S("\"2.8a\" 不是有效的版本号。") });
-    EXPECT_TRUE(QFile::exists(app + S("i_version.txt")));
+    EXPECT_EQ(log.messages, QStringList { U("\"2.8a\" 不是有效的版本号。") });
+    EXPECT_TRUE(QFile::exists(app + U("i_version.txt")));
 }
 
 TEST_F(UpdateCheckTest, NoHostOrNoKey_contactsNothingAndSaysWhy)
 {
     SetMakerWebHost({});
     check.ADownVersionUpdate();
-    SetMakerWebHost(S("http://www.example.com"));
+    SetMakerWebHost(U("http://www.example.com"));
     check.ADownVersionUpdate();
     SetMakerWebHost(server.baseAddress());
     SetUpdatePublicKey({});
     check.ADownVersionUpdate();
     EXPECT_EQ(log.messages,
-        (QStringList { S("没有设置网站地址，无法检查更新。"),
-            S("升级只能通过 https 网站地址进行，无法检查更新。"),
-            S("没有设置升级签名公钥，无法检查更新。") }));
+        (QStringList { U("没有设置网站地址，无法检查更新。"),
+            U("升级只能通过 https 网站地址进行，无法检查更新。"),
+            U("没有设置升级签名公钥，无法检查更新。") }));
     EXPECT_TRUE(server.requests().isEmpty());
 
     log.messages.clear();
@@ -510,7 +506,7 @@ TEST_F(UpdateCheckTest, FailedExecutable_theMessageSaysWhatFailed)
                 r.extraHeaders = "Content-Length: 5000\r\n";
                 return r;
             },
-            S("下载更新失败。 下载中途被切断：收到 100 字节，应有 5000 字节") },
+            U("下载更新失败。 下载中途被切断：收到 100 字节，应有 5000 字节") },
         { "refused",
             [closedPort] {
                 HttpFixtureServer::Route r;
@@ -518,14 +514,14 @@ TEST_F(UpdateCheckTest, FailedExecutable_theMessageSaysWhatFailed)
                 r.extraHeaders = "Location: " + closedPort + "/Tavio.exe\r\n";
                 return r;
             },
-            S("下载更新失败。 服务器 127.0.0.1 拒绝连接") },
+            U("下载更新失败。 服务器 127.0.0.1 拒绝连接") },
         { "closed without an answer",
             [] {
                 HttpFixtureServer::Route r;
                 r.drop = true;
                 return r;
             },
-            S("下载更新失败。 服务器 127.0.0.1 没有回答就断开了连接") },
+            U("下载更新失败。 服务器 127.0.0.1 没有回答就断开了连接") },
         { "no answer",
             [] {
                 HttpFixtureServer::Route r;
@@ -533,7 +529,7 @@ TEST_F(UpdateCheckTest, FailedExecutable_theMessageSaysWhatFailed)
                 r.stallAfter = 0;
                 return r;
             },
-            S("下载更新失败。 服务器 127.0.0.1 在1秒内没有回应") },
+            U("下载更新失败。 服务器 127.0.0.1 在1秒内没有回应") },
     };
     check.setReadTimeoutMs(800);
     PlaceUpdater();
@@ -545,7 +541,7 @@ TEST_F(UpdateCheckTest, FailedExecutable_theMessageSaysWhatFailed)
         log.answers = { true };
         check.ADownVersionUpdate();
         EXPECT_EQ(log.messages, QStringList { c.message });
-        EXPECT_FALSE(QFile::exists(app + S("Tavio.ex_")));
+        EXPECT_FALSE(QFile::exists(app + U("Tavio.ex_")));
         EXPECT_TRUE(log.starts.isEmpty());
     }
 }

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "signingkeys.h"
 #include "updatesigning.h"
 
@@ -6,11 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 TEST(UpdateSignature, Verify_signatureInEveryFileForm_holds)
 {
     const TestSigningKey key;
@@ -85,11 +81,11 @@ TEST(UpdateBaseUrl, Hosts_onlyHttpsOrSwitchedOnLoopbackHttp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.host) + (c.loopbackSwitch ? " (switch on)" : ""));
-        SetMakerWebHost(S(c.host));
+        SetMakerWebHost(U(c.host));
         SetUpdateLoopbackHttpAllowed(c.loopbackSwitch);
         QString reason;
         const QUrl url = UpdateBaseUrl(&reason);
-        EXPECT_EQ(url.toString(), S(c.expected));
+        EXPECT_EQ(url.toString(), U(c.expected));
         EXPECT_EQ(reason.isEmpty(), !url.isEmpty());
     }
     SetMakerWebHost({});
@@ -98,7 +94,7 @@ TEST(UpdateBaseUrl, Hosts_onlyHttpsOrSwitchedOnLoopbackHttp)
         UpdateBaseUrl(&reason);
         return reason;
     })(),
-        S("没有设置网站地址，无法检查更新。"));
+        U("没有设置网站地址，无法检查更新。"));
     SetUpdateLoopbackHttpAllowed(false);
 }
 } // namespace

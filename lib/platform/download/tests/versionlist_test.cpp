@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "versionlist.h"
 
 #include "inifile.h"
@@ -12,15 +13,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 class VersionListTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { app = MakeTestFolder(S("versions")) + u'/'; }
+    void SetUp() override { app = MakeTestFolder(U("versions")) + u'/'; }
 
     void Installed(const char* name, const char* version)
     {
@@ -49,7 +45,7 @@ TEST_F(VersionListTest, Compare_publishedAgainstInstalled)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.installed ? c.installed : "(built in)") + " vs " + c.published);
-        QDir(app + S("Ver")).removeRecursively();
+        QDir(app + U("Ver")).removeRecursively();
         if (c.installed)
             Installed("Tavio", c.installed);
         const TVersionList list
@@ -97,7 +93,7 @@ TEST_F(VersionListTest, NotADecimalNumber_stopsTheComparison)
     Installed("Pembry", "1.0");
     const TVersionList list = ParseVersionFile("[Tavio]\r\nver=2,81\r\n[Pembry]\r\nver=2\r\n", app);
     EXPECT_FALSE(list.Valid);
-    EXPECT_EQ(list.Error, S("2,81"));
+    EXPECT_EQ(list.Error, U("2,81"));
     EXPECT_TRUE(list.Updates.isEmpty());
 
     Installed("Pembry", "one");

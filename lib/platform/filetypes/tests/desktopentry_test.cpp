@@ -1,15 +1,9 @@
+#include "ansistring.h"
 #include "desktopentry.h"
 
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 TEST(DesktopExecArgument, QuotesAndEscapesWhatTheExecRulesReserve)
 {
@@ -30,44 +24,44 @@ TEST(DesktopExecArgument, QuotesAndEscapesWhatTheExecRulesReserve)
         { "", "\"\"" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DesktopExecArgument(S(c.in)), S(c.out)) << c.in;
+        EXPECT_EQ(DesktopExecArgument(U(c.in)), U(c.out)) << c.in;
 }
 
 TEST(DesktopStringValue, EscapesBackslashesAndALeadingBlank)
 {
-    EXPECT_EQ(DesktopStringValue(S("\"/a\\\\b\" %f")), S("\"/a\\\\\\\\b\" %f"));
-    EXPECT_EQ(DesktopStringValue(S(" x\ty")), S("\\sx\\ty"));
+    EXPECT_EQ(DesktopStringValue(U("\"/a\\\\b\" %f")), U("\"/a\\\\\\\\b\" %f"));
+    EXPECT_EQ(DesktopStringValue(U(" x\ty")), U("\\sx\\ty"));
 }
 
 TEST(MimeAppsList, EditsOneKeyAndKeepsTheRest)
 {
-    const QString file = MakeTestFolder(S("mimeapps")) + S("/mimeapps.list");
+    const QString file = MakeTestFolder(U("mimeapps")) + U("/mimeapps.list");
     WriteTestFile(file,
         "# mine\n[Default Applications]\ntext/html=firefox.desktop;\n\n[Added Associations]\n"
         "text/plain=gedit.desktop;\n");
-    ASSERT_TRUE(AddMimeAppsEntry(file, S("Added Associations"), S("text/plain"), S("tavio-verb-1.desktop")));
-    ASSERT_TRUE(AddMimeAppsEntry(file, S("Added Associations"), S("text/plain"), S("tavio-verb-1.desktop")));
-    ASSERT_TRUE(SetMimeAppsDefault(file, S("application/x-tavio-book"), S("tavio-open.desktop")));
-    EXPECT_EQ(MimeAppsEntries(file, S("Added Associations"), S("text/plain")),
-        (QStringList { S("gedit.desktop"), S("tavio-verb-1.desktop") }));
-    EXPECT_EQ(MimeAppsEntries(file, S("Default Applications"), S("application/x-tavio-book")),
-        QStringList { S("tavio-open.desktop") });
-    EXPECT_EQ(MimeAppsEntries(file, S("Default Applications"), S("text/html")),
-        QStringList { S("firefox.desktop") });
+    ASSERT_TRUE(AddMimeAppsEntry(file, U("Added Associations"), U("text/plain"), U("tavio-verb-1.desktop")));
+    ASSERT_TRUE(AddMimeAppsEntry(file, U("Added Associations"), U("text/plain"), U("tavio-verb-1.desktop")));
+    ASSERT_TRUE(SetMimeAppsDefault(file, U("application/x-tavio-book"), U("tavio-open.desktop")));
+    EXPECT_EQ(MimeAppsEntries(file, U("Added Associations"), U("text/plain")),
+        (QStringList { U("gedit.desktop"), U("tavio-verb-1.desktop") }));
+    EXPECT_EQ(MimeAppsEntries(file, U("Default Applications"), U("application/x-tavio-book")),
+        QStringList { U("tavio-open.desktop") });
+    EXPECT_EQ(MimeAppsEntries(file, U("Default Applications"), U("text/html")),
+        QStringList { U("firefox.desktop") });
 
-    ASSERT_TRUE(RemoveMimeAppsEntry(file, S("Added Associations"), S("text/plain"), S("gedit.desktop")));
+    ASSERT_TRUE(RemoveMimeAppsEntry(file, U("Added Associations"), U("text/plain"), U("gedit.desktop")));
     ASSERT_TRUE(
-        RemoveMimeAppsEntry(file, S("Added Associations"), S("text/plain"), S("tavio-verb-1.desktop")));
-    EXPECT_TRUE(MimeAppsEntries(file, S("Added Associations"), S("text/plain")).isEmpty());
+        RemoveMimeAppsEntry(file, U("Added Associations"), U("text/plain"), U("tavio-verb-1.desktop")));
+    EXPECT_TRUE(MimeAppsEntries(file, U("Added Associations"), U("text/plain")).isEmpty());
     const QString text = QString::fromUtf8(ReadTestFile(file));
-    EXPECT_TRUE(text.startsWith(S("# mine\n")));
-    EXPECT_FALSE(text.contains(S("text/plain")));
+    EXPECT_TRUE(text.startsWith(U("# mine\n")));
+    EXPECT_FALSE(text.contains(U("text/plain")));
 }
 
 TEST(MimeAppsList, MissingFileGetsTheGroup)
 {
-    const QString file = MakeTestFolder(S("mimeapps-new")) + S("/cfg/mimeapps.list");
-    ASSERT_TRUE(SetMimeAppsDefault(file, S("application/x-tavio-book"), S("tavio-open.desktop")));
+    const QString file = MakeTestFolder(U("mimeapps-new")) + U("/cfg/mimeapps.list");
+    ASSERT_TRUE(SetMimeAppsDefault(file, U("application/x-tavio-book"), U("tavio-open.desktop")));
     EXPECT_EQ(QString::fromUtf8(ReadTestFile(file)),
-        S("[Default Applications]\napplication/x-tavio-book=tavio-open.desktop;\n"));
+        U("[Default Applications]\napplication/x-tavio-book=tavio-open.desktop;\n"));
 }

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "handoff.h"
 #include "peerprocess.h"
 #include "programtable.h"
@@ -18,14 +19,9 @@
 #include <unistd.h>
 
 namespace {
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 QStringList InstanceArgs(int k, int code, const QByteArray& text)
 {
-    return { S("instance"), QString::number(k), QString::number(code), Hex(text) };
+    return { U("instance"), QString::number(k), QString::number(code), Hex(text) };
 }
 
 // A server in this process that records what it was told.
@@ -92,37 +88,37 @@ TEST(HandOff, Folder_isAPrivateFolderUnderTheRuntimeDir)
 {
     const QString folder = HandOffFolder();
     ASSERT_FALSE(folder.isEmpty());
-    EXPECT_EQ(folder, qEnvironmentVariable("XDG_RUNTIME_DIR") + S("/tavio"));
+    EXPECT_EQ(folder, qEnvironmentVariable("XDG_RUNTIME_DIR") + U("/tavio"));
     EXPECT_EQ(ModeOf(folder), mode_t(0700));
-    EXPECT_EQ(HandOffEndpoint(kProgramShell), folder + S("/Pembry"));
+    EXPECT_EQ(HandOffEndpoint(kProgramShell), folder + U("/Pembry"));
     EXPECT_TRUE(HandOffEndpoint(8).isEmpty());
-    EXPECT_TRUE(HandOffEndpoint(S("../x")).isEmpty());
+    EXPECT_TRUE(HandOffEndpoint(U("../x")).isEmpty());
 }
 
 TEST(HandOff, Folder_opensToOthersIsClosedAndForeignRuntimeDirIsSkipped)
 {
-    const QString runtime = MakeTestFolder(S("runtime-open"));
+    const QString runtime = MakeTestFolder(U("runtime-open"));
     ScopedEnv env("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     // The fallback lives in the temporary folder: keep it inside the test's home too.
-    ScopedEnv temp("TMPDIR", QFile::encodeName(MakeTestFolder(S("tmp"))));
+    ScopedEnv temp("TMPDIR", QFile::encodeName(MakeTestFolder(U("tmp"))));
 
     // A runtime folder that others may write to is not trusted: our own private temp folder instead.
     chmod(QFile::encodeName(runtime).constData(), 0777);
     const QString fallback = HandOffFolder();
-    EXPECT_EQ(fallback, QDir::tempPath() + S("/tavio-") + QString::number(getuid()));
+    EXPECT_EQ(fallback, QDir::tempPath() + U("/tavio-") + QString::number(getuid()));
     EXPECT_EQ(ModeOf(fallback), mode_t(0700));
 
     // Our own sub-folder left readable by others is closed to 0700.
     chmod(QFile::encodeName(runtime).constData(), 0700);
-    QDir().mkpath(runtime + S("/tavio"));
-    chmod(QFile::encodeName(runtime + S("/tavio")).constData(), 0755);
-    EXPECT_EQ(HandOffFolder(), runtime + S("/tavio"));
-    EXPECT_EQ(ModeOf(runtime + S("/tavio")), mode_t(0700));
+    QDir().mkpath(runtime + U("/tavio"));
+    chmod(QFile::encodeName(runtime + U("/tavio")).constData(), 0755);
+    EXPECT_EQ(HandOffFolder(), runtime + U("/tavio"));
+    EXPECT_EQ(ModeOf(runtime + U("/tavio")), mode_t(0700));
 
     // A symbolic link in its place could point anywhere: never used.
-    QDir(runtime + S("/tavio")).removeRecursively();
-    const QString elsewhere = MakeTestFolder(S("elsewhere"));
-    ASSERT_TRUE(QFile::link(elsewhere, runtime + S("/tavio")));
+    QDir(runtime + U("/tavio")).removeRecursively();
+    const QString elsewhere = MakeTestFolder(U("elsewhere"));
+    ASSERT_TRUE(QFile::link(elsewhere, runtime + U("/tavio")));
     EXPECT_EQ(HandOffFolder(), fallback);
 }
 
@@ -130,10 +126,10 @@ TEST(HandOff, RefusedFolder_isExplainedAndNoInstanceIsTried)
 {
     // Without a runtime folder the fallback <temp>/tavio-<uid> is the only place left.
     ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray());
-    const QString temp = MakeTestFolder(S("refused-temp"));
+    const QString temp = MakeTestFolder(U("refused-temp"));
     ScopedEnv tmp("TMPDIR", QFile::encodeName(temp));
-    const QString fallback = temp + S("/tavio-") + QString::number(getuid());
-    const QString named = S("程序间通信的文件夹“") + fallback + S("”");
+    const QString fallback = temp + U("/tavio-") + QString::number(getuid());
+    const QString named = U("程序间通信的文件夹“") + fallback + U("”");
     EXPECT_TRUE(HandOffFolderProblem().isEmpty());
     QDir(fallback).removeRecursively();
 
@@ -144,7 +140,7 @@ TEST(HandOff, RefusedFolder_isExplainedAndNoInstanceIsTried)
         const char* problem;
     } cases[] = {
         { "a file", [&] { WriteTestFile(fallback, "x"); }, "不是文件夹，不能使用。" },
-        { "a link", [&] { QFile::link(MakeTestFolder(S("elsewhere")), fallback); },
+        { "a link", [&] { QFile::link(MakeTestFolder(U("elsewhere")), fallback); },
             "是一个符号链接，不能使用。" },
         { "another user's",
             [&] {
@@ -160,10 +156,10 @@ TEST(HandOff, RefusedFolder_isExplainedAndNoInstanceIsTried)
             continue; // giving a folder away needs root
         c.plant();
         EXPECT_TRUE(HandOffFolder().isEmpty());
-        EXPECT_EQ(HandOffFolderProblem(), named + S(c.problem));
+        EXPECT_EQ(HandOffFolderProblem(), named + U(c.problem));
         EXPECT_EQ(NoHandOffText(true),
-            named + S(c.problem) + S("\n\n程序这次独自运行：其他程序不能把文件交给它，也不能关闭它。"));
-        EXPECT_EQ(NoHandOffText(false), named + S(c.problem) + S("\n\n程序不能安全地运行，将退出。"));
+            named + U(c.problem) + U("\n\n程序这次独自运行：其他程序不能把文件交给它，也不能关闭它。"));
+        EXPECT_EQ(NoHandOffText(false), named + U(c.problem) + U("\n\n程序不能安全地运行，将退出。"));
         SingleInstanceLock lock(kProgramTextTool);
         EXPECT_EQ(
             StartSingleInstance(kProgramTextTool, lock, 0, AnsiString("x"), 200), InstanceStart::NoHandOff);
@@ -196,7 +192,7 @@ TEST(HandOff, KilledFirstInstance_isReplacedByTheNextStart)
     ASSERT_EQ(crashed.nextLine(), QByteArray("listening"));
     crashed.killHard();
     // The crash leaves its lock file and socket behind.
-    EXPECT_TRUE(QFileInfo::exists(HandOffEndpoint(kProgramDictionary) + S(".lock")));
+    EXPECT_TRUE(QFileInfo::exists(HandOffEndpoint(kProgramDictionary) + U(".lock")));
     EXPECT_TRUE(QFileInfo::exists(HandOffEndpoint(kProgramDictionary)));
     EXPECT_TRUE(FindProgramWindow(kProgramDictionary).isEmpty());
     EXPECT_EQ(SendCopyDataTo(kProgramDictionary, 0, AnsiString("word")), HandOffResult::NotRunning);
@@ -223,11 +219,11 @@ TEST(HandOff, SendCopyData_sends260BytesAndRefusesLongerOrUnmappableTexts)
 
     EXPECT_EQ(
         SendCopyDataTo(kProgramMaker, 1, AnsiString(kHandOffTextMax + 1, 'a')), HandOffResult::TextTooLong);
-    EXPECT_EQ(SendCopyDataTo(kProgramMaker, 2, S("/home/u/\xf0\x9f\x98\x80.txt")), HandOffResult::NoAnsiForm);
+    EXPECT_EQ(SendCopyDataTo(kProgramMaker, 2, U("/home/u/\xf0\x9f\x98\x80.txt")), HandOffResult::NoAnsiForm);
     // Chinese text counts in GBK bytes: 130 characters are exactly 260 bytes.
     QString chinese;
     for (int i = 0; i < 130; ++i)
-        chinese += S("书");
+        chinese += U("书");
     EXPECT_EQ(SendCopyDataTo(kProgramMaker, 2, chinese), HandOffResult::Sent);
     EXPECT_EQ(receiver.nextLine(), "copy 2 " + ToAnsi(chinese).toHex());
     EXPECT_EQ(SendCopyDataTo(kProgramMaker, 2, chinese + u'a'), HandOffResult::TextTooLong);
@@ -249,7 +245,7 @@ TEST(HandOff, Server_receivesFramesFromAnotherProcessAndEmitsAfterTheAcknowledge
     ASSERT_TRUE(recorder.server.listen(kProgramShell));
     EXPECT_EQ(recorder.server.endpoint(), HandOffEndpoint(kProgramShell));
 
-    PeerProcess sender({ S("send"), QString::number(kProgramShell), S("0"), S("1"), Hex(Gbk("/书/a.pfq")) });
+    PeerProcess sender({ U("send"), QString::number(kProgramShell), U("0"), U("1"), Hex(Gbk("/书/a.pfq")) });
     // The sender blocks until this thread acknowledges, so its exit needs our event loop.
     ASSERT_TRUE(RunEventsUntil([&] { return sender.process().state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(sender.exitCode(), int(HandOffResult::Sent));
@@ -257,7 +253,7 @@ TEST(HandOff, Server_receivesFramesFromAnotherProcessAndEmitsAfterTheAcknowledge
     EXPECT_EQ(recorder.copies.first().first, 1);
     EXPECT_EQ(recorder.copies.first().second, Gbk("/书/a.pfq"));
 
-    PeerProcess closer({ S("send"), QString::number(kProgramShell), S("1"), S("0"), S("-") });
+    PeerProcess closer({ U("send"), QString::number(kProgramShell), U("1"), U("0"), U("-") });
     ASSERT_TRUE(RunEventsUntil([&] { return closer.process().state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(closer.exitCode(), int(HandOffResult::Sent));
     EXPECT_TRUE(RunEventsUntil([&] { return recorder.closes == 1; }, 5000));
@@ -300,7 +296,7 @@ TEST(HandOff, Server_refusesMalformedFramesWithoutActing)
         if (c.bytes.size() < kHandOffFrameSize)
             socket.disconnectFromServer();
         ASSERT_TRUE(RunEventsUntil([&] { return !recorder.refusals.isEmpty(); }, 5000)) << c.what;
-        EXPECT_EQ(recorder.refusals.first(), S(c.reason)) << c.what;
+        EXPECT_EQ(recorder.refusals.first(), U(c.reason)) << c.what;
         EXPECT_EQ(socket.bytesAvailable(), 0) << c.what << ": no acknowledgement";
     }
     RunEventsUntil([] { return false; }, 100);
@@ -322,11 +318,11 @@ TEST(HandOff, Server_refusesAPeerOfAnotherUser)
     recorder.server.setAllowedPeerUid(getuid() + 1);
     ASSERT_TRUE(recorder.server.listen(kProgramCombiner));
 
-    PeerProcess sender({ S("send"), QString::number(kProgramCombiner), S("0"), S("0"), Hex("secret") });
+    PeerProcess sender({ U("send"), QString::number(kProgramCombiner), U("0"), U("0"), Hex("secret") });
     ASSERT_TRUE(RunEventsUntil([&] { return sender.process().state() == QProcess::NotRunning; }, 10000));
     EXPECT_NE(sender.exitCode(), int(HandOffResult::Sent));
     ASSERT_TRUE(RunEventsUntil([&] { return !recorder.refusals.isEmpty(); }, 5000));
-    EXPECT_EQ(recorder.refusals.first(), S("peer of another user"));
+    EXPECT_EQ(recorder.refusals.first(), U("peer of another user"));
     RunEventsUntil([] { return false; }, 100);
     EXPECT_TRUE(recorder.copies.isEmpty());
 }
@@ -337,7 +333,7 @@ TEST(HandOff, Server_isOutOfReachForAnotherRealUser)
         GTEST_SKIP() << "needs root to run a peer as another user";
     RecordingServer recorder;
     ASSERT_TRUE(recorder.server.listen(kProgramCombiner));
-    PeerProcess intruder({ S("send-as"), S("65534"), QString::number(kProgramCombiner), Hex("/etc/shadow") });
+    PeerProcess intruder({ U("send-as"), U("65534"), QString::number(kProgramCombiner), Hex("/etc/shadow") });
     ASSERT_TRUE(RunEventsUntil([&] { return intruder.process().state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(intruder.exitCode(), int(HandOffResult::NotRunning))
         << "the private folder keeps it from connecting";

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "programstart.h"
 
 #include "nativepath.h"
@@ -14,18 +15,13 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 // An application folder whose path holds blanks, with recording stand-ins under program names.
 class ProgramStartTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_appFolder = MakeTestFolder(S("app folder/with blanks"));
+        m_appFolder = MakeTestFolder(U("app folder/with blanks"));
         SetAppFolder(m_appFolder);
         SetUserMessageHook([this](const QString& text) { m_messages << text; });
         SetUrlOpener([this](const QUrl& url) {
@@ -44,13 +40,13 @@ protected:
     void InstallStub(int k)
     {
         const QString target = ProgramExecutablePath(k, m_appFolder);
-        ASSERT_TRUE(QFile::copy(S(IPC_TEST_PEER), target));
+        ASSERT_TRUE(QFile::copy(U(IPC_TEST_PEER), target));
     }
 
     // The arguments the stand-in of program k was started with; empty list when it did not run.
     QStringList RecordedArguments(int k, int timeoutMs = 10000)
     {
-        const QString file = ProgramExecutablePath(k, m_appFolder) + S(".args");
+        const QString file = ProgramExecutablePath(k, m_appFolder) + U(".args");
         const QDeadlineTimer deadline(timeoutMs);
         while (!QFileInfo::exists(file) && !deadline.hasExpired())
             QThread::msleep(20);
@@ -69,22 +65,22 @@ protected:
 
 TEST_F(ProgramStartTest, RunProgram_missingExecutableTellsTheUserAndStartsNothing)
 {
-    EXPECT_EQ(RunProgram(kProgramTextTool, QStringList { S("/a.txt") }), kRunProgramMissing);
-    EXPECT_EQ(m_messages, QStringList { S("程序\"Glenta\" 未找到！") });
+    EXPECT_EQ(RunProgram(kProgramTextTool, QStringList { U("/a.txt") }), kRunProgramMissing);
+    EXPECT_EQ(m_messages, QStringList { U("程序\"Glenta\" 未找到！") });
     EXPECT_EQ(RunProgram(9), kRunProgramMissing);
 }
 
 TEST_F(ProgramStartTest, RunProgram_passesTheArgumentListThroughNoShell)
 {
     InstallStub(kProgramShell);
-    const QString awkward = m_appFolder + S("/书 \"quoted\" $(touch x) ;|.pfq");
-    EXPECT_GT(RunProgram(kProgramShell, QStringList { awkward, S("*") }), 32);
-    EXPECT_EQ(RecordedArguments(kProgramShell), (QStringList { awkward, S("*") }));
-    EXPECT_FALSE(QFileInfo::exists(S("x")));
+    const QString awkward = m_appFolder + U("/书 \"quoted\" $(touch x) ;|.pfq");
+    EXPECT_GT(RunProgram(kProgramShell, QStringList { awkward, U("*") }), 32);
+    EXPECT_EQ(RecordedArguments(kProgramShell), (QStringList { awkward, U("*") }));
+    EXPECT_FALSE(QFileInfo::exists(U("x")));
 
     // The parameter text form splits by the Windows quoting rules.
-    EXPECT_GT(RunProgram(kProgramShell, S("\"Tavio,Pembry\" \"2.800,2.801\"")), 32);
-    EXPECT_EQ(RecordedArguments(kProgramShell), (QStringList { S("Tavio,Pembry"), S("2.800,2.801") }));
+    EXPECT_GT(RunProgram(kProgramShell, U("\"Tavio,Pembry\" \"2.800,2.801\"")), 32);
+    EXPECT_EQ(RecordedArguments(kProgramShell), (QStringList { U("Tavio,Pembry"), U("2.800,2.801") }));
     EXPECT_TRUE(m_messages.isEmpty());
 }
 
@@ -97,7 +93,7 @@ TEST_F(ProgramStartTest, RunProgram_handsOnNamesThatAreNoUtf8ByTheirBytes)
     const QByteArray book = folder + "/\xBE\xC9\xCA\xE9.pfq";
     const QByteArray text = folder + "/\xFF\x80.txt";
     const auto recorded = [this](int k) {
-        const QString file = ProgramExecutablePath(k, m_appFolder) + S(".args");
+        const QString file = ProgramExecutablePath(k, m_appFolder) + U(".args");
         RunEventsUntil([&] { return QFileInfo::exists(file); });
         const QByteArray bytes = ReadTestFile(file);
         QFile::remove(file);
@@ -113,16 +109,16 @@ TEST_F(ProgramStartTest, RunProgram_handsOnNamesThatAreNoUtf8ByTheirBytes)
 TEST_F(ProgramStartTest, ReaderToolStarters_passBookAndModeLetter)
 {
     InstallStub(kProgramReaderTool);
-    const QString book = m_appFolder + S("/我的 书.pfq");
+    const QString book = m_appFolder + U("/我的 书.pfq");
     struct Case
     {
         std::function<bool()> start;
         QStringList expected;
     };
     const Case cases[] = {
-        { [&] { return RunReaderToolView(book); }, { book, S("v") } },
-        { [&] { return RunReaderToolExport(book); }, { book, S("e") } },
-        { [] { return RunReaderToolRegister(); }, { S("r") } },
+        { [&] { return RunReaderToolView(book); }, { book, U("v") } },
+        { [&] { return RunReaderToolExport(book); }, { book, U("e") } },
+        { [] { return RunReaderToolRegister(); }, { U("r") } },
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(c.start());
@@ -132,8 +128,8 @@ TEST_F(ProgramStartTest, ReaderToolStarters_passBookAndModeLetter)
 
 TEST_F(ProgramStartTest, ReaderToolStarters_missingToolStartsAndShowsNothing)
 {
-    EXPECT_FALSE(RunReaderToolView(S("/a.pfq")));
-    EXPECT_FALSE(RunReaderToolExport(S("/a.pfq")));
+    EXPECT_FALSE(RunReaderToolView(U("/a.pfq")));
+    EXPECT_FALSE(RunReaderToolExport(U("/a.pfq")));
     EXPECT_FALSE(RunReaderToolRegister());
     EXPECT_TRUE(m_messages.isEmpty());
 }
@@ -141,19 +137,19 @@ TEST_F(ProgramStartTest, ReaderToolStarters_missingToolStartsAndShowsNothing)
 TEST_F(ProgramStartTest, OpenWithMaker_handsOnlyMaterialFilesToTheMaker)
 {
     InstallStub(kProgramMaker);
-    const QString upper = m_appFolder + S("/小说 一.TXT");
+    const QString upper = m_appFolder + U("/小说 一.TXT");
     WriteTestFile(upper, Gbk("正文"));
     EXPECT_TRUE(OpenWithMaker(upper, false));
-    EXPECT_EQ(RecordedArguments(kProgramMaker), (QStringList { upper, S("noshowapp") }));
-    EXPECT_TRUE(OpenWithMaker(m_appFolder + S("/page.Html"), true));
-    EXPECT_EQ(RecordedArguments(kProgramMaker), QStringList { m_appFolder + S("/page.Html") });
+    EXPECT_EQ(RecordedArguments(kProgramMaker), (QStringList { upper, U("noshowapp") }));
+    EXPECT_TRUE(OpenWithMaker(m_appFolder + U("/page.Html"), true));
+    EXPECT_EQ(RecordedArguments(kProgramMaker), QStringList { m_appFolder + U("/page.Html") });
 
     for (const char* name : { "/a.htm", "/b.doc" }) {
-        EXPECT_TRUE(OpenWithMaker(m_appFolder + S(name), false)) << name;
-        EXPECT_EQ(RecordedArguments(kProgramMaker).value(1), S("noshowapp")) << name;
+        EXPECT_TRUE(OpenWithMaker(m_appFolder + U(name), false)) << name;
+        EXPECT_EQ(RecordedArguments(kProgramMaker).value(1), U("noshowapp")) << name;
     }
     for (const char* name : { "/a.pdf", "/b.docx", "/c.txt.pfq", "/noext", "/d.txt/" }) {
-        EXPECT_FALSE(OpenWithMaker(m_appFolder + S(name), false)) << name;
+        EXPECT_FALSE(OpenWithMaker(m_appFolder + U(name), false)) << name;
         EXPECT_TRUE(RecordedArguments(kProgramMaker, 300).isEmpty()) << name;
     }
     EXPECT_TRUE(m_messages.isEmpty());
@@ -170,7 +166,7 @@ TEST_F(ProgramStartTest, WebPages_withoutHostOpenNothingAndTellTheUser)
 
     for (const char* unusable :
         { "ftp://files.example.com", "file:///etc/passwd", "javascript:alert(1)", "://" }) {
-        SetMakerWebHost(S(unusable));
+        SetMakerWebHost(U(unusable));
         EXPECT_TRUE(HomePageUrl().isEmpty()) << unusable;
         EXPECT_FALSE(OpenHomePage()) << unusable;
     }
@@ -194,13 +190,13 @@ TEST_F(ProgramStartTest, WebPages_buildAddressesOnTheHost)
             "https://example.org/vq/bbs/index.asp?boardid=11" },
     };
     for (const Case& c : cases) {
-        SetMakerWebHost(S(c.host));
+        SetMakerWebHost(U(c.host));
         m_opened.clear();
         EXPECT_TRUE(OpenHomePage()) << c.host;
         EXPECT_TRUE(OpenForumPage()) << c.host;
         ASSERT_EQ(m_opened.size(), 2) << c.host;
-        EXPECT_EQ(m_opened[0].toString(), S(c.home));
-        EXPECT_EQ(m_opened[1].toString(), S(c.forum));
+        EXPECT_EQ(m_opened[0].toString(), U(c.home));
+        EXPECT_EQ(m_opened[1].toString(), U(c.forum));
     }
     EXPECT_TRUE(m_messages.isEmpty());
 }

@@ -1,3 +1,4 @@
+#include "ansistring.h"
 #include "singleinstance.h"
 
 #include "handoff.h"
@@ -11,17 +12,10 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-QString S(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
-
 TEST(SingleInstance, Lock_isHeldUntilUnlockedAndRetakenAfterwards)
 {
     SingleInstanceLock first(kProgramShell);
-    EXPECT_EQ(first.lockFilePath(), HandOffEndpoint(kProgramShell) + S(".lock"));
+    EXPECT_EQ(first.lockFilePath(), HandOffEndpoint(kProgramShell) + U(".lock"));
     ASSERT_TRUE(first.tryLock());
     EXPECT_TRUE(first.tryLock()) << "holding it already counts";
 
@@ -36,7 +30,7 @@ TEST(SingleInstance, Lock_isHeldUntilUnlockedAndRetakenAfterwards)
 
 TEST(SingleInstance, Lock_ofAKilledProcessIsTakenOverAtOnce)
 {
-    PeerProcess holder({ S("instance"), QString::number(kProgramReader), S("0"), S("-") });
+    PeerProcess holder({ U("instance"), QString::number(kProgramReader), U("0"), U("-") });
     ASSERT_EQ(holder.nextLine(), QByteArray("listening"));
 
     SingleInstanceLock mine(kProgramReader);
@@ -69,15 +63,15 @@ TEST(SingleInstance, Start_withAPathGbkCannotWrite_handsNothingOverAndTheMessage
 {
     // 旧书 in GBK: as GBK text it would read 旧书 in UTF-8, another file.
     const QString gbkNamed = PathFromNative(QByteArray("/books/\xBE\xC9\xCA\xE9.pfq"));
-    PeerProcess running({ S("instance"), QString::number(kProgramMaker), S("1"), S("-") });
+    PeerProcess running({ U("instance"), QString::number(kProgramMaker), U("1"), U("-") });
     ASSERT_EQ(running.nextLine(), QByteArray("listening"));
     SingleInstanceLock lock(kProgramMaker);
     EXPECT_EQ(StartSingleInstance(kProgramMaker, lock, 1, gbkNamed), InstanceStart::TextTooLong);
     EXPECT_EQ(running.nextLine(500), QByteArray()) << "nothing arrived";
     const QString said = PathNotHandedOverText(kProgramMaker, gbkNamed);
-    EXPECT_TRUE(said.contains(S("文件的名称不能交给正在运行的Bindra"))) << said.toStdString();
-    EXPECT_TRUE(said.endsWith(S("/books/旧书.pfq"))) << "shown as its user reads it";
-    EXPECT_TRUE(PathNotHandedOverText(kProgramMaker, QString(300, u'x')).startsWith(S("文件的路径太长")));
+    EXPECT_TRUE(said.contains(U("文件的名称不能交给正在运行的Bindra"))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(U("/books/旧书.pfq"))) << "shown as its user reads it";
+    EXPECT_TRUE(PathNotHandedOverText(kProgramMaker, QString(300, u'x')).startsWith(U("文件的路径太长")));
 
     // With no instance running the path is this one's to open.
     SingleInstanceLock alone(kProgramCombiner);
