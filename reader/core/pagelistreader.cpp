@@ -4,8 +4,10 @@
 
 #include <QDebug>
 
-TPageListReader::TPageListReader(TPageListRest rest, Deliver deliver, std::function<void()> gate)
-    : m_rest(std::move(rest))
+TPageListReader::TPageListReader(
+    TPageListRest rest, Deliver deliver, std::function<void()> gate, int chunkRows)
+    : m_chunkRows(std::max(1, chunkRows))
+    , m_rest(std::move(rest))
     , m_deliver(std::move(deliver))
     , m_gate(std::move(gate))
 {
@@ -34,7 +36,7 @@ void TPageListReader::Run()
         qint32 afterNumber = m_rest.afterPageNumber;
         qint32 afterId = m_rest.afterId;
         int room = m_rest.maxRows;
-        BookStatement list(db.handle(), PageListSql(m_rest.columns, true, kChunkRows));
+        BookStatement list(db.handle(), PageListSql(m_rest.columns, true, m_chunkRows));
         while (room > 0 && !m_stop) {
             list.bind(1, BookValue::fromInt(m_rest.bookId));
             list.bind(2, BookValue::fromInt(afterNumber));
@@ -49,7 +51,7 @@ void TPageListReader::Run()
             if (m_stop)
                 return;
             room -= rows;
-            if (rows < kChunkRows || room <= 0 || chunk->records.empty())
+            if (rows < m_chunkRows || room <= 0 || chunk->records.empty())
                 break;
             afterNumber = chunk->records.back().pagenumber;
             afterId = chunk->records.back().id;

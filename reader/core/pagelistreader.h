@@ -25,9 +25,12 @@ public:
     // Called on the reading thread with each chunk, the last one marked; it must hand the chunk
     // to the owner's thread. gate, when given, runs on the reading thread before it reads.
     using Deliver = std::function<void(std::shared_ptr<TPageListChunk>)>;
-    TPageListReader(TPageListRest rest, Deliver deliver, std::function<void()> gate = {});
+    TPageListReader(
+        TPageListRest rest, Deliver deliver, std::function<void()> gate = {}, int chunkRows = kChunkRows);
     // Stops the reading and waits for the thread: nothing is delivered afterwards.
     ~TPageListReader();
+    // Asks the reading to end without waiting for it; nothing more is delivered once it sees it.
+    void stop() { m_stop = true; }
     TPageListReader(const TPageListReader&) = delete;
     TPageListReader& operator=(const TPageListReader&) = delete;
 
@@ -36,6 +39,7 @@ public:
     static constexpr int kChunkRows = 32768;
 
 private:
+    int m_chunkRows;
     void Run();
 
     TPageListRest m_rest;

@@ -164,6 +164,7 @@ void TPageView::setBook(
     }
     m_assistIndex = -1;
     m_spreadShown = false;
+    m_contentLoaded = false;
     m_spreadPainted = false;
     EnsureImages();
 }
@@ -399,6 +400,7 @@ void TPageView::LoadPageContent(TTurnDirection turn)
 {
     if (!m_renderer || !m_cursor)
         return;
+    m_contentLoaded = true;
     CloseTextMode();
     EnsureImages();
     TRenderView view = m_renderer->view();
@@ -800,7 +802,7 @@ void TPageView::ReleaseDrag(QPoint point)
 void TPageView::paintEvent(QPaintEvent* event)
 {
     PaintBox();
-    if (m_spreadShown && !m_spreadPainted) {
+    if (m_contentLoaded && !m_spreadPainted) {
         m_spreadPainted = true;
         emit spreadPainted();
     }

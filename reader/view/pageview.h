@@ -268,5 +268,6 @@ private:
     TLensPainter m_lens;
     bool m_inBoxLayout = false;
     bool m_spreadShown = false;
+    bool m_contentLoaded = false; // a page of this book has been drawn into the images
     bool m_spreadPainted = false; // spreadPainted went out for this book
 };
