@@ -42,11 +42,27 @@ const QString kLineEnd = QStringLiteral("\n");
 // Up to this many characters the byte count is redone on every edit (well under a millisecond).
 constexpr int kRecountAtOnceChars = 256 * 1024;
 
+// The text with CR LF and lone CR as LF, in one pass: QString::replace of a pair by one
+// character moves the rest of a long text again and again.
 QString EditorForm(const QString& text)
 {
-    QString out = text;
-    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString out(text.size(), Qt::Uninitialized);
+    const QChar* from = text.constData();
+    const QChar* const end = from + text.size();
+    QChar* to = out.data();
+    while (from < end) {
+        const QChar c = *from++;
+        if (c == u'\r') {
+            *to++ = u'\n';
+            if (from < end && *from == u'\n')
+                ++from;
+        } else {
+            *to++ = c;
+        }
+    }
+    out.truncate(qsizetype(to - out.constData()));
     return out;
 }
 
@@ -509,7 +525,12 @@ bool TFrm_Textermain::LoadFile(const QString& path)
         ShowMessage(QStringLiteral("打开文件出错"));
         return false;
     }
-    Editor->setPlainText(EditorForm(FromAnsi(read.text)));
+    const QString text = EditorForm(FromAnsi(read.text));
+    Editor->setPlainText(text);
+    // Counted from the text just given: the editor's own copy of a long text is made anew.
+    m_byteCount = AnsiByteCount(text);
+    m_byteCountStale = false;
+    m_recountTimer->stop();
     m_path = path;
     Editor->document()->setModified(false);
     updateCaption();
