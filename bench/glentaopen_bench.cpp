@@ -1,12 +1,16 @@
 // Glenta opening a long text, against the maker's batch import of the same file.
 //   BM_GlentaOpen/N   the generated GBK novel of N MB (novel.h) opened in the text tool's window
 //                     (offscreen), from the open to the first paint of the editor with the text
-//                     and the status line counted, against the maker's import of the same file
-//                     (ImportNovel: the text read, paged with the punctuation rules, its page
-//                     list built). open_to_import at most 2 wanted; per_mb_ms is the open's
-//                     time per MB, which a linear open keeps from 10 to 40 MB (growth_to_10:
-//                     the per-MB time against the 10 MB run's, about 1 wanted).
+//                     and the status line counted (open_ms), against the batch maker as a whole
+//                     process on the same file ("Bindra <file> noshowapp", to the made book:
+//                     batch_ms, open_to_batch at most 2 wanted) and against the maker's import
+//                     alone in this process (ImportNovel: the text read, paged with the
+//                     punctuation rules, its page list built: import_ms, open_to_import).
+//                     per_mb_ms is the open's time per MB, which a linear open keeps from 10 to
+//                     40 MB (growth_to_10: the per-MB time against the 10 MB run's, about 1
+//                     wanted). Medians of the runs, taken by turns.
 #include "benchmain.h"
+#include "benchprocess.h"
 #include "cores.h"
 #include "guiinit.h"
 #include "materialimport.h"
@@ -24,6 +28,9 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <vector>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -97,6 +104,29 @@ double MakerImport(const QString& path)
     return list.count() > 0 ? ms : -1;
 }
 
+// Milliseconds of the batch maker on the file, to its made book (removed again); < 0 on failure.
+double MakerBatch(const QString& path)
+{
+    const QString log = Home().filePath(QStringLiteral("made.txt"));
+    QFile::remove(log);
+    qputenv("TAVIO_MAKER_OPEN_LOG", QFile::encodeName(log));
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid
+        = StartProgram(QStringLiteral(TAVIO_APP_DIR "/Bindra"), { path, QStringLiteral("noshowapp") });
+    int status = 0;
+    const bool ended
+        = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const double ms = clock.nsecsElapsed() / 1e6;
+    qunsetenv("TAVIO_MAKER_OPEN_LOG");
+    QFile file(log);
+    if (!ended || !file.open(QIODevice::ReadOnly))
+        return -1;
+    // The next run makes a new book rather than asking about this one.
+    const QString book = QString::fromUtf8(file.readLine().trimmed());
+    return QFile::remove(book) ? ms : -1;
+}
+
 double g_perMbAt10 = 0;
 
 void BM_GlentaOpen(benchmark::State& state)
@@ -107,10 +137,24 @@ void BM_GlentaOpen(benchmark::State& state)
         state.SkipWithError("the novel was not written");
         return;
     }
-    RunPaired(
-        state, "import", [&] { return MakerImport(path); }, "open", [&] { return OpenInGlenta(path); },
-        "the text was not opened");
-    const double perMb = state.counters["open_ms"] / megabytes;
+    std::vector<double> batch, import, open;
+    for (auto _ : state) {
+        batch.push_back(MakerBatch(path));
+        import.push_back(MakerImport(path));
+        open.push_back(OpenInGlenta(path));
+        if (batch.back() < 0 || import.back() < 0 || open.back() < 0) {
+            state.SkipWithError("the text was not made or not opened");
+            return;
+        }
+        state.SetIterationTime(open.back() / 1000);
+    }
+    const double openMs = Median(open);
+    state.counters["open_ms"] = openMs;
+    state.counters["batch_ms"] = Median(batch);
+    state.counters["import_ms"] = Median(import);
+    state.counters["open_to_batch"] = openMs / Median(batch);
+    state.counters["open_to_import"] = openMs / Median(import);
+    const double perMb = openMs / megabytes;
     if (megabytes == 10)
         g_perMbAt10 = perMb;
     state.counters["per_mb_ms"] = perMb;

@@ -42,30 +42,6 @@ const QString kLineEnd = QStringLiteral("\n");
 // Up to this many characters the byte count is redone on every edit (well under a millisecond).
 constexpr int kRecountAtOnceChars = 256 * 1024;
 
-// The text with CR LF and lone CR as LF, in one pass: QString::replace of a pair by one
-// character moves the rest of a long text again and again.
-QString EditorForm(const QString& text)
-{
-    if (!text.contains(QLatin1Char('\r')))
-        return text;
-    QString out(text.size(), Qt::Uninitialized);
-    const QChar* from = text.constData();
-    const QChar* const end = from + text.size();
-    QChar* to = out.data();
-    while (from < end) {
-        const QChar c = *from++;
-        if (c == u'\r') {
-            *to++ = u'\n';
-            if (from < end && *from == u'\n')
-                ++from;
-        } else {
-            *to++ = c;
-        }
-    }
-    out.truncate(qsizetype(to - out.constData()));
-    return out;
-}
-
 QPushButton* MakeButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -125,7 +101,7 @@ TTextEditor::TTextEditor(QWidget* parent)
 void TTextEditor::insertFromMimeData(const QMimeData* source)
 {
     if (source && source->hasText())
-        textCursor().insertText(EditorForm(source->text()));
+        textCursor().insertText(EditorLineForm(source->text()));
 }
 
 Tfrm_Insertquery::Tfrm_Insertquery(QWidget* parent)
@@ -525,10 +501,10 @@ bool TFrm_Textermain::LoadFile(const QString& path)
         ShowMessage(QStringLiteral("打开文件出错"));
         return false;
     }
-    const QString text = EditorForm(FromAnsi(read.text));
-    Editor->setPlainText(text);
-    // Counted from the text just given: the editor's own copy of a long text is made anew.
-    m_byteCount = AnsiByteCount(text);
+    // Counted with the conversion: the editor's own copy of a long text is made anew.
+    qsizetype bytes = 0;
+    Editor->setPlainText(EditorTextOfAnsi(read.text, &bytes));
+    m_byteCount = bytes;
     m_byteCountStale = false;
     m_recountTimer->stop();
     m_path = path;
@@ -706,7 +682,7 @@ void TFrm_Textermain::AParaSetupExecute()
     const QString text = Editor->toPlainText();
     if (!text.isEmpty()) {
         const AnsiString joined = JoinParagraphs(ToAnsi(text), false);
-        replaceEditorText(EditorForm(FromAnsi(joined)));
+        replaceEditorText(EditorLineForm(FromAnsi(joined)));
     }
     NcSBar()->SetCaption(QString());
 }
@@ -718,7 +694,7 @@ void TFrm_Textermain::AHtmltoTextExecute()
         return;
     NcSBar()->SetCaption(QStringLiteral("正在转换，稍候..."));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    replaceEditorText(EditorForm(FromAnsi(HtmlToText(ToAnsi(text)))));
+    replaceEditorText(EditorLineForm(FromAnsi(HtmlToText(ToAnsi(text)))));
     NcSBar()->SetCaption(QString());
 }
 
