@@ -7,7 +7,9 @@
 //   BM_OpenProcess        the reader as a whole process on each book, from its start to the first
 //                         painted spread (TAVIO_READER_PAINT_LOG: the reader notes it and quits).
 //   BM_OpenGenerated/N    the main window on the sample and on the generated book of N pages;
-//                         pages_to_sample is what the long book costs more (at most 15 wanted).
+//                         pages_to_sample is what the long book costs more (at most 4 wanted:
+//                         the first spread comes from the head of the page list, the rest is
+//                         read after it).
 //   BM_PageListMemory/N   the heap the book's connection and page list take once loaded, as the
 //                         window's session loads them (at most 200 MB wanted for a million).
 //   BM_PageListFloor/N    the session's page list of the generated book of N pages against the
@@ -26,6 +28,7 @@
 #include "bookformat.h"
 #include "booksession.h"
 #include "bookstatement.h"
+#include "cores.h"
 #include "frmmain.h"
 #include "guiinit.h"
 #include "measuredbookmetrics.h"
@@ -252,6 +255,7 @@ void OpenSampleAndGenerated(benchmark::State& state, double (*open)(const QStrin
     RunPaired(
         state, "sample", [&] { return open(sample); }, "pages", [&] { return open(generated); },
         "a book was not shown");
+    state.counters["cores"] = UsableCores();
 }
 
 void BM_OpenGenerated(benchmark::State& state)

@@ -8,13 +8,16 @@
 //                         /1: copies of the small generated sample book.
 //                         With TAVIO_BENCH_SHELF set, the shelf is that folder as it stands (any
 //                         real shelf), read in place of the made ones.
-//   BM_ShelfAgainstFloor  the same shelf of 2,000 books the maker made, shown expanded as above,
-//                         against a bare SQLCipher floor over its books (barebook.h): per book
-//                         open, key, the cipher pins, the two selects of its summary, close.
-//                         floor_to_shelf is the shelf's speed as a share of the floor's (the
-//                         floor's time over the shelf's): at least 0.85 wanted.
+//   BM_ShelfAgainstFloor/N  a shelf of N books the maker made, shown expanded as above, against a
+//                         bare SQLCipher floor over its books (barebook.h): per book open, key,
+//                         the cipher pins, the two selects of its summary, close. floor_to_shelf
+//                         is the shelf's speed as a share of the floor's (the floor's time over
+//                         the shelf's): at least 0.9 wanted at 2,000 books. At 10 books the shelf's
+//                         time over the floor's (excess_ms) is what showing a shelf costs apart
+//                         from its books. cores: the cores the run may use.
 #include "barebook.h"
 #include "benchmain.h"
+#include "cores.h"
 #include "makerbooks.h"
 #include "pairedruns.h"
 #include "settings.h"
@@ -32,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -52,17 +56,18 @@ QTemporaryDir& Home()
 }
 
 // The shelf of books the maker made, made once per run.
-const Shelf& MakerShelf()
+const Shelf& MakerShelf(int books = kShelfBooks)
 {
-    static const Shelf shelf = [] {
-        Shelf made;
-        made.folder = Home().filePath(QStringLiteral("maker-shelf"));
-        if (!SetUpMakerAppFolder(Home().filePath(QStringLiteral("app")), &made.error)
-            || !MakeMakerShelf(made.folder, kShelfBooks, &made.error))
-            made.folder.clear();
-        return made;
-    }();
-    return shelf;
+    static std::map<int, Shelf> shelves;
+    auto found = shelves.find(books);
+    if (found != shelves.end())
+        return found->second;
+    Shelf made;
+    made.folder = Home().filePath(QStringLiteral("maker-shelf-%1").arg(books));
+    static const bool appReady = SetUpMakerAppFolder(Home().filePath(QStringLiteral("app")), &made.error);
+    if (!appReady || !MakeMakerShelf(made.folder, books, &made.error))
+        made.folder.clear();
+    return shelves.emplace(books, made).first->second;
 }
 
 // The shelf page of a view on folder shown, its root expanded and painted, the first book's cover
@@ -148,12 +153,12 @@ BENCHMARK(BM_ShowExpandedShelf)
     ->UseRealTime();
 
 // Milliseconds of the floor over every book of folder; < 0 when a book did not read.
-double BareShelfMs(const QString& folder)
+double BareShelfMs(const QString& folder, int count)
 {
     QStringList books;
     for (QDirIterator it(folder, { QStringLiteral("*.pfq") }, QDir::Files); it.hasNext();)
         books.append(it.next());
-    if (books.size() != kShelfBooks)
+    if (books.size() != count)
         return -1;
     QElapsedTimer clock;
     clock.start();
@@ -187,25 +192,34 @@ double BareShelfMs(const QString& folder)
     return clock.nsecsElapsed() / 1e6;
 }
 
-double ShelfMs(const QString& folder)
+double ShelfMs(const QString& folder, int books)
 {
     QElapsedTimer clock;
     clock.start();
-    return ShowExpandedShelf(folder) == kShelfBooks ? clock.nsecsElapsed() / 1e6 : -1;
+    return ShowExpandedShelf(folder) == books ? clock.nsecsElapsed() / 1e6 : -1;
 }
 
 void BM_ShelfAgainstFloor(benchmark::State& state)
 {
-    const Shelf& shelf = MakerShelf();
+    const int books = int(state.range(0));
+    const Shelf& shelf = MakerShelf(books);
     if (shelf.folder.isEmpty()) {
         state.SkipWithError(qPrintable(shelf.error));
         return;
     }
     RunPaired(
-        state, "shelf", [&] { return ShelfMs(shelf.folder); }, "floor",
-        [&] { return BareShelfMs(shelf.folder); }, "a book of the shelf was not read");
+        state, "shelf", [&] { return ShelfMs(shelf.folder, books); }, "floor",
+        [&] { return BareShelfMs(shelf.folder, books); }, "a book of the shelf was not read");
+    state.counters["excess_ms"] = state.counters["shelf_ms"] - state.counters["floor_ms"];
+    state.counters["cores"] = UsableCores();
 }
-BENCHMARK(BM_ShelfAgainstFloor)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShelfAgainstFloor)
+    ->Arg(kShelfBooks)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// A small shelf: what showing a shelf costs whatever its books.
+BENCHMARK(BM_ShelfAgainstFloor)->Arg(10)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

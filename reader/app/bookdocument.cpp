@@ -5,6 +5,9 @@
 #include "ebookreadinfo.h"
 
 #include "nativepath.h"
+#include "pagelistreader.h"
+
+#include <QCoreApplication>
 
 TBookDocument::TBookDocument(QObject* parent)
     : QObject(parent)
@@ -14,6 +17,7 @@ TBookDocument::TBookDocument(QObject* parent)
 
 TBookDocument::~TBookDocument()
 {
+    StopReadingRest();
     m_session.CloseBook();
 }
 
@@ -22,7 +26,12 @@ bool TBookDocument::Open(const QString& path, std::optional<QPointF> ribbonPlace
     if (m_open)
         Release(ribbonPlace, true, false);
     QString opened = path;
-    m_open = m_session.OpenBook(opened) && m_session.OpenPageList(m_session.GetBookId());
+    m_open = m_session.OpenBook(opened);
+    if (m_open) {
+        // The head of the list reaches the page the first spread shows: the last one read.
+        const qint32 last = LastReadPage();
+        m_open = m_session.OpenPageList(m_session.GetBookId(), last == kNeverReadPage ? 1 : last);
+    }
     if (!m_open) {
         m_path.clear();
         return false;
@@ -38,6 +47,7 @@ bool TBookDocument::Open(const QString& path, std::optional<QPointF> ribbonPlace
 void TBookDocument::Release(std::optional<QPointF> ribbonPlace, bool savePage, bool saveLastRead)
 {
     const QString path = m_path;
+    StopReadingRest();
     emit bookClosing(path);
     if (savePage)
         m_session.SavePageState(true, ribbonPlace);
@@ -133,10 +143,60 @@ QByteArray TBookDocument::WallpaperBytes()
 
 TReplaceCoverResult TBookDocument::ReplaceBookCover(const QString& picturePath)
 {
-    if (!m_open || m_exeBook) {
+    // The pages query is read anew afterwards: from the whole list.
+    if (!m_open || m_exeBook || !AwaitPageList()) {
         TReplaceCoverResult refused;
         refused.size = -1;
         return refused;
     }
     return ReplaceCover(m_session, picturePath);
+}
+
+void TBookDocument::StopReadingRest()
+{
+    m_restReader.reset();
+    ++m_listGeneration;
+}
+
+void TBookDocument::ReadRestOfPageList()
+{
+    if (!m_open || m_restReader || !m_session.PageListRest())
+        return;
+    const quint64 generation = m_listGeneration;
+    m_restReader = std::make_unique<TPageListReader>(
+        *m_session.PageListRest(),
+        [this, generation](std::shared_ptr<TPageListChunk> chunk) {
+            QMetaObject::invokeMethod(
+                this, [this, generation, chunk] { TakeRestChunk(generation, chunk); }, Qt::QueuedConnection);
+        },
+        m_readGate);
+}
+
+void TBookDocument::TakeRestChunk(quint64 generation, const std::shared_ptr<TPageListChunk>& chunk)
+{
+    if (generation != m_listGeneration || !m_open || m_session.PageListComplete())
+        return;
+    m_session.AppendPageListRows(std::move(chunk->records), chunk->rowIds);
+    if (!chunk->last)
+        return;
+    m_session.CompletePageList();
+    m_restReader.reset();
+    emit pageListCompleted();
+}
+
+bool TBookDocument::AwaitPageList()
+{
+    if (!m_open || m_awaiting)
+        return false;
+    if (m_session.PageListComplete())
+        return true;
+    ReadRestOfPageList();
+    m_awaiting = true;
+    emit pageListAwaited();
+    // The reading thread always ends with a last chunk, and a closed book ends the wait.
+    while (m_open && !m_session.PageListComplete())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    m_awaiting = false;
+    emit pageListWaitOver();
+    return m_open && m_session.PageListComplete();
 }

@@ -20,9 +20,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CompactUi;
+class TPageListReader;
+struct TPageListChunk;
 
 class TBookDocument : public QObject
 {
@@ -71,6 +74,17 @@ public:
     // The cover replaced by a picture file; closeBook in the result asks the window to close.
     TReplaceCoverResult ReplaceBookCover(const QString& picturePath);
 
+    // A long book opens with the head of its page list (what its first spread needs); the rest is
+    // read on another thread from ReadRestOfPageList on, and comes in through pageListCompleted.
+    bool PageListComplete() const { return m_session.PageListComplete(); }
+    void ReadRestOfPageList();
+    // What needs the whole list (the slider, the contents, search, a page past the head) waits
+    // here: the window keeps painting and its timers run, input waits in the queue. True when
+    // the list is whole; false without a book, or when called again from within the wait.
+    bool AwaitPageList();
+    // Runs on the reading thread before it reads (tests hold the rest back with it).
+    void setPageListReadGate(std::function<void()> gate) { m_readGate = std::move(gate); }
+
     TBookSession& Session() { return m_session; }
     const TBookSession& Session() const { return m_session; }
     TPageRenderer& Renderer() { return m_renderer; }
@@ -85,11 +99,19 @@ signals:
     // A book is open with its page list; nothing of it is shown yet.
     void bookOpened(const QString& path);
     void lookChanged();
+    // The whole page list is in: the page count, the contents and the bookmarks are the book's.
+    void pageListCompleted();
+    // Something started to wait for the rest of the page list, and the wait is over: the window
+    // counts as busy in between (hand-offs and closing wait).
+    void pageListAwaited();
+    void pageListWaitOver();
 
 private:
     // The open book saved as the settings of the road say and closed, between bookClosing and
     // bookClosed.
     void Release(std::optional<QPointF> ribbonPlace, bool savePage, bool saveLastRead);
+    void StopReadingRest();
+    void TakeRestChunk(quint64 generation, const std::shared_ptr<TPageListChunk>& chunk);
 
     MeasuredBookMetrics m_metrics;
     TBookSession m_session;
@@ -101,4 +123,8 @@ private:
     TBookEdges m_edges;
     QByteArray m_wallpaperBlob;
     QString m_wallpaperFile;
+    std::unique_ptr<TPageListReader> m_restReader;
+    quint64 m_listGeneration = 0; // a chunk of a list that went is dropped
+    bool m_awaiting = false;
+    std::function<void()> m_readGate;
 };

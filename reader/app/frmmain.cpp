@@ -410,6 +410,21 @@ void TFrm_main::FollowTheBook()
         }
         m_tray->SetBookTitle(title);
     });
+    // A long book's page list is read on after its first spread is on screen; what needs all of
+    // it waits for it.
+    m_view->awaitPageList = [this] { return m_document.AwaitPageList(); };
+    connect(m_view, &TPageView::spreadPainted, this, [this] { m_document.ReadRestOfPageList(); });
+    connect(&m_document, &TBookDocument::pageListAwaited, this, [this] { m_listWaitBusy.emplace(); });
+    connect(&m_document, &TBookDocument::pageListWaitOver, this, [this] { m_listWaitBusy.reset(); });
+    connect(&m_document, &TBookDocument::pageListCompleted, this, [this] {
+        const int drawnWith = m_renderer.style().PageCount;
+        m_view->PageListGrown(m_session);
+        // A book numbered with gaps is thicker or thinner than its first spread was drawn.
+        if (m_session.PageCountForLook() != drawnWith && !m_view->busy()) {
+            ReloadBookLook();
+            m_view->RefreshPage();
+        }
+    });
     // The panels over the pages stay where the pages are.
     connect(m_layout, &TReaderLayout::laidOut, this, [this] {
         m_contents->Place();
@@ -1039,7 +1054,7 @@ TFrm_search* TFrm_main::SearchDialog()
 
 void TFrm_main::ASearch()
 {
-    if (!BookOpen())
+    if (!BookOpen() || !m_document.AwaitPageList())
         return;
     SearchDialog()->exec();
 }

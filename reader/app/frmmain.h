@@ -9,6 +9,7 @@
 #include "actioncollection.h"
 #include "bookdocument.h"
 #include "booksession.h"
+#include "frminfo.h"
 
 #include <QImage>
 #include <QPointer>
@@ -153,6 +154,7 @@ private:
     bool m_soundAvailable = false;
     bool m_quitFlag = false; // set by "退出" and at session end: closing really closes
     bool m_quitRequested = false;
+    std::optional<MainThreadBusyScope> m_listWaitBusy; // while something waits for the page list
     int m_exitCode = 0;
     int m_position = 1;
 

@@ -61,6 +61,7 @@ TReaderBookmarks::TReaderBookmarks(
     Pop_bkmark->setObjectName(QStringLiteral("Pop_bkmark"));
     connect(Pop_bkmark, &QMenu::aboutToShow, this, [this] {
         Pop_bkmark->clear();
+        m_document.AwaitPageList();
         const std::vector<TPageListItem>& items = m_document.Session().lst_bkmark();
         for (size_t k = 0; k < items.size(); ++k) {
             QAction* item = Pop_bkmark->addAction(FromAnsi(items[k].caption));
@@ -92,6 +93,10 @@ TReaderBookmarks::TReaderBookmarks(
     });
     connect(&m_document, &TBookDocument::bookClosed, this, [this] { pnl_bkmark->setItems({}); });
     connect(&m_document, &TBookDocument::bookOpened, this, [this] {
+        if (pnl_bkmark->isVisible())
+            pnl_bkmark->setItems(m_document.Session().lst_bkmark());
+    });
+    connect(&m_document, &TBookDocument::pageListCompleted, this, [this] {
         if (pnl_bkmark->isVisible())
             pnl_bkmark->setItems(m_document.Session().lst_bkmark());
     });
@@ -302,7 +307,7 @@ void TReaderBookmarks::DeleteCurrentPageBookmark()
 void TReaderBookmarks::DeleteAllBookmarks()
 {
     TBookSession& session = m_document.Session();
-    if (session.lst_bkmark().empty())
+    if (!m_document.AwaitPageList() || session.lst_bkmark().empty())
         return;
     if (AppMessageBox(QStringLiteral("删除全部书签，确信吗？"), kMbYesNo | kMbIconWarning) != kIdYes)
         return;
@@ -333,6 +338,8 @@ void TReaderBookmarks::ToggleList()
         pnl_bkmark->hide();
         return;
     }
+    if (m_document.IsOpen() && !m_document.AwaitPageList())
+        return;
     pnl_bkmark->setItems(m_document.Session().lst_bkmark());
     pnl_bkmark->show();
     pnl_bkmark->raise();

@@ -87,6 +87,11 @@ TReaderContents::TReaderContents(TBookDocument& document, TPageView* view, QWidg
         SetBookIndexStyle();
         ShowItems();
     });
+    // A panel left open from the book before fills once the new one's list is whole.
+    connect(&m_document, &TBookDocument::pageListCompleted, this, [this] {
+        if (pnl_index->isVisible())
+            ShowItems();
+    });
 }
 
 void TReaderContents::SetBookIndexStyle()
@@ -111,7 +116,7 @@ void TReaderContents::Toggle()
         pnl_index->hide();
         return;
     }
-    if (!m_document.IsOpen())
+    if (!m_document.IsOpen() || !m_document.AwaitPageList())
         return;
     if (panelPlace)
         pnl_index->setGeometry(panelPlace());

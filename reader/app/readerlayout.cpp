@@ -177,7 +177,7 @@ void TReaderLayout::AttachView(TPageView* view, QWidget* focusKeeper)
     pb_RightEdge->setObjectName(QStringLiteral("pb_RightEdge"));
     for (TEdgeStrip* strip : { pb_leftEdge, pb_RightEdge }) {
         strip->targetAt = [this, strip](int x) {
-            if (!m_view->bookOpen())
+            if (!m_view->bookOpen() || !m_document.AwaitPageList())
                 return 0;
             const TPageNavigator& nav = m_view->navigator();
             TEdgeInput input;
@@ -215,7 +215,8 @@ void TReaderLayout::AttachView(TPageView* view, QWidget* focusKeeper)
         m_focusKeeper->setFocus();
     });
     connect(pnl_ToolbarBook->slider_page, &QSlider::valueChanged, this, [this](int value) {
-        if (m_view->bookOpen())
+        // The slider's share is of the whole book's body pages.
+        if (m_view->bookOpen() && m_document.AwaitPageList())
             m_view->ShowPage(SliderPageNumber(
                 value, m_view->navigator().bodyPageCount(), m_view->navigator().frontPageCount()));
     });

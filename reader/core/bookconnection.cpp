@@ -100,6 +100,9 @@ void TBookSession::destroyQueries()
     m_indexList.clear();
     m_bookmarkList.clear();
     m_pages.reset();
+    m_rest.reset();
+    std::vector<qint64>().swap(m_pendingRowIds);
+    m_pageCountEstimate = 0;
     m_frontPages = m_backPages = m_bodyPages = 0;
     m_currentPosition = 0;
     m_valueQuery.reset();

@@ -134,6 +134,36 @@ private:
     mutable std::deque<Tpagereco> m_items; // a record is the window's to change, as it was a pointer
 };
 
+// The columns of pages a book has beyond those every book has.
+struct TPageListColumns
+{
+    bool imageType = false;
+    bool indexTitle = false;
+};
+
+// The select of a page list's columns (rowid first) in list order, ?1 the book id; with afterKey
+// only the rows after the key (?2 pagenumber, ?3 id).
+QByteArray PageListSql(const TPageListColumns& columns, bool afterKey, int limit);
+class BookStatement;
+// The record of the current row of a PageListSql statement.
+Tpagereco ReadPageListRow(const BookStatement& row, const TPageListColumns& columns);
+
+// What reading the rest of a page list after its head needs: the book, and the key of the head's
+// last row in list order.
+struct TPageListRest
+{
+    QString path;
+    BookKey key = BookKey::Book;
+    qint32 bookId = 0;
+    qint32 afterPageNumber = 0;
+    qint32 afterId = 0;
+    TPageListColumns columns;
+    int maxRows = 0; // what the list may still take
+};
+
+// Rows a page list's head holds at least: a few dozen spreads can be turned before the rest is in.
+inline constexpr int kPageListHeadRows = 64;
+
 // An entry of the table-of-contents or bookmark list: its caption and the page (owned by Tpages).
 struct TPageListItem
 {
@@ -241,11 +271,26 @@ public:
     AnsiString GetBookTitle() const;
     AnsiString GetBookGuid() const;
 
-    // Page list.
+    // Page list: the whole of it at once.
     void LoadPageList(qint32 bookId);
-    // LoadPageList as the open road runs it: a book that cannot be read shows "非Tavio书本格式。"
-    // and is closed (false).
-    bool OpenPageList(qint32 bookId);
+    // Only its head when the book is long: the rows through the page throughPageNumber names (and
+    // a few after it), at least kPageListHeadRows; the rest comes in through AppendPageListRows and
+    // CompletePageList (PageListRest says from where). Until then the counts and the bookmark
+    // list cover the rows read, the query holds the head's rows and the contents list is empty.
+    void LoadPageListHead(qint32 bookId, std::optional<qint32> throughPageNumber);
+    // LoadPageListHead as the open road runs it (the whole list without a page): a book that
+    // cannot be read shows "非Tavio书本格式。" and is closed (false).
+    bool OpenPageList(qint32 bookId, std::optional<qint32> headThroughPageNumber = std::nullopt);
+    bool PageListComplete() const { return !m_rest.has_value(); }
+    // Where the rest of an incomplete list starts; nullopt once the list is whole.
+    const std::optional<TPageListRest>& PageListRest() const { return m_rest; }
+    // Rows of the rest in list order, and their rowids; the records keep their places.
+    void AppendPageListRows(std::vector<Tpagereco> records, const std::vector<qint64>& rowIds);
+    // The rest is in (or could not be read further): the query takes its rows, the lists are built.
+    void CompletePageList();
+    // The page count the book's look is drawn with: while the list is incomplete, the span of
+    // its page numbers.
+    int PageCountForLook() const;
     void FillPageRecord(Tpagereco& record) const;
     Tpages* Pages() const { return m_pages.get(); }
     int FrontPageCount() const { return m_frontPages; }
@@ -305,6 +350,9 @@ private:
     bool upgradeLineMetrics();
     bool storeBookBlob(const QByteArray& column, const QString& fileName);
     const BookQuery& pageRow() const;
+    void AddPageListRecord(Tpagereco record);
+    int EstimatePageCount(qint32 bookId);
+    void BuildPageListEntries();
 
     const BookMetrics& m_metrics;
     BookSessionUi* m_ui;
@@ -329,6 +377,9 @@ private:
     int m_backPages = 0;
     int m_bodyPages = 0;
     int m_currentPosition = 0;
+    std::optional<TPageListRest> m_rest;
+    std::vector<qint64> m_pendingRowIds; // of the rest's rows, until the query takes them
+    int m_pageCountEstimate = 0;
     std::vector<TPageListItem> m_indexList;
     std::vector<TPageListItem> m_bookmarkList;
 };

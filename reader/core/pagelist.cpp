@@ -66,6 +66,40 @@ private:
     BookDatabase& m_db;
 };
 
+} // namespace
+
+QByteArray PageListSql(const TPageListColumns& columns, bool afterKey, int limit)
+{
+    QByteArray sql = "select rowid, id, pagenumber, PageType, isindex, BkMarkCaption";
+    if (columns.imageType)
+        sql += ", imagetype";
+    if (columns.indexTitle)
+        sql += ", indextitle";
+    sql += " from pages where book_id = ?1";
+    // A row value: the index "list" is entered at the key and walked on from there.
+    if (afterKey)
+        sql += " and (pagenumber, id) > (?2, ?3)";
+    return sql + " order by pagenumber, id limit " + QByteArray::number(limit);
+}
+
+Tpagereco ReadPageListRow(const BookStatement& row, const TPageListColumns& columns)
+{
+    Tpagereco record;
+    record.id = row.intAt(1);
+    record.pagenumber = row.intAt(2);
+    record.pagetype = quint8(row.intAt(3));
+    record.isindex = row.boolAt(4);
+    record.bkmarkcaption = AnsiCut(row.textAt(5), kMaxPageCaptionBytes);
+    int next = 6;
+    if (columns.imageType)
+        record.imagetype = quint8(row.intAt(next++));
+    if (columns.indexTitle)
+        record.indextitle = AnsiCut(row.textAt(next), kMaxPageCaptionBytes);
+    return record;
+}
+
+namespace {
+
 void FillPageRecordFrom(const BookQuery& q, Tpagereco& record)
 {
     record.id = q.asInt("id");
@@ -87,6 +121,11 @@ void TBookSession::FillPageRecord(Tpagereco& record) const
 
 void TBookSession::LoadPageList(qint32 bookId)
 {
+    LoadPageListHead(bookId, std::nullopt);
+}
+
+void TBookSession::LoadPageListHead(qint32 bookId, std::optional<qint32> throughPageNumber)
+{
     m_ui->PageListLoading();
 
     if (!HasPageNumberType())
@@ -105,56 +144,49 @@ void TBookSession::LoadPageList(qint32 bookId)
     m_bookmarkList.clear();
     m_frontPages = m_backPages = m_bodyPages = 0;
     m_pages = std::make_unique<Tpages>(query_page.get());
+    m_pendingRowIds.clear();
+    m_rest.reset();
 
-    // One pass over the columns the list keeps, in query_page's order (pagenumber, then rowid),
-    // read straight from the statement: the pages index "list" holds them all, so the rows with
-    // the page contents, which are nearly the whole file, are not read. (A dynaset would fetch
-    // each row from the table.)
-    QByteArray columns = "rowid, id, pagenumber, PageType, isindex, BkMarkCaption";
-    const bool hasImageType = db.columnExists("pages", "imagetype");
-    const bool hasIndexTitle = db.columnExists("pages", "indextitle");
-    if (hasImageType)
-        columns += ", imagetype";
-    if (hasIndexTitle)
-        columns += ", indextitle";
-    std::vector<Tpagereco*> entries;
+    TPageListColumns columns;
+    columns.imageType = db.columnExists("pages", "imagetype");
+    columns.indexTitle = db.columnExists("pages", "indextitle");
     std::vector<qint64> rowIds;
+    bool complete = true;
     {
+        // One pass over the columns the list keeps, read straight from the statement: the pages
+        // index "list" holds them all, so the rows with the page contents, which are nearly the
+        // whole file, are not read. (A dynaset would fetch each row from the table.)
         const PageListPassCache onePass(db);
-        BookStatement list(db.handle(),
-            "select " + columns + " from pages where book_id = ?1 order by pagenumber, id limit "
-                + QByteArray::number(kMaxBookPages));
+        BookStatement list(db.handle(), PageListSql(columns, false, kMaxBookPages));
         list.bind(1, BookValue::fromInt(bookId));
-        while (list.step()) {
+        // The head ends a few rows past the page asked for: its spread and the next are there.
+        const std::optional<qint32> stopAfter = throughPageNumber
+            ? std::optional<qint32>(qint32(std::min<qint64>(qint64(*throughPageNumber) + 4, INT32_MAX)))
+            : std::nullopt;
+        while (true) {
+            if (stopAfter && m_pages->count() >= kPageListHeadRows && m_pages->count() > 0
+                && m_pages->at(m_pages->count() - 1)->pagenumber > *stopAfter) {
+                complete = false;
+                break;
+            }
+            if (!list.step())
+                break;
             rowIds.push_back(list.int64At(0));
-            Tpagereco record;
-            record.id = list.intAt(1);
-            record.pagenumber = list.intAt(2);
-            record.pagetype = quint8(list.intAt(3));
-            record.isindex = list.boolAt(4);
-            record.bkmarkcaption = AnsiCut(list.textAt(5), kMaxPageCaptionBytes);
-            int next = 6;
-            if (hasImageType)
-                record.imagetype = quint8(list.intAt(next++));
-            if (hasIndexTitle)
-                record.indextitle = AnsiCut(list.textAt(next), kMaxPageCaptionBytes);
-            Tpagereco* page = m_pages->add(std::move(record));
-            if (IsFrontPageType(page->pagetype))
-                ++m_frontPages;
-            else if (IsBackPageType(page->pagetype))
-                ++m_backPages;
-            else
-                ++m_bodyPages;
-            if (page->isindex || !page->bkmarkcaption.isEmpty())
-                entries.push_back(page);
+            AddPageListRecord(ReadPageListRow(list, columns));
         }
     }
-    // Captions pad the page number to the digits of the page total, known only now.
-    for (Tpagereco* page : entries) {
-        if (page->isindex)
-            m_indexList.push_back({ IndexCaptionOf(*page), page });
-        if (!page->bkmarkcaption.isEmpty())
-            m_bookmarkList.push_back({ page->bkmarkcaption, page });
+    if (!complete) {
+        const Tpagereco& last = *m_pages->at(m_pages->count() - 1);
+        TPageListRest rest;
+        rest.path = db.path();
+        rest.key = db.key();
+        rest.bookId = bookId;
+        rest.afterPageNumber = last.pagenumber;
+        rest.afterId = last.id;
+        rest.columns = columns;
+        rest.maxRows = kMaxBookPages - m_pages->count();
+        m_rest = rest;
+        m_pageCountEstimate = EstimatePageCount(bookId);
     }
 
     query_page->openOnRows(std::move(rowIds));
@@ -170,16 +202,99 @@ void TBookSession::LoadPageList(qint32 bookId)
         query_reply->detachMaster();
         Query_point->detachMaster();
     }
+    if (complete)
+        BuildPageListEntries();
 
     m_currentPosition = 1;
     OpenBookValueQuery();
     m_ui->PageListLoaded();
 }
 
-bool TBookSession::OpenPageList(qint32 bookId)
+void TBookSession::AddPageListRecord(Tpagereco record)
+{
+    Tpagereco* page = m_pages->add(std::move(record));
+    if (IsFrontPageType(page->pagetype))
+        ++m_frontPages;
+    else if (IsBackPageType(page->pagetype))
+        ++m_backPages;
+    else
+        ++m_bodyPages;
+    // Bookmark captions, unlike contents captions, need no page total: the list grows with the rows.
+    if (!page->bkmarkcaption.isEmpty())
+        m_bookmarkList.push_back({ page->bkmarkcaption, page });
+}
+
+int TBookSession::EstimatePageCount(qint32 bookId)
+{
+    // From the numbers of the first and the last page, which the list's index gives at once: a
+    // book numbers its pages one after another, so the look of the first spread (the book's
+    // thickness) is that of the whole book. The list, once whole, has the last word.
+    const int loaded = m_pages->count();
+    try {
+        BookStatement last(db.handle(),
+            "select pagenumber from pages where book_id = ?1 order by pagenumber desc, id desc limit 1");
+        last.bind(1, BookValue::fromInt(bookId));
+        if (!last.step() || loaded == 0)
+            return loaded;
+        const qint64 span = qint64(last.intAt(0)) - qint64(m_pages->at(0)->pagenumber) + 1;
+        return int(std::clamp<qint64>(span, loaded, kMaxBookPages));
+    } catch (const BookDbError& error) {
+        qWarning() << "page count not estimated:" << error.what();
+        return loaded;
+    }
+}
+
+int TBookSession::PageCountForLook() const
+{
+    if (!m_pages)
+        return 0;
+    return PageListComplete() ? m_pages->count() : std::max(m_pages->count(), m_pageCountEstimate);
+}
+
+void TBookSession::AppendPageListRows(std::vector<Tpagereco> records, const std::vector<qint64>& rowIds)
+{
+    if (!m_pages || PageListComplete() || records.size() != rowIds.size())
+        return;
+    const size_t room = size_t(std::max(0, kMaxBookPages - m_pages->count()));
+    const size_t taken = std::min(room, records.size());
+    for (size_t i = 0; i < taken; ++i)
+        AddPageListRecord(std::move(records[i]));
+    m_pendingRowIds.insert(m_pendingRowIds.end(), rowIds.begin(), rowIds.begin() + std::ptrdiff_t(taken));
+}
+
+void TBookSession::CompletePageList()
+{
+    if (!m_pages || PageListComplete())
+        return;
+    m_rest.reset();
+    if (query_page && query_page->isOpen()) {
+        try {
+            query_page->appendRows(m_pendingRowIds);
+        } catch (const BookDbError& error) {
+            qWarning() << "page rows not added:" << error.what();
+        }
+    }
+    std::vector<qint64>().swap(m_pendingRowIds);
+    BuildPageListEntries();
+}
+
+void TBookSession::BuildPageListEntries()
+{
+    // Captions pad the page number to the digits of the page total, known only now. The head's
+    // records may have changed meanwhile (an entry set while the rest was read): the records
+    // are what counts.
+    m_indexList.clear();
+    for (int i = 0; i < m_pages->count(); ++i) {
+        Tpagereco* page = m_pages->at(i);
+        if (page->isindex)
+            m_indexList.push_back({ IndexCaptionOf(*page), page });
+    }
+}
+
+bool TBookSession::OpenPageList(qint32 bookId, std::optional<qint32> headThroughPageNumber)
 {
     try {
-        LoadPageList(bookId);
+        LoadPageListHead(bookId, headThroughPageNumber);
         return true;
     } catch (const BookDbError& error) {
         qWarning() << "page list not loaded:" << error.what();

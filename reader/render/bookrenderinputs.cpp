@@ -41,9 +41,8 @@ TPageStyle PageStyleFromBook(
 
 TPageStyle PageStyleOfSession(TBookSession& session)
 {
-    const int pages = session.Pages() ? session.Pages()->count() : 0;
-    return PageStyleFromBook(
-        session.BookRecord(), session.HasBookVersion(), session.HasFontAntialias(), pages);
+    return PageStyleFromBook(session.BookRecord(), session.HasBookVersion(), session.HasFontAntialias(),
+        session.PageCountForLook());
 }
 
 QByteArray BookPictureBlob(TBookSession& session, const QByteArray& column)

@@ -147,6 +147,13 @@ bool TBookPageCursor::locate(int pageNumber)
     return false;
 }
 
+void TBookPageCursor::appendFacts(const std::vector<TPageFacts>& facts)
+{
+    // Facts not read yet come from the query, which already holds the new rows.
+    if (m_factsRead)
+        m_facts.insert(m_facts.end(), facts.begin(), facts.end());
+}
+
 TPageRow TBookPageCursor::rowAt(int index) const
 {
     const int keep = m_query.recNo();

@@ -90,6 +90,10 @@ public:
     int imageTypeAt(int index) const override;
     int pageNumberAt(int index) const override;
     TPageRow rowAt(int index) const override;
+    // The query took more rows at its end (a page list that came in after its head): their facts.
+    void appendFacts(const std::vector<TPageFacts>& facts);
+    // Facts held for the query's first rows; 0 while they are still to be read from it.
+    int factCount() const { return m_factsRead ? int(m_facts.size()) : 0; }
 
 private:
     void ReadFacts() const;

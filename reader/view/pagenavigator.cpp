@@ -56,9 +56,25 @@ void TPageNavigator::setBook(TPageCursor* cursor, int frontPageCount, int bodyPa
     m_cursor = cursor;
     m_frontPages = std::max(0, frontPageCount);
     m_bodyPages = std::max(0, bodyPageCount);
+    m_listPartial = false;
     m_position = 1;
     m_returnPage = 1 - m_frontPages;
     m_lastTurn = tdNone;
+}
+
+bool TPageNavigator::setCounts(int frontPageCount, int bodyPageCount)
+{
+    const int front = std::max(0, frontPageCount);
+    const bool moved = front != m_frontPages;
+    m_frontPages = front;
+    m_bodyPages = std::max(0, bodyPageCount);
+    m_listPartial = false;
+    return moved;
+}
+
+bool TPageNavigator::AwaitWholeList()
+{
+    return m_listPartial && m_host->AwaitPageList() && !m_listPartial;
 }
 
 int TPageNavigator::CurrentRowPageNumber() const
@@ -93,7 +109,8 @@ bool TPageNavigator::ShowPageOf(
         return false;
     if (recordReturn)
         m_returnPage = m_cursor->pageNumberAt(std::max(0, m_cursor->recNo()));
-    if (!m_cursor->locate(n))
+    // A page past the head of a partial list is shown once the rest is in.
+    if (!m_cursor->locate(n) && !(AwaitWholeList() && m_cursor->locate(n)))
         return false;
     if (!m_silent)
         m_host->HideAssistLine();
@@ -183,7 +200,8 @@ TTurnDirection TPageNavigator::AnimatedOr(TTurnDirection turn) const
 void TPageNavigator::TurnToNextPage(bool goOnSpeaking)
 {
     m_host->SavePageState(true);
-    if (m_position >= pageCount()) {
+    // At the end of a partial list's head the book goes on once the rest is in.
+    if (m_position >= pageCount() && (!AwaitWholeList() || m_position >= pageCount())) {
         m_host->StopAutoPage();
         return;
     }
@@ -227,6 +245,7 @@ void TPageNavigator::AHomepage()
 
 void TPageNavigator::AEndpage()
 {
+    AwaitWholeList();
     ShowPage(pageCount() - m_frontPages);
 }
 

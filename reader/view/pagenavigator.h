@@ -51,6 +51,9 @@ public:
     virtual bool DragInProgress() const { return false; }
     // A book error ended the page change ("本页打不开。" for the user); the page on screen stays.
     virtual void PageCannotOpen() { }
+    // Waits until the whole page list is in, when only its head is: true once it is (the
+    // cursor and the counts then cover it), false when it already was or cannot be waited for.
+    virtual bool AwaitPageList() { return false; }
 };
 
 // The page turns a turn setting allows: the curl, a cross-fade, or none at all.
@@ -68,6 +71,12 @@ public:
 
     // A new book: its counts from the page list. The position goes back to the cover.
     void setBook(TPageCursor* cursor, int frontPageCount, int bodyPageCount);
+    // The cursor holds only the head of the page list: what needs the rest waits for it.
+    void setListPartial(bool partial) { m_listPartial = partial; }
+    bool listPartial() const { return m_listPartial; }
+    // The rest of the list is in: the counts of the whole list; the position follows a change of
+    // the front pages. True when it did.
+    bool setCounts(int frontPageCount, int bodyPageCount);
     void setDoublePage(bool on) { m_doublePage = on; }
     bool doublePage() const { return m_doublePage; }
     void setTurnSettings(int pageturnEffect, bool pageTurnGradually)
@@ -109,7 +118,7 @@ public:
     int frontPageCount() const { return m_frontPages; }
     int bodyPageCount() const { return m_bodyPages; }
     int pageCount() const { return m_cursor ? m_cursor->count() : 0; }
-    bool atLastSpread() const { return m_position >= pageCount(); }
+    bool atLastSpread() const { return !m_listPartial && m_position >= pageCount(); }
     TPageCursor* cursor() const { return m_cursor; }
     // The page-number box, label and slider for the current page: after a number that names no
     // page the box goes back to this.
@@ -119,11 +128,14 @@ private:
     bool ShowPageOf(int pageNumber, TTurnDirection turn, bool goOnSpeaking, bool recordReturn, bool saveFlag,
         bool saveFirst);
     TTurnDirection AnimatedOr(TTurnDirection turn) const;
+    // Waits for the rest of a partial list: true once the cursor holds it.
+    bool AwaitWholeList();
 
     TPageCursor* m_cursor; // not owned
     TPageViewHost* m_host; // not owned
     int m_frontPages = 0;
     int m_bodyPages = 0;
+    bool m_listPartial = false;
     int m_position = 1;
     int m_returnPage = 0;
     int m_shownPageNumber = 0; // the number ShowPageNumber last showed

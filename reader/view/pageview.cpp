@@ -164,6 +164,8 @@ void TPageView::setBook(
     }
     m_assistIndex = -1;
     m_spreadShown = false;
+    m_contentLoaded = false;
+    m_spreadPainted = false;
     EnsureImages();
 }
 
@@ -181,8 +183,41 @@ void TPageView::setBook(TPageRenderer* renderer, TBookSession& session)
             facts.push_back({ page.pagetype, page.imagetype, page.pagenumber });
         }
     }
-    setBook(renderer, std::make_unique<TBookPageCursor>(*session.PageRows(), std::move(facts)),
-        session.FrontPageCount(), session.BodyPageCount());
+    auto cursor = std::make_unique<TBookPageCursor>(*session.PageRows(), std::move(facts));
+    TBookPageCursor* bookCursor = cursor.get();
+    setBook(renderer, std::move(cursor), session.FrontPageCount(), session.BodyPageCount());
+    m_bookCursor = bookCursor;
+    m_navigator.setListPartial(!session.PageListComplete());
+}
+
+void TPageView::PageListGrown(TBookSession& session)
+{
+    const Tpages* pages = session.Pages();
+    if (!bookOpen() || !m_bookCursor || !pages || !m_navigator.listPartial())
+        return;
+    if (const int held = m_bookCursor->factCount(); held > 0) {
+        std::vector<TPageFacts> facts;
+        facts.reserve(size_t(std::max(0, pages->count() - held)));
+        for (int i = held; i < pages->count(); ++i) {
+            const Tpagereco& page = *pages->at(i);
+            facts.push_back({ page.pagetype, page.imagetype, page.pagenumber });
+        }
+        m_bookCursor->appendFacts(facts);
+    }
+    const bool moved = m_navigator.setCounts(session.FrontPageCount(), session.BodyPageCount());
+    // Unless a change waits for the list right now (it shows its own page), the page on screen
+    // gets its place among the whole list's, and the number display its count.
+    if (m_animating)
+        return;
+    if (moved)
+        RefreshPage();
+    else
+        ShowPageNumber(m_navigator.CurrentPageNumberDisplay());
+}
+
+bool TPageView::AwaitPageList()
+{
+    return awaitPageList && awaitPageList();
 }
 
 void TPageView::closeBook()
@@ -192,6 +227,7 @@ void TPageView::closeBook()
     setToolMode(vtNone);
     m_spreadShown = false;
     m_navigator.setBook(nullptr, 0, 0);
+    m_bookCursor = nullptr;
     m_cursor.reset();
     m_renderer = nullptr;
     m_assistIndex = -1;
@@ -364,6 +400,7 @@ void TPageView::LoadPageContent(TTurnDirection turn)
 {
     if (!m_renderer || !m_cursor)
         return;
+    m_contentLoaded = true;
     CloseTextMode();
     EnsureImages();
     TRenderView view = m_renderer->view();
@@ -762,7 +799,17 @@ void TPageView::ReleaseDrag(QPoint point)
 
 // ---- Events ----
 
-void TPageView::paintEvent(QPaintEvent*)
+void TPageView::paintEvent(QPaintEvent* event)
+{
+    PaintBox();
+    if (m_contentLoaded && !m_spreadPainted) {
+        m_spreadPainted = true;
+        emit spreadPainted();
+    }
+    QWidget::paintEvent(event);
+}
+
+void TPageView::PaintBox()
 {
     QPainter p(this);
     if (m_toolMode != vtNone && !m_animating && !m_shown.isNull()) {

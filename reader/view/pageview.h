@@ -42,8 +42,11 @@ public:
     // cursor (owned) and the counts of the page list. Shows nothing until ShowPage.
     void setBook(
         TPageRenderer* renderer, std::unique_ptr<TPageCursor> cursor, int frontPageCount, int bodyPageCount);
-    // The session's open book through its pages query.
+    // The session's open book through its pages query. With only the head of its page list,
+    // what needs the rest waits through awaitPageList, and PageListGrown takes the rest.
     void setBook(TPageRenderer* renderer, TBookSession& session);
+    void PageListGrown(TBookSession& session);
+    std::function<bool()> awaitPageList;
     // Lets go of the book and of everything over its pages: text mode, the lens or the
     // flashlight, a corner in hand.
     void closeBook();
@@ -162,6 +165,8 @@ signals:
     void textModeChanged(bool shown);
     // A hovered or dragged corner let go: what was refused while it was in hand may run again.
     void cornerReleased();
+    // The first paint of a book's first spread.
+    void spreadPainted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -197,6 +202,8 @@ private:
     void StartSpeech() override;
     void StopAutoPage() override;
     bool DragInProgress() const override { return m_dragging; }
+    bool AwaitPageList() override;
+    void PaintBox();
 
     void BuildActions();
     void EnsureImages();
@@ -213,6 +220,7 @@ private:
 
     TPageRenderer* m_renderer = nullptr; // not owned
     std::unique_ptr<TPageCursor> m_cursor;
+    TBookPageCursor* m_bookCursor = nullptr; // m_cursor, when it runs over a session's pages
     TPageNavigator m_navigator;
     TPageTurnAnimator m_animator;
     QImage m_shown; // what the box paints
@@ -260,4 +268,6 @@ private:
     TLensPainter m_lens;
     bool m_inBoxLayout = false;
     bool m_spreadShown = false;
+    bool m_contentLoaded = false; // a page of this book has been drawn into the images
+    bool m_spreadPainted = false; // spreadPainted went out for this book
 };

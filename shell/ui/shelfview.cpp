@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace {
@@ -157,16 +159,20 @@ TCoverBox::TCoverBox(QWidget* parent)
 void TCoverBox::SetPicture(const QImage& picture)
 {
     m_picture = picture;
+    m_rendered = QImage();
     update();
 }
 
-void TCoverBox::paintEvent(QPaintEvent*)
+QImage TCoverBox::Rendered() const
 {
-    if (m_picture.isNull())
-        return;
     const int w = width();
     const int h = height();
-    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    QImage rendered(
+        QSize(int(std::ceil(w * ratio)), int(std::ceil(h * ratio))), QImage::Format_ARGB32_Premultiplied);
+    rendered.setDevicePixelRatio(ratio);
+    rendered.fill(Qt::transparent);
+    QPainter painter(&rendered);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath shadow;
@@ -184,6 +190,18 @@ void TCoverBox::paintEvent(QPaintEvent*)
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(10, 10, w - 21, h - 21);
+    return rendered;
+}
+
+void TCoverBox::paintEvent(QPaintEvent*)
+{
+    if (m_picture.isNull() || width() <= 0 || height() <= 0)
+        return;
+    if (m_rendered.isNull() || m_rendered.deviceIndependentSize().toSize() != size()
+        || m_rendered.devicePixelRatio() != devicePixelRatioF())
+        m_rendered = Rendered();
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_rendered);
 }
 
 TShelfView::TShelfView(QWidget* parent)
@@ -464,7 +482,9 @@ void TShelfView::ShowPreview(const QModelIndex& index)
     PB_Book->SetPicture(QImage());
     QImage picture;
     if (node->reco.IsBook) {
-        if (ReadBookCover(node->reco.Path, &picture) > 0 && picture.width() > 0) {
+        // The box shows the cover 100 pixels wide: the picture is decoded no wider.
+        const int shownWidth = int(std::ceil(100 * PB_Book->devicePixelRatioF()));
+        if (ReadBookCover(node->reco.Path, &picture, nullptr, shownWidth) > 0 && picture.width() > 0) {
             const int height = RoundHalfEven(100.0 * picture.height() / picture.width()) + 20;
             PB_Book->setFixedSize(120, std::min(height, kMaxCoverSide));
             PB_Book->SetPicture(picture);

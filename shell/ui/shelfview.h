@@ -52,7 +52,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QImage Rendered() const;
+
     QImage m_picture;
+    // The box as last drawn: its shadow is a path gradient, worked out per pixel, and the box is
+    // painted again with every repaint of the shelf around it.
+    mutable QImage m_rendered;
 };
 
 // The bookshelf page: the tree of recent books and the book folder, its actions and popup menu,

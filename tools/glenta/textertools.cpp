@@ -3,6 +3,10 @@
 #include "ansistring.h"
 #include "textlines.h"
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 QString FoldAsciiCase(const QString& text)
 {
     QString out = text;
@@ -162,4 +166,79 @@ bool CanSaveAsAnsi(const QString& text)
     bool lost = false;
     ToAnsi(QStringView(checked), &lost);
     return !lost;
+}
+
+QString EditorLineForm(const QString& text)
+{
+    // One pass: QString::replace of a pair by one character moves the rest of a long text again
+    // and again.
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString out(text.size(), Qt::Uninitialized);
+    const QChar* from = text.constData();
+    const QChar* const end = from + text.size();
+    QChar* to = out.data();
+    while (from < end) {
+        const QChar c = *from++;
+        if (c == u'\r') {
+            *to++ = u'\n';
+            if (from < end && *from == u'\n')
+                ++from;
+        } else {
+            *to++ = c;
+        }
+    }
+    out.truncate(qsizetype(to - out.constData()));
+    return out;
+}
+
+QString EditorTextOfAnsi(const QByteArray& ansi, qsizetype* byteCount)
+{
+    constexpr qsizetype kPieceBytes = 1024 * 1024;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype pieces = std::min<qsizetype>(cores, ansi.size() / kPieceBytes);
+    if (pieces <= 1) {
+        QString text = EditorLineForm(FromAnsi(ansi));
+        if (byteCount)
+            *byteCount = AnsiByteCount(text);
+        return text;
+    }
+    // Cut just after a line feed: a byte 0x0A is never the trail of a GBK pair, so each piece
+    // starts where a character does, and no CR LF is split.
+    std::vector<qsizetype> cuts { 0 };
+    for (qsizetype k = 1; k < pieces; ++k) {
+        const qsizetype at = ansi.indexOf('\n', std::max(cuts.back(), k * ansi.size() / pieces));
+        if (at < 0)
+            break;
+        cuts.push_back(at + 1);
+    }
+    cuts.push_back(ansi.size());
+    const size_t count = cuts.size() - 1;
+    std::vector<QString> parts(count);
+    std::vector<qsizetype> bytes(count, 0);
+    const auto convert = [&](size_t i) {
+        parts[i] = EditorLineForm(FromAnsi(ansi.constData() + cuts[i], cuts[i + 1] - cuts[i]));
+        bytes[i] = AnsiByteCount(parts[i]);
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < count; ++i)
+        threads.emplace_back(convert, i);
+    convert(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    qsizetype total = 0;
+    qsizetype chars = 0;
+    for (size_t i = 0; i < count; ++i) {
+        total += bytes[i];
+        chars += parts[i].size();
+    }
+    QString text;
+    text.reserve(chars);
+    for (QString& part : parts) {
+        text += part;
+        part = QString();
+    }
+    if (byteCount)
+        *byteCount = total;
+    return text;
 }

@@ -70,6 +70,13 @@ QString EditorStatusText(int line, int column, int lineCount, qsizetype byteCoun
 // Bytes the text takes in its file: GBK, every line break as CR LF.
 qsizetype AnsiByteCount(const QString& editorText);
 
+// The text with CR LF and lone CR as LF, the line break the editor holds.
+QString EditorLineForm(const QString& text);
+// A loaded file's GBK text as the editor takes it (EditorLineForm of its Unicode form), and in
+// *byteCount its AnsiByteCount. A long text is done in pieces on every core, cut after line
+// feeds, where GBK cannot be inside a character.
+QString EditorTextOfAnsi(const QByteArray& ansi, qsizetype* byteCount);
+
 // True when no character of the text becomes "?" in GBK (a U+FFFD left by a malformed byte of the
 // file it came from is taken as the "?" it is written as; a no-break space is written as a
 // blank). Text that fails cannot be saved without losing characters.

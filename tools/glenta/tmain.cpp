@@ -42,14 +42,6 @@ const QString kLineEnd = QStringLiteral("\n");
 // Up to this many characters the byte count is redone on every edit (well under a millisecond).
 constexpr int kRecountAtOnceChars = 256 * 1024;
 
-QString EditorForm(const QString& text)
-{
-    QString out = text;
-    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return out;
-}
-
 QPushButton* MakeButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -109,7 +101,7 @@ TTextEditor::TTextEditor(QWidget* parent)
 void TTextEditor::insertFromMimeData(const QMimeData* source)
 {
     if (source && source->hasText())
-        textCursor().insertText(EditorForm(source->text()));
+        textCursor().insertText(EditorLineForm(source->text()));
 }
 
 Tfrm_Insertquery::Tfrm_Insertquery(QWidget* parent)
@@ -509,7 +501,12 @@ bool TFrm_Textermain::LoadFile(const QString& path)
         ShowMessage(QStringLiteral("打开文件出错"));
         return false;
     }
-    Editor->setPlainText(EditorForm(FromAnsi(read.text)));
+    // Counted with the conversion: the editor's own copy of a long text is made anew.
+    qsizetype bytes = 0;
+    Editor->setPlainText(EditorTextOfAnsi(read.text, &bytes));
+    m_byteCount = bytes;
+    m_byteCountStale = false;
+    m_recountTimer->stop();
     m_path = path;
     Editor->document()->setModified(false);
     updateCaption();
@@ -685,7 +682,7 @@ void TFrm_Textermain::AParaSetupExecute()
     const QString text = Editor->toPlainText();
     if (!text.isEmpty()) {
         const AnsiString joined = JoinParagraphs(ToAnsi(text), false);
-        replaceEditorText(EditorForm(FromAnsi(joined)));
+        replaceEditorText(EditorLineForm(FromAnsi(joined)));
     }
     NcSBar()->SetCaption(QString());
 }
@@ -697,7 +694,7 @@ void TFrm_Textermain::AHtmltoTextExecute()
         return;
     NcSBar()->SetCaption(QStringLiteral("正在转换，稍候..."));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    replaceEditorText(EditorForm(FromAnsi(HtmlToText(ToAnsi(text)))));
+    replaceEditorText(EditorLineForm(FromAnsi(HtmlToText(ToAnsi(text)))));
     NcSBar()->SetCaption(QString());
 }
 

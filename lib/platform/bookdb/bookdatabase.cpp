@@ -139,16 +139,69 @@ int ReadSchema(sqlite3* db, bool* plain)
     return rc;
 }
 
+// The first value of a PRAGMA's answer; empty when there is none.
+QByteArray PragmaValue(sqlite3* db, const QByteArray& pragma)
+{
+    sqlite3_stmt* s = nullptr;
+    QByteArray value;
+    const QByteArray sql = "PRAGMA " + pragma;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK
+        && sqlite3_step(s) == SQLITE_ROW)
+        value = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    return value;
+}
+
+// SQLCipher's defaults for new connections made the pinned settings, once per process, on a
+// connection not keyed yet: every connection keyed afterwards starts with them, so a shelf of
+// thousands of books does not run the four pins (each remaking the codec's buffers) per book.
+void SetCipherDefaults(sqlite3* db)
+{
+    static const bool set = [db] {
+        for (const char* pin : kBookCipherPins) {
+            const QByteArray sql = "PRAGMA cipher_default_" + QByteArray(pin).mid(int(qstrlen("cipher_")));
+            sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        }
+        return true;
+    }();
+    (void)set;
+}
+
+// Whether a connection keyed after SetCipherDefaults has every pinned setting without the pins:
+// asked once, of the first such connection. A library that ignores the defaults gets the pins
+// on every connection.
+bool CipherDefaultsHold(sqlite3* db)
+{
+    static const bool hold = [db] {
+        for (const char* pin : kBookCipherPins) {
+            const QList<QByteArray> parts = QByteArray(pin).split('=');
+            if (parts.size() != 2)
+                return false;
+            QByteArray value = PragmaValue(db, parts[0].trimmed()).toUpper();
+            QByteArray wanted = parts[1].trimmed().toUpper();
+            // A switch reads back as 1 or 0.
+            if (wanted == "ON")
+                wanted = "1";
+            if (value != wanted)
+                return false;
+        }
+        return true;
+    }();
+    return hold;
+}
+
 // Gives the connection the key and the pinned cipher settings (before the first page is read),
 // then reads the schema: SQLITE_OK when the file opens with the key, *plain as ReadSchema says.
 // A raw key needs no key derivation, so none is set.
 int KeyAndReadSchema(sqlite3* db, BookKey key, bool* plain)
 {
+    SetCipherDefaults(db);
     QByteArray keyText = BookRawKeySpec(key);
     int rc = sqlite3_key(db, keyText.constData(), int(keyText.size()));
     WipeBytes(keyText);
+    const bool pinned = rc == SQLITE_OK && CipherDefaultsHold(db);
     for (const char* pin : kBookCipherPins) {
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK && !pinned)
             rc = sqlite3_exec(
                 db, QByteArray(QByteArray("PRAGMA ") + pin).constData(), nullptr, nullptr, nullptr);
     }

@@ -125,6 +125,25 @@ void BookQuery::openOnRows(std::vector<qint64> rowIds)
     openWith(&rowIds);
 }
 
+void BookQuery::appendRows(const std::vector<qint64>& rowIds)
+{
+    if (!m_open || !m_dynaset)
+        throw BookDbError(BookDbError::State, "rows appended to a query that is no open dynaset");
+    size_t room = rowIds.size();
+    if (m_rowLimit >= 0)
+        room = std::min(room, size_t(std::max<qint64>(0, qint64(m_rowLimit) - qint64(m_keys.size()))));
+    if (room == 0)
+        return;
+    const bool wasEmpty = m_keys.empty();
+    m_keys.insert(m_keys.end(), rowIds.begin(), rowIds.begin() + std::ptrdiff_t(room));
+    if (wasEmpty) {
+        m_pos = 0;
+        m_bof = true;
+        rowChanged();
+    }
+    m_eof = false;
+}
+
 void BookQuery::openWith(std::vector<qint64>* given)
 {
     close();

@@ -51,6 +51,10 @@ public:
     // order, so that a long table is not walked a second time for them. The row limit applies.
     // Throws BookDbError, also when the SQL is no dynaset.
     void openOnRows(std::vector<qint64> rowIds);
+    // More rows of the dynaset, read by the caller after the ones it holds and in the same order;
+    // the row limit applies. The current row stays; eof() clears once a row follows it.
+    // Throws BookDbError when the query is no open dynaset.
+    void appendRows(const std::vector<qint64>& rowIds);
     void close();
     void reopen() { open(); } // the dynaset's row set is taken anew
     bool isOpen() const { return m_open; }

@@ -161,7 +161,7 @@ AnsiString GetBookPropertiesText(const QString& bookPath)
     return BookPropertiesText(reco);
 }
 
-int ReadBookCover(const QString& bookPath, QImage* image, QByteArray* bytes)
+int ReadBookCover(const QString& bookPath, QImage* image, QByteArray* bytes, int decodeWidth)
 {
     BookDatabase db;
     if (db.open(bookPath, BookKey::Book, BookOpenMode::ReadOnly) != BookOpenResult::Ok)
@@ -189,6 +189,9 @@ int ReadBookCover(const QString& bookPath, QImage* image, QByteArray* bytes)
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > kMaxCoverSide || size.height() > kMaxCoverSide))
         return 0;
+    if (decodeWidth > 0 && size.isValid() && size.width() > decodeWidth)
+        reader.setScaledSize(QSize(decodeWidth,
+            std::max(1, int((qint64(size.height()) * decodeWidth + size.width() / 2) / size.width()))));
     QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull())
         return 0;

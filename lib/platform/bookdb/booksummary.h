@@ -60,7 +60,9 @@ inline constexpr int kMaxCoverSide = 8192;
 // Reads the picture of the pages row with id 1, unscrambles it and decodes it. Returns the
 // number of picture bytes, 0 on any failure (no such row, not a picture, too large). image and
 // bytes (either may be null) receive the decoded picture and its file bytes.
-int ReadBookCover(const QString& bookPath, QImage* image, QByteArray* bytes = nullptr);
+// With decodeWidth, a wider picture is decoded at that width (its height in proportion): a
+// preview decodes only the pixels it shows.
+int ReadBookCover(const QString& bookPath, QImage* image, QByteArray* bytes = nullptr, int decodeWidth = 0);
 
 // True when the file exists and cannot be opened exclusively with the book password: another
 // connection (this process or another) has it open, or it is no book. False for a missing file.

@@ -3,11 +3,20 @@
 #include "booksession.h"
 #include "booksessionprobe.h"
 #include "measuredbookmetrics.h"
+#include "pagelistreader.h"
 #include "readerfixtures.h"
 #include "settings.h"
 #include "testsupport.h"
 
+#include <QFile>
+#include <QSemaphore>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -272,3 +281,158 @@ TEST_F(PageListTest, GetPageText_encodingFollowsTheBookVersionColumn)
 }
 
 } // namespace
+
+// A long book read by head and rest, against the same book read whole.
+class PageListRestTest : public PageListTest
+{
+protected:
+    // 3 front pages, 500 body pages, 2 back pages; contents entries on body pages 5 and 300,
+    // bookmarks on body pages 2 and 450.
+    QString LongBook()
+    {
+        QString path = MakeBook(folder, QStringLiteral("长书.pfq"));
+        std::vector<PageSpec> pages = FrontBodyBackPages(500);
+        pages[2 + 5].isIndex = true;
+        pages[2 + 5].indexTitle = "第一章";
+        pages[2 + 300].isIndex = true;
+        pages[2 + 300].indexTitle = "第二章";
+        pages[2 + 2].bookmark = "早";
+        pages[2 + 450].bookmark = "晚";
+        AddPages(path, pages);
+        return path;
+    }
+
+    // The rest read on its thread in chunks of chunkRows, taken in here as the window takes it.
+    void ReadRest(int chunkRows)
+    {
+        ASSERT_TRUE(session.PageListRest().has_value());
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::vector<std::shared_ptr<TPageListChunk>> chunks;
+        {
+            TPageListReader reader(
+                *session.PageListRest(),
+                [&](std::shared_ptr<TPageListChunk> chunk) {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    chunks.push_back(std::move(chunk));
+                    arrived.notify_one();
+                },
+                {}, chunkRows);
+            std::unique_lock<std::mutex> wait(lock);
+            ASSERT_TRUE(arrived.wait_for(
+                wait, std::chrono::seconds(60), [&] { return !chunks.empty() && chunks.back()->last; }));
+        }
+        EXPECT_GT(chunks.size(), 2u) << "the rest came in several chunks";
+        for (const auto& chunk : chunks)
+            session.AppendPageListRows(std::move(chunk->records), chunk->rowIds);
+        session.CompletePageList();
+    }
+
+    struct Whole
+    {
+        std::vector<qint32> ids;
+        int front = 0, body = 0, back = 0, rows = 0;
+        QList<QByteArray> contents, bookmarks;
+    };
+    Whole Taken(TBookSession& s)
+    {
+        Whole w;
+        for (int i = 0; i < s.Pages()->count(); ++i)
+            w.ids.push_back(s.Pages()->at(i)->id);
+        w.front = s.FrontPageCount();
+        w.body = s.BodyPageCount();
+        w.back = s.BackPageCount();
+        w.rows = s.PageRows()->recordCount();
+        for (const TPageListItem& item : s.lst_index())
+            w.contents << item.caption;
+        for (const TPageListItem& item : s.lst_bkmark())
+            w.bookmarks << item.caption;
+        return w;
+    }
+};
+
+TEST_F(PageListRestTest, HeadThenRest_makesTheListReadWhole)
+{
+    QString path = LongBook();
+    Open(path);
+    const Whole whole = Taken(session);
+    ASSERT_EQ(whole.ids.size(), 505u);
+    session.CloseBook();
+
+    ASSERT_TRUE(session.OpenBook(path));
+    session.LoadPageListHead(session.GetBookId(), 1);
+    EXPECT_FALSE(session.PageListComplete());
+    const int head = session.Pages()->count();
+    EXPECT_GE(head, kPageListHeadRows);
+    EXPECT_LT(head, 100);
+    EXPECT_EQ(session.PageRows()->recordCount(), head);
+    EXPECT_EQ(session.FrontPageCount(), 3);
+    EXPECT_TRUE(session.lst_index().empty()) << "contents captions wait for the page total";
+    ASSERT_EQ(session.lst_bkmark().size(), 1u);
+    EXPECT_EQ(session.PageCountForLook(), 505) << "the look is the whole book's from the start";
+
+    ReadRest(100);
+    EXPECT_TRUE(session.PageListComplete());
+    const Whole rest = Taken(session);
+    EXPECT_EQ(rest.ids, whole.ids);
+    EXPECT_EQ(rest.front, 3);
+    EXPECT_EQ(rest.body, 500);
+    EXPECT_EQ(rest.back, 2);
+    EXPECT_EQ(rest.rows, 505);
+    EXPECT_EQ(rest.contents, whole.contents);
+    EXPECT_EQ(rest.bookmarks, whole.bookmarks);
+    ASSERT_EQ(rest.contents.size(), 4); // the cover and the title page are entries too
+    EXPECT_EQ(FromAnsi(rest.contents[3]), QStringLiteral("[300页] 第二章"));
+
+    // The query walks on into the rest, each row finding its record.
+    ASSERT_TRUE(session.PageRows()->moveTo(400));
+    ASSERT_NE(session.Pages()->CurrentPageRecord(), nullptr);
+    EXPECT_EQ(session.Pages()->CurrentPageRecord()->pagenumber, 398);
+}
+
+TEST_F(PageListRestTest, Head_reachesThePageAskedFor)
+{
+    struct Case
+    {
+        qint32 through;
+        bool complete;
+    };
+    for (const Case c : { Case { 1, false }, Case { 200, false }, Case { 499, true }, Case { 5000, true } }) {
+        SCOPED_TRACE(c.through);
+        QString path = LongBook();
+        ASSERT_TRUE(session.OpenBook(path));
+        session.LoadPageListHead(session.GetBookId(), c.through);
+        EXPECT_EQ(session.PageListComplete(), c.complete);
+        const Tpagereco& last = *session.Pages()->at(session.Pages()->count() - 1);
+        EXPECT_GE(last.pagenumber, std::min(c.through + 1, 502)) << "the page and the one after are in";
+        session.CloseBook();
+        QFile::remove(path);
+    }
+}
+
+TEST_F(PageListRestTest, ReaderStopped_deliversNothingAfterwards)
+{
+    QString path = LongBook();
+    ASSERT_TRUE(session.OpenBook(path));
+    session.LoadPageListHead(session.GetBookId(), 1);
+    ASSERT_TRUE(session.PageListRest().has_value());
+    std::atomic<int> delivered { 0 };
+    QSemaphore entered, release;
+    {
+        TPageListReader reader(
+            *session.PageListRest(), [&](std::shared_ptr<TPageListChunk>) { ++delivered; },
+            [&] {
+                entered.release();
+                release.tryAcquire(1, 60000);
+            },
+            10);
+        ASSERT_TRUE(entered.tryAcquire(1, 60000));
+        reader.stop();
+        release.release();
+    }
+    EXPECT_EQ(delivered, 0) << "a stopped reading delivers no chunk, not even a last one";
+    // The book can be had exclusively again: the reading connection is gone.
+    session.CloseBook();
+    BookDatabase exclusive;
+    EXPECT_EQ(exclusive.open(path, BookKey::Book, BookOpenMode::Exclusive), BookOpenResult::Ok);
+}

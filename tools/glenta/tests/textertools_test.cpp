@@ -247,3 +247,42 @@ TEST(EditorStatus, CanSaveAsAnsi_refusesCharactersGbkLacks)
 }
 
 } // namespace
+
+TEST(EditorText, EditorLineForm_turnsEveryLineEndIntoOneLineFeed)
+{
+    const struct
+    {
+        QString in, out;
+    } cases[] = {
+        { QStringLiteral("甲\r\n乙\r丙\n丁"), QStringLiteral("甲\n乙\n丙\n丁") },
+        { QStringLiteral("\r\r\n\n\r"), QStringLiteral("\n\n\n\n") },
+        { QStringLiteral("无换行"), QStringLiteral("无换行") },
+        { QString(), QString() },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EditorLineForm(c.in), c.out) << qPrintable(c.in);
+}
+
+TEST(EditorText, EditorTextOfAnsi_longTextInPieces_isTheTextDoneAtOnce)
+{
+    // Some 6 MB: lines of GBK with every kind of line end, a lead byte left alone before a line
+    // feed now and then, and a line feed where a piece would be cut in two.
+    QByteArray ansi;
+    const QByteArray ends[] = { "\r\n", "\r", "\n" };
+    for (int k = 0; ansi.size() < 6 * 1024 * 1024; ++k) {
+        ansi += Gbk("第") + QByteArray::number(k) + Gbk("行，道可道，非常道。");
+        if (k % 997 == 0)
+            ansi += '\xB0'; // a lead byte without its trail
+        ansi += ends[k % 3];
+    }
+    const QString whole = EditorLineForm(FromAnsi(ansi));
+    qsizetype bytes = -1;
+    const QString pieces = EditorTextOfAnsi(ansi, &bytes);
+    EXPECT_EQ(pieces.size(), whole.size());
+    EXPECT_TRUE(pieces == whole);
+    EXPECT_EQ(bytes, AnsiByteCount(whole));
+
+    qsizetype small = -1;
+    EXPECT_EQ(EditorTextOfAnsi(Gbk("甲\r\n乙"), &small), QStringLiteral("甲\n乙"));
+    EXPECT_EQ(small, 6);
+}

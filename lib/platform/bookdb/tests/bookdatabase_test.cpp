@@ -592,3 +592,44 @@ TEST(BookDatabase, OpenSerial_isNewForEveryOpen_compactionsToo)
     EXPECT_NE(db.openSerial(), compacted);
     EXPECT_NE(db.openSerial(), first);
 }
+
+TEST(BookDatabase, EveryConnection_hasThePinnedCipherSettings)
+{
+    const QString folder = MakeTestFolder(QStringLiteral("cipher-pins"));
+    const QString path = folder + QStringLiteral("/书.pfq");
+    const auto settingsOf = [](BookDatabase& db) {
+        QStringList values;
+        for (const char* name :
+            { "cipher_page_size", "cipher_use_hmac", "cipher_hmac_algorithm", "cipher_kdf_algorithm" })
+            values << QString::fromUtf8(db.scalar(QByteArray("PRAGMA ") + name).asText());
+        return values.join(u' ');
+    };
+    const QString pinned = QStringLiteral("1024 1 HMAC_SHA1 PBKDF2_HMAC_SHA1");
+    {
+        BookDatabase made;
+        ASSERT_EQ(made.create(path, BookKey::Book), BookOpenResult::Ok);
+        made.execute("create table t (a integer)");
+        EXPECT_EQ(settingsOf(made), pinned);
+    }
+    EXPECT_EQ(QFileInfo(path).size() % 1024, 0);
+    for (const BookOpenMode mode :
+        { BookOpenMode::Shared, BookOpenMode::ReadOnly, BookOpenMode::Exclusive }) {
+        BookDatabase db;
+        ASSERT_EQ(db.open(path, BookKey::Book, mode), BookOpenResult::Ok);
+        EXPECT_EQ(settingsOf(db), pinned);
+    }
+    // A bare connection that sets the same four itself, as another program would, reads it.
+    sqlite3* bare = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &bare, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    const QByteArray key = BookRawKeySpec(BookKey::Book);
+    int rc = sqlite3_key(bare, key.constData(), int(key.size()));
+    for (const char* pin : kBookCipherPins)
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(
+                bare, QByteArray(QByteArray("PRAGMA ") + pin).constData(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(bare, "SELECT count(*) FROM t", nullptr, nullptr, nullptr);
+    EXPECT_EQ(rc, SQLITE_OK);
+    sqlite3_close_v2(bare);
+}

@@ -95,6 +95,29 @@ TEST_F(TextTool, LoadFile_showsTheTextUnmodifiedWithItsNameAndByteCount)
     EXPECT_EQ(window->NcSBar()->Caption(), QStringLiteral("2,3 共2行 10字节 选定6个字"));
 }
 
+TEST_F(TextTool, LoadFile_everyKindOfLineEnd_becomesOneLineBreak)
+{
+    struct Case
+    {
+        QByteArray file;
+        QString shown;
+        QString status;
+    } cases[] = {
+        // A line break counts as the CR LF it is saved as.
+        { Gbk("甲\r\n乙\r丙\n丁"), QStringLiteral("甲\n乙\n丙\n丁"), QStringLiteral("1,1 共4行 14字节") },
+        { "\r\r\n\n", QStringLiteral("\n\n\n"), QStringLiteral("1,1 共4行 6字节") },
+        { Gbk("末一行\r"), QStringLiteral("末一行\n"), QStringLiteral("1,1 共2行 8字节") },
+        { Gbk("无换行"), QStringLiteral("无换行"), QStringLiteral("1,1 共1行 6字节") },
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toHex().constData());
+        ASSERT_TRUE(window->LoadFile(write(QStringLiteral("行%1.txt").arg(++k), c.file)));
+        EXPECT_EQ(text(), c.shown);
+        EXPECT_EQ(window->NcSBar()->Caption(), c.status);
+    }
+}
+
 TEST_F(TextTool, Status_ofALongText_catchesUpWithTheByteCountOnceTypingPauses)
 {
     const QString path = write(QStringLiteral("long.txt"), QByteArray(400 * 1024, 'a'));
