@@ -237,11 +237,6 @@ void TCoverBlockEditor::SetRectangleShown(bool shown)
     m_rectangle->setVisible(shown);
 }
 
-bool TCoverBlockEditor::RectangleShown() const
-{
-    return !m_rectangle->isHidden();
-}
-
 void TCoverBlockEditor::edit(const Change& change)
 {
     if (!m_filling && Edited)

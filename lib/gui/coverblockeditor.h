@@ -50,7 +50,6 @@ public:
     void ShowBlock(const TCoverTextBlock& block);
     // The rectangle's spins, shown with the advanced options.
     void SetRectangleShown(bool shown);
-    bool RectangleShown() const;
 
     using Change = std::function<void(TCoverTextBlock&)>;
     std::function<void(const Change&)> Edited;

@@ -75,7 +75,6 @@ public:
     bool IsSkinned() const { return !m_skinName.isEmpty(); }
     bool SkinFrameShown() const { return m_frameShown; }
     const TskinSet& SkinSet() const { return m_set; }
-    const TSkinImages& SkinImages() const { return m_images; }
     const QImage& MainColumnImage() const { return m_images.mainColumn; }
     bool Active() const { return m_active; }
     bool MinButtonVisible() const { return m_minVisible; }

@@ -40,7 +40,6 @@ public:
     // Renders with the back page and writes both files; false when the picture cannot be used.
     bool SaveBookCover2();
     QString PicturePath() const { return m_picturePath; }
-    const QImage& PreviewPage() const { return m_page; }
 
     // Asks for a colour; the colour dialog unless a test sets another.
     std::function<QColor(const QColor&)> ChooseColor;

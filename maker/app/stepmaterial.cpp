@@ -567,11 +567,6 @@ void TStepMaterial::ShowTocPanel()
     m_toc->RefreshTocList(SelectedIndex(), true);
 }
 
-void TStepMaterial::HideTocPanel()
-{
-    m_toc->hide();
-}
-
 void TStepMaterial::ListChanged(int select)
 {
     m_propertyPage = -1;

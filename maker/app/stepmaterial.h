@@ -57,7 +57,6 @@ public:
     bool PagePanelShown() const;
     void ShowPagePanel();
     void ShowTocPanel();
-    void HideTocPanel();
 
     // After the list changed outside the step: the model, the selection (clamped), the TOC panel
     // and the shown page follow.

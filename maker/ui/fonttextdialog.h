@@ -23,7 +23,6 @@ class TPagePreviewPanel : public QWidget
 public:
     explicit TPagePreviewPanel(QWidget* parent = nullptr);
     void SetGeometryOfPages(const PagePreviewGeometry& geometry);
-    const PagePreviewGeometry& PagesGeometry() const { return m_geometry; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -14,7 +14,6 @@ class TPageListView : public QTreeView
 public:
     explicit TPageListView(QWidget* parent = nullptr);
     void setPageModel(TPageListModel* model);
-    TPageListModel* pageModel() const { return m_model; }
     // The current row, -1 without one.
     int selectedIndex() const;
     void selectIndex(int row);

@@ -1,9 +1,9 @@
 #include "projectfile.h"
 
 #include "filenames.h"
+#include "safereplace.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <QtEndian>
 
@@ -85,14 +85,7 @@ bool SaveProject(const QString& path, const ProjectData& data)
     if (path.isEmpty())
         return false;
     const QByteArray content = BuildProjectFile(data);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ReplaceFileContents(path, content) == PlaceResult::Placed;
 }
 
 QString ProjectCaption(const QString& projectName)

@@ -69,16 +69,6 @@ void TTocPanel::RefreshTocList(int currentPage, bool force)
     }
 }
 
-void TTocPanel::Collapse()
-{
-    resize(width(), kStripHeight);
-}
-
-void TTocPanel::Expand()
-{
-    resize(width(), kPanelHeight);
-}
-
 bool TTocPanel::RemoveSelectedMark()
 {
     const int row = m_entries->currentRow();

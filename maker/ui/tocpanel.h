@@ -24,9 +24,6 @@ public:
     const QList<int>& entryPages() const { return m_pages; }
     QListWidget* entries() const { return m_entries; }
 
-    // Collapsed to the caption strip, or at its full height of 400.
-    void Collapse();
-    void Expand();
     bool isOpen() const { return m_open; }
     void setOpen(bool open) { m_open = open; }
 

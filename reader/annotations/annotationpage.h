@@ -104,7 +104,6 @@ public:
     TCommentControl* Selected() const { return m_controls.Selected(); }
     const TCommentPictures& Pictures() const { return m_pictures; }
     TCommentPresets& Presets() { return m_presets; }
-    qint64 PageId() const { return m_pageId; }
     int Position() const { return m_position; }
     double Zoom() const { return m_zoom; }
     QImage* Bitmap() const { return m_bitmap; }

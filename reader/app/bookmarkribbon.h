@@ -56,7 +56,6 @@ public:
     explicit TBookmarkRibbon(QWidget* parent);
     // Loads the style picture; false (and nothing shown) when it cannot be read.
     bool SetPicture(const QString& path, bool animate);
-    bool HasPicture() const { return !m_picture.isNull(); }
     QSize PictureSize() const { return m_picture.size(); }
     TGpImageAnimator& Animator() { return m_animator; }
     void Free();

@@ -24,7 +24,6 @@ public:
     void setItems(const std::vector<TPageListItem>& items, int pageCount);
     // SetIndexStyle: the template and its header picture (null for the built-in one).
     void setTemplate(const TindexTemplate& tpl, const QImage& header);
-    const TindexTemplate& currentTemplate() const { return m_template; }
     void setPageBoxWidth(int width) { m_pageBoxWidth = width; }
     int currentRow() const;
     void setCurrentRow(int row);

@@ -212,11 +212,6 @@ void TReaderBookmarks::HideList()
     pnl_bkmark->hide();
 }
 
-bool TReaderBookmarks::ListShown() const
-{
-    return pnl_bkmark->isVisible();
-}
-
 int TReaderBookmarks::SelectedRow() const
 {
     return pnl_bkmark->isVisible() ? pnl_bkmark->currentRow() : -1;

@@ -50,7 +50,6 @@ public:
     void HideList();
     // An open list placed again, after the window was laid out anew.
     void PlaceList();
-    bool ListShown() const;
     // The list's current row while it shows, else -1.
     int SelectedRow() const;
     int Count() const;

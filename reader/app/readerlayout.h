@@ -51,7 +51,6 @@ public:
     // The screen area the book is sized to: the available area of the window's screen.
     QRect WorkArea() const;
     TReaderBottomBar* BottomBar() const { return m_bottomBar; }
-    TBookToolbar* BookToolbar() const { return pnl_ToolbarBook; }
     TReaderClock* Clock() const { return RxClock1; }
     TWallpaperBox* Desk() const { return pb_bk; }
     // pnl_s: the single page's roll view, which the whole-book magnifier borrows too.

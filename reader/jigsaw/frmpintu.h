@@ -27,7 +27,6 @@ class TJigsawBoard : public QWidget
     Q_OBJECT
 public:
     TJigsawBoard(TPieces& pieces, const std::vector<QImage>& images, QWidget* parent);
-    int DraggedPiece() const { return m_dragged; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

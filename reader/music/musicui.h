@@ -94,7 +94,6 @@ public:
     const std::vector<TMediaReco>& PlayList() const { return m_list; }
     int CurrentIndex() const { return m_index; }
     bool Extracting() const { return m_release != nullptr; }
-    bool PlayPending() const { return m_pendingPlay; }
     bool TimerActive() const;
     // Blocks until a running extraction has handed over its results (tests, closing).
     void WaitForExtraction();

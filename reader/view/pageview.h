@@ -110,7 +110,6 @@ public:
     int assistLineIndex() const { return m_assistIndex; }
     QRect assistLineRect() const;
     bool pressedLeft() const { return m_pressedLeft; }
-    QPoint lastReleasePoint() const { return m_lastRelease; }
 
     // Text mode over the shown spread and the page copy.
     void ATextMode();

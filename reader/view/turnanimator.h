@@ -31,7 +31,6 @@ public:
     void setSettings(const TTurnSettings& settings) { m_settings = settings; }
     const TTurnSettings& settings() const { return m_settings; }
     void setMinimumFrameTime(int milliseconds) { m_minimumFrameMs = milliseconds; }
-    int minimumFrameTime() const { return m_minimumFrameMs; }
     // Gives a whole number 0 .. n - 1: the angle law of each turn. Tests fix it.
     void setRandom(std::function<int(int)> random) { m_random = std::move(random); }
     int Random(int n) { return m_random(n); }
@@ -48,7 +47,6 @@ public:
 
     // Frames drawn by the last turn, the final whole spread not counted.
     int FramesDrawn() const { return m_frames; }
-    int LastVariant() const { return m_variant; }
 
 private:
     void FinishFrame(const QElapsedTimer& clock);

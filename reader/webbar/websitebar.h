@@ -74,7 +74,6 @@ public:
     QUrl hostBase() const { return m_hostBase; }
     void setReportPort(quint16 port) { m_reportPort = port; }
     void setFont(const QFont& font) { m_font = font; }
-    void setLogo(const QImage& logo) { m_logo = logo; }
     void setRightToLeft(bool on) { m_rightToLeft = on; }
 
     // Starts the one fetch of the list; without a host nothing is fetched. True when started.

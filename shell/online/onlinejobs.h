@@ -79,7 +79,6 @@ public:
     bool Failed() const { return !m_error.isEmpty(); }
     QString ErrorText() const { return m_error; }
     // The page numbers requested so far, for the status line and the tests.
-    int PagesRequested() const { return m_pagesRequested; }
 
 Q_SIGNALS:
     void AddFoundBook(const AnsiString& title, const AnsiString& url);

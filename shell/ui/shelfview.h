@@ -83,8 +83,6 @@ public:
     void SetStatusSink(std::function<void(const QString&)> sink) { m_status = std::move(sink); }
     // "打开书" of the main window, shown second in the popup menu.
     void SetOpenOtherAction(QAction* action);
-    // Opens a folder in the file manager; tests replace it.
-    void SetFolderOpener(std::function<bool(const QString&)> opener) { m_folderOpener = std::move(opener); }
     // The sort column's background (the skin's BackColor).
     void SetSortColumnColor(const QColor& color);
     // 0 below the tree (170 high), 1 right of it (400 wide), 2 above (170 high).

@@ -608,8 +608,3 @@ void SetCipherVfsKey(const QByteArray& rawKey)
     t_nextKey = rawKey;
     t_nextKey.detach();
 }
-
-int FlushCipheredWrites(sqlite3* db)
-{
-    return FlushGatheredWrites(db);
-}

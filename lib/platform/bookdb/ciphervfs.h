@@ -20,7 +20,3 @@ const char* CipherVfsName();
 // The raw key of the next main database this thread opens on the layer, taken by that open.
 // Cleared (and wiped) with an empty key.
 void SetCipherVfsKey(const QByteArray& rawKey);
-
-// Writes and encrypts what the main database of db has gathered and returns the first write
-// error since it opened (SQLITE_OK when none); SQLITE_OK for a connection on another layer.
-int FlushCipheredWrites(sqlite3* db);

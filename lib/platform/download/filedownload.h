@@ -82,7 +82,6 @@ public:
     ~TFileDownLoadThread() override;
 
     QUrl URL() const { return m_url; }
-    QString LocalFile() const { return m_localFile; }
     bool Suspended() const { return m_suspended; }
 
     // Limits, set before the download starts (an object created unsuspended runs with the
@@ -107,13 +106,10 @@ public:
     // Asks the download to stop: its transfer is aborted on the thread that runs it, also while no
     // data comes, and it ends with the error Aborted (unless it had already ended).
     void Terminate();
-    bool Terminated() const { return m_terminated; }
 
     // The last figures reported, clamped to 32 bits.
     qint32 Progress() const { return m_progress; }
-    qint32 Max() const { return m_max; }
     // The code the last download ended with (DownloadCode::Ok after success).
-    qint32 ResultCode() const { return m_result; }
     // What made the last download fail, in the user's words (cut short with the bytes received,
     // refused, no answer in time, the server's status, ...); empty after success. Read it in the
     // error event or after Execute.

@@ -95,7 +95,6 @@ public:
     QTimer* Timer_update = nullptr;
     bool ReportFlag() const { return m_report; }
     int DownloadIndex() const { return m_downloadIndex; }
-    const QList<TUpdateEntry>& UpdateList() const { return m_updates; }
     bool Running() const { return m_running; }
 
     // The addresses, empty without a usable host.

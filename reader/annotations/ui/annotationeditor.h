@@ -118,7 +118,6 @@ public:
     bool MouseDoubleClick(QMouseEvent* event);
 
     QMenu* CommentMenu() const { return m_popComment; } // pop_Comment
-    QMenu* ToolMenu() const { return m_popState; } // Pop_cmState
 
 signals:
     void toolChanged(int kind);
