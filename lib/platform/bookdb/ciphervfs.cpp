@@ -1,6 +1,7 @@
 #include "ciphervfs.h"
 
 #include "bookdatabase.h"
+#include "forwardvfs.h"
 #include "gatheredvfs.h"
 #include "longpathvfs.h"
 
@@ -507,66 +508,6 @@ int OpenFile(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, 
     return rc;
 }
 
-int Delete(sqlite3_vfs* vfs, const char* name, int syncDir)
-{
-    return RealVfs(vfs)->xDelete(RealVfs(vfs), name, syncDir);
-}
-
-int Access(sqlite3_vfs* vfs, const char* name, int flags, int* result)
-{
-    return RealVfs(vfs)->xAccess(RealVfs(vfs), name, flags, result);
-}
-
-int FullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out)
-{
-    return RealVfs(vfs)->xFullPathname(RealVfs(vfs), name, size, out);
-}
-
-void* DlOpen(sqlite3_vfs* vfs, const char* name)
-{
-    return RealVfs(vfs)->xDlOpen(RealVfs(vfs), name);
-}
-
-void DlError(sqlite3_vfs* vfs, int size, char* out)
-{
-    RealVfs(vfs)->xDlError(RealVfs(vfs), size, out);
-}
-
-void (*DlSym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void)
-{
-    return RealVfs(vfs)->xDlSym(RealVfs(vfs), handle, symbol);
-}
-
-void DlClose(sqlite3_vfs* vfs, void* handle)
-{
-    RealVfs(vfs)->xDlClose(RealVfs(vfs), handle);
-}
-
-int Randomness(sqlite3_vfs* vfs, int size, char* out)
-{
-    return RealVfs(vfs)->xRandomness(RealVfs(vfs), size, out);
-}
-
-int Sleep(sqlite3_vfs* vfs, int microseconds)
-{
-    return RealVfs(vfs)->xSleep(RealVfs(vfs), microseconds);
-}
-
-int CurrentTime(sqlite3_vfs* vfs, double* now)
-{
-    return RealVfs(vfs)->xCurrentTime(RealVfs(vfs), now);
-}
-
-int GetLastError(sqlite3_vfs* vfs, int size, char* out)
-{
-    return RealVfs(vfs)->xGetLastError(RealVfs(vfs), size, out);
-}
-
-int CurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* now)
-{
-    return RealVfs(vfs)->xCurrentTimeInt64(RealVfs(vfs), now);
-}
-
 sqlite3_vfs g_vfs {};
 
 } // namespace
@@ -578,24 +519,10 @@ const char* CipherVfsName()
         sqlite3_initialize();
         // Over the long-path layer, which is the unix one for every name but a long path's.
         sqlite3_vfs* real = LongPathVfs();
-        g_vfs.iVersion = 2; // up to xCurrentTimeInt64
+        ForwardToVfs(g_vfs, real);
         g_vfs.szOsFile = int(sizeof(CipherFile)) + real->szOsFile;
-        g_vfs.mxPathname = real->mxPathname;
         g_vfs.zName = "tavio-ciphered";
-        g_vfs.pAppData = real;
         g_vfs.xOpen = OpenFile;
-        g_vfs.xDelete = Delete;
-        g_vfs.xAccess = Access;
-        g_vfs.xFullPathname = FullPathname;
-        g_vfs.xDlOpen = DlOpen;
-        g_vfs.xDlError = DlError;
-        g_vfs.xDlSym = DlSym;
-        g_vfs.xDlClose = DlClose;
-        g_vfs.xRandomness = Randomness;
-        g_vfs.xSleep = Sleep;
-        g_vfs.xCurrentTime = CurrentTime;
-        g_vfs.xGetLastError = GetLastError;
-        g_vfs.xCurrentTimeInt64 = CurrentTimeInt64;
         sqlite3_vfs_register(&g_vfs, 0);
     });
     return g_vfs.zName;
