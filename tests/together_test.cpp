@@ -187,8 +187,8 @@ TEST_F(Together, ASecondStartOnAPathAHandOffCannotCarrySaysSoAndLeavesTheRunning
     ASSERT_TRUE(QDir().mkpath(deep));
     const QString far = Book(QStringLiteral("深处的书"), deep);
     ASSERT_GT(ToAnsi(far).size(), kHandOffTextMax);
-    // 旧书 in GBK: its GBK text would name 旧书 in UTF-8, another file.
-    const QString gbkNamed = books + u'/' + PathFromNative(QByteArray("\xBE\xC9\xCA\xE9.pfq"));
+    // Bytes that are neither UTF-8 nor GBK: no text of the hand-off spells the name.
+    const QString gbkNamed = books + u'/' + PathFromNative(QByteArray("\xFF\xFE\xBE\xC9.pfq"));
     ASSERT_EQ(::link(QFile::encodeName(made).constData(), NativePath(gbkNamed).constData()), 0);
 
     ProgramChild& running = Reader(QStringLiteral("running"), first);
@@ -202,7 +202,7 @@ TEST_F(Together, ASecondStartOnAPathAHandOffCannotCarrySaysSoAndLeavesTheRunning
         const char* said;
     } cases[] = {
         { "a path too long", far, "文件的路径太长" },
-        { "a name in GBK", gbkNamed, "文件的名称不能交给正在运行的Tavio" },
+        { "a name no GBK text spells", gbkNamed, "文件的名称不能交给正在运行的Tavio" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

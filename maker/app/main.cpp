@@ -33,10 +33,8 @@ int main(int argc, char** argv)
 
     // The running window's working folder is not ours; a name of GBK bytes goes as those bytes.
     const QString absolute = material.isEmpty() ? material : AbsoluteNativePath(material);
-    AnsiString handed;
-    const bool handable = AnsiFormOfPath(absolute, handed);
     SingleInstanceLock lock(2);
-    switch (handable ? StartSingleInstance(2, lock, 1, handed) : StartSingleInstance(2, lock, 1, absolute)) {
+    switch (StartSingleInstance(2, lock, 1, absolute)) {
     case InstanceStart::HandedOff:
     case InstanceStart::Failed:
         return 0;

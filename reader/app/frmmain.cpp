@@ -525,7 +525,7 @@ void TFrm_main::WMCopyData(int code, const AnsiString& text)
     if (code != 0)
         return;
     try {
-        const QString path = FromAnsi(text);
+        const QString path = PathFromAnsiForm(text);
         SaveLastRead();
         const bool modal = FindModalForm() != nullptr || MainThreadBusy();
         switch (DecideHandOff(modal, IsBookFile(path))) {

@@ -72,9 +72,13 @@ InstanceStart StartSingleInstance(
 InstanceStart StartSingleInstance(
     int k, SingleInstanceLock& lock, quint8 code, const QString& path, int waitMs)
 {
-    if (HasAnsiForm(path))
-        return StartSingleInstance(k, lock, code, ToAnsi(path), waitMs);
-    // Its GBK text would name another file: only the first instance can take it.
+    // A name kept in GBK bytes goes as those bytes; the receiver finds which name is on disk,
+    // so the text must lead it back to this very file.
+    AnsiString text;
+    if (AnsiFormOfPath(path, text) && PathFromAnsiForm(text) == path)
+        return StartSingleInstance(k, lock, code, text, waitMs);
+    // A name that no GBK text spells, or whose text names a twin in UTF-8: only the first
+    // instance can take it.
     if (lock.lockFilePath().isEmpty())
         return InstanceStart::NoHandOff;
     return lock.tryLock() ? InstanceStart::First : InstanceStart::TextTooLong;

@@ -2111,11 +2111,12 @@ std::vector<DoorMaterial> DoorMaterials(const QString& novel)
         const bool fits = project.size() <= kHandOffTextMax;
         materials.push_back({ what, path, NativePath(path), std::move(project), comic, fits });
     };
-    // 旧书 and 漫画 in UTF-8, and in GBK as an archive of Chinese Windows unpacks them.
+    // 旧书 in UTF-8, and 新书 and 漫画 in GBK as an archive of Chinese Windows unpacks them (no
+    // twin in UTF-8 beside them, whose name the hand-off's text would spell too).
     add("a UTF-8 name", root + QStringLiteral("/旧书.txt"), false,
         ToAnsi(root + QStringLiteral("/旧书.txt")));
-    add("a GBK name", PathFromNative(QByteArray(NativePath(root) + "/\xBE\xC9\xCA\xE9.txt")), false,
-        ToAnsi(root) + "/\xBE\xC9\xCA\xE9.txt");
+    add("a GBK name", PathFromNative(QByteArray(NativePath(root) + "/\xD0\xC2\xCA\xE9.txt")), false,
+        ToAnsi(root) + "/\xD0\xC2\xCA\xE9.txt");
     add("a GBK comic folder", PathFromNative(QByteArray(NativePath(root) + "/\xC2\xFE\xBB\xAD")), true,
         ToAnsi(root) + "/\xC2\xFE\xBB\xAD");
     // More than 600 bytes: six folders of a hundred bytes each.

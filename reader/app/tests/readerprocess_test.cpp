@@ -8,6 +8,7 @@
 #include "hostilebooks.h"
 #include "httpfixture.h"
 #include "inifile.h"
+#include "nativepath.h"
 #include "programtable.h"
 #include "readerfixtures.h"
 #include "settings.h"
@@ -146,6 +147,42 @@ TEST_F(ReaderProcessTest, runningReaderHandedADamagedBookKeepsItsOwnAndSaysSo)
     const QString other = Book("other.pfq");
     EXPECT_EQ(SendCopyDataTo(kProgramReader, 0, other), HandOffResult::Sent);
     ASSERT_TRUE(WaitFor([&] { return LogLines(log).size() == 2; }));
+    EXPECT_EQ(SendCloseMessage(kProgramReader), HandOffResult::Sent);
+    ASSERT_TRUE(first.waitForFinished(kStartMs));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST_F(ReaderProcessTest, aSecondStartHandsAGbkNamedBookToTheRunningReaderUnlessItsTextNamesATwin)
+{
+    const QString book = Book("good.pfq");
+    // 旧书 in GBK, as an archive of Chinese Windows unpacks it.
+    const QByteArray gbk = NativePath(folder) + "/\xBE\xC9\xCA\xE9.pfq";
+    ASSERT_TRUE(CopyNativeFileOver(Book("other.pfq"), PathFromNative(gbk)));
+    const QString log = folder + QStringLiteral("/opened-gbk.log");
+    StartReader(first, QStringLiteral(TAVIO_READER_EXE), { book }, log);
+    ASSERT_TRUE(WaitFor([&] { return LogLines(log) == QStringList { book }; }));
+    ASSERT_TRUE(WaitFor([] { return !FindProgramWindow(kProgramReader).isEmpty(); }));
+    const auto startSecond = [&](const QString& messages) {
+        second.setProcessEnvironment(ReaderEnvironment(log, messages));
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        StartWithArgumentBytes(second, QStringLiteral(TAVIO_READER_EXE), { gbk });
+        return second.waitForFinished(kStartMs);
+    };
+
+    ASSERT_TRUE(startSecond(QString()));
+    EXPECT_EQ(second.exitCode(), 0) << "handed over";
+    ASSERT_TRUE(WaitFor([&] { return ReadTestFile(log).count('\n') == 2; }));
+    EXPECT_TRUE(ReadTestFile(log).endsWith(QByteArray(gbk + '\n'))) << "the GBK-named book itself was opened";
+
+    // A book 旧书 in UTF-8 beside it: the text of the hand-off would name that one instead.
+    ASSERT_TRUE(QFile::copy(book, folder + QStringLiteral("/旧书.pfq")));
+    const QString messages = folder + QStringLiteral("/twin.messages");
+    ASSERT_TRUE(startSecond(messages));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(LogLines(messages).join(u'\n').contains(QStringLiteral("文件的名称不能交给正在运行的Tavio")));
+    EXPECT_EQ(ReadTestFile(log).count('\n'), 2) << "the running reader keeps its book";
+    EXPECT_EQ(first.state(), QProcess::Running);
+
     EXPECT_EQ(SendCloseMessage(kProgramReader), HandOffResult::Sent);
     ASSERT_TRUE(first.waitForFinished(kStartMs));
     EXPECT_EQ(first.exitCode(), 0);

@@ -5,6 +5,7 @@
 #include "nativepath.h"
 #include "peerprocess.h"
 #include "programtable.h"
+#include "safereplace.h"
 
 #include "testsupport.h"
 
@@ -59,21 +60,34 @@ TEST(SingleInstance, Start_failsWhenTheHolderNeverAnswers)
     EXPECT_FALSE(lock.isLocked());
 }
 
-TEST(SingleInstance, Start_withAPathGbkCannotWrite_handsNothingOverAndTheMessageNamesTheName)
+TEST(SingleInstance, Start_withAGbkNamedPath_handsItsBytesOver)
 {
-    // 旧书 in GBK: as GBK text it would read 旧书 in UTF-8, another file.
-    const QString gbkNamed = PathFromNative(QByteArray("/books/\xBE\xC9\xCA\xE9.pfq"));
+    // 旧书 in GBK, as an archive of Chinese Windows unpacks it: its own bytes go over, and the
+    // receiver tells it from a file 旧书 in UTF-8 by what is on disk.
+    const QByteArray gbk = NativePath(MakeTestFolder(U("books"))) + "/\xBE\xC9\xCA\xE9.pfq";
+    ASSERT_EQ(ReplaceFileContents(PathFromNative(gbk), "book"), PlaceResult::Placed);
     PeerProcess running({ U("instance"), QString::number(kProgramMaker), U("1"), U("-") });
     ASSERT_EQ(running.nextLine(), QByteArray("listening"));
     SingleInstanceLock lock(kProgramMaker);
-    EXPECT_EQ(StartSingleInstance(kProgramMaker, lock, 1, gbkNamed), InstanceStart::TextTooLong);
+    EXPECT_EQ(StartSingleInstance(kProgramMaker, lock, 1, PathFromNative(gbk)), InstanceStart::HandedOff);
+    EXPECT_EQ(running.nextLine(), QByteArray("copy 1 ") + gbk.toHex());
+}
+
+TEST(SingleInstance, Start_withANameNoGbkSpells_handsNothingOverAndTheMessageNamesTheName)
+{
+    // Bytes that are neither UTF-8 nor GBK: no text of the hand-off can name the file.
+    const QString unspelt = PathFromNative(QByteArray("/books/\xFF\xFE\xBE\xC9.pfq"));
+    PeerProcess running({ U("instance"), QString::number(kProgramMaker), U("1"), U("-") });
+    ASSERT_EQ(running.nextLine(), QByteArray("listening"));
+    SingleInstanceLock lock(kProgramMaker);
+    EXPECT_EQ(StartSingleInstance(kProgramMaker, lock, 1, unspelt), InstanceStart::TextTooLong);
     EXPECT_EQ(running.nextLine(500), QByteArray()) << "nothing arrived";
-    const QString said = PathNotHandedOverText(kProgramMaker, gbkNamed);
+    const QString said = PathNotHandedOverText(kProgramMaker, unspelt);
     EXPECT_TRUE(said.contains(U("文件的名称不能交给正在运行的Bindra"))) << said.toStdString();
-    EXPECT_TRUE(said.endsWith(U("/books/旧书.pfq"))) << "shown as its user reads it";
+    EXPECT_TRUE(said.contains(U("/books/"))) << said.toStdString();
     EXPECT_TRUE(PathNotHandedOverText(kProgramMaker, QString(300, u'x')).startsWith(U("文件的路径太长")));
 
     // With no instance running the path is this one's to open.
     SingleInstanceLock alone(kProgramCombiner);
-    EXPECT_EQ(StartSingleInstance(kProgramCombiner, alone, 0, gbkNamed), InstanceStart::First);
+    EXPECT_EQ(StartSingleInstance(kProgramCombiner, alone, 0, unspelt), InstanceStart::First);
 }
