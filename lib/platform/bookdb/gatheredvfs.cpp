@@ -98,48 +98,6 @@ int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offs
     return SQLITE_OK;
 }
 
-int Truncate(sqlite3_file* file, sqlite3_int64 size)
-{
-    GatheredFile* f = Self(file);
-    if (Flush(f) != SQLITE_OK)
-        return SQLITE_IOERR_TRUNCATE;
-    return f->real->pMethods->xTruncate(f->real, size);
-}
-
-int Sync(sqlite3_file* file, int flags)
-{
-    GatheredFile* f = Self(file);
-    if (Flush(f) != SQLITE_OK)
-        return SQLITE_IOERR_FSYNC;
-    return f->real->pMethods->xSync(f->real, flags);
-}
-
-int FileSize(sqlite3_file* file, sqlite3_int64* size)
-{
-    GatheredFile* f = Self(file);
-    if (Flush(f) != SQLITE_OK)
-        return SQLITE_IOERR_FSTAT;
-    return f->real->pMethods->xFileSize(f->real, size);
-}
-
-int Lock(sqlite3_file* file, int level)
-{
-    return Self(file)->real->pMethods->xLock(Self(file)->real, level);
-}
-
-int Unlock(sqlite3_file* file, int level)
-{
-    // Nobody else may read the file before it holds what was written under the lock.
-    GatheredFile* f = Self(file);
-    Flush(f);
-    return f->real->pMethods->xUnlock(f->real, level);
-}
-
-int CheckReservedLock(sqlite3_file* file, int* reserved)
-{
-    return Self(file)->real->pMethods->xCheckReservedLock(Self(file)->real, reserved);
-}
-
 int FileControl(sqlite3_file* file, int op, void* arg)
 {
     GatheredFile* f = Self(file);
@@ -150,15 +108,7 @@ int FileControl(sqlite3_file* file, int op, void* arg)
     return f->real->pMethods->xFileControl(f->real, op, arg);
 }
 
-int SectorSize(sqlite3_file* file)
-{
-    return Self(file)->real->pMethods->xSectorSize(Self(file)->real);
-}
-
-int DeviceCharacteristics(sqlite3_file* file)
-{
-    return Self(file)->real->pMethods->xDeviceCharacteristics(Self(file)->real);
-}
+using Calls = GatheringFileCalls<GatheredFile, Self, Flush>;
 
 // Version 1: no shared memory (books never use WAL) and no memory-mapped reads, which would
 // bypass what is gathered.
@@ -167,15 +117,15 @@ const sqlite3_io_methods kMethods = {
     Close,
     Read,
     Write,
-    Truncate,
-    Sync,
-    FileSize,
-    Lock,
-    Unlock,
-    CheckReservedLock,
+    Calls::Truncate,
+    Calls::Sync,
+    Calls::FileSize,
+    Calls::Lock,
+    Calls::Unlock,
+    Calls::CheckReservedLock,
     FileControl,
-    SectorSize,
-    DeviceCharacteristics,
+    Calls::SectorSize,
+    Calls::DeviceCharacteristics,
     nullptr,
     nullptr,
     nullptr,
