@@ -15,6 +15,7 @@
 #include "guiinit.h"
 #include "materialimport.h"
 #include "novel.h"
+#include "paintwatch.h"
 #include "pairedruns.h"
 #include "programtable.h"
 #include "settings.h"
@@ -51,20 +52,6 @@ QString NovelFile(int megabytes)
         return {};
     return files.emplace(megabytes, path).first->second;
 }
-
-class PaintWatch : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // Milliseconds from the open to the editor's first paint with the text; < 0 when it failed.
 double OpenInGlenta(const QString& path)

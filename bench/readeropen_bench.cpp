@@ -34,6 +34,7 @@
 #include "measuredbookmetrics.h"
 #include "novel.h"
 #include "pageview.h"
+#include "paintwatch.h"
 #include "pairedruns.h"
 #include "programtable.h"
 #include "settings.h"
@@ -186,20 +187,6 @@ double HeapBytes()
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks) + double(info.hblkhd);
 }
-
-class PaintWatch : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // Milliseconds from the window's creation to its first painted spread; < 0 when it never came.
 double OpenInWindow(const QString& book)

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 constexpr int kStartMs = 120000; // a sanitizer build starts slowly
@@ -23,6 +25,43 @@ QStringList LogLines(const QString& log)
 {
     return QString::fromUtf8(ReadTestFile(log)).split(u'\n', Qt::SkipEmptyParts);
 }
+
+// A second start of the reader on book, once the first asks its first question (a modal window of
+// type Modal): while the question is up it waits for the start to end (at most kStartMs), then
+// answers the question with answer.
+template <class Modal> class SecondStartWhileAsked
+{
+public:
+    SecondStartWhileAsked(QProcess& process, const QString& book, std::function<void(Modal*)> answer)
+    {
+        m_poll.setInterval(20);
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this, &process, book, answer] {
+            auto* question = qobject_cast<Modal*>(QApplication::activeModalWidget());
+            if (!question)
+                return;
+            if (!asked) {
+                asked = true;
+                m_up.start();
+                process.start(QStringLiteral(TAVIO_READER_EXE), { book });
+                return;
+            }
+            ended = process.state() == QProcess::NotRunning;
+            if (!ended && m_up.elapsed() < kStartMs)
+                return;
+            m_poll.stop();
+            answer(question);
+        });
+        m_poll.start();
+    }
+    void stop() { m_poll.stop(); }
+
+    bool asked = false; // the question came up
+    bool ended = false; // the second start had ended when it was answered
+
+private:
+    QTimer m_poll;
+    QElapsedTimer m_up;
+};
 
 } // namespace
 
@@ -52,35 +91,15 @@ TEST(StartWhileStarting, TheSecondStartHandsItsBookOverAtOnceAndItOpensWhenTheCh
     secondStart.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 
     // While the check is up, the second start runs to its end; then the check is answered.
-    bool asked = false;
-    bool endedWhileAsking = false;
     QString bookWhileAsking;
-    QElapsedTimer up;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto* check = qobject_cast<TFrm_CheckSpeech*>(QApplication::activeModalWidget());
-        if (!check)
-            return;
-        if (!asked) {
-            asked = true;
-            up.start();
-            secondStart.start(QStringLiteral(TAVIO_READER_EXE), { second });
-            return;
-        }
-        const bool ended = secondStart.state() == QProcess::NotRunning;
-        if (!ended && up.elapsed() < kStartMs)
-            return;
-        poll.stop();
-        endedWhileAsking = ended;
+    SecondStartWhileAsked<TFrm_CheckSpeech> whileAsked(secondStart, second, [&](TFrm_CheckSpeech* check) {
         bookWhileAsking = window->BookPath();
         EXPECT_TRUE(ClickControl(check->btn_close));
     });
-    poll.start();
     ASSERT_TRUE(window->FormCreate());
-    poll.stop();
-    ASSERT_TRUE(asked) << "the speech check came up at start";
-    ASSERT_TRUE(endedWhileAsking) << "the second start ended while the first reader still asked";
+    whileAsked.stop();
+    ASSERT_TRUE(whileAsked.asked) << "the speech check came up at start";
+    ASSERT_TRUE(whileAsked.ended) << "the second start ended while the first reader still asked";
     EXPECT_EQ(secondStart.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(secondStart.exitCode(), 0);
     EXPECT_TRUE(LogLines(messageLog).isEmpty()) << LogLines(messageLog).join(u' ').toStdString();
@@ -108,8 +127,7 @@ TEST(StartWhileStarting, ABookHandedToAReaderWhoseStartFailsOpensInANewReader)
     const QString second = BookWithTextPages(folder, "second.pfq", 2);
     const QString openLog = folder + QStringLiteral("/opened.log");
     // The reader this process starts reports what it opens.
-    const QByteArray savedLog = qgetenv("TAVIO_READER_OPEN_LOG");
-    qputenv("TAVIO_READER_OPEN_LOG", openLog.toUtf8());
+    const ScopedEnvironment reportOpened { { "TAVIO_READER_OPEN_LOG", openLog.toUtf8() } };
 
     SingleInstanceLock lock(kProgramReader);
     ASSERT_TRUE(lock.tryLock());
@@ -121,37 +139,14 @@ TEST(StartWhileStarting, ABookHandedToAReaderWhoseStartFailsOpensInANewReader)
     secondStart.setProcessEnvironment(env);
     secondStart.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 
-    bool said = false;
-    bool handedOver = false;
-    QElapsedTimer up;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        if (!said) {
-            said = true;
-            up.start();
-            secondStart.start(QStringLiteral(TAVIO_READER_EXE), { second });
-            return;
-        }
-        const bool ended = secondStart.state() == QProcess::NotRunning;
-        if (!ended && up.elapsed() < kStartMs)
-            return;
-        poll.stop();
-        handedOver = ended && secondStart.exitCode() == 0;
-        EXPECT_TRUE(ClickControl(box->buttons().value(0)));
-    });
-    poll.start();
+    SecondStartWhileAsked<QMessageBox> whileSaid(
+        secondStart, second, [](QMessageBox* box) { EXPECT_TRUE(ClickControl(box->buttons().value(0))); });
     EXPECT_FALSE(window->FormCreate());
-    poll.stop();
+    whileSaid.stop();
+    const bool said = whileSaid.asked;
+    const bool handedOver = whileSaid.ended && secondStart.exitCode() == 0;
     window.reset();
     lock.unlock();
-    if (savedLog.isNull())
-        qunsetenv("TAVIO_READER_OPEN_LOG");
-    else
-        qputenv("TAVIO_READER_OPEN_LOG", savedLog);
     ASSERT_TRUE(said) << "the reader said it cannot read its book";
     ASSERT_TRUE(handedOver) << "the second start handed its book over while it said so";
 
