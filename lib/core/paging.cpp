@@ -3,10 +3,18 @@
 #include "gbkscan.h"
 #include "textfile.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,49 +101,60 @@ AnsiString WithCrLfLineEnds(const AnsiString& text)
     return out;
 }
 
-// Lines go into the page being filled as they are finished, and a page is given out once the
-// first line of the next one is finished: a closing mark moved up joins the last finished line,
-// which is always the tail of the page being filled.
-class PageSink
+// Where the breaker stands at the start of a paragraph: all that the lines after it depend on.
+struct BreakState
+{
+    qsizetype step = 0; // 0 on the first line of the text, 1 at the start of a later line
+    qsizetype linesBefore = 0; // finished lines before; only none, one or more tells
+    qsizetype lastLength = 0; // of the last finished line
+};
+
+// The lines of one piece of the text, their bytes one after another: closing marks that join the
+// line before the piece wait in its head.
+class PieceLines
 {
 public:
-    PageSink(QList<AnsiString>& pages, int linesPerPage)
-        : m_pages(pages)
-        , m_linesPerPage(linesPerPage)
+    explicit PieceLines(const BreakState& start)
+        : m_before(start.linesBefore)
+        , m_lastLength(start.lastLength)
     {
     }
 
-    qsizetype count() const { return m_count; }
+    qsizetype count() const { return m_before + qsizetype(m_ends.size()); }
     qsizetype lastLineLength() const { return m_lastLength; }
 
     void addLine(const char* data, qsizetype size)
     {
-        if (m_count % m_linesPerPage == 0 && !m_page.empty()) {
-            emitPage();
-            m_page.clear(); // keeps its capacity for the next page
-        }
-        // An empty line at the top of a page leaves the page text empty: it counts, but shows nothing.
-        if (!m_page.empty())
-            m_page.append("\r\n", 2);
-        m_page.append(data, size_t(size));
+        m_bytes.append(data, size_t(size));
+        m_ends.push_back(qsizetype(m_bytes.size()));
         m_lastLength = size;
-        ++m_count;
     }
     void appendToLastLine(const char* data, qsizetype size)
     {
-        m_page.append(data, size_t(size));
+        if (m_ends.empty()) {
+            m_head.append(data, size_t(size));
+        } else {
+            m_bytes.append(data, size_t(size));
+            m_ends.back() += size;
+        }
         m_lastLength += size;
     }
-    void finish() { emitPage(); }
+
+    // Closing marks that join the line before the piece.
+    std::string_view head() const { return m_head; }
+    qsizetype lineCount() const { return qsizetype(m_ends.size()); }
+    std::string_view line(qsizetype k) const
+    {
+        const qsizetype begin = k == 0 ? 0 : m_ends[size_t(k) - 1];
+        return std::string_view(m_bytes).substr(size_t(begin), size_t(m_ends[size_t(k)] - begin));
+    }
 
 private:
-    void emitPage() { m_pages.append(AnsiString(m_page.data(), qsizetype(m_page.size()))); }
-
-    QList<AnsiString>& m_pages;
-    const int m_linesPerPage;
-    std::string m_page;
-    qsizetype m_count = 0;
-    qsizetype m_lastLength = 0;
+    const qsizetype m_before;
+    qsizetype m_lastLength;
+    std::string m_head;
+    std::string m_bytes;
+    std::vector<qsizetype> m_ends;
 };
 
 // What GbkScan tells of each byte, held as one bit per byte (a trail or not): a byte that is no
@@ -187,23 +206,19 @@ bool IsCjkOpener(const AnsiString& c)
     return c.size() == 2 && InCjk(kCjkOpeners, c[0], c[1]);
 }
 
-void BreakLinesWithPunctuation(
-    const AnsiString& text, QList<AnsiString>& pages, int linesPerPage, int charsPerLine)
-{
-    const int L = std::max(linesPerPage, 1);
-    const qsizetype N = std::max(charsPerLine, 3);
+namespace {
 
-    const AnsiString t = WithCrLfLineEnds(text);
-    const char* b = t.constData();
-    const qsizetype len = t.size();
+// Breaks the paragraphs of b (len bytes, CR LF line ends, the last one ended) into lines, from
+// start; tells where it stands after the last one.
+BreakState BreakPiece(const char* b, qsizetype len, qsizetype N, const BreakState& start, PieceLines& lines)
+{
     const TrailBits scan(b, len);
 
     // The current line is always the run of curLen bytes just before pos: bytes are appended
     // one by one from pos, and pos only skips ahead while the current line is empty.
-    PageSink lines(pages, L);
     qsizetype pos = 0; // 0-based index of the byte being looked at
     qsizetype curLen = 0;
-    qsizetype n = 0; // step counter: 0 on the first line, 1 after every later break
+    qsizetype n = start.step; // step counter: 0 on the first line, 1 after every later break
 
     auto append = [&] {
         ++curLen;
@@ -297,6 +312,153 @@ void BreakLinesWithPunctuation(
         }
         ++n;
     }
+    return { n, lines.count(), lines.lastLineLength() };
+}
 
-    lines.finish();
+// A piece after the first is broken before the one ahead of it is, as if it started a later line
+// of the text: true after nearly every paragraph. Where it is not (the paragraph ahead ended just
+// after a line of exactly the full width), the piece is broken again from where that one ended.
+const BreakState kGuessedStart { 1, 2, -1 };
+
+bool GuessHolds(const BreakState& actual)
+{
+    return actual.step == kGuessedStart.step && actual.linesBefore > 1;
+}
+
+// A piece starts where nothing of its first line can depend on the lines before it: at a
+// character that neither ends its paragraph nor joins the line above as a closing mark. The
+// byte after a line end always starts a character.
+bool StartsAPiece(const char* b, qsizetype len, qsizetype at)
+{
+    const char c = b[at];
+    if (c == '\r')
+        return false;
+    if (GbkScan::isLeadValue(static_cast<unsigned char>(c)))
+        return at + 1 >= len || !InCjk(kCjkClosers, c, b[at + 1]);
+    return !InAscii(kAsciiClosers, c);
+}
+
+// Where the pieces of a text of len bytes start, some pieceBytes apart.
+std::vector<qsizetype> PieceStarts(const char* b, qsizetype len, qsizetype pieceBytes)
+{
+    std::vector<qsizetype> starts { 0 };
+    qsizetype from = pieceBytes;
+    while (from < len - 1) {
+        const void* cr = std::memchr(b + from, '\r', size_t(len - 1 - from));
+        if (!cr)
+            break;
+        const qsizetype next = static_cast<const char*>(cr) - b + 2;
+        if (next >= len)
+            break;
+        if (StartsAPiece(b, len, next)) {
+            starts.push_back(next);
+            from = next + pieceBytes;
+        } else {
+            from = next;
+        }
+    }
+    return starts;
+}
+
+// Runs work(k) for k in [0, count) on up to threads threads, this one among them. What one throws
+// (memory running out on a long text) is thrown here once all have stopped.
+template <class Work> void RunOnThreads(int count, int threads, const Work& work)
+{
+    std::atomic<int> next { 0 };
+    std::mutex failedMutex;
+    std::exception_ptr failed;
+    auto take = [&] {
+        try {
+            for (int k = next++; k < count; k = next++)
+                work(k);
+        } catch (...) {
+            const std::lock_guard lock(failedMutex);
+            failed = std::current_exception();
+            next = count;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::min(threads, count); ++t)
+        helpers.emplace_back(take);
+    take();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+} // namespace
+
+void BreakLinesWithPunctuation(const AnsiString& text, QList<AnsiString>& pages, int linesPerPage,
+    int charsPerLine, qsizetype pieceBytes)
+{
+    const int L = std::max(linesPerPage, 1);
+    const qsizetype N = std::max(charsPerLine, 3);
+
+    const AnsiString t = WithCrLfLineEnds(text);
+    const char* b = t.constData();
+    const qsizetype len = t.size();
+
+    // A novel's paragraphs are broken on every core, in pieces of a few hundred kilobytes.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    if (pieceBytes <= 0)
+        pieceBytes = cores == 1 ? len : std::max<qsizetype>(256 * 1024, len / (4 * cores));
+    const std::vector<qsizetype> starts = PieceStarts(b, len, pieceBytes);
+    const int count = int(starts.size());
+    auto pieceEnd = [&](int k) { return k + 1 < count ? starts[size_t(k) + 1] : len; };
+
+    std::vector<std::optional<PieceLines>> pieces(static_cast<size_t>(count));
+    std::vector<BreakState> ends(static_cast<size_t>(count));
+    RunOnThreads(count, cores, [&](int k) {
+        const BreakState start = k == 0 ? BreakState {} : kGuessedStart;
+        PieceLines& lines = pieces[size_t(k)].emplace(start);
+        ends[size_t(k)] = BreakPiece(b + starts[size_t(k)], pieceEnd(k) - starts[size_t(k)], N, start, lines);
+    });
+
+    // The first line of every piece, once each piece broke from where the one ahead ended.
+    std::vector<qsizetype> firstLines(static_cast<size_t>(count) + 1, 0);
+    BreakState at;
+    for (int k = 0; k < count; ++k) {
+        const qsizetype begin = starts[size_t(k)];
+        if (k > 0 && !GuessHolds(at)) {
+            PieceLines& lines = pieces[size_t(k)].emplace(at);
+            ends[size_t(k)] = BreakPiece(b + begin, pieceEnd(k) - begin, N, at, lines);
+        }
+        at = ends[size_t(k)];
+        firstLines[size_t(k) + 1] = firstLines[size_t(k)] + pieces[size_t(k)]->lineCount();
+    }
+    const qsizetype lineCount = firstLines.back();
+
+    // Every L lines make a page, joined by CR LF. Empty lines at the top of a page leave nothing
+    // in its text; a page of them only is left out, unless it is the last.
+    const qsizetype pageCount = std::max<qsizetype>(1, (lineCount + L - 1) / L);
+    std::vector<AnsiString> texts(static_cast<size_t>(pageCount));
+    auto pageText = [&](qsizetype p) {
+        const qsizetype first = p * L;
+        const qsizetype end = std::min(lineCount, first + L);
+        size_t k
+            = size_t(std::upper_bound(firstLines.begin(), firstLines.end(), first) - firstLines.begin()) - 1;
+        std::string page;
+        for (qsizetype i = first; i < end; ++i) {
+            while (i >= firstLines[k + 1])
+                ++k;
+            if (!page.empty())
+                page.append("\r\n", 2);
+            page.append(pieces[k]->line(i - firstLines[k]));
+            if (i + 1 == firstLines[k + 1] && k + 1 < size_t(count))
+                page.append(pieces[k + 1]->head());
+        }
+        texts[size_t(p)] = AnsiString(page.data(), qsizetype(page.size()));
+    };
+    constexpr qsizetype kPagesAtATime = 256;
+    RunOnThreads(int((pageCount + kPagesAtATime - 1) / kPagesAtATime), cores, [&](int run) {
+        const qsizetype end = std::min(pageCount, (run + 1) * kPagesAtATime);
+        for (qsizetype p = run * kPagesAtATime; p < end; ++p)
+            pageText(p);
+    });
+    pieces.clear();
+    for (qsizetype p = 0; p < pageCount; ++p) {
+        if (!texts[size_t(p)].isEmpty() || p + 1 == pageCount)
+            pages.append(std::move(texts[size_t(p)]));
+    }
 }

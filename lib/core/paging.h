@@ -22,9 +22,11 @@
 // joined by CR LF; empty lines at the top of a page leave nothing in its text but count toward its
 // lines, and a page of empty lines only is not emitted unless it is the last. The pages are
 // appended to pages; any text, the empty one included, gives at least one page. linesPerPage
-// below 1 counts as 1 and charsPerLine below 3 as 3. Runs in one pass, linear in the text size.
-void BreakLinesWithPunctuation(
-    const AnsiString& text, QList<AnsiString>& pages, int linesPerPage, int charsPerLine);
+// below 1 counts as 1 and charsPerLine below 3 as 3. Linear in the text size; a long text is broken
+// on every core in pieces of about pieceBytes, cut after paragraph ends (0: chosen from the text's
+// size and the cores), with the same pages as in one piece.
+void BreakLinesWithPunctuation(const AnsiString& text, QList<AnsiString>& pages, int linesPerPage,
+    int charsPerLine, qsizetype pieceBytes = 0);
 
 // Membership of a one- or two-byte GBK text in the four punctuation tables, compared exactly.
 // Closers may not start a line: . , ; : ? ! > ] } ) and 。，、；：？！’”∶〕〉》」』．〗】）］｝…

@@ -341,6 +341,53 @@ TEST(BreakLinesWithPunctuation, RandomGbkTextsKeepEveryCharacterAndTheGrid)
     }
 }
 
+TEST(BreakLinesWithPunctuation, PiecesOnEveryCoreGiveThePagesOfOnePiece)
+{
+    // Pieces start after line ends, so what crosses a line end must cross a piece's edge too:
+    // closing marks at a paragraph's start, paragraphs that end right after a full line, empty
+    // lines, line ends in every style. Pieces of a byte cut after nearly every paragraph.
+    RandomGbk random(20261218);
+    for (int round = 0; round < 300; ++round) {
+        const int linesPerPage = random.pick(6) + 1;
+        const int charsPerLine = random.pick(14) + 3;
+        AnsiString text;
+        for (int paragraph = random.pick(40) + 1; paragraph > 0; --paragraph) {
+            // About a line's width, often exactly: the paragraph's end then follows a full line.
+            const int bytes = charsPerLine - 2 + random.pick(5);
+            AnsiString body;
+            while (body.size() < bytes) {
+                body += random.pick(3) == 0 ? random.text(1) : Gbk("文");
+            }
+            text += body + (random.pick(4) == 0 ? "\n" : "\r\n");
+            if (random.pick(6) == 0)
+                text += "\r\n";
+        }
+        SCOPED_TRACE(::testing::Message()
+            << "round " << round << " L=" << linesPerPage << " N=" << charsPerLine << " text " << Hex(text));
+        QList<AnsiString> whole;
+        BreakLinesWithPunctuation(text, whole, linesPerPage, charsPerLine, text.size() + 1);
+        for (const qsizetype piece : { 1, 7, 40 }) {
+            QList<AnsiString> pieces;
+            BreakLinesWithPunctuation(text, pieces, linesPerPage, charsPerLine, piece);
+            ASSERT_EQ(Render(pieces), Render(whole)) << "pieces of " << piece;
+        }
+    }
+}
+
+TEST(BreakLinesWithPunctuation, NovelInPiecesGivesThePagesOfOnePiece)
+{
+    RandomGbk random(3);
+    AnsiString novel;
+    while (novel.size() < 3 * 1024 * 1024)
+        novel += random.text(5000);
+    QList<AnsiString> whole;
+    BreakLinesWithPunctuation(novel, whole, 23, 46, novel.size() + 1);
+    QList<AnsiString> pieces;
+    BreakLinesWithPunctuation(novel, pieces, 23, 46);
+    ASSERT_EQ(pieces.size(), whole.size());
+    EXPECT_TRUE(pieces == whole);
+}
+
 TEST(BreakLinesWithPunctuation, LineEndStyleDoesNotChangeThePages)
 {
     RandomGbk random(7);
