@@ -372,6 +372,7 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
         const NovelImportResult imported = ImportNovel(
             path, MakerWorkFolder(), input.grid, TavioSet.MakerParaRule, pictures, options, list,
             [&prompt](const AnsiString& notice) { prompt.progress(notice); }, &paging);
+        input.compressedTexts = paging.compressedPages();
         // A text of nothing but line ends pages into blank pages: no book to make of it.
         const bool blank = std::all_of(list.PageTexts.cbegin(), list.PageTexts.cend(),
             [](const AnsiString& page) { return page.trimmed().isEmpty(); });

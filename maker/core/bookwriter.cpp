@@ -546,13 +546,18 @@ BookWriteResult WriteBookFile(
     // zlib at level 9 is most of a novel's making: the pages compress on every core while this
     // thread opens the work copy and then writes them in order.
     std::vector<std::optional<AnsiString>> texts(static_cast<size_t>(toWrite));
+    std::vector<char> compressedAhead(static_cast<size_t>(toWrite), 0);
     size_t textBytes = 0;
     for (int r = 0; r < toWrite; ++r) {
         const Tlistreco& page = *list.GetPageRecord(r);
-        if (page.imagetype == kImageText) {
-            texts[size_t(r)] = list.PageTextAt(page.textIndex);
-            textBytes += size_t(texts[size_t(r)]->size());
-        }
+        if (page.imagetype != kImageText)
+            continue;
+        const AnsiString text = list.PageTextAt(page.textIndex);
+        textBytes += size_t(text.size());
+        if (input.compressedTexts && input.compressedTexts->holds(page.textIndex, text))
+            compressedAhead[size_t(r)] = 1;
+        else
+            texts[size_t(r)] = text;
     }
     TPageCompressor compressor(std::move(texts), input.compressWorkers);
     // The database cache holds every page of the book until the commit: about three quarters
@@ -603,6 +608,8 @@ BookWriteResult WriteBookFile(
         for (int r = 1; r <= toWrite; ++r) {
             const Tlistreco& page = *list.GetPageRecord(r - 1);
             QByteArray content = compressor.takeNext();
+            if (compressedAhead[size_t(r) - 1])
+                content = input.compressedTexts->contentFor(page.textIndex, list.PageTextAt(page.textIndex));
             bool ok = true;
             if (page.imagetype == kImageText) {
                 ok = !content.isEmpty();

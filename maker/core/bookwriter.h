@@ -3,11 +3,14 @@
 #include "ansistring.h"
 #include "materialimport.h"
 #include "mediareco.h"
+#include "pagecompressor.h"
 #include "pagelist.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 struct TTavioSet;
 
@@ -95,6 +98,9 @@ struct BookWriteInput
     QString workCopyList;
     bool batch = false; // "noshowapp": Yes/No instead of Yes/No/Cancel, and the book is opened
     int compressWorkers = 0; // threads that compress the text pages; 0: one per core
+    // Text pages compressed while the material was imported, indexed as the list's texts; pages
+    // whose texts changed since are compressed as the book is written.
+    std::shared_ptr<const TCompressedTexts> compressedTexts;
 };
 
 // Why writing into folder failed, in words a user can act on: no space left, no right to write,

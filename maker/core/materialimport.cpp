@@ -656,6 +656,10 @@ TPagingJob::TPagingJob(const QString& materialPath, const PagingGrid& grid, bool
         Paged paged;
         paged.count = PaginateText(path, paged.pages, grid, paraRule, &paged.notText);
         ReleaseFreeHeap(); // the text read whole
+        // zlib at level 9 is most of making a novel: it starts at once, on every core, while the
+        // pages are laid out and the book is opened, and writing then has the cores to itself.
+        if (!paged.pages.isEmpty())
+            paged.compressed = TCompressedTexts::Start(paged.pages);
         return paged;
     });
 }
@@ -675,6 +679,7 @@ bool TPagingJob::serves(const QString& textPath, const PagingGrid& grid, bool pa
 int TPagingJob::take(QList<AnsiString>& pages, bool* notText)
 {
     Paged paged = m_paged.get();
+    m_compressed = std::move(paged.compressed);
     pages = std::move(paged.pages);
     if (notText)
         *notText = paged.notText;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ansistring.h"
+#include "pagecompressor.h"
 #include "pagelist.h"
 #include "toc.h"
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 
 // Material import: text files, web pages and Word documents become one GBK text, the text is cut
 // into page texts on the page grid, and the page list of a novel or a comic is built.
@@ -163,6 +165,9 @@ public:
     bool serves(const QString& textPath, const PagingGrid& grid, bool paraRule) const;
     // Waits for the paging; PaginateText's count, pages and notText.
     int take(QList<AnsiString>& pages, bool* notText = nullptr);
+    // The pages taken, compressed on every core from the moment they were paged (null before
+    // take, or when there was nothing to page).
+    std::shared_ptr<const TCompressedTexts> compressedPages() const { return m_compressed; }
 
 private:
     struct Paged
@@ -170,11 +175,13 @@ private:
         int count = 0;
         bool notText = false;
         QList<AnsiString> pages;
+        std::shared_ptr<const TCompressedTexts> compressed;
     };
     QString m_textPath;
     PagingGrid m_grid;
     bool m_paraRule = false;
     std::future<Paged> m_paged;
+    std::shared_ptr<const TCompressedTexts> m_compressed;
 };
 
 // progress, when given, gets the notices of the long steps: a Word or web-page conversion, and

@@ -88,3 +88,32 @@ QByteArray TPageCompressor::takeNext()
     ++m_rowsTaken;
     return std::move(m_current[m_currentNext++]);
 }
+
+std::shared_ptr<const TCompressedTexts> TCompressedTexts::Start(const QList<AnsiString>& texts, int workers)
+{
+    return std::shared_ptr<const TCompressedTexts>(new TCompressedTexts(texts, workers));
+}
+
+TCompressedTexts::TCompressedTexts(const QList<AnsiString>& texts, int workers)
+    : m_texts(texts)
+{
+    m_contents = std::async(std::launch::async, [texts, workers] {
+        TPageCompressor compressor(
+            std::vector<std::optional<AnsiString>>(texts.cbegin(), texts.cend()), workers);
+        std::vector<QByteArray> contents;
+        contents.reserve(size_t(texts.size()));
+        for (int k = 0; k < compressor.rows(); ++k)
+            contents.push_back(compressor.takeNext());
+        return contents;
+    }).share();
+}
+
+bool TCompressedTexts::holds(int index, const AnsiString& text) const
+{
+    return index >= 0 && index < m_texts.size() && m_texts[index].isSharedWith(text);
+}
+
+QByteArray TCompressedTexts::contentFor(int index, const AnsiString& text) const
+{
+    return holds(index, text) ? m_contents.get()[size_t(index)] : QByteArray();
+}

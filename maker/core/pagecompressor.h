@@ -3,8 +3,11 @@
 #include "ansistring.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -52,4 +55,26 @@ private:
     std::vector<QByteArray> m_current;
     size_t m_currentNext = 0;
     int m_rowsTaken = 0;
+};
+
+// The text pages of a paging, compressed on every core as soon as they are paged, while the
+// caller goes on with the book's other parts. A page keeps its content only while its text is
+// the one it was made from: a text changed since is compressed again when the book is written.
+class TCompressedTexts
+{
+public:
+    // Starts compressing texts; contents come out in their order.
+    static std::shared_ptr<const TCompressedTexts> Start(const QList<AnsiString>& texts, int workers = 0);
+
+    // The content of text index when text is the one it was made from; waits until every text
+    // was compressed. Empty otherwise.
+    QByteArray contentFor(int index, const AnsiString& text) const;
+    // True when contentFor(index, text) gives a content, without waiting.
+    bool holds(int index, const AnsiString& text) const;
+
+private:
+    TCompressedTexts(const QList<AnsiString>& texts, int workers);
+
+    const QList<AnsiString> m_texts; // kept, so that no changed text can share their bytes
+    std::shared_future<std::vector<QByteArray>> m_contents;
 };

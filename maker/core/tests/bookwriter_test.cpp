@@ -298,6 +298,47 @@ TEST_F(BookWriterTest, ManyCompressingThreadsWriteTheSamePagesAsOne)
     EXPECT_TRUE(prompt.messages.isEmpty());
 }
 
+TEST_F(BookWriterTest, PagesCompressedWhileImportingAreWrittenAndChangedOnesAnew)
+{
+    if (!TestRunsUnderLocale("zh_CN.UTF-8"))
+        return;
+    const QString novel = folder + QStringLiteral("/长篇小说.txt");
+    WriteTestFile(novel, ChineseNovel(200 * 1024));
+    QList<AnsiString> texts;
+    ASSERT_GT(PaginateText(novel, texts, input.grid, true), 300);
+    input.compressedTexts = TCompressedTexts::Start(texts);
+    TPageList list;
+    CoverPictures covers;
+    covers.front = picture;
+    BuildOptions options;
+    options.autoInnerCovers = false;
+    BuildPageList(list, texts, covers, options);
+    // Edited after the import: one page rewritten, one emptied, one the same text anew.
+    list.PageTexts[5] = A("改过的一页");
+    list.PageTexts[6].clear();
+    list.PageTexts[7] = AnsiString(texts[8].constData(), texts[8].size());
+
+    input.title = A("先压好的书");
+    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    const auto rows = PageRowsOf(Target());
+    ASSERT_EQ(int(rows.size()), list.count());
+    int textRows = 0;
+    for (int r = 0; r < list.count(); ++r) {
+        const Tlistreco& page = *list.GetPageRecord(r);
+        if (page.imagetype != kImageText)
+            continue;
+        const auto image = std::find_if(
+            rows[size_t(r)].begin(), rows[size_t(r)].end(), [](const auto& f) { return f.first == "image"; });
+        ASSERT_NE(image, rows[size_t(r)].end());
+        AnsiString decoded;
+        ASSERT_TRUE(DecodeTextPage(image->second.asBytes(), true, decoded)) << "row " << r;
+        ASSERT_EQ(decoded, list.PageTextAt(page.textIndex)) << "row " << r;
+        ++textRows;
+    }
+    EXPECT_EQ(textRows, int(texts.size()));
+    EXPECT_TRUE(prompt.messages.isEmpty());
+}
+
 TEST_F(BookWriterTest, BookRowHoldsTheLayoutAndTheTextRowsInflate)
 {
     TPageList list = Novel(3, kPageBack);
