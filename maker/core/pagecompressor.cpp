@@ -96,16 +96,31 @@ std::shared_ptr<const TCompressedTexts> TCompressedTexts::Start(const QList<Ansi
 
 TCompressedTexts::TCompressedTexts(const QList<AnsiString>& texts, int workers)
     : m_texts(texts)
+    , m_contents(static_cast<size_t>(texts.size()))
 {
-    m_contents = std::async(std::launch::async, [texts, workers] {
-        TPageCompressor compressor(
-            std::vector<std::optional<AnsiString>>(texts.cbegin(), texts.cend()), workers);
-        std::vector<QByteArray> contents;
-        contents.reserve(size_t(texts.size()));
-        for (int k = 0; k < compressor.rows(); ++k)
-            contents.push_back(compressor.takeNext());
-        return contents;
-    }).share();
+    // The writer takes the pages as they come, on a core of its own.
+    if (workers <= 0)
+        workers = std::max(1, QThread::idealThreadCount() - 1);
+    m_collector = std::thread([this, workers] { collect(workers); });
+}
+
+TCompressedTexts::~TCompressedTexts()
+{
+    m_collector.join();
+}
+
+void TCompressedTexts::collect(int workers)
+{
+    TPageCompressor compressor(
+        std::vector<std::optional<AnsiString>>(m_texts.cbegin(), m_texts.cend()), workers);
+    for (int k = 0; k < compressor.rows(); ++k) {
+        m_contents[size_t(k)] = compressor.takeNext();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done.store(k + 1, std::memory_order_release);
+        }
+        m_moreDone.notify_all();
+    }
 }
 
 bool TCompressedTexts::holds(int index, const AnsiString& text) const
@@ -115,5 +130,11 @@ bool TCompressedTexts::holds(int index, const AnsiString& text) const
 
 QByteArray TCompressedTexts::contentFor(int index, const AnsiString& text) const
 {
-    return holds(index, text) ? m_contents.get()[size_t(index)] : QByteArray();
+    if (!holds(index, text))
+        return {};
+    if (m_done.load(std::memory_order_acquire) <= index) {
+        std::unique_lock lock(m_mutex);
+        m_moreDone.wait(lock, [&] { return m_done.load(std::memory_order_acquire) > index; });
+    }
+    return m_contents[size_t(index)];
 }

@@ -5,8 +5,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <atomic>
 #include <condition_variable>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,23 +58,33 @@ private:
 };
 
 // The text pages of a paging, compressed on every core as soon as they are paged, while the
-// caller goes on with the book's other parts. A page keeps its content only while its text is
-// the one it was made from: a text changed since is compressed again when the book is written.
+// caller goes on with the book's other parts, and then writes them as they come. A page keeps
+// its content only while its text is the one it was made from: a text changed since is
+// compressed again when the book is written.
 class TCompressedTexts
 {
 public:
-    // Starts compressing texts; contents come out in their order.
+    // Starts compressing texts; workers <= 0: one per core but the writer's.
     static std::shared_ptr<const TCompressedTexts> Start(const QList<AnsiString>& texts, int workers = 0);
+    // Waits for the compressing thread.
+    ~TCompressedTexts();
+    TCompressedTexts(const TCompressedTexts&) = delete;
+    TCompressedTexts& operator=(const TCompressedTexts&) = delete;
 
-    // The content of text index when text is the one it was made from; waits until every text
-    // was compressed. Empty otherwise.
+    // The content of text index when text is the one it was made from, once it was compressed;
+    // empty otherwise.
     QByteArray contentFor(int index, const AnsiString& text) const;
-    // True when contentFor(index, text) gives a content, without waiting.
+    // True when contentFor(index, text) gives a content.
     bool holds(int index, const AnsiString& text) const;
 
 private:
     TCompressedTexts(const QList<AnsiString>& texts, int workers);
+    void collect(int workers);
 
     const QList<AnsiString> m_texts; // kept, so that no changed text can share their bytes
-    std::shared_future<std::vector<QByteArray>> m_contents;
+    std::vector<QByteArray> m_contents; // m_contents[k] is written once, before m_done passes k
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_moreDone;
+    std::atomic<int> m_done { 0 };
+    std::thread m_collector;
 };

@@ -7,6 +7,7 @@
 
 #include <QThread>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sqlite3.h>
@@ -42,11 +43,10 @@ const unsigned char kSqliteHeader[kSalt]
 
 thread_local QByteArray t_nextKey;
 
+// A store the compiler keeps, a word at a time: every run of plain pages is wiped once written.
 void Wipe(void* bytes, size_t size)
 {
-    volatile auto* p = static_cast<volatile unsigned char*>(bytes);
-    for (size_t k = 0; k < size; ++k)
-        p[k] = 0;
+    OPENSSL_cleanse(bytes, size);
 }
 
 // Threads that encrypt the shares of a run while the caller encrypts its own; they wait between
