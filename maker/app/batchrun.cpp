@@ -71,7 +71,8 @@ void TBatchPrompt::closeProgress()
         CloseInfoWindow();
 }
 
-int RunBatch(const QString& materialPath, const BookOpener& opener)
+int RunBatch(
+    const QString& materialPath, const BookOpener& opener, std::shared_future<PreparedText> readAhead)
 {
     RemoveWhatDeadMakersLeft();
     TBatchPrompt prompt;
@@ -80,7 +81,7 @@ int RunBatch(const QString& materialPath, const BookOpener& opener)
         return 1;
     }
     CreateDataFolders();
-    const BatchResult result = MakeBookInBatch(materialPath, prompt, opener);
+    const BatchResult result = MakeBookInBatch(materialPath, prompt, opener, std::move(readAhead));
     prompt.closeProgress();
     RemoveMakerWorkFolder();
     SaveSettings(kGroupMaker);

@@ -29,5 +29,7 @@ private:
 
 // The whole "noshowapp" run: the work folder, MakeBookInBatch with a TBatchPrompt, the clean-up
 // and the settings. The exit status: 0 when the book was made, 1 otherwise (also when the user
-// kept an existing book of the same name); why is told in a message box.
-int RunBatch(const QString& materialPath, const BookOpener& opener);
+// kept an existing book of the same name); why is told in a message box. readAhead: as for
+// MakeBookInBatch.
+int RunBatch(
+    const QString& materialPath, const BookOpener& opener, std::shared_future<PreparedText> readAhead = {});

@@ -8,6 +8,7 @@
 #include "guiinit.h"
 #include "handoff.h"
 #include "makerbatch.h"
+#include "materialimport.h"
 #include "messagebox.h"
 #include "mmain.h"
 #include "nativepath.h"
@@ -23,13 +24,18 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Bindra"));
     QApplication::setApplicationDisplayName(QStringLiteral("Bindra"));
     LibInit(2);
-    GuiLibInit();
     // By their bytes: material named in GBK is a path Qt's own reading would lose.
     const QStringList args = NativeArguments(argc, argv);
     const QString material = args.value(0);
+    const bool batch = args.size() > 1 && args[1] == QStringLiteral("noshowapp");
+    // A text is read while the fonts its pages are measured with load.
+    std::shared_future<PreparedText> readAhead;
+    if (batch && !material.isEmpty() && MaterialKindOf(AbsoluteNativePath(material)) == MaterialKind::Text)
+        readAhead = PrepareTextFileAhead(AbsoluteNativePath(material));
+    GuiLibInit();
 
-    if (args.size() > 1 && args[1] == QStringLiteral("noshowapp"))
-        return RunBatch(material, OpenMadeBook);
+    if (batch)
+        return RunBatch(material, OpenMadeBook, std::move(readAhead));
 
     // The running window's working folder is not ours; a name of GBK bytes goes as those bytes.
     const QString absolute = material.isEmpty() ? material : AbsoluteNativePath(material);

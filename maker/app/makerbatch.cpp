@@ -287,7 +287,8 @@ void ReportLeftOutFiles(const QStringList& paths)
 
 } // namespace
 
-BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, const BookOpener& opener)
+BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, const BookOpener& opener,
+    std::shared_future<PreparedText> readAhead)
 {
     BatchResult result;
     const QString path = AbsoluteNativePath(materialPath);
@@ -349,7 +350,7 @@ BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, c
         }
         input.grid = MakerPagingGrid();
         // The text pages on a worker while the covers are drawn here.
-        TPagingJob paging(path, input.grid, TavioSet.MakerParaRule);
+        TPagingJob paging(path, input.grid, TavioSet.MakerParaRule, std::move(readAhead));
         TPageList coverList;
         const FrontCoverTexts texts { input.title, input.writer, input.maker };
         if (!covers.MakeCoverPage(

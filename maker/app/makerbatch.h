@@ -90,5 +90,7 @@ struct BatchResult
 // Imports the material (a text, web page or Word file, or a folder of pictures), gives it the
 // covers, writes the book into the book folder of the settings and opens it with opener. Every
 // refusal is told through prompt, in the words the user reads.
-// The work folder must exist; it is not removed here.
-BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, const BookOpener& opener);
+// The work folder must exist; it is not removed here. readAhead, when it prepares the material's
+// text, gives that text to the paging.
+BatchResult MakeBookInBatch(const QString& materialPath, TMakerPrompt& prompt, const BookOpener& opener,
+    std::shared_future<PreparedText> readAhead = {});

@@ -185,6 +185,65 @@ bool IsMostlyNotText(const AnsiString& text)
     return control > 0 && control * 20 >= n;
 }
 
+namespace {
+
+// The pages of a prepared text, as PaginateText counts them.
+int PaginatePrepared(const PreparedText& prepared, QList<AnsiString>& pages, const PagingGrid& grid,
+    bool paraRule, bool* notText)
+{
+    pages.clear();
+    if (notText)
+        *notText = prepared.notText;
+    if (!prepared.loaded || grid.linesPerPage < 1 || grid.charsPerLine < 1)
+        return 0;
+    try {
+        if (paraRule)
+            BreakLinesWithPunctuation(prepared.text, pages, grid.linesPerPage, grid.charsPerLine);
+        else
+            BreakLinesByBytes(prepared.text, pages, grid.linesPerPage, grid.charsPerLine);
+    } catch (const std::bad_alloc&) {
+        pages.clear();
+        return 0;
+    }
+    return int(pages.size());
+}
+
+} // namespace
+
+PreparedText PrepareTextFile(const QString& textPath)
+{
+    PreparedText prepared;
+    prepared.path = textPath;
+    if (!NativeIsFile(textPath))
+        return prepared;
+    try {
+        TextFileError error = TextFileError::None;
+        const AnsiString raw = LoadTextFile(textPath, &error);
+        // An empty text (also one whose mark is followed by no UTF-8) has no page, not one blank.
+        if (error != TextFileError::None || raw.isEmpty())
+            return prepared;
+        if (IsMostlyNotText(raw)) {
+            prepared.notText = true;
+            return prepared;
+        }
+        prepared.text = PrepareTextForPaging(raw);
+        prepared.loaded = true;
+    } catch (const std::bad_alloc&) {
+        prepared.text.clear();
+        prepared.loaded = false;
+    }
+    return prepared;
+}
+
+std::shared_future<PreparedText> PrepareTextFileAhead(const QString& textPath)
+{
+    return std::async(std::launch::async, [textPath] {
+        // The text read whole, and then as much again prepared, and pages as large.
+        WarmHeap(size_t(std::max<qint64>(NativeFileSize(textPath), 0)) * 9 / 4);
+        return PrepareTextFile(textPath);
+    }).share();
+}
+
 int PaginateText(
     const QString& textPath, QList<AnsiString>& pages, const PagingGrid& grid, bool paraRule, bool* notText)
 {
@@ -193,27 +252,7 @@ int PaginateText(
         *notText = false;
     if (!NativeIsFile(textPath) || grid.linesPerPage < 1 || grid.charsPerLine < 1)
         return 0;
-    try {
-        TextFileError error = TextFileError::None;
-        const AnsiString raw = LoadTextFile(textPath, &error);
-        // An empty text (also one whose mark is followed by no UTF-8) has no page, not one blank.
-        if (error != TextFileError::None || raw.isEmpty())
-            return 0;
-        if (IsMostlyNotText(raw)) {
-            if (notText)
-                *notText = true;
-            return 0;
-        }
-        const AnsiString text = PrepareTextForPaging(raw);
-        if (paraRule)
-            BreakLinesWithPunctuation(text, pages, grid.linesPerPage, grid.charsPerLine);
-        else
-            BreakLinesByBytes(text, pages, grid.linesPerPage, grid.charsPerLine);
-    } catch (const std::bad_alloc&) {
-        pages.clear();
-        return 0;
-    }
-    return int(pages.size());
+    return PaginatePrepared(PrepareTextFile(textPath), pages, grid, paraRule, notText);
 }
 
 AnsiString MaterialTitle(const AnsiString& currentTitle, const QString& currentTextPath, const QString& path)
@@ -643,25 +682,32 @@ void BuildPictureList(
     list.MoveInsideBackCoverLast();
 }
 
-TPagingJob::TPagingJob(const QString& materialPath, const PagingGrid& grid, bool paraRule)
+TPagingJob::TPagingJob(const QString& materialPath, const PagingGrid& grid, bool paraRule,
+    std::shared_future<PreparedText> readAhead)
     : m_textPath(materialPath)
     , m_grid(grid)
     , m_paraRule(paraRule)
 {
     if (MaterialKindOf(materialPath) != MaterialKind::Text)
         return;
-    m_paged = std::async(std::launch::async, [path = m_textPath, grid, paraRule] {
-        // The text read whole, then pages as large as the text in pieces of a kilobyte or two.
-        WarmHeap(size_t(std::max<qint64>(NativeFileSize(path), 0)) * 9 / 4);
-        Paged paged;
-        paged.count = PaginateText(path, paged.pages, grid, paraRule, &paged.notText);
-        ReleaseFreeHeap(); // the text read whole
-        // zlib at level 9 is most of making a novel: it starts at once, on every core, while the
-        // pages are laid out and the book is opened, and writing then has the cores to itself.
-        if (!paged.pages.isEmpty())
-            paged.compressed = TCompressedTexts::Start(paged.pages);
-        return paged;
-    });
+    m_paged = std::async(
+        std::launch::async, [path = m_textPath, grid, paraRule, readAhead = std::move(readAhead)]() mutable {
+            Paged paged;
+            if (readAhead.valid() && readAhead.get().path == path) {
+                paged.count = PaginatePrepared(readAhead.get(), paged.pages, grid, paraRule, &paged.notText);
+                readAhead = {}; // the last hold on the text read whole
+            } else {
+                // The text read whole, then pages as large as the text in pieces of a kilobyte or two.
+                WarmHeap(size_t(std::max<qint64>(NativeFileSize(path), 0)) * 9 / 4);
+                paged.count = PaginateText(path, paged.pages, grid, paraRule, &paged.notText);
+            }
+            ReleaseFreeHeap(); // the text read whole
+            // zlib at level 9 is most of making a novel: it starts at once, on every core, while the
+            // pages are laid out and the book is opened, and writing then has the cores to itself.
+            if (!paged.pages.isEmpty())
+                paged.compressed = TCompressedTexts::Start(paged.pages);
+            return paged;
+        });
 }
 
 TPagingJob::~TPagingJob()

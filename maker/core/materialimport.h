@@ -50,6 +50,19 @@ bool IsMostlyNotText(const AnsiString& text);
 int PaginateText(const QString& textPath, QList<AnsiString>& pages, const PagingGrid& grid, bool paraRule,
     bool* notText = nullptr);
 
+// A text file loaded and made ready for paging (PrepareTextForPaging), before the grid is known.
+struct PreparedText
+{
+    QString path;
+    bool loaded = false; // false for a missing, empty or unreadable file, or one of no text
+    bool notText = false;
+    AnsiString text;
+};
+PreparedText PrepareTextFile(const QString& textPath);
+// Starts PrepareTextFile on a thread of its own: the batch maker reads its text while the fonts
+// that the grid is measured with are loaded.
+std::shared_future<PreparedText> PrepareTextFileAhead(const QString& textPath);
+
 // The book title after material at path is opened: the material's name up to its first "." when
 // the title is empty or the material is not the one already loaded (paths compared case-blind).
 AnsiString MaterialTitle(const AnsiString& currentTitle, const QString& currentTextPath, const QString& path);
@@ -156,7 +169,9 @@ struct NovelImportResult
 class TPagingJob
 {
 public:
-    TPagingJob(const QString& materialPath, const PagingGrid& grid, bool paraRule);
+    // readAhead, when it prepares materialPath, gives the text instead of a reading of its own.
+    TPagingJob(const QString& materialPath, const PagingGrid& grid, bool paraRule,
+        std::shared_future<PreparedText> readAhead = {});
     ~TPagingJob();
     TPagingJob(const TPagingJob&) = delete;
     TPagingJob& operator=(const TPagingJob&) = delete;
