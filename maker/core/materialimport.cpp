@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -702,9 +703,10 @@ TPagingJob::TPagingJob(const QString& materialPath, const PagingGrid& grid, bool
                 paged.count = PaginateText(path, paged.pages, grid, paraRule, &paged.notText);
             }
             ReleaseFreeHeap(); // the text read whole
-            // zlib at level 9 is most of making a novel: it starts at once, on every core, while the
-            // pages are laid out and the book is opened, and writing then has the cores to itself.
-            if (!paged.pages.isEmpty())
+            // zlib at level 9 is most of making a novel: it starts at once, on every other core,
+            // while the pages are laid out and the book is opened. On one core it waits for the
+            // writer, as it would wait for the core.
+            if (!paged.pages.isEmpty() && QThread::idealThreadCount() > 1)
                 paged.compressed = TCompressedTexts::Start(paged.pages);
             return paged;
         });

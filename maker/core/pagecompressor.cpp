@@ -113,8 +113,13 @@ void TCompressedTexts::collect(int workers)
 {
     TPageCompressor compressor(
         std::vector<std::optional<AnsiString>>(m_texts.cbegin(), m_texts.cend()), workers);
-    for (int k = 0; k < compressor.rows(); ++k) {
+    // Given out a few runs at a time: a wake-up per page would cost the writer more than the page.
+    constexpr int kGivenAtATime = 64;
+    const int rows = compressor.rows();
+    for (int k = 0; k < rows; ++k) {
         m_contents[size_t(k)] = compressor.takeNext();
+        if ((k + 1) % kGivenAtATime != 0 && k + 1 < rows)
+            continue;
         {
             const std::lock_guard lock(m_mutex);
             m_done.store(k + 1, std::memory_order_release);
