@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kPage = kBookCipherPageSize;
@@ -150,6 +153,9 @@ struct CipherState
     std::vector<unsigned char> sealed; // the same pages encrypted
     sqlite3_int64 runStart = 0;
     int error = SQLITE_OK; // the first failed write
+    // The same file, to start writing each run to the disk as soon as it is written: the sync
+    // before the book takes its name then waits for the last runs only. -1: not to be had.
+    int writeBack = -1;
     // SHA-1 fed with the HMAC key's inner and outer pads: every checksum starts from a copy, and
     // OpenSSL's one-call HMAC set up its key and looked its digest up for every page.
     EVP_MD_CTX* innerPad = nullptr;
@@ -177,6 +183,8 @@ struct CipherState
 
     ~CipherState()
     {
+        if (writeBack >= 0)
+            ::close(writeBack);
         EVP_MD_CTX_free(innerPad);
         EVP_MD_CTX_free(outerPad);
         Wipe(key, sizeof key);
@@ -301,6 +309,8 @@ int Flush(CipherFile* f)
         const int amount = int(std::min<size_t>(kWriteBytes, s.sealed.size() - at));
         rc = f->real->pMethods->xWrite(f->real, s.sealed.data() + at, amount, s.runStart + sqlite3_int64(at));
     }
+    if (rc == SQLITE_OK && s.writeBack >= 0)
+        ::sync_file_range(s.writeBack, s.runStart, sqlite3_int64(s.sealed.size()), SYNC_FILE_RANGE_WRITE);
     if (rc != SQLITE_OK && s.error == SQLITE_OK)
         s.error = rc;
     return s.error;
@@ -446,6 +456,8 @@ int OpenFile(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, 
             rc = SQLITE_CANTOPEN;
         if (rc == SQLITE_IOERR_SHORT_READ)
             rc = SQLITE_CANTOPEN; // an empty file has no salt: this layer never creates a book
+        if (rc == SQLITE_OK && name)
+            state->writeBack = ::open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     }
     f->state = state;
     // SQLite closes a file whose methods are set even when opening failed.
