@@ -22,7 +22,10 @@ TPageCompressor::TPageCompressor(std::vector<std::optional<AnsiString>> texts, i
     , m_slots(size_t(m_slotCount))
     , m_ready(size_t(m_slotCount), 0)
 {
-    const int count = std::min(WorkerCount(workers), std::max(1, runCount()));
+    // Pages compressed ahead leave nothing here: no thread then wakes for rows without a text.
+    const bool anyText
+        = std::any_of(m_texts.begin(), m_texts.end(), [](const auto& text) { return text.has_value(); });
+    const int count = anyText ? std::min(WorkerCount(workers), std::max(1, runCount())) : 0;
     m_workers.reserve(size_t(count));
     for (int k = 0; k < count; ++k)
         m_workers.emplace_back([this] { work(); });
@@ -73,6 +76,10 @@ QByteArray TPageCompressor::takeNext()
 {
     if (m_rowsTaken >= rows())
         return {};
+    if (m_workers.empty()) {
+        ++m_rowsTaken;
+        return {};
+    }
     if (m_currentNext >= m_current.size()) {
         std::unique_lock lock(m_mutex);
         const size_t slot = size_t(m_runsTaken % m_slotCount);
