@@ -34,10 +34,13 @@
 #include <cmath>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace {
 
-constexpr int kColumnWidths[] = { 0, 80, 80, 80, 80, 50, 80, 500 };
+// Column 0's width is a setting; the last column, the file name, takes what the others leave.
+constexpr int kColumnWidths[] = { 0, 80, 80, 80, 80, 50, 80 };
 constexpr qsizetype kSummaryBytes = 211;
 
 // Paints the images of column 0 and the sort column's background, and tells the view when the
@@ -76,6 +79,9 @@ protected:
                 option->features |= QStyleOptionViewItem::HasDecoration;
             }
         }
+        // A path cut short keeps its file name.
+        if (index.column() == ShelfModel::ColFileName)
+            option->textElideMode = Qt::ElideMiddle;
         if (index.column() == m_view->Model()->SortColumn() && m_view->SortColumnColor().isValid())
             option->backgroundBrush = m_view->SortColumnColor();
     }
@@ -163,18 +169,17 @@ void TCoverBox::SetPicture(const QImage& picture)
     update();
 }
 
-QImage TCoverBox::Rendered() const
+namespace {
+
+// The cover box's shadow alone, for a box of the given size: a path gradient worked out per pixel.
+QImage CoverShadow(int w, int h, qreal ratio)
 {
-    const int w = width();
-    const int h = height();
-    const qreal ratio = devicePixelRatioF();
-    QImage rendered(
+    QImage shadowImage(
         QSize(int(std::ceil(w * ratio)), int(std::ceil(h * ratio))), QImage::Format_ARGB32_Premultiplied);
-    rendered.setDevicePixelRatio(ratio);
-    rendered.fill(Qt::transparent);
-    QPainter painter(&rendered);
+    shadowImage.setDevicePixelRatio(ratio);
+    shadowImage.fill(Qt::transparent);
+    QPainter painter(&shadowImage);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath shadow;
     AddRoundRectPath(shadow, QPoint(0, 7), 18, QPoint(w, h));
     shadow.closeSubpath();
@@ -185,6 +190,43 @@ QImage TCoverBox::Rendered() const
     gradient.focusScaleX = 0.73;
     gradient.focusScaleY = 0.63;
     FillPathGradient(painter, shadow, gradient);
+    return shadowImage;
+}
+
+// Shadows of the last few box sizes, shared by every cover box: covers of one shape share one
+// size, and a shelf shown anew or a step to the next book would work the same shadow out again.
+const QImage& SharedCoverShadow(int w, int h, qreal ratio)
+{
+    struct Entry
+    {
+        int w;
+        int h;
+        qreal ratio;
+        QImage shadow;
+    };
+    static std::vector<Entry> kept;
+    constexpr size_t kKept = 4;
+    auto found = std::find_if(
+        kept.begin(), kept.end(), [&](const Entry& e) { return e.w == w && e.h == h && e.ratio == ratio; });
+    if (found == kept.end()) {
+        if (kept.size() == kKept)
+            kept.erase(kept.begin());
+        kept.push_back({ w, h, ratio, CoverShadow(w, h, ratio) });
+        return kept.back().shadow;
+    }
+    return found->shadow;
+}
+
+} // namespace
+
+QImage TCoverBox::Rendered() const
+{
+    const int w = width();
+    const int h = height();
+    QImage rendered = SharedCoverShadow(w, h, devicePixelRatioF()).copy();
+    QPainter painter(&rendered);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRect(10, 10, w - 20, h - 20), m_picture);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(Qt::black, 1));
@@ -222,9 +264,11 @@ TShelfView::TShelfView(QWidget* parent)
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(m_model->SortColumn(), m_model->SortOrder());
-    header->setStretchLastSection(false);
+    // The file name column takes the width the others leave: at the window's usual sizes every
+    // column fits, with no scroll bar below.
+    header->setStretchLastSection(true);
     VT->setColumnWidth(0, TavioSet.width_ColumnTitle > 0 ? TavioSet.width_ColumnTitle : 200);
-    for (int c = 1; c < 8; ++c)
+    for (int c = 1; c < int(std::size(kColumnWidths)); ++c)
         VT->setColumnWidth(c, kColumnWidths[c]);
     connect(header, &QHeaderView::sectionClicked, this, &TShelfView::HeaderClicked);
 
