@@ -778,6 +778,7 @@ bool ShelfModel::RenameFolder(const QModelIndex& index, const QString& newName)
     // Accepting the editor unchanged is no rename.
     if (IsValidFileName(newName) && DisplayPath(QFileInfo(oldPath).fileName()) == newName)
         return false;
+    m_ui.ReleaseBooks();
     const ShelfDiskStep renamed = RenameShelfFolder(oldPath, newName);
     if (!Report(renamed))
         return false;
@@ -800,6 +801,7 @@ bool ShelfModel::RenameFolder(const QModelIndex& index, const QString& newName)
 
 bool ShelfModel::Delete(const QModelIndex& index)
 {
+    m_ui.ReleaseBooks();
     const ShelfNodeKind kind = Kind(index);
     ShelfNode* node = Node(index);
     if (kind == ShelfNodeKind::Folder) {
@@ -856,6 +858,7 @@ QModelIndex ShelfModel::MoveBookNode(const QModelIndex& book, const QModelIndex&
     const QString source = node->reco.Path;
     if (!InsideShelf(source))
         return {};
+    m_ui.ReleaseBooks();
     const ShelfDiskStep moved = MoveShelfBook(source, folder->reco.Path);
     if (!Report(moved))
         return {};

@@ -37,6 +37,9 @@ public:
     // closes its info pop-up.
     virtual void BranchReadStarted() { }
     virtual void BranchRead() { }
+    // Before a book or folder is moved, renamed or deleted: the window lets go of the books it
+    // reads on the side (the preview's cover being read holds its book open).
+    virtual void ReleaseBooks() { }
 };
 
 struct ShelfDiskStep;

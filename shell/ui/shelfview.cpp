@@ -15,29 +15,36 @@
 #include "settings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDesktopServices>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 
 #include <cmath>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace {
 
-constexpr int kColumnWidths[] = { 0, 80, 80, 80, 80, 50, 80, 500 };
+// Column 0's width is a setting; the last column, the file name, takes what the others leave.
+constexpr int kColumnWidths[] = { 0, 80, 80, 80, 80, 50, 80 };
 constexpr qsizetype kSummaryBytes = 211;
 
 // Paints the images of column 0 and the sort column's background, and tells the view when the
@@ -65,6 +72,37 @@ public:
         m_editing(false);
     }
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        // The style lays a cell's text out once for each part it places, again to elide it and
+        // again to draw it: a shelf row's cells are one line each, laid out once here. The text
+        // rect of a row drawn as selected whole does not depend on the text.
+        const bool oneLine = (opt.features & QStyleOptionViewItem::HasDisplay) && !opt.text.isEmpty()
+            && opt.showDecorationSelected && !(opt.features & QStyleOptionViewItem::WrapText)
+            && !(opt.state & QStyle::State_Editing);
+        QTextLayout layout;
+        QRect lineRect;
+        if (oneLine) {
+            QStyleOptionViewItem textless = opt;
+            textless.text.clear();
+            textless.features &= ~QStyleOptionViewItem::HasDisplay;
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+            lineRect = style->subElementRect(QStyle::SE_ItemViewItemText, &textless, widget)
+                           .adjusted(margin, 0, -margin, 0);
+            LayOutLine(layout, opt.text, opt, lineRect.width());
+            if (layout.lineCount() == 1 && layout.lineAt(0).textLength() == opt.text.size()) {
+                style->drawControl(QStyle::CE_ItemViewItem, &textless, painter, widget);
+                DrawLine(painter, layout, opt, lineRect);
+                return;
+            }
+        }
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
@@ -76,11 +114,63 @@ protected:
                 option->features |= QStyleOptionViewItem::HasDecoration;
             }
         }
+        // A path cut short keeps its file name.
+        if (index.column() == ShelfModel::ColFileName)
+            option->textElideMode = Qt::ElideMiddle;
         if (index.column() == m_view->Model()->SortColumn() && m_view->SortColumnColor().isValid())
             option->backgroundBrush = m_view->SortColumnColor();
     }
 
 private:
+    static void LayOutLine(
+        QTextLayout& layout, const QString& text, const QStyleOptionViewItem& opt, int width)
+    {
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        textOption.setTextDirection(opt.direction);
+        textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+        layout.setText(text);
+        layout.setFont(opt.font);
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, 0));
+        }
+        layout.endLayout();
+    }
+
+    // The line where the style puts it, in its colours; cut as the cell's elide mode says when
+    // it is wider than the cell.
+    static void DrawLine(
+        QPainter* painter, const QTextLayout& layout, const QStyleOptionViewItem& opt, const QRect& lineRect)
+    {
+        const QPointF at(lineRect.x(),
+            QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                layout.boundingRect().size().toSize(), lineRect)
+                .top());
+        QPalette::ColorGroup group
+            = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->save();
+        painter->setClipRect(opt.rect, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        painter->setPen(opt.palette.color(
+            group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        if (layout.lineAt(0).naturalTextWidth() > lineRect.width()) {
+            QTextLayout elided;
+            LayOutLine(elided,
+                QFontMetrics(opt.font).elidedText(
+                    layout.text(), opt.textElideMode, lineRect.width(), Qt::TextLongestVariant),
+                opt, lineRect.width());
+            elided.draw(painter, at);
+        } else {
+            layout.draw(painter, at);
+        }
+        painter->restore();
+    }
+
     TShelfView* m_view;
     std::function<void(bool)> m_editing;
 };
@@ -154,27 +244,88 @@ void TShelfTree::dropEvent(QDropEvent* event)
 TCoverBox::TCoverBox(QWidget* parent)
     : QWidget(parent)
 {
+    // A picture being read is shown before the panel around the box paints, so that the box is
+    // laid out and drawn with it in the same pass.
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+TCoverBox::~TCoverBox()
+{
+    DropRead();
 }
 
 void TCoverBox::SetPicture(const QImage& picture)
 {
+    DropRead();
     m_picture = picture;
     m_rendered = QImage();
     update();
 }
 
-QImage TCoverBox::Rendered() const
+void TCoverBox::SetPictureRead(std::function<QImage()> read, std::function<void(const QImage&)> show)
 {
-    const int w = width();
-    const int h = height();
-    const qreal ratio = devicePixelRatioF();
-    QImage rendered(
+    SetPicture(QImage());
+    const quint64 serial = ++m_readSerial;
+    m_showRead = std::move(show);
+    m_read = std::async(std::launch::async, [this, serial, read = std::move(read)] {
+        QImage picture = read();
+        // The box waits for this thread before it goes, so the call reaches a live box or none.
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial] {
+                if (serial == m_readSerial)
+                    FinishRead();
+            },
+            Qt::QueuedConnection);
+        return picture;
+    });
+}
+
+const QImage& TCoverBox::Picture()
+{
+    FinishRead();
+    return m_picture;
+}
+
+void TCoverBox::FinishRead()
+{
+    if (!m_read.valid())
+        return;
+    const QImage picture = m_read.get();
+    const auto show = std::move(m_showRead);
+    m_showRead = nullptr;
+    if (show)
+        show(picture);
+}
+
+void TCoverBox::DropRead()
+{
+    if (m_read.valid())
+        m_read.wait();
+    m_read = {};
+    m_showRead = nullptr;
+    ++m_readSerial;
+}
+
+bool TCoverBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Paint)
+        FinishRead();
+    return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+// The cover box's shadow alone, for a box of the given size: a path gradient worked out per pixel.
+QImage CoverShadow(int w, int h, qreal ratio)
+{
+    QImage shadowImage(
         QSize(int(std::ceil(w * ratio)), int(std::ceil(h * ratio))), QImage::Format_ARGB32_Premultiplied);
-    rendered.setDevicePixelRatio(ratio);
-    rendered.fill(Qt::transparent);
-    QPainter painter(&rendered);
+    shadowImage.setDevicePixelRatio(ratio);
+    shadowImage.fill(Qt::transparent);
+    QPainter painter(&shadowImage);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath shadow;
     AddRoundRectPath(shadow, QPoint(0, 7), 18, QPoint(w, h));
     shadow.closeSubpath();
@@ -185,6 +336,43 @@ QImage TCoverBox::Rendered() const
     gradient.focusScaleX = 0.73;
     gradient.focusScaleY = 0.63;
     FillPathGradient(painter, shadow, gradient);
+    return shadowImage;
+}
+
+// Shadows of the last few box sizes, shared by every cover box: covers of one shape share one
+// size, and a shelf shown anew or a step to the next book would work the same shadow out again.
+const QImage& SharedCoverShadow(int w, int h, qreal ratio)
+{
+    struct Entry
+    {
+        int w;
+        int h;
+        qreal ratio;
+        QImage shadow;
+    };
+    static std::vector<Entry> kept;
+    constexpr size_t kKept = 4;
+    auto found = std::find_if(
+        kept.begin(), kept.end(), [&](const Entry& e) { return e.w == w && e.h == h && e.ratio == ratio; });
+    if (found == kept.end()) {
+        if (kept.size() == kKept)
+            kept.erase(kept.begin());
+        kept.push_back({ w, h, ratio, CoverShadow(w, h, ratio) });
+        return kept.back().shadow;
+    }
+    return found->shadow;
+}
+
+} // namespace
+
+QImage TCoverBox::Rendered() const
+{
+    const int w = width();
+    const int h = height();
+    QImage rendered = SharedCoverShadow(w, h, devicePixelRatioF()).copy();
+    QPainter painter(&rendered);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRect(10, 10, w - 20, h - 20), m_picture);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(Qt::black, 1));
@@ -195,6 +383,7 @@ QImage TCoverBox::Rendered() const
 
 void TCoverBox::paintEvent(QPaintEvent*)
 {
+    FinishRead();
     if (m_picture.isNull() || width() <= 0 || height() <= 0)
         return;
     if (m_rendered.isNull() || m_rendered.deviceIndependentSize().toSize() != size()
@@ -212,19 +401,22 @@ TShelfView::TShelfView(QWidget* parent)
 {
     VT = new TShelfTree(this);
     VT->setObjectName(QStringLiteral("VT"));
+    // The header first: the model is then given to it once.
+    VT->setHeader(new ShelfHeader(VT));
     VT->setModel(m_model.get());
     auto* delegate = new ShelfDelegate(this, [this](bool editing) { EditingChanged(editing); });
     VT->setItemDelegate(delegate);
-    VT->setHeader(new ShelfHeader(VT));
     QHeaderView* header = VT->header();
     header->setSectionsMovable(true);
     header->setFirstSectionMovable(false);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(m_model->SortColumn(), m_model->SortOrder());
-    header->setStretchLastSection(false);
+    // The file name column takes the width the others leave: at the window's usual sizes every
+    // column fits, with no scroll bar below.
+    header->setStretchLastSection(true);
     VT->setColumnWidth(0, TavioSet.width_ColumnTitle > 0 ? TavioSet.width_ColumnTitle : 200);
-    for (int c = 1; c < 8; ++c)
+    for (int c = 1; c < int(std::size(kColumnWidths)); ++c)
         VT->setColumnWidth(c, kColumnWidths[c]);
     connect(header, &QHeaderView::sectionClicked, this, &TShelfView::HeaderClicked);
 
@@ -479,23 +671,38 @@ void TShelfView::ShowPreview(const QModelIndex& index)
     spacing.setLineHeight(6, QTextBlockFormat::LineDistanceHeight);
     cursor.mergeBlockFormat(spacing);
 
-    PB_Book->SetPicture(QImage());
-    QImage picture;
+    const QString path = node->reco.Path;
+    TCoverBox* box = PB_Book;
     if (node->reco.IsBook) {
         // The box shows the cover 100 pixels wide: the picture is decoded no wider.
-        const int shownWidth = int(std::ceil(100 * PB_Book->devicePixelRatioF()));
-        if (ReadBookCover(node->reco.Path, &picture, nullptr, shownWidth) > 0 && picture.width() > 0) {
-            const int height = RoundHalfEven(100.0 * picture.height() / picture.width()) + 20;
-            PB_Book->setFixedSize(120, std::min(height, kMaxCoverSide));
-            PB_Book->SetPicture(picture);
-        }
+        const int shownWidth = int(std::ceil(100 * box->devicePixelRatioF()));
+        box->SetPictureRead(
+            [path, shownWidth] {
+                QImage picture;
+                return ReadBookCover(path, &picture, nullptr, shownWidth) > 0 ? picture : QImage();
+            },
+            [box](const QImage& picture) {
+                if (picture.width() <= 0)
+                    return;
+                const int height = RoundHalfEven(100.0 * picture.height() / picture.width()) + 20;
+                box->setFixedSize(120, std::min(height, kMaxCoverSide));
+                box->SetPicture(picture);
+            });
     } else {
-        QByteArray bytes;
-        if (ReadTrailingPicture(node->reco.Path, bytes) && StreamToGpBitmap(picture, bytes)) {
-            PB_Book->setFixedSize(std::min(picture.width(), kMaxCoverSide) + 20,
-                std::min(picture.height(), kMaxCoverSide) + 20);
-            PB_Book->SetPicture(picture);
-        }
+        box->SetPictureRead(
+            [path] {
+                QByteArray bytes;
+                QImage picture;
+                return ReadTrailingPicture(path, bytes) && StreamToGpBitmap(picture, bytes) ? picture
+                                                                                            : QImage();
+            },
+            [box](const QImage& picture) {
+                if (picture.isNull())
+                    return;
+                box->setFixedSize(std::min(picture.width(), kMaxCoverSide) + 20,
+                    std::min(picture.height(), kMaxCoverSide) + 20);
+                box->SetPicture(picture);
+            });
     }
 }
 
@@ -677,6 +884,11 @@ void TShelfView::BranchReadStarted()
 {
     m_busyScope = std::make_unique<MainThreadBusyScope>();
     m_sincePump.invalidate();
+}
+
+void TShelfView::ReleaseBooks()
+{
+    PB_Book->FinishRead();
 }
 
 void TShelfView::BranchRead()

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class QAction;
@@ -45,15 +46,28 @@ class TCoverBox : public QWidget
     Q_OBJECT
 public:
     explicit TCoverBox(QWidget* parent = nullptr);
+    ~TCoverBox() override; // waits for a picture being read
     void SetPicture(const QImage& picture); // a null image shows nothing
-    const QImage& Picture() const { return m_picture; }
+    // The picture read gives, read on a worker thread meanwhile (a book's cover is a book opened
+    // and a picture decoded: the shelf around is painted in that time). show puts it in the box,
+    // on this thread, as soon as it is read, and at the latest before the box's parent is painted
+    // or Picture() is asked. Until then the box shows nothing.
+    void SetPictureRead(std::function<QImage()> read, std::function<void(const QImage&)> show);
+    // Shows the picture being read now, once it is read.
+    void FinishRead();
+    const QImage& Picture();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage Rendered() const;
+    void DropRead();
 
+    std::future<QImage> m_read;
+    std::function<void(const QImage&)> m_showRead;
+    quint64 m_readSerial = 0;
     QImage m_picture;
     // The box as last drawn: its shadow is a path gradient, worked out per pixel, and the box is
     // painted again with every repaint of the shelf around it.
@@ -121,6 +135,7 @@ public:
     void Pump() override;
     void BranchReadStarted() override;
     void BranchRead() override;
+    void ReleaseBooks() override;
 
 private:
     void MakeActions();

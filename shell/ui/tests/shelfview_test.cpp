@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
@@ -152,6 +154,32 @@ TEST_F(ShelfViewTest, Actions_disabledWhilePageHiddenAndShortcutsTakenWhileEditi
     EXPECT_FALSE(view->Editing());
     EXPECT_EQ(FindNamed<QAction>(view.get(), "Adelete")->shortcut(), QKeySequence(Qt::Key_Delete));
     EXPECT_EQ(FindNamed<QAction>(view.get(), "ARename")->shortcut(), QKeySequence(Qt::Key_F2));
+}
+
+// The file name column takes what the other columns leave: at a window's usual width all of
+// them fit; only a view narrower than the other columns scrolls.
+TEST_F(ShelfViewTest, Columns_fitTheViewTheFileNameColumnTakingTheRest)
+{
+    WriteBook(shelf, QStringLiteral("b.pfq"));
+    view->resize(880, 600);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->VT->expand(view->Model()->ShelfRootIndex());
+    QHeaderView* header = view->VT->header();
+    const auto fileName = [&] { return header->sectionSize(ShelfModel::ColFileName); };
+    ASSERT_TRUE(RunEventsUntil([&] { return header->length() == view->VT->viewport()->width(); }));
+    EXPECT_FALSE(view->VT->horizontalScrollBar()->isVisible());
+    const int usual = fileName();
+    EXPECT_GT(usual, 150);
+
+    view->resize(1400, 600);
+    ASSERT_TRUE(RunEventsUntil([&] { return fileName() > usual; }));
+    EXPECT_EQ(header->length(), view->VT->viewport()->width());
+
+    view->resize(500, 600);
+    ASSERT_TRUE(RunEventsUntil([&] { return view->VT->horizontalScrollBar()->isVisible(); }));
+    EXPECT_GT(header->length(), view->VT->viewport()->width());
+    EXPECT_GT(fileName(), 0);
 }
 
 TEST_F(ShelfViewTest, RecentEntry_showsClearActionAndPreviewBox)
@@ -374,6 +402,34 @@ TEST(ShelfViewMakerBooks, expandedByKeyTheyShowTheirFactsAndClickedTheirCover)
         EXPECT_FALSE(cover->Picture().isNull()) << "the cover the maker drew";
     }
     EXPECT_TRUE(answers.MessageTexts().isEmpty()) << answers.MessageTexts().join(u' ').toStdString();
+}
+
+// The cover is read while the shelf around it paints: the first paint after a click already
+// shows it, in a box of its shape.
+TEST(ShelfViewMakerBooks, clickedTheFirstPaintShowsTheCoverInABoxOfItsShape)
+{
+    ASSERT_TRUE(SetUpMakerAppFolder(MakeTestFolder(QStringLiteral("maker-app"))));
+    const QString shelf = MakeTestFolder(QStringLiteral("maker-shelf"));
+    ASSERT_FALSE(MakeMakerBook(shelf, U("江南")).isEmpty());
+    const std::unique_ptr<TShelfView> view = ShelfOpenedByKey(shelf, 1);
+    ASSERT_NE(view, nullptr);
+    auto* cover = FindNamed<TCoverBox>(view.get(), "PB_Book");
+    const QSize before = cover->size();
+
+    ASSERT_TRUE(ClickItem(view->VT, view->Model()->index(0, 0, view->Model()->ShelfRootIndex())));
+    const QImage painted = view->grab().toImage();
+    const QRect box(cover->mapTo(view.get(), QPoint(0, 0)), cover->size());
+    const QImage& picture = cover->Picture();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(cover->size(), QSize(120, 20 + int(std::lround(100.0 * picture.height() / picture.width()))));
+    EXPECT_NE(cover->size(), before) << "a cover of the box's first shape tells nothing";
+    // Inside its frame the box shows the cover, not the panel behind it.
+    const QColor panel = painted.pixelColor(box.right() + 5, box.top() + 5);
+    int coverPixels = 0;
+    for (int y = box.top() + 12; y < box.bottom() - 12; y += 4)
+        for (int x = box.left() + 12; x < box.right() - 12; x += 4)
+            coverPixels += painted.pixelColor(x, y) != panel;
+    EXPECT_GT(coverPixels, 100);
 }
 
 // Names in GBK, as an archive made on Chinese Windows unpacks: 旧书.pfq and the folder 新书.
