@@ -25,6 +25,7 @@
 #include <QImageReader>
 #include <QTemporaryFile>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 void ApplyMakerSettings(BookWriteInput& input, const TTavioSet& settings)
 {
@@ -467,6 +469,57 @@ bool PutBookInPlace(const QString& workCopy, const QString& target, bool mayRepl
     return false;
 }
 
+constexpr int kRowsAtATime = 16;
+
+// The columns of a page row but its book, in the order of the insert.
+using PageRowValues = std::array<BookValue, 10>;
+
+// An insert of `rows` page rows of one book, its parameters looked up once: by name every bind
+// of every page looked the name up anew.
+class PageInsert
+{
+public:
+    PageInsert(BookDatabase& db, int rows, qint64 bookId)
+        : m_statement(db, Sql(rows))
+    {
+        static const char* const kNames[] = { "type", "isindex", "title", "number", "numbertype", "line",
+            "imagetype", "style", "turn", "image" };
+        for (int k = 0; k < rows; ++k) {
+            const QByteArray row = QByteArray::number(k);
+            m_statement.bind("book" + row, BookValue::fromInt(bookId));
+            std::array<int, 10> at {};
+            for (size_t c = 0; c < at.size(); ++c)
+                at[c] = m_statement.parameterIndex(kNames[c] + row);
+            m_at.push_back(at);
+        }
+    }
+
+    void bind(int row, const PageRowValues& values)
+    {
+        for (size_t c = 0; c < values.size(); ++c)
+            m_statement.bind(m_at[size_t(row)][c], values[c]);
+    }
+    void execute() { m_statement.execute(); }
+
+private:
+    static QByteArray Sql(int rows)
+    {
+        QByteArray sql = "insert into pages (book_id, PageType, isindex, indextitle, pagenumber, "
+                         "Pagenumbertype, IndexFeatureLineNum, imagetype, PicShowStyle, PicShowTurn, image) "
+                         "values ";
+        for (int k = 0; k < rows; ++k) {
+            const QByteArray n = QByteArray::number(k);
+            sql += (k > 0 ? ", (:book" : "(:book") + n + ", :type" + n + ", :isindex" + n + ", :title" + n
+                + ", :number" + n + ", :numbertype" + n + ", :line" + n + ", :imagetype" + n + ", :style" + n
+                + ", :turn" + n + ", :image" + n + ")";
+        }
+        return sql;
+    }
+
+    BookPreparedStatement m_statement;
+    std::vector<std::array<int, 10>> m_at;
+};
+
 } // namespace
 
 BookWriteResult WriteBookFile(
@@ -587,22 +640,27 @@ BookWriteResult WriteBookFile(
             InsertMediaRows(db, input, prompt);
 
         // Parsed once: preparing the insert anew for every page was a quarter of writing a novel.
-        BookPreparedStatement insertPage(db,
-            "insert into pages (book_id, PageType, isindex, indextitle, pagenumber, Pagenumbertype, "
-            "IndexFeatureLineNum, imagetype, PicShowStyle, PicShowTurn, image) values (:book, :type, "
-            ":isindex, :title, :number, :numbertype, :line, :imagetype, :style, :turn, :image)");
-        insertPage.bind("book", BookValue::fromInt(bookId));
-        // Looked up once: by name every bind of every page looked the name up anew.
-        const int typeAt = insertPage.parameterIndex("type");
-        const int isIndexAt = insertPage.parameterIndex("isindex");
-        const int titleAt = insertPage.parameterIndex("title");
-        const int numberAt = insertPage.parameterIndex("number");
-        const int numberTypeAt = insertPage.parameterIndex("numbertype");
-        const int lineAt = insertPage.parameterIndex("line");
-        const int imageTypeAt = insertPage.parameterIndex("imagetype");
-        const int styleAt = insertPage.parameterIndex("style");
-        const int turnAt = insertPage.parameterIndex("turn");
-        const int imageAt = insertPage.parameterIndex("image");
+        // Rows go in kRowsAtATime to a statement, which costs SQLite some half of one a row; a test
+        // that holds the making at a page has them go one by one.
+        const int rowsAtATime = TestHoldSet() ? 1 : kRowsAtATime;
+        PageInsert insertRows(db, rowsAtATime, bookId);
+        PageInsert insertRow(db, 1, bookId);
+        std::vector<PageRowValues> pending;
+        pending.reserve(size_t(rowsAtATime));
+        auto insertPending = [&] {
+            if (pending.size() == size_t(rowsAtATime)) {
+                for (size_t k = 0; k < pending.size(); ++k)
+                    insertRows.bind(int(k), pending[k]);
+                insertRows.execute();
+            } else {
+                for (const PageRowValues& row : pending) {
+                    insertRow.bind(0, row);
+                    insertRow.execute();
+                }
+            }
+            result.rowsWritten += int(pending.size());
+            pending.clear();
+        };
         QElapsedTimer progressClock;
         progressClock.start();
         for (int r = 1; r <= toWrite; ++r) {
@@ -640,18 +698,13 @@ BookWriteResult WriteBookFile(
                 prompt.message(FormatNumber(kMsgPageError, r));
                 content.clear();
             }
-            insertPage.bind(typeAt, BookValue::fromInt(page.pageType));
-            insertPage.bind(isIndexAt, BookValue::fromBool(page.isIndex));
-            insertPage.bind(titleAt, Text(page.indextitle, 255));
-            insertPage.bind(numberAt, BookValue::fromInt(r - j));
-            insertPage.bind(numberTypeAt, BookValue::fromInt(page.pagenumberType));
-            insertPage.bind(lineAt, BookValue::fromInt(page.IndexFeatureLineNum));
-            insertPage.bind(imageTypeAt, BookValue::fromInt(page.imagetype));
-            insertPage.bind(styleAt, BookValue::fromInt(page.PicShowStyle));
-            insertPage.bind(turnAt, BookValue::fromInt(page.picShowTurn));
-            insertPage.bind(imageAt, BookValue::fromBytes(content));
-            insertPage.execute();
-            ++result.rowsWritten;
+            pending.push_back({ BookValue::fromInt(page.pageType), BookValue::fromBool(page.isIndex),
+                Text(page.indextitle, 255), BookValue::fromInt(r - j),
+                BookValue::fromInt(page.pagenumberType), BookValue::fromInt(page.IndexFeatureLineNum),
+                BookValue::fromInt(page.imagetype), BookValue::fromInt(page.PicShowStyle),
+                BookValue::fromInt(page.picShowTurn), BookValue::fromBytes(content) });
+            if (pending.size() == size_t(rowsAtATime) || r == toWrite)
+                insertPending();
             if (TestHoldSet())
                 HoldHereForTest(QByteArray::number(r));
             if (page.pageType == kPageBody)

@@ -298,6 +298,48 @@ TEST_F(BookWriterTest, ManyCompressingThreadsWriteTheSamePagesAsOne)
     EXPECT_TRUE(prompt.messages.isEmpty());
 }
 
+TEST_F(BookWriterTest, RowsWrittenManyToAStatementAreTheRowsWrittenOneByOne)
+{
+    if (!TestRunsUnderLocale("zh_CN.UTF-8"))
+        return;
+    // Pictures among the texts and a count that no group divides: groups cut short on both.
+    const QString novel = folder + QStringLiteral("/长篇小说.txt");
+    WriteTestFile(novel, ChineseNovel(60 * 1024));
+    QList<AnsiString> texts;
+    ASSERT_GT(PaginateText(novel, texts, input.grid, true), 40);
+    TPageList list;
+    CoverPictures covers;
+    covers.front = picture;
+    BuildOptions options;
+    options.autoInnerCovers = false;
+    BuildPageList(list, texts, covers, options);
+    list.InsertPageRecord(7, picture, kPageBody);
+    list.AddPageRecord(picture, kPageBack);
+    ASSERT_NE(list.count() % 16, 0);
+
+    input.title = A("一页一页");
+    {
+        // A test's hold, here at no page: rows then go one to a statement.
+        const ScopedEnvironment oneByOne({ { "TAVIO_MAKER_HOLD", "none" } });
+        ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    }
+    const auto single = PageRowsOf(Target());
+    input.title = A("成批");
+    const BookWriteResult grouped = WriteBookFile(list, input, false, prompt);
+    ASSERT_EQ(grouped.status, BookWriteResult::Written);
+    EXPECT_EQ(grouped.rowsWritten, list.count());
+    const auto many = PageRowsOf(Target());
+    ASSERT_EQ(int(single.size()), list.count());
+    ASSERT_EQ(many.size(), single.size());
+    for (size_t r = 0; r < single.size(); ++r) {
+        ASSERT_EQ(many[r].size(), single[r].size());
+        for (size_t f = 0; f < single[r].size(); ++f)
+            ASSERT_TRUE(many[r][f].second == single[r][f].second)
+                << "row " << r << ", " << single[r][f].first.constData();
+    }
+    EXPECT_TRUE(prompt.messages.isEmpty());
+}
+
 TEST_F(BookWriterTest, PagesCompressedWhileImportingAreWrittenAndChangedOnesAnew)
 {
     if (!TestRunsUnderLocale("zh_CN.UTF-8"))
