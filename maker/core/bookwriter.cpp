@@ -10,6 +10,7 @@
 #include "largebuffer.h"
 #include "mediarecords.h"
 #include "nativepath.h"
+#include "orderedwork.h"
 #include "pagecompressor.h"
 #include "programtable.h"
 #include "safereplace.h"
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -318,19 +320,67 @@ bool ReadPicture(const QString& path, QByteArray& bytes)
     return true;
 }
 
+// A picture page as it goes into the book.
+struct PictureRow
+{
+    bool read = false; // false: the file could not be read, or was empty
+    bool leftOut = false; // read, but no picture, or a link out of its folder: the page stays empty
+    QByteArray content;
+    QSize size; // of a comic's first picture, which sizes its pages
+};
+
+PictureRow ReadPictureRow(const QString& path, bool wantSize)
+{
+    PictureRow row;
+    QByteArray picture;
+    row.read = ReadWholeFile(path, picture) && !picture.isEmpty();
+    if (!row.read)
+        return row;
+    // Decoded before it is packed: a file that is no picture, or a link to a file elsewhere,
+    // stays out of a book the user may share.
+    if (LeadsOutsideItsFolder(path) || !IsPictureData(picture)) {
+        row.leftOut = true;
+        return row;
+    }
+    row.content = EncodePicturePage(picture);
+    if (wantSize) {
+        QBuffer read(&picture);
+        QImageReader reader(&read);
+        row.size = reader.size();
+    }
+    return row;
+}
+
 BookValue Text(const AnsiString& text, int bytes)
 {
     return BookValue::fromText(AnsiCut(text, bytes));
 }
 
-void InsertBookRow(BookDatabase& db, const BookWriteInput& in, TMakerPrompt& prompt)
+// A picture of the books row, read and decoded on a thread of its own while the work copy opens.
+struct BookPicture
+{
+    bool failed = false; // there, but no picture
+    QByteArray bytes;
+};
+
+std::future<BookPicture> ReadBookPicture(const QString& path)
+{
+    return std::async(std::launch::async, [path] {
+        BookPicture picture;
+        picture.failed = !path.isEmpty() && QFileInfo::exists(path) && !ReadPicture(path, picture.bytes);
+        return picture;
+    });
+}
+
+void InsertBookRow(BookDatabase& db, const BookWriteInput& in, std::future<BookPicture>& paperRead,
+    std::future<BookPicture>& wallpaperRead, TMakerPrompt& prompt)
 {
     const bool comic = in.bookKind == BookKind::Comic;
-    QByteArray paper, wallpaper;
-    if (!in.paperFile.isEmpty() && QFileInfo::exists(in.paperFile) && !ReadPicture(in.paperFile, paper))
+    const BookPicture paper = paperRead.get();
+    if (paper.failed)
         prompt.message(A(kMsgPictureError));
-    if (!in.noWallpaper && !in.wallpaperFile.isEmpty() && QFileInfo::exists(in.wallpaperFile)
-        && !ReadPicture(in.wallpaperFile, wallpaper))
+    const BookPicture wallpaper = wallpaperRead.get();
+    if (wallpaper.failed)
         prompt.message(A(kMsgPictureError));
     // A comic is never paged: 0 tells the reader to work the grid out itself.
     const PagingGrid grid = comic ? PagingGrid {} : in.grid;
@@ -374,8 +424,8 @@ void InsertBookRow(BookDatabase& db, const BookWriteInput& in, TMakerPrompt& pro
         { "PagePermission", BookValue::fromInt(0) },
         { "PageCmPermission", BookValue::fromInt(0) },
         { "PageInterfacePermission", BookValue::fromInt(0) },
-        { "DefaultPaper", BookValue::fromBytes(paper) },
-        { "DefaultWallpaper", BookValue::fromBytes(wallpaper) },
+        { "DefaultPaper", BookValue::fromBytes(paper.bytes) },
+        { "DefaultWallpaper", BookValue::fromBytes(wallpaper.bytes) },
         { "Pageh", BookValue::fromInt(in.ph) },
         { "Pagew", BookValue::fromInt(in.pw - in.pr / 2) },
         { "PageRoll", BookValue::fromInt(in.pr) },
@@ -613,6 +663,22 @@ BookWriteResult WriteBookFile(
             texts[size_t(r)] = text;
     }
     TPageCompressor compressor(std::move(texts), input.compressWorkers);
+    // Pictures are read and decoded on every core while the work copy opens and the rows before
+    // them are written: a comic's decoding was most of its making.
+    std::future<BookPicture> paperRead = ReadBookPicture(input.paperFile);
+    std::future<BookPicture> wallpaperRead
+        = ReadBookPicture(input.noWallpaper ? QString() : input.wallpaperFile);
+    std::vector<QString> picturePaths;
+    for (int r = 0; r < toWrite; ++r) {
+        const Tlistreco& page = *list.GetPageRecord(r);
+        if (page.imagetype != kImageText)
+            picturePaths.push_back(page.filePath);
+    }
+    const bool firstIsComicCover
+        = toWrite > 0 && list.GetPageRecord(0)->imagetype != kImageText && input.bookKind == BookKind::Comic;
+    TOrderedWork<PictureRow> pictures(int(picturePaths.size()), [&picturePaths, firstIsComicCover](int k) {
+        return ReadPictureRow(picturePaths[size_t(k)], k == 0 && firstIsComicCover);
+    });
     // The database cache holds every page of the book until the commit: about three quarters
     // of the text, in pieces of a kilobyte.
     WarmHeap(textBytes * 3 / 4);
@@ -634,7 +700,7 @@ BookWriteResult WriteBookFile(
         // pages one after the other as much again: the book layer encrypts them on every core.
         // One transaction: a journal and an fsync per page would take minutes for a novel.
         BookTransaction transaction(db);
-        InsertBookRow(db, input, prompt);
+        InsertBookRow(db, input, paperRead, wallpaperRead, prompt);
         const qint64 bookId = db.lastInsertRowId();
         if (input.hasMusic && (!preview || input.previewMedia))
             InsertMediaRows(db, input, prompt);
@@ -672,27 +738,18 @@ BookWriteResult WriteBookFile(
             if (page.imagetype == kImageText) {
                 ok = !content.isEmpty();
             } else {
-                QByteArray picture;
-                ok = ReadWholeFile(page.filePath, picture) && !picture.isEmpty();
-                // Decoded before it is packed: a file that is no picture, or a link to a file
-                // elsewhere, stays out of a book the user may share; its page stays, empty.
-                if (ok && (LeadsOutsideItsFolder(page.filePath) || !IsPictureData(picture))) {
+                const PictureRow picture = pictures.takeNext();
+                ok = picture.read;
+                content = picture.content;
+                if (picture.leftOut)
                     result.leftOut.append(page.filePath);
-                    picture.clear();
-                    content.clear();
-                } else if (ok) {
-                    content = EncodePicturePage(picture);
-                }
-                if (ok && !picture.isEmpty() && r == 1 && input.bookKind == BookKind::Comic) {
-                    QBuffer read(&picture);
-                    QImageReader reader(&read);
-                    const QSize size = reader.size();
-                    if (size.isValid() && size.width() <= kMaxCoverSide && size.height() <= kMaxCoverSide)
-                        db.execute("update books set Pagew = :w, Pageh = :h, PageRoll = 0 where id = :id",
-                            { { "w", BookValue::fromInt(size.width()) },
-                                { "h", BookValue::fromInt(size.height()) },
-                                { "id", BookValue::fromInt(bookId) } });
-                }
+                const QSize size = picture.size;
+                if (r == 1 && size.isValid() && size.width() <= kMaxCoverSide
+                    && size.height() <= kMaxCoverSide)
+                    db.execute("update books set Pagew = :w, Pageh = :h, PageRoll = 0 where id = :id",
+                        { { "w", BookValue::fromInt(size.width()) },
+                            { "h", BookValue::fromInt(size.height()) },
+                            { "id", BookValue::fromInt(bookId) } });
             }
             if (!ok) {
                 prompt.message(FormatNumber(kMsgPageError, r));

@@ -439,6 +439,40 @@ TEST_F(BookWriterTest, PictureBookTakesItsFirstPictureSizeWithoutGutter)
     EXPECT_EQ(DecodePicturePage(book.pages[1].image), bytes);
 }
 
+TEST_F(BookWriterTest, ManyPicturesGoInTheirOrderAndAStrayFileStaysOut)
+{
+    // More pictures than cores read ahead of the writer, each one its own size; a text file under
+    // a picture's name and a missing picture among them.
+    input.bookKind = BookKind::Comic;
+    TPageList list;
+    QStringList paths;
+    for (int k = 0; k < 90; ++k) {
+        paths.append(Picture(QStringLiteral("第%1页").arg(k), 40 + k, 30 + k % 7));
+        list.AddPageRecord(paths.back(), k == 0 ? kPageCover : kPageBody);
+    }
+    const QString stray = folder + QStringLiteral("/说明.jpg");
+    WriteTestFile(stray, QByteArray("not a picture"));
+    list.InsertPageRecord(33, stray, kPageBody);
+    list.InsertPageRecord(61, folder + QStringLiteral("/不见了.jpg"), kPageBody);
+
+    const BookWriteResult result = WriteBookFile(list, input, false, prompt);
+    ASSERT_EQ(result.status, BookWriteResult::Written);
+    ASSERT_EQ(result.leftOut, QStringList { stray });
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(prompt.messages[0], A("打开文件或者读取数据出错，第 62 页未能制作。"));
+    const BookRows book = ReadBook(Target());
+    EXPECT_EQ(book.pagew.asInt(), 40); // the first picture's size
+    EXPECT_EQ(book.pageh.asInt(), 30);
+    ASSERT_EQ(int(book.pages.size()), list.count());
+    for (int r = 0; r < list.count(); ++r) {
+        const QString path = list.GetPageRecord(r)->filePath;
+        if (path == stray || !QFileInfo::exists(path))
+            EXPECT_TRUE(book.pages[size_t(r)].image.isEmpty()) << r;
+        else
+            EXPECT_EQ(DecodePicturePage(book.pages[size_t(r)].image), ReadTestFile(path)) << r;
+    }
+}
+
 TEST_F(BookWriterTest, AnUnreadablePictureGivesAnEmptyRowAndTheMakingGoesOn)
 {
     TPageList list = Novel(2, -1);
