@@ -4,7 +4,8 @@
 // book's own text pages (one zlib state reset between pages, as a careful single-threaded maker
 // compresses), and how both grow from 10 MB to 20 MB (linear work gives 2). A one-page text first
 // gives the fixed part of a making, so that the novels also report what their size costs above it.
-// Every result carries the cores its run had.
+// Every result carries the cores its run had. A folder of pictures made into a comic is weighed
+// against decoding its pictures once on one core.
 #include "benchmain.h"
 #include "bookdatabase.h"
 #include "bookformat.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -312,6 +314,76 @@ BENCHMARK(BM_BatchMaker)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// A folder of pictures made into a comic, on every core: seconds against the single-core floor of
+// decoding each picture once, which the maker must do to keep files that are no picture out.
+void BM_BatchMakerComic(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QString maker = QStringLiteral(TAVIO_APP_DIR "/Bindra");
+    if (!QFileInfo(maker).isExecutable()) {
+        state.SkipWithError("build the application folder first (scripts/build)");
+        return;
+    }
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("漫画"));
+    QDir().mkpath(folder);
+    // Photographs, not flat colour: every picture its own noise, so decoding costs what it does.
+    QImage picture(900, 1300, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    QStringList paths;
+    for (int k = 0; k < count; ++k) {
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                line[x] = qRgb(int((x + k * 7) & 255), int((y + (seed >> 28)) & 255), int(seed >> 24));
+            }
+        }
+        paths.append(folder + QStringLiteral("/%1.jpg").arg(k, 4, 10, QLatin1Char('0')));
+        if (!picture.save(paths.back(), "JPEG", 85)) {
+            state.SkipWithError("cannot write the pictures");
+            return;
+        }
+    }
+    const QString openLog = home.filePath(QStringLiteral("opened.txt"));
+    const QStringList environment = MakerEnvironment(home, openLog);
+    std::vector<double> seconds;
+    QString book;
+    for (auto _ : state) {
+        if (!book.isEmpty())
+            QFile::remove(book);
+        QFile::remove(openLog);
+        const ProcessRun run = RunProcess(maker, { folder, QStringLiteral("noshowapp") }, environment);
+        QFile log(openLog);
+        if (run.ok && log.open(QIODevice::ReadOnly))
+            book = QString::fromUtf8(log.readLine().trimmed());
+        if (!run.ok || book.isEmpty()) {
+            state.SkipWithError("the batch maker failed");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        seconds.push_back(run.seconds);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    const double median = seconds[seconds.size() / 2];
+    double floor = 1e9;
+    for (int pass = 0; pass < 2; ++pass) {
+        QElapsedTimer clock;
+        clock.start();
+        for (const QString& path : paths) {
+            QImage decoded(path);
+            benchmark::DoNotOptimize(decoded.constBits());
+        }
+        floor = std::min(floor, clock.nsecsElapsed() / 1e9);
+    }
+    state.counters["cores"] = CoresOfThisProcess();
+    state.counters["pictures"] = count;
+    state.counters["seconds"] = median;
+    state.counters["floor_s"] = floor;
+    state.counters["x_floor"] = median / floor;
+}
+BENCHMARK(BM_BatchMakerComic)->Arg(120)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 20 MB against 10 MB, from the two runs above.
 void BM_BatchMakerGrowth(benchmark::State& state)
