@@ -575,18 +575,21 @@ bool TFrm_makermain::ReloadMaterial(bool keepChosenCover)
     } else {
         m_leftOutPictures.clear();
         const QString text = m_stepMaterial->MaterialText();
-        prompt.progress(A("《") + ToAnsi(ExtractFileTitle(text)) + A("》，正在装入素材..."));
+        const AnsiString loading = A("《") + ToAnsi(ExtractFileTitle(text)) + A("》，正在装入素材...");
         TPageList coverList;
         LoadSettings(kGroupMaker);
         const AnsiString problem = MakerPageFormatProblem(TavioSet);
         if (!problem.isEmpty()) {
+            prompt.progress(loading);
             prompt.closeProgress();
             prompt.message(problem);
             return false;
         }
         m_grid = MakerPagingGrid();
-        // The text pages on a worker while the covers are drawn here.
+        // The text pages on a worker while the covers are drawn here. The notice and the step it
+        // opens are drawn once the paging runs: drawn before, they held it up.
         TPagingJob paging(text, m_grid, m_stepMaterial->ParaRule());
+        prompt.progress(loading);
         const Tlistreco* cover = m_list.GetPageRecord(0);
         const bool chosenCover = keepChosenCover && cover && cover->pageType == kPageCover
             && cover->isPicture() && !m_covers.IsCoverFromTemplate(m_list)
