@@ -2515,3 +2515,19 @@ TEST_F(MakerWindowTest, TheCoverInThePictureBoxIsTheOneDrawnFromTheFieldsAsTheyS
     const QImage drawn = QImage(cover).scaled(after.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_TRUE(CloseColors(MeanColor(after), MeanColor(drawn)));
 }
+
+TEST_F(MakerWindowTest, ACoverThatCannotBeWrittenIsSaidOnceAndTheNovelStillComesIn)
+{
+    if (!TestRunsWithoutRoot())
+        return;
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    const QString work = MakerWorkFolder();
+    ASSERT_TRUE(QFile::setPermissions(work, QFile::ReadOwner | QFile::ExeOwner));
+    window.OpenMaterial(m_novel);
+    QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgCoverError) });
+    ASSERT_GT(window.PageList().count(), 0);
+    EXPECT_NE(window.PageList().GetPageRecord(0)->pageType, kPageCover);
+    EXPECT_FALSE(window.Busy());
+}
