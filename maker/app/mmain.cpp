@@ -160,7 +160,7 @@ void TFrm_makermain::FormCreate()
     buildActions();
     buildMenus();
 
-    PageControl1 = new QTabWidget(NcSkinpanel());
+    PageControl1 = new TBandedTabWidget(NcSkinpanel());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     m_stepType = new TStepType();
     m_stepMaterial

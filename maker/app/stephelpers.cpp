@@ -8,7 +8,10 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPixmap>
+#include <QStyleOptionTabWidgetFrame>
+#include <QStylePainter>
 
 #include <algorithm>
 
@@ -68,4 +71,27 @@ void ShowStretched(QLabel* label, const QString& path)
         return;
     label->setPixmap(QPixmap::fromImage(
         image.size() == box ? image : image.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+void TBandedTabWidget::paintEvent(QPaintEvent* event)
+{
+    if (documentMode()) {
+        QTabWidget::paintEvent(event);
+        return;
+    }
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    option.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &option, this);
+    const QRect dirty = event->rect().intersected(option.rect.adjusted(-1, -1, 1, 1));
+    // Below the rows the raster engine splits over threads.
+    constexpr int kBandRows = 64;
+    QStylePainter painter(this);
+    for (int top = dirty.top(); top <= dirty.bottom(); top += kBandRows) {
+        painter.save();
+        painter.setClipRect(
+            QRect(dirty.left(), top, dirty.width(), std::min(kBandRows, dirty.bottom() - top + 1)),
+            Qt::IntersectClip);
+        painter.drawPrimitive(QStyle::PE_FrameTabWidget, option);
+        painter.restore();
+    }
 }

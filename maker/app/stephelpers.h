@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTabWidget>
 
 #include <functional>
 
@@ -24,5 +25,17 @@ QLineEdit* StepEdit(QWidget* parent, const char* name, int maxBytes);
 QImage LoadPreviewPicture(const QString& path, const std::function<QSize(const QSize&)>& shownSize = {});
 // Shows the picture stretched over the label.
 void ShowStretched(QLabel* label, const QString& path);
+
+// A tab widget that paints its frame in bands of rows. Qt's raster engine hands every fill of
+// 96 rows or more to its thread pool and waits for it: on a busy machine each repaint of the
+// maker's window waited for those threads. Each pixel is painted as in one pass.
+class TBandedTabWidget : public QTabWidget
+{
+public:
+    using QTabWidget::QTabWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 inline const QString kPictureFilter = QStringLiteral("*.jpg *.gif (*.jpg *.gif)");

@@ -347,7 +347,7 @@ QWidget* TStepMaterial::buildPagePanel()
 
 QWidget* TStepMaterial::buildPropertyTab()
 {
-    pgc_property = new QTabWidget(pnl_show);
+    pgc_property = new TBandedTabWidget(pnl_show);
     pgc_property->setObjectName(QStringLiteral("pgc_property"));
     auto* tab = new QWidget();
     tab->setObjectName(QStringLiteral("Tab_index"));

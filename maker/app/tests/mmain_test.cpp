@@ -26,6 +26,7 @@
 #include "queryopen.h"
 #include "settings.h"
 #include "singleinstance.h"
+#include "stephelpers.h"
 #include "testsupport.h"
 #include "xserver.h"
 
@@ -2530,4 +2531,25 @@ TEST_F(MakerWindowTest, ACoverThatCannotBeWrittenIsSaidOnceAndTheNovelStillComes
     ASSERT_GT(window.PageList().count(), 0);
     EXPECT_NE(window.PageList().GetPageRecord(0)->pageType, kPageCover);
     EXPECT_FALSE(window.Busy());
+}
+
+TEST(BandedTabWidget, LooksAsATabWidgetDoesAtEverySizeEnabledOrNot)
+{
+    for (const QSize size : { QSize(200, 95), QSize(321, 130), QSize(768, 577), QSize(500, 1000) }) {
+        for (const bool enabled : { true, false }) {
+            QTabWidget plain;
+            TBandedTabWidget banded;
+            for (QTabWidget* tabs : { &plain, static_cast<QTabWidget*>(&banded) }) {
+                tabs->addTab(new QLabel(QStringLiteral("一")), QStringLiteral("1. 选择类型 "));
+                tabs->addTab(new QWidget, QStringLiteral("2. 导入素材 "));
+                tabs->setCurrentIndex(0);
+                tabs->resize(size);
+                tabs->setEnabled(enabled);
+                tabs->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(tabs));
+            }
+            EXPECT_EQ(banded.grab().toImage(), plain.grab().toImage())
+                << size.width() << "x" << size.height() << (enabled ? "" : " disabled");
+        }
+    }
 }
