@@ -22,6 +22,19 @@ constexpr int kPictureHeight = 162;
 QPointer<TFrm_info> g_infoWindow;
 int g_busyDepth = 0;
 
+// Painted once: long work shows one pop-up per notice, and each one painted its face anew.
+const QImage& InfoPicture()
+{
+    static const QImage picture = InfoWindowPicture();
+    return picture;
+}
+
+const QImage& InfoMask()
+{
+    static const QImage mask = InfoPicture().createMaskFromColor(kInfoTransparentColor, Qt::MaskInColor);
+    return mask;
+}
+
 } // namespace
 
 QImage InfoWindowPicture()
@@ -93,7 +106,7 @@ TFrm_info::TFrm_info(QWidget* parent)
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    const QImage picture = InfoWindowPicture();
+    const QImage& picture = InfoPicture();
     Image1->setPixmap(QPixmap::fromImage(picture));
     Image1->setGeometry(0, 0, picture.width(), picture.height());
 
@@ -122,8 +135,7 @@ TFrm_info::TFrm_info(QWidget* parent)
 void TFrm_info::FormCreate()
 {
     // Transparent-colour keying: red is cut out of the window.
-    const QImage picture = Image1->pixmap().toImage();
-    setMask(QBitmap::fromImage(picture.createMaskFromColor(kInfoTransparentColor, Qt::MaskInColor)));
+    setMask(QBitmap::fromImage(InfoMask()));
     Image1->setVisible(true);
 }
 

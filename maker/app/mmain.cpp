@@ -55,6 +55,8 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <future>
+#include <optional>
 
 namespace {
 
@@ -158,7 +160,7 @@ void TFrm_makermain::FormCreate()
     buildActions();
     buildMenus();
 
-    PageControl1 = new QTabWidget(NcSkinpanel());
+    PageControl1 = new TBandedTabWidget(NcSkinpanel());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     m_stepType = new TStepType();
     m_stepMaterial
@@ -575,23 +577,37 @@ bool TFrm_makermain::ReloadMaterial(bool keepChosenCover)
     } else {
         m_leftOutPictures.clear();
         const QString text = m_stepMaterial->MaterialText();
-        prompt.progress(A("《") + ToAnsi(ExtractFileTitle(text)) + A("》，正在装入素材..."));
+        const AnsiString loading = A("《") + ToAnsi(ExtractFileTitle(text)) + A("》，正在装入素材...");
         TPageList coverList;
         LoadSettings(kGroupMaker);
         const AnsiString problem = MakerPageFormatProblem(TavioSet);
         if (!problem.isEmpty()) {
+            prompt.progress(loading);
             prompt.closeProgress();
             prompt.message(problem);
             return false;
         }
         m_grid = MakerPagingGrid();
-        // The text pages on a worker while the covers are drawn here.
+        // The text pages on a worker, and a template cover is drawn on another, into a copy of
+        // the covers that takes their place once drawn, while this thread draws the notice and
+        // the step it opens: drawn one after the other, they held the paging up.
         TPagingJob paging(text, m_grid, m_stepMaterial->ParaRule());
         const Tlistreco* cover = m_list.GetPageRecord(0);
         const bool chosenCover = keepChosenCover && cover && cover->pageType == kPageCover
             && cover->isPicture() && !m_covers.IsCoverFromTemplate(m_list)
             && QFileInfo(cover->filePath).isFile();
         const Tlistreco chosen = chosenCover ? *cover : Tlistreco();
+        std::optional<TMakerCovers> drawing;
+        std::future<bool> drawn;
+        if (!chosenCover) {
+            drawing.emplace(m_covers);
+            drawn = std::async(std::launch::async,
+                [&drawing, &coverList, name = TavioSet.recentCovertemplateName,
+                    texts = m_stepBook->CoverTexts(), summary, autoInner] {
+                    return drawing->MakeCoverPage(coverList, name, texts, summary, autoInner);
+                });
+        }
+        prompt.progress(loading);
         CoverPictures covers;
         if (chosenCover) {
             // The inner covers follow the picture they were made from, as the cover action left it.
@@ -600,9 +616,9 @@ bool TFrm_makermain::ReloadMaterial(bool keepChosenCover)
             if (autoInner && !m_covers.MakeInnerCovers(coverList, m_covers.InnerCoverPicturePath, summary))
                 prompt.message(A(kMsgCoverError));
         } else {
-            if (!m_covers.MakeCoverPage(
-                    coverList, TavioSet.recentCovertemplateName, m_stepBook->CoverTexts(), summary, autoInner)
-                && coverList.isEmpty())
+            const bool coverMade = drawn.get();
+            m_covers = std::move(*drawing);
+            if (!coverMade && coverList.isEmpty())
                 prompt.message(A(kMsgCoverError));
             if (!coverList.isEmpty())
                 covers.front = m_covers.FrontCoverFile();

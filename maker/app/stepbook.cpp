@@ -24,6 +24,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 void ShowColourPanel(QPushButton* panel, TColor colour)
@@ -142,9 +144,28 @@ TStepBook::TStepBook(QWidget* parent)
     } else {
         Edt_paper->setText(FromAnsi(TavioSet.MakerPaper));
         edt_wallpaper->setText(FromAnsi(TavioSet.MakerWallpaper));
-        ShowPaperPreview(Edt_paper->text());
-        ShowStretched(Img_wallpaper, edt_wallpaper->text());
+        whenShown([this, paper = Edt_paper->text(), wallpaper = edt_wallpaper->text()] {
+            ShowPaperPreview(paper);
+            ShowStretched(Img_wallpaper, wallpaper);
+        });
     }
+}
+
+void TStepBook::whenShown(std::function<void()> load)
+{
+    if (isVisible())
+        load();
+    else
+        m_pendingPreviews.push_back(std::move(load));
+}
+
+void TStepBook::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // In the order they were asked for: a later picture that cannot be read keeps the earlier.
+    const auto pending = std::exchange(m_pendingPreviews, {});
+    for (const auto& load : pending)
+        load();
 }
 
 QWidget* TStepBook::buildPagesGroup()
@@ -341,19 +362,23 @@ void TStepBook::SetDefaultPaper()
 {
     const QString paper = GetAppFolder() + QStringLiteral("paper/TavioPaper.jpg");
     const QString wallpaper = GetAppFolder() + QStringLiteral("Wallpaper/TavioWallpaper.jpg");
-    ShowStretched(Img_wallpaper, wallpaper);
-    ShowPaperPreview(paper);
+    whenShown([this, paper, wallpaper] {
+        ShowStretched(Img_wallpaper, wallpaper);
+        ShowPaperPreview(paper);
+    });
     Edt_paper->setText(paper);
     edt_wallpaper->setText(wallpaper);
 }
 
 void TStepBook::ShowPaperPreview(const QString& file)
 {
-    const QImage paper = LoadPreviewPicture(file);
+    const QSize box = img_paper->size();
+    const QImage paper = LoadPreviewPicture(file, [box](const QSize&) { return box; });
     if (paper.isNull())
         return;
-    QImage shown = paper.scaled(img_paper->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_RGB32);
+    QImage shown
+        = (paper.size() == box ? paper : paper.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+              .convertToFormat(QImage::Format_RGB32);
     QPainter painter(&shown);
     painter.setPen(QColor(128, 128, 128));
     painter.drawLine(shown.width() / 2, 0, shown.width() / 2, shown.height());

@@ -5,6 +5,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 class QComboBox;
 class QCheckBox;
 class QLabel;
@@ -47,8 +50,14 @@ public:
     // Empties the music list (a new project).
     void ClearMusic();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* buildPagesGroup();
+    // Runs load now when the step shows, else once it is shown: decoding the previews of a step
+    // not yet opened held up the window's start.
+    void whenShown(std::function<void()> load);
 
     QComboBox* cmb_cate = nullptr;
     QLineEdit* edt_booktitle = nullptr;
@@ -73,4 +82,5 @@ private:
     QLabel* Img_wallpaper = nullptr;
     QListWidget* lst_m = nullptr;
     TFrm_Music* m_music = nullptr; // created once on first use, kept until the window goes
+    std::vector<std::function<void()>> m_pendingPreviews;
 };

@@ -36,9 +36,28 @@
 
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr char kMsgEmptyTocTitle[] = "目录标题不能为空";
+
+// The file as it stands: a file written again, in place or replaced, gets another; empty when
+// the file cannot be reached.
+QByteArray FileStamp(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(NativePath(path).constData(), &st) != 0)
+        return {};
+    QByteArray stamp;
+    for (const qint64 value :
+        { qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+            qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec) })
+        stamp.append(QByteArray::number(value)).append(':');
+    return stamp;
+}
 
 QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption, bool checked)
 {
@@ -328,7 +347,7 @@ QWidget* TStepMaterial::buildPagePanel()
 
 QWidget* TStepMaterial::buildPropertyTab()
 {
-    pgc_property = new QTabWidget(pnl_show);
+    pgc_property = new TBandedTabWidget(pnl_show);
     pgc_property->setObjectName(QStringLiteral("pgc_property"));
     auto* tab = new QWidget();
     tab->setObjectName(QStringLiteral("Tab_index"));
@@ -573,10 +592,13 @@ void TStepMaterial::ListChanged(int select)
     m_model->listChanged();
     if (select >= m_list.count())
         select = m_list.count() - 1;
+    const int shows = m_pageShows;
     if (select >= 0)
         m_listView->selectIndex(select);
     m_toc->RefreshTocList(select);
-    ShowSelectedPage();
+    // The view's current-row signal has shown the page when the reset moved the selection.
+    if (m_pageShows == shows)
+        ShowSelectedPage();
 }
 
 bool TStepMaterial::SelectEntry(int index)
@@ -593,27 +615,51 @@ bool TStepMaterial::SelectEntry(int index)
 void TStepMaterial::ShowPicture(const QString& path)
 {
     m_shownPicture = path;
-    const QImage image = path.isEmpty() ? QImage() : LoadPreviewPicture(path);
+    const bool realSize = chk_realSize->isChecked();
+    const QSize box = scr_picture->viewport()->size();
+    // The same file, unchanged, shown again at the same size (the view's selection and the list
+    // change both show the page; a resize may leave the box as it was) is not read again.
+    QByteArray shown = path.isEmpty() ? QByteArray() : FileStamp(path);
+    if (!shown.isEmpty()) {
+        shown.append(path.toUtf8()).append('\n');
+        if (realSize)
+            shown.append("real");
+        else
+            shown.append(QByteArray::number(box.width()))
+                .append('x')
+                .append(QByteArray::number(box.height()));
+    }
+    if (!shown.isEmpty() && shown == m_shownKey)
+        return;
+    m_shownKey.clear();
+    std::function<QSize(const QSize&)> fit;
+    if (!realSize)
+        fit = [box](const QSize& size) { return FitPictureInBox(size, box); };
+    const QImage image = path.isEmpty() ? QImage() : LoadPreviewPicture(path, fit);
     if (image.isNull()) {
         img_page->clear();
         return;
     }
-    if (chk_realSize->isChecked()) {
+    if (realSize) {
         scr_picture->setWidgetResizable(false);
         img_page->setPixmap(QPixmap::fromImage(image));
         img_page->resize(image.size());
+        m_shownKey = shown;
         return;
     }
     scr_picture->setWidgetResizable(true);
-    const QSize fitted = FitPictureInBox(image.size(), scr_picture->viewport()->size());
+    const QSize fitted = FitPictureInBox(image.size(), box);
     if (fitted.isEmpty())
         return;
-    img_page->setPixmap(
-        QPixmap::fromImage(image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    img_page->setPixmap(QPixmap::fromImage(image.size() == fitted
+            ? image
+            : image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    m_shownKey = shown;
 }
 
 void TStepMaterial::ShowSelectedPage()
 {
+    ++m_pageShows;
     const Tlistreco* record = m_list.GetPageRecord(SelectedIndex());
     if (!record) {
         m_editor->ClearPage();
@@ -641,6 +687,7 @@ void TStepMaterial::ShowSelectedPage()
 void TStepMaterial::ClearPicture()
 {
     m_shownPicture.clear();
+    m_shownKey.clear();
     img_page->clear();
 }
 

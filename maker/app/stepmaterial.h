@@ -103,10 +103,15 @@ private:
     ActionLookup m_action;
     BookKind m_kind = BookKind::Novel;
     QString m_shownPicture;
+    // The file, its state and the size the picture box shows it at; empty when it shows none.
+    QByteArray m_shownKey;
     bool m_settingProperties = false;
     // The page whose properties the controls show: typing in the title edit changes this page
     // and no other. -1 after the list changed under it.
     int m_propertyPage = -1;
+    // Counts the pages shown, so that a list change whose selection showed the page does not
+    // read its picture a second time.
+    int m_pageShows = 0;
     bool m_emptyTitleSaid = false; // the empty title was refused on leaving the edit just now
     bool m_returningToTitle = false;
 

@@ -26,6 +26,7 @@
 #include "queryopen.h"
 #include "settings.h"
 #include "singleinstance.h"
+#include "stephelpers.h"
 #include "testsupport.h"
 #include "xserver.h"
 
@@ -69,8 +70,10 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -2422,5 +2425,131 @@ TEST_F(MakerWindowTest, BothCoverDialogsEditTheirTextBlocksWithOneEditor)
         EXPECT_EQ(c.block().FontName, ToAnsi(longName.left(50)));
         e->left->setValue(33);
         EXPECT_EQ(c.block().Left, 33);
+    }
+}
+
+namespace {
+
+// The mean of each colour channel over the picture.
+QColor MeanColor(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    qint64 red = 0, green = 0, blue = 0;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb pixel = rgb.pixel(x, y);
+            red += qRed(pixel);
+            green += qGreen(pixel);
+            blue += qBlue(pixel);
+        }
+    const qint64 count = std::max<qint64>(1, qint64(rgb.width()) * rgb.height());
+    return QColor(int(red / count), int(green / count), int(blue / count));
+}
+
+bool CloseColors(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8
+        && std::abs(a.blue() - b.blue()) <= 8;
+}
+
+bool ClickStep(TFrm_makermain& window, int step)
+{
+    QTabBar* bar = FindNamed<QTabWidget>(&window, "PageControl1")->tabBar();
+    return ClickControlAt(bar, bar->tabRect(step).center())
+        && FindNamed<QTabWidget>(&window, "PageControl1")->currentIndex() == step;
+}
+
+} // namespace
+
+TEST_F(MakerWindowTest, TheBookStepShowsTheDefaultPaperAndWallpaperOnceItOpens)
+{
+    ScopedDialogAnswers answers;
+    const QString built = QStringLiteral(TAVIO_APP_DIR);
+    CopyFolder(built + QStringLiteral("/paper"), m_app + QStringLiteral("/paper"));
+    CopyFolder(built + QStringLiteral("/Wallpaper"), m_app + QStringLiteral("/Wallpaper"));
+    TFrm_makermain window;
+    ASSERT_TRUE(ShowWithNovel(window));
+    ASSERT_TRUE(FindNamed<QCheckBox>(&window, "Chk_defaultpaper")->isChecked());
+    ASSERT_TRUE(ClickStep(window, 2));
+    const struct
+    {
+        const char* label;
+        QString file;
+    } previews[] = {
+        { "img_paper", m_app + QStringLiteral("/paper/TavioPaper.jpg") },
+        { "Img_wallpaper", m_app + QStringLiteral("/Wallpaper/TavioWallpaper.jpg") },
+    };
+    for (const auto& preview : previews) {
+        const QLabel* label = FindNamed<QLabel>(&window, preview.label);
+        const QImage shown = label->pixmap().toImage();
+        ASSERT_FALSE(shown.isNull()) << preview.label;
+        EXPECT_EQ(shown.size(), label->size()) << preview.label;
+        const QImage whole
+            = QImage(preview.file).scaled(label->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_TRUE(CloseColors(MeanColor(shown), MeanColor(whole)))
+            << preview.label << " shows " << qPrintable(MeanColor(shown).name()) << " for "
+            << qPrintable(MeanColor(whole).name());
+    }
+}
+
+TEST_F(MakerWindowTest, TheCoverInThePictureBoxIsTheOneDrawnFromTheFieldsAsTheyStandNow)
+{
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    ASSERT_TRUE(ShowWithNovel(window));
+    const QLabel* picture = FindNamed<QLabel>(&window, "img_page");
+    // There and back once, so that the box has its size before the cover changes.
+    ASSERT_TRUE(ClickStep(window, 2));
+    ASSERT_TRUE(ClickStep(window, 1));
+    ASSERT_EQ(FindNamed<TPageListView>(&window, "ListBox1")->selectedIndex(), 0);
+    const QImage before = picture->pixmap().toImage();
+    ASSERT_FALSE(before.isNull());
+
+    ASSERT_TRUE(ClickStep(window, 2));
+    FindNamed<QLineEdit>(&window, "edt_booktitle")->setText(QStringLiteral("另一个书名，长一些的书名"));
+    FindNamed<QLineEdit>(&window, "edt_writer")->setText(QStringLiteral("别的作者"));
+    ASSERT_TRUE(ClickStep(window, 1));
+    const QImage after = picture->pixmap().toImage();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before) << "the box still shows the cover of the old title";
+    const QString cover = window.PageList().GetPageRecord(0)->filePath;
+    const QImage drawn = QImage(cover).scaled(after.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_TRUE(CloseColors(MeanColor(after), MeanColor(drawn)));
+}
+
+TEST_F(MakerWindowTest, ACoverThatCannotBeWrittenIsSaidOnceAndTheNovelStillComesIn)
+{
+    if (!TestRunsWithoutRoot())
+        return;
+    ScopedDialogAnswers answers;
+    TFrm_makermain window;
+    const QString work = MakerWorkFolder();
+    ASSERT_TRUE(QFile::setPermissions(work, QFile::ReadOwner | QFile::ExeOwner));
+    window.OpenMaterial(m_novel);
+    QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(answers.MessageTexts(), QStringList { QString::fromUtf8(kMsgCoverError) });
+    ASSERT_GT(window.PageList().count(), 0);
+    EXPECT_NE(window.PageList().GetPageRecord(0)->pageType, kPageCover);
+    EXPECT_FALSE(window.Busy());
+}
+
+TEST(BandedTabWidget, LooksAsATabWidgetDoesAtEverySizeEnabledOrNot)
+{
+    for (const QSize size : { QSize(200, 95), QSize(321, 130), QSize(768, 577), QSize(500, 1000) }) {
+        for (const bool enabled : { true, false }) {
+            QTabWidget plain;
+            TBandedTabWidget banded;
+            for (QTabWidget* tabs : { &plain, static_cast<QTabWidget*>(&banded) }) {
+                tabs->addTab(new QLabel(QStringLiteral("一")), QStringLiteral("1. 选择类型 "));
+                tabs->addTab(new QWidget, QStringLiteral("2. 导入素材 "));
+                tabs->setCurrentIndex(0);
+                tabs->resize(size);
+                tabs->setEnabled(enabled);
+                tabs->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(tabs));
+            }
+            EXPECT_EQ(banded.grab().toImage(), plain.grab().toImage())
+                << size.width() << "x" << size.height() << (enabled ? "" : " disabled");
+        }
     }
 }
