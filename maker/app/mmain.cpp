@@ -548,6 +548,7 @@ bool TFrm_makermain::ReloadMaterial(bool keepChosenCover)
     bool ok = false;
     const AnsiString summary = m_stepBook->Summary();
     const bool autoInner = m_stepMaterial->AutoInnerCovers();
+    m_compressedTexts.reset();
     if (CurrentKind() == BookKind::Comic) {
         const QString folder = m_stepMaterial->MaterialFolder();
         if (!NativeIsFolder(folder)) {
@@ -634,6 +635,7 @@ bool TFrm_makermain::ReloadMaterial(bool keepChosenCover)
         const NovelImportResult imported = ImportNovel(
             text, MakerWorkFolder(), m_grid, m_stepMaterial->ParaRule(), covers, options, m_list,
             [&prompt](const AnsiString& notice) { prompt.progress(notice); }, &paging);
+        m_compressedTexts = paging.compressedPages();
         prompt.closeProgress();
         SetEditorFont();
         // The text actually paged: a Word document or a web page shows its converted copy.
@@ -664,6 +666,7 @@ bool TFrm_makermain::MakeBook(bool preview)
     m_stepFinish->FillInput(input);
     input.bookKind = CurrentKind();
     input.grid = MakerPagingGrid();
+    input.compressedTexts = m_compressedTexts;
     input.templatePath = GetAppFolder() + QStringLiteral("Corvane.dll");
     input.previewPath = MakerWorkFolder() + QStringLiteral("Preview.pfq");
     input.workCopyList = MakerWorkCopyList();

@@ -143,6 +143,9 @@ private:
     QString m_projectName;
     PagingGrid m_grid; // of the last paging: the editor marks lines past it
     QStringList m_leftOutPictures; // what the last picture-folder import left out
+    // The last paging's pages, compressed on every core while the user goes on; a page edited
+    // since is compressed again as the book is written.
+    std::shared_ptr<const TCompressedTexts> m_compressedTexts;
     QColor m_lastPageColour = Qt::white; // the colour page dialog starts from the last choice
     TActionCollection m_actions { this }; // tests find the actions by name
     QMenuBar* m_menuBar = nullptr;

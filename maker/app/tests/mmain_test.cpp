@@ -831,6 +831,57 @@ TEST_F(MakerWindowTest, SavingAnEditCutsThePageToTheGridAndStoresIt)
     EXPECT_FALSE(FindNamed<QLabel>(&window, "lab_line")->isVisibleTo(&window));
 }
 
+TEST_F(MakerWindowTest, APageEditedAfterTheImportGoesIntoTheBookAsEdited)
+{
+    if (!TestRunsUnderLocale("zh_CN.UTF-8"))
+        return;
+    // The pages are compressed on every core as they come in; the one edited since is not.
+    ScopedDialogAnswers answers;
+    TFrm_makermain window(true);
+    window.OpenMaterial(m_novel);
+    const int page = FirstTextPage(window.PageList());
+    ASSERT_GE(page, 0);
+    FindNamed<TPageListView>(&window, "ListBox1")->selectIndex(page);
+    TPageEditor* editor = FindNamed<TPageEditor>(&window, "Editor");
+    editor->moveCursor(QTextCursor::Start);
+    editor->insertPlainText(QStringLiteral("改过了"));
+    FindNamed<QAction>(&window, "ASaveEditor")->trigger();
+    const TPageList& list = window.PageList();
+    const AnsiString edited = list.PageTextAt(list.GetPageRecord(page)->textIndex);
+    ASSERT_TRUE(edited.startsWith(A("改过了")));
+
+    const QString books = MakeTestFolder(QStringLiteral("books-edited"));
+    FindNamed<QLineEdit>(&window, "edt_booktitle")->setText(QStringLiteral("改过的书"));
+    FindNamed<QLineEdit>(&window, "edt_savepath")->setText(books);
+    const QString log = MakeTestFolder(QStringLiteral("log-edited")) + QStringLiteral("/opened.log");
+    const ScopedEnvironment openLog({ { "TAVIO_MAKER_OPEN_LOG", log.toLocal8Bit() } });
+    FindNamed<QAction>(&window, "AMake")->trigger();
+    BookDatabase db;
+    ASSERT_EQ(db.open(books + QStringLiteral("/改过的书.pfq"), BookKey::Book, BookOpenMode::ReadOnly),
+        BookOpenResult::Ok);
+    // The text pages of the book, in their order, as the reader decodes them (the blank page
+    // that keeps the inside back cover on the left has none).
+    QList<AnsiString> written;
+    BookQuery rows(db, "select * from pages where imagetype = 2 order by id");
+    rows.open();
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        rows.moveTo(r);
+        AnsiString text;
+        ASSERT_TRUE(DecodeTextPage(rows.asBytes("image"), true, text)) << r;
+        if (!text.isEmpty())
+            written.append(text);
+    }
+    QList<AnsiString> expected;
+    for (int r = 0; r < list.count(); ++r) {
+        const Tlistreco& record = *list.GetPageRecord(r);
+        if (record.imagetype == kImageText && !list.PageTextAt(record.textIndex).isEmpty())
+            expected.append(list.PageTextAt(record.textIndex));
+    }
+    ASSERT_GT(expected.size(), 1);
+    EXPECT_TRUE(written == expected);
+    EXPECT_TRUE(written.contains(edited));
+}
+
 TEST_F(MakerWindowTest, FindWindowIsMadeOnceAndClosesOnAnotherStep)
 {
     ScopedDialogAnswers answers;
