@@ -647,9 +647,11 @@ BookWriteResult WriteBookFile(
     if (preview && list.count() >= j + 15)
         toWrite = j + 15;
     // zlib at level 9 is most of a novel's making: the pages compress on every core while this
-    // thread opens the work copy and then writes them in order.
-    std::vector<std::optional<AnsiString>> texts(static_cast<size_t>(toWrite));
-    std::vector<char> compressedAhead(static_cast<size_t>(toWrite), 0);
+    // thread opens the work copy and then writes them in order. Only the pages not compressed
+    // ahead go to this compressor: a row each for the others woke its threads once a run.
+    enum class Content : char { Picture, Ahead, Compressed };
+    std::vector<Content> contents(static_cast<size_t>(toWrite), Content::Picture);
+    std::vector<std::optional<AnsiString>> texts;
     size_t textBytes = 0;
     for (int r = 0; r < toWrite; ++r) {
         const Tlistreco& page = *list.GetPageRecord(r);
@@ -657,10 +659,12 @@ BookWriteResult WriteBookFile(
             continue;
         const AnsiString text = list.PageTextAt(page.textIndex);
         textBytes += size_t(text.size());
-        if (input.compressedTexts && input.compressedTexts->holds(page.textIndex, text))
-            compressedAhead[size_t(r)] = 1;
-        else
-            texts[size_t(r)] = text;
+        if (input.compressedTexts && input.compressedTexts->holds(page.textIndex, text)) {
+            contents[size_t(r)] = Content::Ahead;
+        } else {
+            contents[size_t(r)] = Content::Compressed;
+            texts.push_back(text);
+        }
     }
     TPageCompressor compressor(std::move(texts), input.compressWorkers);
     // Pictures are read and decoded on every core while the work copy opens and the rows before
@@ -731,8 +735,10 @@ BookWriteResult WriteBookFile(
         progressClock.start();
         for (int r = 1; r <= toWrite; ++r) {
             const Tlistreco& page = *list.GetPageRecord(r - 1);
-            QByteArray content = compressor.takeNext();
-            if (compressedAhead[size_t(r) - 1])
+            QByteArray content;
+            if (contents[size_t(r) - 1] == Content::Compressed)
+                content = compressor.takeNext();
+            else if (contents[size_t(r) - 1] == Content::Ahead)
                 content = input.compressedTexts->contentFor(page.textIndex, list.PageTextAt(page.textIndex));
             bool ok = true;
             if (page.imagetype == kImageText) {
