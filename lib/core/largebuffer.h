@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <future>
 
 // Fresh memory reaches a process one 4 KB page at a time, each on its first touch; for a buffer of
 // megabytes those thousands of faults cost more than filling it (several times more on a virtual
@@ -14,6 +15,11 @@ void PrepareLargeBuffer(void* data, std::size_t size);
 // that much in many small pieces (the pages of a novel). From the first call on, large blocks
 // come from the heaps too, and the heaps keep what is freed until ReleaseFreeHeap.
 void WarmHeap(std::size_t size);
+
+// WarmHeap with the memory mapped on a thread of its own while the caller goes on: the caller's
+// heap holds it at once, and takes its pages faulted in or not. The result waits for that thread
+// as it goes.
+std::future<void> WarmHeapAhead(std::size_t size);
 
 // Gives what is free in every heap back to the system.
 void ReleaseFreeHeap();

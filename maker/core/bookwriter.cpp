@@ -684,8 +684,8 @@ BookWriteResult WriteBookFile(
         return ReadPictureRow(picturePaths[size_t(k)], k == 0 && firstIsComicCover);
     });
     // The database cache holds every page of the book until the commit: about three quarters
-    // of the text, in pieces of a kilobyte.
-    WarmHeap(textBytes * 3 / 4);
+    // of the text, in pieces of a kilobyte. Mapped while the work copy opens.
+    const std::future<void> heapWarmed = WarmHeapAhead(textBytes * 3 / 4);
 
     try {
         BookDatabase db;

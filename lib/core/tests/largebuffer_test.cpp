@@ -27,3 +27,19 @@ TEST(LargeBuffer, HintsKeepWhatTheBufferAndItsNeighboursHold)
     EXPECT_EQ(text, QByteArray(3 << 20, 'x'));
     EXPECT_EQ(pieces.back(), QByteArray(1500, 'p'));
 }
+
+// The heap hands out the memory being mapped ahead while the mapping runs: what is written into
+// it meanwhile stays.
+TEST(LargeBuffer, MemoryTakenWhileItIsMappedAheadKeepsWhatWasWritten)
+{
+    std::vector<QByteArray> pieces;
+    {
+        const std::future<void> warmed = WarmHeapAhead(32 << 20);
+        pieces.reserve(20000);
+        for (int k = 0; k < 20000; ++k)
+            pieces.push_back(QByteArray(1500, char('a' + k % 26)));
+    }
+    for (int k = 0; k < 20000; ++k)
+        ASSERT_EQ(pieces[size_t(k)], QByteArray(1500, char('a' + k % 26))) << k;
+    EXPECT_FALSE(WarmHeapAhead(1000).valid()) << "a small heap is left alone";
+}
