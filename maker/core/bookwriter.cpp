@@ -657,7 +657,7 @@ BookWriteResult WriteBookFile(
         const Tlistreco& page = *list.GetPageRecord(r);
         if (page.imagetype != kImageText)
             continue;
-        const AnsiString text = list.PageTextAt(page.textIndex);
+        const AnsiString& text = list.PageTextAt(page.textIndex);
         textBytes += size_t(text.size());
         if (input.compressedTexts && input.compressedTexts->holds(page.textIndex, text)) {
             contents[size_t(r)] = Content::Ahead;

@@ -195,9 +195,12 @@ void TPageList::MoveInsideBackCoverLast()
     }
 }
 
-AnsiString TPageList::PageTextAt(int textIndex) const
+const AnsiString& TPageList::PageTextAt(int textIndex) const
 {
-    return textIndex >= 0 && textIndex < PageTexts.size() ? PageTexts[textIndex] : AnsiString();
+    // No copy: the writer asks for every page's text twice, and each copy of a text being
+    // compressed on another core touched the line that core was reading.
+    static const AnsiString kNoText;
+    return textIndex >= 0 && textIndex < PageTexts.size() ? PageTexts.at(textIndex) : kNoText;
 }
 
 AnsiString TPageList::DefaultTocTitle(const Tlistreco& record, BookKind kind) const

@@ -111,7 +111,7 @@ public:
     // Moves an inside back cover to the end of the list (the last one found wins).
     void MoveInsideBackCoverLast();
 
-    AnsiString PageTextAt(int textIndex) const;
+    const AnsiString& PageTextAt(int textIndex) const;
     AnsiString DefaultTocTitle(const Tlistreco& record, BookKind kind) const;
 
     void ClearPageList();
