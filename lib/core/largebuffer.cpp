@@ -29,10 +29,11 @@ std::uintptr_t RoundDown(std::uintptr_t value, std::uintptr_t unit)
 
 } // namespace
 
-namespace {
-
-void MapPages(std::uintptr_t begin, std::size_t size)
+void PrepareLargeBuffer(void* data, std::size_t size)
 {
+    if (!data || size < kSmallest)
+        return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t end = begin + size;
     // Only whole pages inside the buffer: the bytes around it may be someone else's.
     const std::uintptr_t hugeBegin = RoundUp(begin, kHugePage);
@@ -43,50 +44,6 @@ void MapPages(std::uintptr_t begin, std::size_t size)
     const std::uintptr_t pageEnd = RoundDown(end, kPage);
     if (pageEnd > pageBegin)
         ::madvise(reinterpret_cast<void*>(pageBegin), pageEnd - pageBegin, MADV_POPULATE_WRITE);
-}
-
-// Served from the heap rather than a mapping of its own, and kept there when freed: the default
-// gives it back at once. Where the block was, 0 when there was none.
-std::uintptr_t ReserveInHeap(std::size_t size)
-{
-    static const bool tuned = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-        return true;
-    }();
-    (void)tuned;
-    void* block = std::malloc(size);
-    const auto at = reinterpret_cast<std::uintptr_t>(block);
-    std::free(block);
-    return at;
-}
-
-} // namespace
-
-void PrepareLargeBuffer(void* data, std::size_t size)
-{
-    if (!data || size < kSmallest)
-        return;
-    MapPages(reinterpret_cast<std::uintptr_t>(data), size);
-}
-
-void WarmHeap(std::size_t size)
-{
-    if (size < kSmallest)
-        return;
-    if (const std::uintptr_t at = ReserveInHeap(size))
-        MapPages(at, size);
-}
-
-std::future<void> WarmHeapAhead(std::size_t size)
-{
-    if (size < kSmallest)
-        return {};
-    const std::uintptr_t at = ReserveInHeap(size);
-    if (!at)
-        return {};
-    // Faulting pages in changes no byte in them, so the heap may hand them out meanwhile.
-    return std::async(std::launch::async, [at, size] { MapPages(at, size); });
 }
 
 void ReleaseFreeHeap()

@@ -7,7 +7,6 @@
 #include "booksummary.h"
 #include "filenames.h"
 #include "gbkscan.h"
-#include "largebuffer.h"
 #include "mediarecords.h"
 #include "nativepath.h"
 #include "orderedwork.h"
@@ -652,13 +651,11 @@ BookWriteResult WriteBookFile(
     enum class Content : char { Picture, Ahead, Compressed };
     std::vector<Content> contents(static_cast<size_t>(toWrite), Content::Picture);
     std::vector<std::optional<AnsiString>> texts;
-    size_t textBytes = 0;
     for (int r = 0; r < toWrite; ++r) {
         const Tlistreco& page = *list.GetPageRecord(r);
         if (page.imagetype != kImageText)
             continue;
         const AnsiString& text = list.PageTextAt(page.textIndex);
-        textBytes += size_t(text.size());
         if (input.compressedTexts && input.compressedTexts->holds(page.textIndex, text)) {
             contents[size_t(r)] = Content::Ahead;
         } else {
@@ -683,9 +680,6 @@ BookWriteResult WriteBookFile(
     TOrderedWork<PictureRow> pictures(int(picturePaths.size()), [&picturePaths, firstIsComicCover](int k) {
         return ReadPictureRow(picturePaths[size_t(k)], k == 0 && firstIsComicCover);
     });
-    // The database cache holds every page of the book until the commit: about three quarters
-    // of the text, in pieces of a kilobyte. Mapped while the work copy opens.
-    const std::future<void> heapWarmed = WarmHeapAhead(textBytes * 3 / 4);
 
     try {
         BookDatabase db;

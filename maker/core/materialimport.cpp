@@ -238,11 +238,9 @@ PreparedText PrepareTextFile(const QString& textPath)
 
 std::shared_future<PreparedText> PrepareTextFileAhead(const QString& textPath)
 {
-    return std::async(std::launch::async, [textPath] {
-        // The text read whole, and then as much again prepared, and pages as large.
-        WarmHeap(size_t(std::max<qint64>(NativeFileSize(textPath), 0)) * 9 / 4);
-        return PrepareTextFile(textPath);
-    }).share();
+    // Nothing is faulted in ahead for it: mapping the heap for the text and its pages held the
+    // lock on the process's mappings while the fonts were loading, and they waited.
+    return std::async(std::launch::async, [textPath] { return PrepareTextFile(textPath); }).share();
 }
 
 int PaginateText(
@@ -698,8 +696,6 @@ TPagingJob::TPagingJob(const QString& materialPath, const PagingGrid& grid, bool
                 paged.count = PaginatePrepared(readAhead.get(), paged.pages, grid, paraRule, &paged.notText);
                 readAhead = {}; // the last hold on the text read whole
             } else {
-                // The text read whole, then pages as large as the text in pieces of a kilobyte or two.
-                WarmHeap(size_t(std::max<qint64>(NativeFileSize(path), 0)) * 9 / 4);
                 paged.count = PaginateText(path, paged.pages, grid, paraRule, &paged.notText);
             }
             ReleaseFreeHeap(); // the text read whole

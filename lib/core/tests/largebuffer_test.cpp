@@ -19,7 +19,6 @@ TEST(LargeBuffer, HintsKeepWhatTheBufferAndItsNeighboursHold)
         EXPECT_EQ(block, before) << size;
     }
     QByteArray text(3 << 20, 'x');
-    WarmHeap(8 << 20);
     std::vector<QByteArray> pieces(4000, QByteArray(1500, 'p'));
     for (QByteArray& piece : pieces)
         piece.detach();
@@ -28,18 +27,3 @@ TEST(LargeBuffer, HintsKeepWhatTheBufferAndItsNeighboursHold)
     EXPECT_EQ(pieces.back(), QByteArray(1500, 'p'));
 }
 
-// The heap hands out the memory being mapped ahead while the mapping runs: what is written into
-// it meanwhile stays.
-TEST(LargeBuffer, MemoryTakenWhileItIsMappedAheadKeepsWhatWasWritten)
-{
-    std::vector<QByteArray> pieces;
-    {
-        const std::future<void> warmed = WarmHeapAhead(32 << 20);
-        pieces.reserve(20000);
-        for (int k = 0; k < 20000; ++k)
-            pieces.push_back(QByteArray(1500, char('a' + k % 26)));
-    }
-    for (int k = 0; k < 20000; ++k)
-        ASSERT_EQ(pieces[size_t(k)], QByteArray(1500, char('a' + k % 26))) << k;
-    EXPECT_FALSE(WarmHeapAhead(1000).valid()) << "a small heap is left alone";
-}
