@@ -46,6 +46,11 @@ void PrepareLargeBuffer(void* data, std::size_t size)
         ::madvise(reinterpret_cast<void*>(pageBegin), pageEnd - pageBegin, MADV_POPULATE_WRITE);
 }
 
+void GrowHeapsInLargeSteps()
+{
+    mallopt(M_TOP_PAD, 32 * 1024 * 1024);
+}
+
 void ReleaseFreeHeap()
 {
     malloc_trim(0);

@@ -9,5 +9,10 @@
 // it before the first write, on buffers of a megabyte or more; smaller ones are left alone.
 void PrepareLargeBuffer(void* data, std::size_t size);
 
+// Every heap of the process grows by tens of megabytes at a time from now on, not by a fraction
+// of one: each growth takes the lock on the process's mappings, which every thread's first touch
+// of a fresh page waits for. Address space only: nothing more is touched.
+void GrowHeapsInLargeSteps();
+
 // Gives what is free in every heap back to the system.
 void ReleaseFreeHeap();

@@ -7,6 +7,7 @@
 #include "guiapplication.h"
 #include "guiinit.h"
 #include "handoff.h"
+#include "largebuffer.h"
 #include "makerbatch.h"
 #include "materialimport.h"
 #include "messagebox.h"
@@ -20,6 +21,9 @@
 
 int main(int argc, char** argv)
 {
+    // A novel's pages are compressed on every core, each thread's heap growing as they come: in
+    // small steps those threads took turns at the lock on the process's mappings.
+    GrowHeapsInLargeSteps();
     TavioApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Bindra"));
     QApplication::setApplicationDisplayName(QStringLiteral("Bindra"));
