@@ -706,7 +706,8 @@ BookWriteResult WriteBookFile(
         // Parsed once: preparing the insert anew for every page was a quarter of writing a novel.
         // Rows go in kRowsAtATime to a statement, which costs SQLite some half of one a row; a test
         // that holds the making at a page has them go one by one.
-        const int rowsAtATime = TestHoldSet() ? 1 : kRowsAtATime;
+        const bool holdAtPages = TestHoldSet(); // read once: the environment is locked to read it
+        const int rowsAtATime = holdAtPages ? 1 : kRowsAtATime;
         PageInsert insertRows(db, rowsAtATime, bookId);
         PageInsert insertRow(db, 1, bookId);
         std::vector<PageRowValues> pending;
@@ -762,7 +763,7 @@ BookWriteResult WriteBookFile(
                 BookValue::fromInt(page.picShowTurn), BookValue::fromBytes(content) });
             if (pending.size() == size_t(rowsAtATime) || r == toWrite)
                 insertPending();
-            if (TestHoldSet())
+            if (holdAtPages)
                 HoldHereForTest(QByteArray::number(r));
             if (page.pageType == kPageBody)
                 ++result.bodyPages;
