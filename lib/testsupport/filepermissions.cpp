@@ -1,5 +1,6 @@
 #include "filepermissions.h"
 
+#include "soundserver.h"
 #include "testsupport.h"
 
 #include <QDirIterator>
@@ -52,9 +53,21 @@ bool GiveUpRoot()
         return false;
     // Giving up root makes the process undumpable, which keeps the leak checker from its threads.
     prctl(PR_SET_DUMPABLE, 1);
-    return geteuid() == uid;
+    if (geteuid() != uid)
+        return false;
+    // The sound server starts only now, as the same user: one started as root outlived this
+    // process, which could no longer signal it, nor its parent-death signal reach it.
+    QString soundError;
+    const bool sound = StartRequestedSoundServer(TestHomeFolder() + QStringLiteral("/runtime"), &soundError);
+    EXPECT_TRUE(sound) << qPrintable(soundError);
+    return sound;
 }
 } // namespace
+
+bool TestProcessGivesUpRoot()
+{
+    return geteuid() == 0 && qEnvironmentVariableIsSet(kWithoutRootVariable);
+}
 
 bool TestRunsWithoutRoot()
 {

@@ -27,3 +27,6 @@ private:
 // again in a child process that hands its test home to the user "nobody" and gives up root
 // before the scenario, and reports the child's failure as its own.
 bool TestRunsWithoutRoot();
+
+// True in the child of TestRunsWithoutRoot that is about to give up root.
+bool TestProcessGivesUpRoot();

@@ -1,3 +1,4 @@
+#include "filepermissions.h"
 #include "soundserver.h"
 #include "testsupport.h"
 
@@ -71,7 +72,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
     QString soundError;
-    if (!listing && !StartRequestedSoundServer(home.path() + QStringLiteral("/runtime"), &soundError)) {
+    // A child that gives up root starts its server once it has (filepermissions.cpp).
+    if (!listing && !TestProcessGivesUpRoot()
+        && !StartRequestedSoundServer(home.path() + QStringLiteral("/runtime"), &soundError)) {
         fprintf(stderr, "These tests play sound and need a sound server: %s\n", qPrintable(soundError));
         return 2;
     }
