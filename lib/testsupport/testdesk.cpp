@@ -83,6 +83,9 @@ TTestDesk::TTestDesk(const QString& name)
 
 TTestDesk::~TTestDesk()
 {
+    // The connection closes on its own thread, later, and walks the objects still registered:
+    // the watcher, deleted by then, crashed it on a busy machine.
+    QDBusConnection(m_busName).unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
     QDBusConnection::disconnectFromBus(m_busName);
     StopChildProcess(m_bus);
 }
