@@ -26,4 +26,3 @@ TEST(LargeBuffer, HintsKeepWhatTheBufferAndItsNeighboursHold)
     EXPECT_EQ(text, QByteArray(3 << 20, 'x'));
     EXPECT_EQ(pieces.back(), QByteArray(1500, 'p'));
 }
-
