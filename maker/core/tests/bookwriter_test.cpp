@@ -164,6 +164,21 @@ protected:
         return input.saveFolder + QStringLiteral("/") + FromAnsi(input.title) + QStringLiteral(".pfq");
     }
 
+    // A novel of real Chinese text paged with the punctuation rule, more than minPages pages, and
+    // its list as the import builds it: the cover picture, the pages, no inner covers. Gives the
+    // chapter headings found.
+    int PagedNovel(qsizetype bytes, int minPages, QList<AnsiString>& texts, TPageList& list)
+    {
+        const QString novel = folder + QStringLiteral("/长篇小说.txt");
+        WriteTestFile(novel, ChineseNovel(bytes));
+        EXPECT_GT(PaginateText(novel, texts, input.grid, true), minPages);
+        CoverPictures covers;
+        covers.front = picture;
+        BuildOptions options;
+        options.autoInnerCovers = false;
+        return BuildPageList(list, texts, covers, options);
+    }
+
     QString folder;
     QString picture;
     BookWriteInput input;
@@ -234,135 +249,25 @@ std::vector<std::vector<std::pair<QByteArray, BookValue>>> PageRowsOf(const QStr
     return rows;
 }
 
-} // namespace
+using PageRows = std::vector<std::vector<std::pair<QByteArray, BookValue>>>;
 
-TEST_F(BookWriterTest, ManyCompressingThreadsWriteTheSamePagesAsOne)
+// The same rows, column by column.
+void ExpectSameRows(const PageRows& rows, const PageRows& expected, const std::string& what)
 {
-    if (!TestRunsUnderLocale("zh_CN.UTF-8"))
-        return;
-    // Real writing, paged with the punctuation rule and given its contents, as a novel is made.
-    const QString novel = folder + QStringLiteral("/长篇小说.txt");
-    WriteTestFile(novel, ChineseNovel(400 * 1024));
-    QList<AnsiString> texts;
-    ASSERT_GT(PaginateText(novel, texts, input.grid, true), 600);
-    TPageList list;
-    CoverPictures covers;
-    covers.front = picture;
-    BuildOptions options;
-    options.autoInnerCovers = false;
-    ASSERT_GT(BuildPageList(list, texts, covers, options), 2);
-    list.AddPageRecord(picture, kPageBack);
-
-    input.compressWorkers = 1;
-    input.title = A("长篇小说一");
-    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
-    const auto one = PageRowsOf(Target());
-    ASSERT_EQ(int(one.size()), list.count());
-    // The text rows hold the list's pages, as the reader decodes them.
-    int textRows = 0;
-    for (int r = 0; r < list.count(); ++r) {
-        const Tlistreco& page = *list.GetPageRecord(r);
-        if (page.imagetype != kImageText)
-            continue;
-        AnsiString decoded;
-        const auto image = std::find_if(
-            one[size_t(r)].begin(), one[size_t(r)].end(), [](const auto& f) { return f.first == "image"; });
-        ASSERT_NE(image, one[size_t(r)].end());
-        ASSERT_TRUE(DecodeTextPage(image->second.asBytes(), true, decoded)) << "row " << r;
-        ASSERT_EQ(decoded, list.PageTextAt(page.textIndex)) << "row " << r;
-        ++textRows;
-    }
-    EXPECT_EQ(textRows, int(texts.size()));
-
-    // More threads than pages of a run, a few, and more than cores: the same rows, column by column.
-    const struct
-    {
-        int workers;
-        const char* title;
-    } cases[] = { { 2, "长篇小说二" }, { 7, "长篇小说七" }, { 32, "长篇小说三十二" } };
-    for (const auto& c : cases) {
-        input.compressWorkers = c.workers;
-        input.title = A(c.title);
-        ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written) << c.workers;
-        const auto many = PageRowsOf(Target());
-        ASSERT_EQ(many.size(), one.size()) << c.workers;
-        for (size_t r = 0; r < one.size(); ++r) {
-            ASSERT_EQ(many[r].size(), one[r].size());
-            for (size_t f = 0; f < one[r].size(); ++f) {
-                ASSERT_EQ(many[r][f].first, one[r][f].first);
-                ASSERT_TRUE(many[r][f].second == one[r][f].second)
-                    << c.workers << " threads, row " << r << ", " << one[r][f].first.constData();
-            }
+    ASSERT_EQ(rows.size(), expected.size()) << what;
+    for (size_t r = 0; r < expected.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), expected[r].size()) << what;
+        for (size_t f = 0; f < expected[r].size(); ++f) {
+            ASSERT_EQ(rows[r][f].first, expected[r][f].first) << what;
+            ASSERT_TRUE(rows[r][f].second == expected[r][f].second)
+                << what << ", row " << r << ", " << expected[r][f].first.constData();
         }
     }
-    EXPECT_TRUE(prompt.messages.isEmpty());
 }
 
-TEST_F(BookWriterTest, RowsWrittenManyToAStatementAreTheRowsWrittenOneByOne)
+// The text rows hold the list's pages as the reader decodes them, one row a page of the list.
+void ExpectTextRowsHoldThePages(const PageRows& rows, const TPageList& list, int textPages)
 {
-    if (!TestRunsUnderLocale("zh_CN.UTF-8"))
-        return;
-    // Pictures among the texts and a count that no group divides: groups cut short on both.
-    const QString novel = folder + QStringLiteral("/长篇小说.txt");
-    WriteTestFile(novel, ChineseNovel(60 * 1024));
-    QList<AnsiString> texts;
-    ASSERT_GT(PaginateText(novel, texts, input.grid, true), 40);
-    TPageList list;
-    CoverPictures covers;
-    covers.front = picture;
-    BuildOptions options;
-    options.autoInnerCovers = false;
-    BuildPageList(list, texts, covers, options);
-    list.InsertPageRecord(7, picture, kPageBody);
-    list.AddPageRecord(picture, kPageBack);
-    ASSERT_NE(list.count() % 16, 0);
-
-    input.title = A("一页一页");
-    {
-        // A test's hold, here at no page: rows then go one to a statement.
-        const ScopedEnvironment oneByOne({ { "TAVIO_MAKER_HOLD", "none" } });
-        ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
-    }
-    const auto single = PageRowsOf(Target());
-    input.title = A("成批");
-    const BookWriteResult grouped = WriteBookFile(list, input, false, prompt);
-    ASSERT_EQ(grouped.status, BookWriteResult::Written);
-    EXPECT_EQ(grouped.rowsWritten, list.count());
-    const auto many = PageRowsOf(Target());
-    ASSERT_EQ(int(single.size()), list.count());
-    ASSERT_EQ(many.size(), single.size());
-    for (size_t r = 0; r < single.size(); ++r) {
-        ASSERT_EQ(many[r].size(), single[r].size());
-        for (size_t f = 0; f < single[r].size(); ++f)
-            ASSERT_TRUE(many[r][f].second == single[r][f].second)
-                << "row " << r << ", " << single[r][f].first.constData();
-    }
-    EXPECT_TRUE(prompt.messages.isEmpty());
-}
-
-TEST_F(BookWriterTest, PagesCompressedWhileImportingAreWrittenAndChangedOnesAnew)
-{
-    if (!TestRunsUnderLocale("zh_CN.UTF-8"))
-        return;
-    const QString novel = folder + QStringLiteral("/长篇小说.txt");
-    WriteTestFile(novel, ChineseNovel(200 * 1024));
-    QList<AnsiString> texts;
-    ASSERT_GT(PaginateText(novel, texts, input.grid, true), 300);
-    input.compressedTexts = TCompressedTexts::Start(texts);
-    TPageList list;
-    CoverPictures covers;
-    covers.front = picture;
-    BuildOptions options;
-    options.autoInnerCovers = false;
-    BuildPageList(list, texts, covers, options);
-    // Edited after the import: one page rewritten, one emptied, one the same text anew.
-    list.PageTexts[5] = A("改过的一页");
-    list.PageTexts[6].clear();
-    list.PageTexts[7] = AnsiString(texts[8].constData(), texts[8].size());
-
-    input.title = A("先压好的书");
-    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
-    const auto rows = PageRowsOf(Target());
     ASSERT_EQ(int(rows.size()), list.count());
     int textRows = 0;
     for (int r = 0; r < list.count(); ++r) {
@@ -377,7 +282,88 @@ TEST_F(BookWriterTest, PagesCompressedWhileImportingAreWrittenAndChangedOnesAnew
         ASSERT_EQ(decoded, list.PageTextAt(page.textIndex)) << "row " << r;
         ++textRows;
     }
-    EXPECT_EQ(textRows, int(texts.size()));
+    EXPECT_EQ(textRows, textPages);
+}
+
+} // namespace
+
+TEST_F(BookWriterTest, ManyCompressingThreadsWriteTheSamePagesAsOne)
+{
+    if (!TestRunsUnderLocale("zh_CN.UTF-8"))
+        return;
+    // Real writing, paged with the punctuation rule and given its contents, as a novel is made.
+    QList<AnsiString> texts;
+    TPageList list;
+    ASSERT_GT(PagedNovel(400 * 1024, 600, texts, list), 2);
+    list.AddPageRecord(picture, kPageBack);
+
+    input.compressWorkers = 1;
+    input.title = A("长篇小说一");
+    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    const PageRows one = PageRowsOf(Target());
+    ExpectTextRowsHoldThePages(one, list, int(texts.size()));
+
+    // More threads than pages of a run, a few, and more than cores: the same rows, column by column.
+    const struct
+    {
+        int workers;
+        const char* title;
+    } cases[] = { { 2, "长篇小说二" }, { 7, "长篇小说七" }, { 32, "长篇小说三十二" } };
+    for (const auto& c : cases) {
+        input.compressWorkers = c.workers;
+        input.title = A(c.title);
+        ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written) << c.workers;
+        ExpectSameRows(PageRowsOf(Target()), one, std::to_string(c.workers) + " threads");
+    }
+    EXPECT_TRUE(prompt.messages.isEmpty());
+}
+
+TEST_F(BookWriterTest, RowsWrittenManyToAStatementAreTheRowsWrittenOneByOne)
+{
+    if (!TestRunsUnderLocale("zh_CN.UTF-8"))
+        return;
+    // Pictures among the texts and a count that no group divides: groups cut short on both.
+    QList<AnsiString> texts;
+    TPageList list;
+    PagedNovel(60 * 1024, 40, texts, list);
+    ASSERT_FALSE(HasFailure());
+    list.InsertPageRecord(7, picture, kPageBody);
+    list.AddPageRecord(picture, kPageBack);
+    ASSERT_NE(list.count() % 16, 0);
+
+    input.title = A("一页一页");
+    {
+        // A test's hold, here at no page: rows then go one to a statement.
+        const ScopedEnvironment oneByOne({ { "TAVIO_MAKER_HOLD", "none" } });
+        ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    }
+    const PageRows single = PageRowsOf(Target());
+    ASSERT_EQ(int(single.size()), list.count());
+    input.title = A("成批");
+    const BookWriteResult grouped = WriteBookFile(list, input, false, prompt);
+    ASSERT_EQ(grouped.status, BookWriteResult::Written);
+    EXPECT_EQ(grouped.rowsWritten, list.count());
+    ExpectSameRows(PageRowsOf(Target()), single, "sixteen to a statement");
+    EXPECT_TRUE(prompt.messages.isEmpty());
+}
+
+TEST_F(BookWriterTest, PagesCompressedWhileImportingAreWrittenAndChangedOnesAnew)
+{
+    if (!TestRunsUnderLocale("zh_CN.UTF-8"))
+        return;
+    QList<AnsiString> texts;
+    TPageList list;
+    PagedNovel(200 * 1024, 300, texts, list);
+    ASSERT_FALSE(HasFailure());
+    input.compressedTexts = TCompressedTexts::Start(texts);
+    // Edited after the import: one page rewritten, one emptied, one the same text anew.
+    list.PageTexts[5] = A("改过的一页");
+    list.PageTexts[6].clear();
+    list.PageTexts[7] = AnsiString(texts[8].constData(), texts[8].size());
+
+    input.title = A("先压好的书");
+    ASSERT_EQ(WriteBookFile(list, input, false, prompt).status, BookWriteResult::Written);
+    ExpectTextRowsHoldThePages(PageRowsOf(Target()), list, int(texts.size()));
     EXPECT_TRUE(prompt.messages.isEmpty());
 }
 
