@@ -199,6 +199,20 @@ QStringList MakerEnvironment(const QTemporaryDir& home, const QString& openLog)
     };
 }
 
+// One batch making of material into book: the last book made goes first, so that no run asks
+// about replacing it. False when no book was made.
+bool MakeOnce(const QString& maker, const QString& material, const QStringList& environment,
+    const QString& openLog, bool oneCore, QString& book, ProcessRun& run)
+{
+    if (!book.isEmpty())
+        QFile::remove(book);
+    QFile::remove(openLog);
+    run = RunProcess(maker, { material, QStringLiteral("noshowapp") }, environment, oneCore);
+    QFile log(openLog);
+    book = run.ok && log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readLine().trimmed()) : QString();
+    return !book.isEmpty();
+}
+
 void BM_BatchMakerFixedPart(benchmark::State& state)
 {
     const QString maker = QStringLiteral(TAVIO_APP_DIR "/Bindra");
@@ -217,16 +231,13 @@ void BM_BatchMakerFixedPart(benchmark::State& state)
     const QString openLog = home.filePath(QStringLiteral("opened.txt"));
     const QStringList environment = MakerEnvironment(home, openLog);
     double best = 1e9;
+    QString book;
     for (auto _ : state) {
-        QFile::remove(openLog);
-        const ProcessRun run = RunProcess(maker, { text, QStringLiteral("noshowapp") }, environment);
-        QFile log(openLog);
-        if (!run.ok || !log.open(QIODevice::ReadOnly)) {
+        ProcessRun run;
+        if (!MakeOnce(maker, text, environment, openLog, false, book, run)) {
             state.SkipWithError("the batch maker failed");
             return;
         }
-        // The next run must make a new book, not ask about replacing this one.
-        QFile::remove(QString::fromUtf8(log.readLine().trimmed()));
         state.SetIterationTime(run.seconds);
         best = std::min(best, run.seconds);
     }
@@ -262,16 +273,8 @@ void BM_BatchMaker(benchmark::State& state)
     double peak = 0;
     QString book;
     for (auto _ : state) {
-        // Every run makes a new book, never one that replaces the last.
-        if (!book.isEmpty())
-            QFile::remove(book);
-        QFile::remove(openLog);
-        const ProcessRun run
-            = RunProcess(maker, { novel, QStringLiteral("noshowapp") }, environment, oneCore);
-        QFile log(openLog);
-        if (run.ok && log.open(QIODevice::ReadOnly))
-            book = QString::fromUtf8(log.readLine().trimmed());
-        if (!run.ok || book.isEmpty()) {
+        ProcessRun run;
+        if (!MakeOnce(maker, novel, environment, openLog, oneCore, book, run)) {
             state.SkipWithError("the batch maker failed");
             return;
         }
@@ -351,14 +354,8 @@ void BM_BatchMakerComic(benchmark::State& state)
     std::vector<double> seconds;
     QString book;
     for (auto _ : state) {
-        if (!book.isEmpty())
-            QFile::remove(book);
-        QFile::remove(openLog);
-        const ProcessRun run = RunProcess(maker, { folder, QStringLiteral("noshowapp") }, environment);
-        QFile log(openLog);
-        if (run.ok && log.open(QIODevice::ReadOnly))
-            book = QString::fromUtf8(log.readLine().trimmed());
-        if (!run.ok || book.isEmpty()) {
+        ProcessRun run;
+        if (!MakeOnce(maker, folder, environment, openLog, false, book, run)) {
             state.SkipWithError("the batch maker failed");
             return;
         }
