@@ -36,7 +36,7 @@ bool StreamToGpBitmap(QImage& bitmap, const QByteArray& bytes)
     return !bitmap.isNull();
 }
 
-QImage ReadPictureFile(const QString& path, int maxSide)
+QImage ReadPictureFile(const QString& path, int maxSide, const std::function<QSize(const QSize&)>& shownSize)
 {
     QFile file;
     if (!OpenNative(file, path))
@@ -46,9 +46,21 @@ QImage ReadPictureFile(const QString& path, int maxSide)
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > maxSide || size.height() > maxSide))
         return QImage();
+    const QSize shown = shownSize && size.isValid() ? shownSize(size) : QSize();
+    if (!shown.isEmpty() && shown != size) {
+        reader.setScaledSize(shown);
+        // Smooth scaling after the reduced decoding, as a scaled copy of the whole would be.
+        reader.setQuality(100);
+    }
     QImage image;
     if (!reader.read(&image))
         return QImage();
+    // A picture that names no size before decoding is scaled once decoded.
+    if (shownSize && !size.isValid()) {
+        const QSize late = shownSize(image.size());
+        if (!late.isEmpty() && late != image.size())
+            image = image.scaled(late, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return image;
 }
 

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QPainter;
 
@@ -31,8 +32,11 @@ bool StreamToGpBitmap(QImage& bitmap, const QByteArray& bytes);
 
 // A picture file decoded, whatever bytes its name holds (a picture named in GBK). Null when it
 // cannot be read or is no picture, when its header declares a side over maxSide pixels (refused
-// before decoding), or past the allocation limit.
-QImage ReadPictureFile(const QString& path, int maxSide);
+// before decoding), or past the allocation limit. shownSize, given the picture's size, names the
+// size it is wanted at (empty: as it is): it is decoded at that size, which for a JPEG several
+// times larger skips most of the decoding.
+QImage ReadPictureFile(
+    const QString& path, int maxSide, const std::function<QSize(const QSize&)>& shownSize = {});
 
 // The text callers show when a picture cannot be turned into a bitmap.
 QString PictureOpenErrorText(); // "不能打开图片"

@@ -1,11 +1,8 @@
 #include "stephelpers.h"
 
 #include "graphics.h"
-#include "nativepath.h"
 
 #include <QComboBox>
-#include <QFile>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -36,31 +33,7 @@ QLineEdit* StepEdit(QWidget* parent, const char* name, int maxBytes)
 
 QImage LoadPreviewPicture(const QString& path, const std::function<QSize(const QSize&)>& shownSize)
 {
-    constexpr int kMaxSide = 8000;
-    QFile file;
-    if (!OpenNative(file, path))
-        return QImage();
-    QImageReader reader(&file);
-    reader.setAllocationLimit(kPictureAllocationLimitMB);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kMaxSide || size.height() > kMaxSide))
-        return QImage();
-    const QSize shown = shownSize && size.isValid() ? shownSize(size) : QSize();
-    if (!shown.isEmpty() && shown != size) {
-        reader.setScaledSize(shown);
-        // Smooth scaling after the reduced decoding, as a scaled copy of the whole would be.
-        reader.setQuality(100);
-    }
-    QImage image;
-    if (!reader.read(&image))
-        return QImage();
-    // A picture that names no size before decoding is scaled once decoded.
-    if (shownSize && !size.isValid()) {
-        const QSize late = shownSize(image.size());
-        if (!late.isEmpty() && late != image.size())
-            image = image.scaled(late, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    return image;
+    return ReadPictureFile(path, 8000, shownSize);
 }
 
 void ShowStretched(QLabel* label, const QString& path)
