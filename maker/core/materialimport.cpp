@@ -238,7 +238,7 @@ PreparedText PrepareTextFile(const QString& textPath)
 
 std::shared_future<PreparedText> PrepareTextFileAhead(const QString& textPath)
 {
-    // Nothing is faulted in ahead for it: mapping the heap for the text and its pages held the
+    // The heap is not mapped ahead for the text and its pages: mapping tens of megabytes held the
     // lock on the process's mappings while the fonts were loading, and they waited.
     return std::async(std::launch::async, [textPath] { return PrepareTextFile(textPath); }).share();
 }
