@@ -650,7 +650,7 @@ BookWriteResult WriteBookFile(
     // ahead go to this compressor: a row each for the others woke its threads once a run.
     enum class Content : char { Picture, Ahead, Compressed };
     std::vector<Content> contents(static_cast<size_t>(toWrite), Content::Picture);
-    std::vector<std::optional<AnsiString>> texts;
+    QList<AnsiString> texts;
     for (int r = 0; r < toWrite; ++r) {
         const Tlistreco& page = *list.GetPageRecord(r);
         if (page.imagetype != kImageText)
@@ -663,7 +663,7 @@ BookWriteResult WriteBookFile(
             texts.push_back(text);
         }
     }
-    TPageCompressor compressor(std::move(texts), input.compressWorkers);
+    TPageCompressor compressor(texts, input.compressWorkers);
     // Pictures are read and decoded on every core while the work copy opens and the rows before
     // them are written: a comic's decoding was most of its making.
     std::future<BookPicture> paperRead = ReadBookPicture(input.paperFile);

@@ -16,16 +16,14 @@ int WorkerCount(int requested)
 
 } // namespace
 
-TPageCompressor::TPageCompressor(std::vector<std::optional<AnsiString>> texts, int workers, int inFlight)
-    : m_texts(std::move(texts))
+TPageCompressor::TPageCompressor(const QList<AnsiString>& texts, int workers, int inFlight)
+    : m_texts(texts)
     , m_slotCount(inFlight > 0 ? std::max(1, inFlight / kRun) : 4 * WorkerCount(workers))
     , m_slots(size_t(m_slotCount))
     , m_ready(size_t(m_slotCount), 0)
 {
-    // Pages compressed ahead leave nothing here: no thread then wakes for rows without a text.
-    const bool anyText
-        = std::any_of(m_texts.begin(), m_texts.end(), [](const auto& text) { return text.has_value(); });
-    const int count = anyText ? std::min(WorkerCount(workers), std::max(1, runCount())) : 0;
+    // Pages compressed ahead leave nothing here: no thread then starts.
+    const int count = std::min(WorkerCount(workers), runCount());
     m_workers.reserve(size_t(count));
     for (int k = 0; k < count; ++k)
         m_workers.emplace_back([this] { work(); });
@@ -59,10 +57,8 @@ void TPageCompressor::work()
         const int end = std::min(rows(), first + kRun);
         std::vector<QByteArray> contents;
         contents.reserve(size_t(end - first));
-        for (int row = first; row < end; ++row) {
-            const std::optional<AnsiString>& text = m_texts[size_t(row)];
-            contents.push_back(text ? EncodeTextPage(*text, compressor) : QByteArray());
-        }
+        for (int row = first; row < end; ++row)
+            contents.push_back(EncodeTextPage(m_texts[row], compressor));
         lock.lock();
         const size_t slot = size_t(run % m_slotCount);
         m_slots[slot] = std::move(contents);
@@ -76,10 +72,6 @@ QByteArray TPageCompressor::takeNext()
 {
     if (m_rowsTaken >= rows())
         return {};
-    if (m_workers.empty()) {
-        ++m_rowsTaken;
-        return {};
-    }
     if (m_currentNext >= m_current.size()) {
         std::unique_lock lock(m_mutex);
         const size_t slot = size_t(m_runsTaken % m_slotCount);
@@ -118,8 +110,7 @@ TCompressedTexts::~TCompressedTexts()
 
 void TCompressedTexts::collect(int workers)
 {
-    TPageCompressor compressor(
-        std::vector<std::optional<AnsiString>>(m_texts.cbegin(), m_texts.cend()), workers);
+    TPageCompressor compressor(m_texts, workers);
     // Given out a few runs at a time: a wake-up per page would cost the writer more than the page.
     constexpr int kGivenAtATime = 64;
     const int rows = compressor.rows();

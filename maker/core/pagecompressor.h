@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,9 +19,8 @@
 class TPageCompressor
 {
 public:
-    // One entry per row to write; rows without a text (pictures) give an empty content.
-    // workers <= 0: one per core; inFlight <= 0: a few runs per worker.
-    explicit TPageCompressor(std::vector<std::optional<AnsiString>> texts, int workers = 0, int inFlight = 0);
+    // One text per row to write. workers <= 0: one per core; inFlight <= 0: a few runs per worker.
+    explicit TPageCompressor(const QList<AnsiString>& texts, int workers = 0, int inFlight = 0);
     // Stops the workers, also when the caller gave up before the last row.
     ~TPageCompressor();
     TPageCompressor(const TPageCompressor&) = delete;
@@ -39,7 +37,7 @@ private:
 
     static constexpr int kRun = 16; // pages a worker takes at a time
 
-    const std::vector<std::optional<AnsiString>> m_texts;
+    const QList<AnsiString> m_texts;
     const int m_slotCount; // runs encoded and not yet taken, at most
     std::mutex m_mutex;
     std::condition_variable m_slotFree;

@@ -5,15 +5,11 @@
 
 namespace {
 
-std::vector<std::optional<AnsiString>> Rows(int count)
+QList<AnsiString> Rows(int count)
 {
-    std::vector<std::optional<AnsiString>> rows;
-    for (int r = 0; r < count; ++r) {
-        if (r % 7 == 3)
-            rows.emplace_back(); // a picture page
-        else
-            rows.emplace_back(AnsiString("page ") + AnsiString::number(r) + AnsiString(r % 50, 'x'));
-    }
+    QList<AnsiString> rows;
+    for (int r = 0; r < count; ++r)
+        rows.append(AnsiString("page ") + AnsiString::number(r) + AnsiString(r % 50, 'x'));
     return rows;
 }
 
@@ -36,18 +32,14 @@ TEST(PageCompressor, GivesEveryRowInOrderWhateverTheWorkersAndTheWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(
             testing::Message() << c.rows << " rows, " << c.workers << " workers, window " << c.inFlight);
-        const std::vector<std::optional<AnsiString>> rows = Rows(c.rows);
+        const QList<AnsiString> rows = Rows(c.rows);
         TPageCompressor compressor(rows, c.workers, c.inFlight);
         for (int r = 0; r < c.rows; ++r) {
             const QByteArray content = compressor.takeNext();
-            if (!rows[size_t(r)]) {
-                EXPECT_TRUE(content.isEmpty()) << r;
-                continue;
-            }
-            EXPECT_EQ(content, EncodeTextPage(*rows[size_t(r)], true)) << r;
+            EXPECT_EQ(content, EncodeTextPage(rows[r], true)) << r;
             AnsiString text;
             ASSERT_TRUE(DecodeTextPage(content, true, text));
-            EXPECT_EQ(text, *rows[size_t(r)]);
+            EXPECT_EQ(text, rows[r]);
         }
         EXPECT_TRUE(compressor.takeNext().isEmpty());
     }
