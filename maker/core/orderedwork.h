@@ -52,7 +52,8 @@ public:
         slot.reset();
         ++m_taken;
         lock.unlock();
-        m_slotFree.notify_all();
+        // One slot came free, for one job: waking every worker for it cost more than a page.
+        m_slotFree.notify_one();
         return result;
     }
 
@@ -71,7 +72,8 @@ private:
             Result result = m_job(k);
             lock.lock();
             m_slots[size_t(k % m_ahead)] = std::move(result);
-            m_done.notify_all();
+            if (k == m_taken)
+                m_done.notify_one(); // the one the caller waits for
         }
     }
 

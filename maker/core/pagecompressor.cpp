@@ -18,54 +18,19 @@ int WorkerCount(int requested)
 
 TPageCompressor::TPageCompressor(const QList<AnsiString>& texts, int workers, int inFlight)
     : m_texts(texts)
-    , m_slotCount(inFlight > 0 ? std::max(1, inFlight / kRun) : 4 * WorkerCount(workers))
-    , m_slots(size_t(m_slotCount))
-    , m_ready(size_t(m_slotCount), 0)
+    , m_runs((int(texts.size()) + kRun - 1) / kRun,
+          [this](int run) {
+              // One stream per worker, reset for every page.
+              thread_local TStreamCompressor compressor;
+              const int end = std::min(rows(), (run + 1) * kRun);
+              std::vector<QByteArray> contents;
+              contents.reserve(kRun);
+              for (int row = run * kRun; row < end; ++row)
+                  contents.push_back(EncodeTextPage(m_texts[row], compressor));
+              return contents;
+          },
+          workers, inFlight > 0 ? std::max(1, inFlight / kRun) : 4 * WorkerCount(workers))
 {
-    // Pages compressed ahead leave nothing here: no thread then starts.
-    const int count = std::min(WorkerCount(workers), runCount());
-    m_workers.reserve(size_t(count));
-    for (int k = 0; k < count; ++k)
-        m_workers.emplace_back([this] { work(); });
-}
-
-TPageCompressor::~TPageCompressor()
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_slotFree.notify_all();
-    for (std::thread& worker : m_workers)
-        worker.join();
-}
-
-void TPageCompressor::work()
-{
-    TStreamCompressor compressor;
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        // Run k reuses the slot of run k - m_slotCount, which must have been taken.
-        m_slotFree.wait(lock, [this] {
-            return m_stop || m_nextToClaim >= runCount() || m_nextToClaim < m_runsTaken + m_slotCount;
-        });
-        if (m_stop || m_nextToClaim >= runCount())
-            return;
-        const int run = m_nextToClaim++;
-        lock.unlock();
-        const int first = run * kRun;
-        const int end = std::min(rows(), first + kRun);
-        std::vector<QByteArray> contents;
-        contents.reserve(size_t(end - first));
-        for (int row = first; row < end; ++row)
-            contents.push_back(EncodeTextPage(m_texts[row], compressor));
-        lock.lock();
-        const size_t slot = size_t(run % m_slotCount);
-        m_slots[slot] = std::move(contents);
-        m_ready[slot] = 1;
-        if (run == m_runsTaken)
-            m_runReady.notify_one();
-    }
 }
 
 QByteArray TPageCompressor::takeNext()
@@ -73,16 +38,8 @@ QByteArray TPageCompressor::takeNext()
     if (m_rowsTaken >= rows())
         return {};
     if (m_currentNext >= m_current.size()) {
-        std::unique_lock lock(m_mutex);
-        const size_t slot = size_t(m_runsTaken % m_slotCount);
-        m_runReady.wait(lock, [&] { return m_ready[slot] != 0; });
-        m_current = std::move(m_slots[slot]);
-        m_slots[slot].clear();
-        m_ready[slot] = 0;
-        ++m_runsTaken;
+        m_current = m_runs.takeNext();
         m_currentNext = 0;
-        lock.unlock();
-        m_slotFree.notify_one();
     }
     ++m_rowsTaken;
     return std::move(m_current[m_currentNext++]);

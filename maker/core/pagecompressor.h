@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ansistring.h"
+#include "orderedwork.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,35 +22,21 @@ class TPageCompressor
 public:
     // One text per row to write. workers <= 0: one per core; inFlight <= 0: a few runs per worker.
     explicit TPageCompressor(const QList<AnsiString>& texts, int workers = 0, int inFlight = 0);
-    // Stops the workers, also when the caller gave up before the last row.
-    ~TPageCompressor();
     TPageCompressor(const TPageCompressor&) = delete;
     TPageCompressor& operator=(const TPageCompressor&) = delete;
 
     // The content of the next row: rows come out 0, 1, 2 ... Waits until that row is encoded;
-    // empty once every row was taken.
+    // empty once every row was taken. The workers stop as the compressor goes, also when the
+    // caller gave up before the last row.
     QByteArray takeNext();
     int rows() const { return int(m_texts.size()); }
 
 private:
-    void work();
-    int runCount() const { return (rows() + kRun - 1) / kRun; }
-
     static constexpr int kRun = 16; // pages a worker takes at a time
 
-    const QList<AnsiString> m_texts;
-    const int m_slotCount; // runs encoded and not yet taken, at most
-    std::mutex m_mutex;
-    std::condition_variable m_slotFree;
-    std::condition_variable m_runReady;
-    std::vector<std::vector<QByteArray>> m_slots; // run k waits in m_slots[k % m_slotCount]
-    std::vector<char> m_ready;
-    int m_nextToClaim = 0; // runs
-    int m_runsTaken = 0;
-    bool m_stop = false;
-    std::vector<std::thread> m_workers;
+    const QList<AnsiString> m_texts; // before m_runs, whose workers read it
+    TOrderedWork<std::vector<QByteArray>> m_runs;
 
-    // The caller's side, touched by the caller's thread only.
     std::vector<QByteArray> m_current;
     size_t m_currentNext = 0;
     int m_rowsTaken = 0;
