@@ -13,6 +13,7 @@
 #include "chinesetext.h"
 #include "encodings.h"
 #include "pagekinds.h"
+#include "pairedruns.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -283,10 +284,8 @@ void BM_BatchMaker(benchmark::State& state)
         cpuSeconds.push_back(run.cpuSeconds);
         peak = std::max(peak, run.peakMegabytes);
     }
-    std::sort(seconds.begin(), seconds.end());
-    const double median = seconds[seconds.size() / 2];
-    std::sort(cpuSeconds.begin(), cpuSeconds.end());
-    const double cpuMedian = cpuSeconds[cpuSeconds.size() / 2];
+    const double median = Median(seconds);
+    const double cpuMedian = Median(cpuSeconds);
 
     const std::vector<AnsiString> pages = BookTextPages(book);
     if (pages.empty()) {
@@ -362,8 +361,7 @@ void BM_BatchMakerComic(benchmark::State& state)
         state.SetIterationTime(run.seconds);
         seconds.push_back(run.seconds);
     }
-    std::sort(seconds.begin(), seconds.end());
-    const double median = seconds[seconds.size() / 2];
+    const double median = Median(seconds);
     double floor = 1e9;
     for (int pass = 0; pass < 2; ++pass) {
         QElapsedTimer clock;
